@@ -1,0 +1,125 @@
+#pragma once
+
+#include "platform/db/Error.h"
+#include "platform/db/Value.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+struct pg_conn;
+struct pg_result;
+
+namespace quendal::db {
+
+struct ConnectionParams {
+    QString server = QStringLiteral("localhost");
+    int port = 5432;
+    QString user;
+    // Empty: libpq looks in the user's password file (~/.pgpass) itself.
+    QString password;
+    QString database;
+    QString applicationName;
+    int connectTimeoutSeconds = 10;
+};
+
+// Parameters of one statement, by upper-cased name (":s_id" and ":S_ID" are
+// the same parameter).
+using Params = QHash<QString, QVariant>;
+
+namespace detail {
+struct ResultDeleter {
+    void operator()(pg_result* r) const;
+};
+using ResultPtr = std::shared_ptr<pg_result>;
+} // namespace detail
+
+// Something that holds the connection between statements (a COPY streaming
+// its rows). Before any other statement runs, the connection asks it to
+// finish what it started.
+class ConnectionUser {
+public:
+    virtual void releaseConnection() = 0;
+
+protected:
+    ~ConnectionUser() = default;
+};
+
+// One PostgreSQL connection. Not copyable; every query of the program is
+// created on the connection it runs on. Errors raise DbError.
+class Connection {
+public:
+    Connection();
+    explicit Connection(const ConnectionParams& params);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void setParams(const ConnectionParams& params);
+    const ConnectionParams& params() const { return m_params; }
+
+    void open();
+    void close();
+    bool isOpen() const;
+
+    // The server-side process of this connection (as in pg_stat_activity).
+    int backendPid() const;
+
+    // Sets the application name seen by the server in pg_stat_activity, on the
+    // live connection when open, and for the next opening in any case.
+    void setApplicationName(const QString& name);
+    QString applicationName() const { return m_params.applicationName; }
+
+    // Runs one statement; returns the number of rows it affected (or returned).
+    qint64 exec(const QString& sql, const Params& params = {});
+    // First column of the first row, or a null QVariant when there is no row.
+    QVariant scalar(const QString& sql, const Params& params = {});
+
+    bool inTransaction() const;
+
+    // Databases of the server, sorted by name (templates excluded).
+    QStringList listDatabases();
+    // CREATE DATABASE "name" in UTF-8 (the name is a quoted identifier).
+    void createDatabase(const QString& name);
+
+    // The raw libpq handle, for the few places that need it (COPY).
+    pg_conn* handle() const { return m_conn; }
+
+    // Runs a statement whose text already holds $n placeholders, with its
+    // parameters in order. Used by Query, BatchWriter and Connection itself.
+    detail::ResultPtr execRaw(const QString& originalSql, const QString& text,
+                              const QVariantList& values);
+
+    // Raises a DbError for the connection's last error.
+    [[noreturn]] void throwLastError(const QString& statement) const;
+
+    // A fresh savepoint name, unique on this connection.
+    QString nextSavepointName();
+
+    // Registers the one holder of the connection (nullptr to clear). Any
+    // statement, and closing, first makes the holder release it.
+    void setHolder(ConnectionUser* holder) { m_holder = holder; }
+    ConnectionUser* holder() const { return m_holder; }
+
+private:
+    void releaseHolder();
+
+    ConnectionParams m_params;
+    pg_conn* m_conn = nullptr;
+    int m_savepointCounter = 0;
+    ConnectionUser* m_holder = nullptr;
+};
+
+struct ParsedSql;
+// The values of a parsed statement's parameters, in placeholder order.
+// Raises DbError for a parameter without a value.
+QVariantList orderedParameterValues(const ParsedSql& parsed, const Params& params, const QString& sql);
+
+// Checks a result for failure and raises the server's error when it failed.
+void checkResult(pg_result* result, const QString& statement);
+
+} // namespace quendal::db

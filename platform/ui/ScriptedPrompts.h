@@ -1,0 +1,67 @@
+#pragma once
+
+// Prompts for tests: answers are given in advance, in the order the
+// questions will come, and everything shown is recorded. A question without
+// a prepared answer raises UnexpectedPrompt, so a test notices it.
+
+#include "platform/ui/Prompts.h"
+
+#include <QList>
+
+#include <deque>
+#include <stdexcept>
+
+namespace quendal::ui {
+
+class UnexpectedPrompt : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+class ScriptedPrompts final : public Prompts {
+public:
+    struct Event {
+        enum class Kind { Ask, Choose, Confirm, Message, Beep, Year, ProgressBegin, ProgressText, ProgressEnd };
+        Kind kind;
+        QString text;
+        MessageKind messageKind = MessageKind::Information;
+        int value = 0; // progress maximum for ProgressBegin
+    };
+
+    // Answers for ask() and choose(), in order.
+    ScriptedPrompts& reply(Answer answer);
+    // Answers for confirm(), in order.
+    ScriptedPrompts& replyConfirm(bool yes);
+    // Answers for chooseYear(), in order (nullopt = cancelled).
+    ScriptedPrompts& replyYear(std::optional<int> year);
+
+    const QList<Event>& events() const { return m_events; }
+    // Texts of the messages shown, of one kind or of all.
+    QStringList messages() const;
+    QStringList messages(MessageKind kind) const;
+    // Texts of the questions asked (ask, choose, confirm).
+    QStringList questions() const;
+    QStringList progressTexts() const;
+    bool allRepliesUsed() const { return m_answers.empty() && m_confirms.empty() && m_years.empty(); }
+    void clear();
+
+    std::unique_ptr<Progress> progress() override;
+    Answer ask(const Question& question) override;
+    Answer choose(const QString& message, const QString& first, const QString& second,
+                  const QString& third) override;
+    bool confirm(const QString& text, const QString& title) override;
+    void message(MessageKind kind, const QString& text, const QString& title) override;
+    void beep() override;
+    std::optional<int> chooseYear(int initialYear) override;
+
+private:
+    friend class ScriptedProgress;
+    void record(Event e) { m_events.append(std::move(e)); }
+
+    std::deque<Answer> m_answers;
+    std::deque<bool> m_confirms;
+    std::deque<std::optional<int>> m_years;
+    QList<Event> m_events;
+};
+
+} // namespace quendal::ui

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, test and run.
+# Idempotent: when everything is already there it prints nothing and exits 0.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  g++ cmake ninja-build ccache pkg-config make
+  # Qt 6 widgets and charts
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libgl-dev
+  # PostgreSQL server and client library
+  postgresql-15 postgresql-client-15 libpq-dev
+  # XML, HTTP, archives, SQLite, the older .mdb database
+  libxml2-dev libxslt1-dev libcurl4-openssl-dev libzip-dev zlib1g-dev
+  libsqlite3-dev mdbtools-dev
+  # spreadsheet writer
+  libxlsxwriter-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  # misc tools used by the scripts
+  procps util-linux
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then SUDO="sudo"; else
+    echo "Paquets manquants (${missing[*]}) : relancez en tant que root." >&2; exit 1
+  fi
+fi
+
+echo "Installation des paquets : ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+# The server package would otherwise create and start a default cluster we never use.
+if [ ! -e /etc/postgresql-common/createcluster.conf ] || ! grep -q '^create_main_cluster *= *false' /etc/postgresql-common/createcluster.conf 2>/dev/null; then
+  $SUDO mkdir -p /etc/postgresql-common
+  echo "create_main_cluster = false" | $SUDO tee -a /etc/postgresql-common/createcluster.conf >/dev/null
+fi
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
