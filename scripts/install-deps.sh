@@ -39,8 +39,9 @@ fi
 
 echo "Installation des paquets : ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-# The server package would otherwise create and start a default cluster we never use.
-if [ ! -e /etc/postgresql-common/createcluster.conf ] || ! grep -q '^create_main_cluster *= *false' /etc/postgresql-common/createcluster.conf 2>/dev/null; then
+# On a machine without PostgreSQL, the server package would create and start
+# a default cluster that the project never uses: ask it not to.
+if [[ " ${missing[*]} " == *" postgresql-15 "* ]] && ! grep -qs '^create_main_cluster *= *false' /etc/postgresql-common/createcluster.conf; then
   $SUDO mkdir -p /etc/postgresql-common
   echo "create_main_cluster = false" | $SUDO tee -a /etc/postgresql-common/createcluster.conf >/dev/null
 fi
