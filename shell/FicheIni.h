@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace quendal {
+
+// Read-only view of the INI file, with a button that copies its text.
+class TFicheIni : public QDialog {
+    Q_OBJECT
+public:
+    // Raises FileError when the file cannot be read.
+    explicit TFicheIni(QWidget* owner);
+
+    QPlainTextEdit* XmlErreur;
+    QPushButton* BoutonFermer;
+    QPushButton* BoutonCopier;
+
+private:
+    void BoutonCopierClick();
+};
+
+} // namespace quendal

@@ -1,0 +1,61 @@
+#pragma once
+
+// The INI file of the workstation, read and written with the semantics the
+// program has always relied on: section and key names match without regard to
+// case, a missing file or key reads as the reader's default, the first write
+// creates the file, all values are text. Everything else in the file (order
+// of sections and keys, unknown keys, comments, blank lines) is kept as it is
+// when a key is written.
+//
+// Every access opens its own object on the path; nothing is cached between
+// two objects.
+
+#include <QString>
+#include <QStringList>
+
+namespace quendal {
+
+class IniFile {
+public:
+    explicit IniFile(const QString& path);
+
+    const QString& path() const { return m_path; }
+    bool exists() const;
+
+    // Sections in file order, as written.
+    QStringList sections() const;
+    bool hasSection(const QString& section) const;
+    // Keys of a section, in file order.
+    QStringList keys(const QString& section) const;
+    bool hasKey(const QString& section, const QString& key) const;
+
+    // The value with surrounding blanks removed (and one pair of surrounding
+    // quotes), or `def` when the section or key is missing.
+    QString readString(const QString& section, const QString& key, const QString& def = {}) const;
+
+    // Writes the key (replacing its value in place, or adding it at the end of
+    // its section, or adding the section at the end of the file) and saves.
+    // Raises FileError when the file cannot be written.
+    void writeString(const QString& section, const QString& key, const QString& value);
+    // Removes a key and saves; nothing happens when it is missing.
+    void deleteKey(const QString& section, const QString& key);
+
+    // The raw lines of the file (empty when it does not exist).
+    const QStringList& lines() const { return m_lines; }
+
+private:
+    struct Location {
+        int sectionLine = -1; // line of the section header, -1 when absent
+        int sectionEnd = -1;  // first line after the section
+        int keyLine = -1;     // line of the key, -1 when absent
+    };
+    Location locate(const QString& section, const QString& key) const;
+    void load();
+    void save();
+
+    QString m_path;
+    QStringList m_lines;
+    bool m_exists = false;
+};
+
+} // namespace quendal
