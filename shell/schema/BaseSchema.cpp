@@ -2,6 +2,7 @@
 
 #include "platform/db/Query.h"
 #include "platform/db/SqlText.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/Prompts.h"
 
 #include <QFile>
@@ -39,6 +40,9 @@ QStringList baseSchemaStatements()
 bool ProbeQuendalTables(db::Connection& connection)
 {
     try {
+        // Rolled back whatever happens: a failed probe inside the caller's
+        // transaction must not spoil it.
+        db::Transaction guard(connection);
         for (const char* sql : {"SELECT * FROM BASE_STATUT", "SELECT * FROM C_CONFORMITE_T1"}) {
             db::Query q(connection, QString::fromLatin1(sql));
             q.open();

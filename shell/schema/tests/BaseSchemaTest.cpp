@@ -2,6 +2,7 @@
 
 #include "platform/db/Query.h"
 #include "platform/db/SqlText.h"
+#include "platform/db/Transaction.h"
 #include "platform/testsupport/QtPrinters.h"
 #include "platform/testsupport/TestDatabase.h"
 #include "platform/ui/ScriptedPrompts.h"
@@ -318,8 +319,14 @@ TEST(BaseSchemaProbe, FindsTheSchemaOnlyWhenItsTablesExist)
     testsupport::TestDatabase db(QStringLiteral("qt_schema_probe"));
     auto c = db.connect();
     EXPECT_FALSE(schema::ProbeQuendalTables(*c));
-    // A failed probe leaves the connection usable.
+    // A failed probe leaves the connection usable, even inside a transaction.
     EXPECT_EQ(c->scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+    {
+        db::Transaction t(*c);
+        EXPECT_FALSE(schema::ProbeQuendalTables(*c));
+        EXPECT_EQ(c->scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+        t.commit();
+    }
     ui::ScriptedPrompts prompts;
     ui::PromptsScope scope(prompts);
     ASSERT_TRUE(schema::RunBaseSchemaScript(*c).ok());
