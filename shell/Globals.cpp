@@ -1,7 +1,5 @@
 #include "shell/Globals.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 
 namespace quendal {
 
@@ -14,18 +12,6 @@ Globals& globals()
 {
     static Globals g;
     return g;
-}
-
-bool IsVantorelEdition(const QString& executablePath)
-{
-    return QFileInfo(executablePath).fileName().toUpper().contains(QLatin1String("VANTOREL5"));
-}
-
-bool IsVantorelEdition()
-{
-    const QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
-                                                     : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    return IsVantorelEdition(exe);
 }
 
 } // namespace quendal

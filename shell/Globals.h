@@ -4,6 +4,8 @@
 // file's path, the instance in use and its settings, the office suite, the
 // exchange-file checks and the access flags.
 
+#include "shell/schema/Edition.h"
+
 #include <QString>
 
 namespace quendal {
@@ -50,7 +52,6 @@ inline bool GetAdmin2()
 
 // True for the main edition: the executable's file name, in capitals,
 // contains "VANTOREL5".
-bool IsVantorelEdition();
-bool IsVantorelEdition(const QString& executablePath);
+using schema::IsVantorelEdition;
 
 } // namespace quendal
