@@ -1,6 +1,5 @@
 #include "shell/Globals.h"
 
-
 namespace quendal {
 
 QString Globals::instanceSection() const
