@@ -3,6 +3,7 @@
 #include "shell/Globals.h"
 #include "shell/IniFile.h"
 #include "shell/Secrets.h"
+#include "shell/schema/BaseSchema.h"
 #include "platform/ui/Prompts.h"
 #include "toolkit/TextFile.h"
 
@@ -11,6 +12,19 @@
 namespace quendal {
 
 TFicheModuleDonnees* FicheModuleDonnees = nullptr;
+
+QString TFicheModuleDonnees::Script()
+{
+    return schema::baseSchemaScript();
+}
+
+bool TFicheModuleDonnees::RunScript()
+{
+    globals().BaseScriptError = false;
+    const schema::BaseScriptRun run = schema::RunBaseSchemaScript(Connection);
+    globals().BaseScriptError = run.BaseScriptError;
+    return run.ok();
+}
 
 namespace {
 

@@ -18,6 +18,13 @@ public:
     // The PostgreSQL connection, alive for the whole run once start-up has
     // connected it.
     db::Connection Connection;
+
+    // The base schema script.
+    static QString Script();
+    // Runs the base schema script on `Connection`, statement by statement:
+    // each failing statement is reported and the script goes on. Sets
+    // BaseScriptError; true when it ran without error.
+    bool RunScript();
 };
 
 // The data module of the process, created by start-up before anything touches

@@ -1,5 +1,6 @@
 #include "shell/Globals.h"
 #include "shell/ModuleDonnees.h"
+#include "shell/schema/BaseSchema.h"
 
 #include "platform/testsupport/QtPrinters.h"
 #include "platform/testsupport/TestDatabase.h"
@@ -125,4 +126,13 @@ TEST(ComputerName, HostNameInCapitalsAtMostFifteenCharacters)
     EXPECT_LE(name.size(), 15);
     EXPECT_EQ(name, name.toUpper());
     EXPECT_EQ(name, QSysInfo::machineHostName().toUpper().left(15));
+}
+
+TEST_F(ExclusiveTest, TheDataModuleRunsTheBaseSchemaScript)
+{
+    globals().BaseScriptError = true;
+    EXPECT_TRUE(module.RunScript());
+    EXPECT_FALSE(globals().BaseScriptError);
+    EXPECT_TRUE(schema::ProbeQuendalTables(module.Connection));
+    EXPECT_TRUE(TFicheModuleDonnees::Script().contains(QStringLiteral("base_statut"), Qt::CaseInsensitive));
 }
