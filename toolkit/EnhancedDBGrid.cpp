@@ -293,7 +293,9 @@ int TEnhancedDBGrid::initialColumnWidth(int column) const
         default: chars = f->size > 0 ? std::min(f->size, 30) : 20; break;
         }
     }
-    const int title = horizontalHeader()->fontMetrics().horizontalAdvance(f->displayLabel) + 8;
+    // A title may wrap over the lines of the title row.
+    const int lines = std::max(1, m_titleRowHeight / 16);
+    const int title = horizontalHeader()->fontMetrics().horizontalAdvance(f->displayLabel) / lines + 8;
     return std::max(chars * charWidth + 6, std::min(title, 40 * charWidth));
 }
 

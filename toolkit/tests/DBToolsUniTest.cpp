@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -125,6 +126,21 @@ TEST_F(DBToolsUniTest, SecondOrderAndMappedFields)
     EXPECT_TRUE(query->sql().endsWith(QLatin1String("ORDER BY (CAP = 100),S_ID")));
     EXPECT_EQ(ids(), (QStringList{"C3", "E5", "A1"}));
     EXPECT_TRUE(query->sql().contains(QLatin1String("WHERE DEP = :DEP")));
+}
+
+TEST_F(DBToolsUniTest, HorizontalScrollIsKeptAcrossATitleClickSort)
+{
+    grid.SetAdjustColumnsWidth(false);
+    grid.resize(220, 150);
+    for (int c = 0; c < grid.model()->columnCount(); ++c)
+        grid.setColumnWidth(c, 150);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    grid.horizontalScrollBar()->setValue(3);
+    ASSERT_EQ(grid.horizontalPosition(), 3);
+    tools.Ordre(column("CAP"));
+    EXPECT_EQ(grid.horizontalPosition(), 3);
+    EXPECT_EQ(grid.columnWidth(column("S_NOM")), 150); // widths survive the reload
 }
 
 TEST_F(DBToolsUniTest, CurrentRowIsKeptAcrossReloadsByItsKey)
