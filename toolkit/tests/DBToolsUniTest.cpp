@@ -2,6 +2,7 @@
 
 #include "WidgetTestSupport.h"
 #include "platform/db/Query.h"
+#include "platform/db/VirtualQuery.h"
 #include "platform/testsupport/TestDatabase.h"
 #include "platform/ui/ScriptedPrompts.h"
 #include "toolkit/EnhancedEdit.h"
@@ -332,4 +333,33 @@ TEST_F(DBToolsUniTest, SearchMovesToTheFirstRowBeginningWithTheValue)
     search(QStringLiteral("  ")); // blanks: trimmed to nothing, the first row
     EXPECT_EQ(currentId(), QStringLiteral("A1"));
     EXPECT_TRUE(prompts.messages().isEmpty());
+}
+
+TEST(DBToolsUniInMemory, TitleClickSortsAnInMemoryQueryAndLeavesOtherDatasetsAlone)
+{
+    db::MemoryDataset rows({db::makeField("CODE", db::FieldType::Text), db::makeField("N", db::FieldType::Integer)});
+    rows.appendRow({"b", 2});
+    rows.appendRow({"a", 3});
+    rows.appendRow({"c", 1});
+    db::VirtualQuery vq;
+    vq.addSource(QStringLiteral("T"), &rows);
+    vq.setSql(QStringLiteral("SELECT CODE, N FROM T WHERE N > 0 ORDER BY CODE"));
+    vq.open();
+    TEnhancedDBGrid grid;
+    grid.setDataset(&vq);
+    TDBToolsUni tools;
+    tools.SetDBGrid(&grid);
+    tools.Ordre(grid.columnOfField("N"));
+    EXPECT_EQ(vq.sql(), QStringLiteral("SELECT CODE, N FROM T WHERE N > 0 ORDER BY N"));
+    EXPECT_EQ(vq.record(0)["CODE"].toString(), QStringLiteral("c"));
+    EXPECT_EQ(grid.Sorted(grid.columnOfField("N")), 1);
+
+    // A dataset built by code has no SQL: a title click does nothing.
+    grid.setDataset(&rows);
+    tools.ClearFastSort();
+    tools.Ordre(grid.columnOfField("N"));
+    EXPECT_EQ(tools.LastColumn(), -9);
+    EXPECT_EQ(rows.rowCount(), 3);
+    tools.SetDefaut();
+    EXPECT_EQ(rows.rowCount(), 3);
 }
