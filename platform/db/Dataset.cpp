@@ -202,24 +202,28 @@ void Dataset::setDisplayLabel(const QString& field, const QString& label)
 {
     displayEntry(m_display, m_fields, field).displayLabel = label;
     applyDisplay(m_fields);
+    emit displayChanged(field);
 }
 
 void Dataset::setDisplayFormat(const QString& field, const QString& format)
 {
     displayEntry(m_display, m_fields, field).displayFormat = format;
     applyDisplay(m_fields);
+    emit displayChanged(field);
 }
 
 void Dataset::setDisplayWidth(const QString& field, int width)
 {
     displayEntry(m_display, m_fields, field).displayWidth = width;
     applyDisplay(m_fields);
+    emit displayChanged(field);
 }
 
 void Dataset::setVisible(const QString& field, bool visible)
 {
     displayEntry(m_display, m_fields, field).visible = visible;
     applyDisplay(m_fields);
+    emit displayChanged(field);
 }
 
 int Dataset::rowCount() const

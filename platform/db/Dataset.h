@@ -155,6 +155,9 @@ signals:
     void valueChanged(int row, int column);
     void rowsInserted(int first, int last);
     void rowsRemoved(int first, int last);
+    // A display attribute (label, format, width, visibility) of the field
+    // was set; grids showing the dataset lay their columns out again.
+    void displayChanged(const QString& field);
 
 protected:
     struct Content {

@@ -63,6 +63,19 @@ TEST_F(DatasetTest, DisplayAttributesSurviveReopening)
     EXPECT_TRUE(q.fieldInfo(q.fieldIndex("S_NOM")).visible);
 }
 
+TEST_F(DatasetTest, DisplayChangesAreSignalledWithTheFieldName)
+{
+    Query q(conn(), QStringLiteral("SELECT s_id, s_nom FROM t_ds"));
+    q.open();
+    QStringList changed;
+    QObject::connect(&q, &Dataset::displayChanged, [&](const QString& f) { changed << f; });
+    q.setDisplayLabel("S_NOM", QStringLiteral("Nom"));
+    q.setDisplayFormat("s_id", QStringLiteral("0"));
+    q.setDisplayWidth("S_ID", 5);
+    q.setVisible("S_NOM", false);
+    EXPECT_EQ(changed, (QStringList{"S_NOM", "s_id", "S_ID", "S_NOM"}));
+}
+
 TEST_F(DatasetTest, ExecOfASelectOpensTheRows)
 {
     Query q(conn(), QStringLiteral("SELECT s_id FROM t_ds WHERE annee >= :A ORDER BY s_id"));
