@@ -1,4 +1,4 @@
-#include "shell/ErrorBox.h"
+#include "shell/WindowServices.h"
 #include "shell/FicheIni.h"
 #include "shell/Globals.h"
 #include "shell/IniFile.h"

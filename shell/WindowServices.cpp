@@ -1,6 +1,8 @@
-#include "shell/ErrorBox.h"
+#include "shell/WindowServices.h"
 
+#include "shell/Services.h"
 #include "platform/ui/Prompts.h"
+#include "toolkit/EnhancedEdit.h"
 
 #include <QWidget>
 
@@ -12,6 +14,12 @@ void ShowErrorAndFocus(const QString& aMessage, QWidget* aControl)
     ui::prompts().message(ui::MessageKind::Warning, aMessage);
     if (aControl && aControl->isEnabled())
         aControl->setFocus();
+}
+
+void CorrectDateExit(TEnhancedEdit* Sender)
+{
+    if (Sender)
+        Sender->setText(CorrectDateText(Sender->text()));
 }
 
 } // namespace quendal
