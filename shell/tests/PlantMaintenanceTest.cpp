@@ -118,8 +118,9 @@ TEST_F(PlantMaintenanceTest, CreationWritesThePlantItsDischargeAndParameters)
     for (const Case& c : cases) {
         const auto problem = createPlant(c.code, c.name);
         EXPECT_EQ(!problem.has_value(), c.created) << c.code.toStdString();
-        if (problem)
+        if (problem) {
             EXPECT_TRUE(problem->startsWith(QString::fromUtf8(c.messageStart))) << problem->toStdString();
+        }
     }
     EXPECT_EQ(count("T_STEP"), 5);
     EXPECT_EQ(count("T_STEP", "S_ID = ' X2 ' AND S_NOM = 'L''Isle-d''Abeau' AND S_C_INSEE = '00000' AND S_TYPE = 'STEP'"
