@@ -218,8 +218,7 @@ private:
             "SELECT TYPE_OUVRAGE,TYPE_OUVRAGE_LOC,DATE_MESURE,CODE_PARAM,FAMILLE,COEF_FLUX,CONCENTRATION_E,"
             "CONCENTRATION_S,LQANA_E,LQANA_S,DEBIT_E,DEBIT_S,CR_E,CR_S,CR_E_MAX,CR_S_MAX,FLUX_E,FLUX_S,FLUXF_E,"
             "FLUXF_S,STATUT_E,STATUT_S,CODE_REM_E,CODE_REM_S FROM T_RSDE_J "
-            "WHERE (S_ID = :S_ID) AND (DATE_MESURE >= :D0) AND (DATE_MESURE < :D1) "
-            "ORDER BY CODE_PARAM,DATE_MESURE,TYPE_OUVRAGE,TYPE_OUVRAGE_LOC"));
+            "WHERE (S_ID = :S_ID) AND (DATE_MESURE >= :D0) AND (DATE_MESURE < :D1)"));
         q.bind(QStringLiteral("S_ID"), m_plant);
         q.bind(QStringLiteral("D0"), db::naiveDateTime(QDate(m_firstYear, 1, 1)).addDays(-kWindowDays));
         q.bind(QStringLiteral("D1"), db::naiveDateTime(QDate(m_lastYear + 1, 1, 1)));
@@ -256,6 +255,26 @@ private:
                                && year <= m_lastYear);
             m_rows.push_back(std::move(r));
         }
+        // By substance and day, in the program's own order (the server's
+        // collation does not decide where the windows are looked for).
+        std::vector<size_t> order(m_rows.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+            const RsdeDayRecord& x = m_rows[a];
+            const RsdeDayRecord& y = m_rows[b];
+            return x.param < y.param || (x.param == y.param && x.day < y.day);
+        });
+        std::vector<RsdeDayRecord> rows;
+        std::vector<bool> walked;
+        rows.reserve(m_rows.size());
+        walked.reserve(m_rows.size());
+        for (size_t i : order) {
+            rows.push_back(std::move(m_rows[i]));
+            walked.push_back(m_walked[i]);
+        }
+        m_rows = std::move(rows);
+        m_walked = std::move(walked);
     }
 
     // The substance's rows from `last` - 400 days to `last`, in date order.

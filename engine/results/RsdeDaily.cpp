@@ -91,7 +91,9 @@ void CalculRSDEJ(db::Connection& connection, const CodeList& plants, const QDate
         "AND (A.DATE_MESURE BETWEEN :DEBUT AND :FIN)");
     if (!plants.isEmpty())
         sql += QStringLiteral(" AND (B.CODE_OUVRAGE = ANY(:STEPS))");
-    sql += QStringLiteral(" ORDER BY B.CODE_OUVRAGE,A.DATE_MESURE,A.CODE_PARAM");
+    // Within a group the inlet comes first (its unit is the group's), then the
+    // points in code order (the last one of a side is kept).
+    sql += QStringLiteral(" ORDER BY B.CODE_OUVRAGE,A.DATE_MESURE,A.CODE_PARAM,B.PMO_LOC_GLOBALE,A.CODE_PTM");
     db::Query src(connection, sql);
     src.bind(QStringLiteral("DEBUT"), debut);
     src.bind(QStringLiteral("FIN"), fin);

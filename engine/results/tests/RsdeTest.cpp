@@ -219,6 +219,32 @@ TEST_F(RsdeTest, DailyRowRefusedByTheDatabaseIsLoggedAndTheOthersAreKept)
         << logLines().join('\n').toStdString();
 }
 
+TEST_F(RsdeTest, PlantWhoseOldRowsCannotBeDeletedKeepsThemWhole)
+{
+    addMeasure(measure(a4, QDate(2024, 3, 5), "1382", 4));
+    addMeasure(measure(a3Overseas, QDate(2024, 3, 5), "9001", 2));
+    CalculRSDEJ(conn(), {}, day(2024, 3, 1), day(2024, 3, 31));
+    const QStringList first = dailyRows();
+    ASSERT_EQ(first.size(), 2);
+
+    // P1's rows are locked against deletion; new measurements for both plants.
+    exec(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION test_refuse_delete() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$ BEGIN RAISE EXCEPTION 'suppression refusée'; END $$"));
+    exec(QStringLiteral("CREATE TRIGGER test_refuse BEFORE DELETE ON t_rsde_j FOR EACH ROW"
+                        " WHEN (OLD.s_id = 'P1') EXECUTE FUNCTION test_refuse_delete()"));
+    addMeasure(measure(a4, QDate(2024, 3, 6), "1382", 7));
+    addMeasure(measure(a3Overseas, QDate(2024, 3, 6), "9001", 3));
+    CalculRSDEJ(conn(), {}, day(2024, 3, 1), day(2024, 3, 31));
+    exec(QStringLiteral("DROP TRIGGER test_refuse ON t_rsde_j"));
+
+    // P1 as it was, nothing added; P2 rebuilt; the refusal in the section.
+    EXPECT_EQ(rows(QStringLiteral("SELECT s_id, date_mesure FROM t_rsde_j ORDER BY 1, 2")),
+              (QStringList{"P1|2024-03-05", "P2|2024-03-05", "P2|2024-03-06"}));
+    EXPECT_TRUE(logHas(QStringLiteral("Erreur lors de la suppression dans T_RSDE_J (P1) [")))
+        << logLines().join('\n').toStdString();
+}
+
 // ----------------------------------------------------------------- annual
 
 TEST_F(RsdeTest, AnnualWindowReachesIntoThePreviousYear)
