@@ -5,6 +5,7 @@
 #include "WidgetTestSupport.h"
 #include "XlsxReader.h"
 #include "platform/db/Query.h"
+#include "platform/db/VirtualQuery.h"
 #include "platform/testsupport/TestDatabase.h"
 #include "platform/ui/ScriptedPrompts.h"
 #include "toolkit/Avancement.h"
@@ -431,4 +432,28 @@ TEST_F(CompanionExport, AFailureIsReportedByTheSuiteChosen)
               QStringList{"Impossible de lancer OpenOffice (soffice introuvable) !"});
     EXPECT_EQ(prompts.events().first().kind, ui::ScriptedPrompts::Event::Kind::Beep);
     EXPECT_TRUE(window.isEnabled());
+}
+
+TEST_F(CompanionTools, AListHeldInMemoryIsFilteredOnItsFields)
+{
+    db::VirtualQuery list;
+    list.addSource(QStringLiteral("ORGS"), query.get());
+    list.setSql(QStringLiteral("SELECT CODE, NOM FROM ORGS ORDER BY CODE"));
+    list.open();
+    grid->setDataset(&list);
+    tools.SetDefaultQuery(list.sql());
+    whenModal([](QDialog* d) {
+        auto* dialog = qobject_cast<TFicheFiltrerUni*>(d);
+        dialog->FieldsList[0]->setCurrentIndex(dialog->FieldsList[0]->findText("NOM"));
+        dialog->OperatorsList[0]->setCurrentIndex(dialog->OperatorsList[0]->findText("Egal"));
+        dialog->CenterValues[0]->setText(QString::fromUtf8("Mairie d'Évreux"));
+        QTest::mouseClick(dialog->OkButton, Qt::LeftButton);
+    });
+    tools.Filtrer();
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.record(0)["CODE"].toString(), QStringLiteral("MAIRIE"));
+    tools.SetDefaut();
+    EXPECT_EQ(list.rowCount(), 5);
+    grid->setDataset(query.get());
 }
