@@ -323,14 +323,23 @@ private:
                                   + utf8(constraints["NAME"]) + ' ' + utf8(constraints["DEF"])));
 
         db::Query indexes(m_connection, QStringLiteral(
-            "SELECT pg_catalog.pg_get_indexdef(i.indexrelid) AS def FROM pg_catalog.pg_index i "
+            "SELECT pg_catalog.pg_get_indexdef(i.indexrelid) AS def, quote_ident(n.nspname) AS schema "
+            "FROM pg_catalog.pg_index i "
             "JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid JOIN pg_catalog.pg_class c ON c.oid = i.indrelid "
             "%1 AND c.relkind = 'r' AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_constraint k "
             "WHERE k.conindid = i.indexrelid) ORDER BY c.relname, ic.relname")
                                                   .arg(inSchema));
         indexes.open();
-        for (indexes.first(); !indexes.eof(); indexes.next())
-            m_keys.append(oneLine(utf8(indexes["DEF"])));
+        for (indexes.first(); !indexes.eof(); indexes.next()) {
+            // The tables are created in the schema in use where the dump is
+            // replayed: their indexes follow them there.
+            QByteArray def = utf8(indexes["DEF"]);
+            const QByteArray qualified = " ON " + utf8(indexes["SCHEMA"]) + '.';
+            const qsizetype at = def.indexOf(qualified);
+            if (at >= 0)
+                def.replace(at, qualified.size(), " ON ");
+            m_keys.append(oneLine(def));
+        }
     }
 
     // A definition on one line, ended by its semicolon.
@@ -499,7 +508,11 @@ public:
             m_start = m_pos;
             firstLine = m_line;
             const bool complete = scan();
-            statement = QByteArray(m_buffer.constData() + m_start, m_pos - m_start - (complete ? 1 : 0));
+            // Copied into the caller's buffer, whose room is kept from one
+            // statement to the next.
+            const qsizetype length = m_pos - m_start - (complete ? 1 : 0);
+            statement.resize(length);
+            std::memcpy(statement.data(), m_buffer.constData() + m_start, size_t(length));
             m_start = m_pos;
             if (!isOnlyComments(statement))
                 return true;
