@@ -7,13 +7,14 @@
 // column, and the current row kept across every reload by the values of its
 // key fields (LocalIndex).
 //
-// The filter dialog (Filtrer), the spreadsheet export (Imprimer) and the
-// guarded deletion and editing of a row (Supprimer, InsertEditList) come with
-// their own dialogs; their settings are already carried here.
+// It also gives the filter dialog (Filtrer), the guarded deletion and editing
+// of a row (Supprimer, InsertEditList) and the export of the grid to a
+// spreadsheet (Imprimer).
 
 #include "toolkit/EnhancedDBGrid.h"
 
 #include <QObject>
+#include <QDialog>
 #include <QPointer>
 #include <QStringList>
 
@@ -27,6 +28,9 @@ class Query;
 } // namespace db
 
 enum TOrientation { xlPortrait = 0, xlLandscape = 1 };
+
+// The state a card works in: editing the current row or inserting a new one.
+enum TDataSetState { dsBrowse = 0, dsEdit = 1, dsInsert = 2 };
 
 // Passed through to the filter dialog: a value field of a condition row was
 // left, or a key went down in it; `field` is the upper-cased field name.
@@ -108,8 +112,40 @@ public:
     // The search dialog: moves to the first row whose chosen field begins
     // with the typed value, ignoring case.
     void Rechercher();
+    // The filter dialog: the conditions chosen are added to the WHERE
+    // clause of the list's SQL, their values bound as parameters, so that
+    // successive filters narrow the list until SetDefaut. When the filtered
+    // list cannot be read, the user sees the database's error and the list
+    // stays as it was.
+    void Filtrer();
+    // The readable texts of the filters applied since the last reset,
+    // joined by "Et".
+    const QString& FilterText() const { return m_filterText; }
     // Removes filters and sorts: back to DefaultQuery.
     void SetDefaut();
+
+    // Deletes the current row from LocalTableName, unless its key is one of
+    // FixedValues or a table of ParentTable still refers to it (checked with
+    // one EXISTS query per line). Asks no confirmation: callers do.
+    void Supprimer();
+    // Shows a card for the current row (dsEdit) or a new one (dsInsert);
+    // an edit of a fixed row is refused. True when the card closed with OK;
+    // the list is then read again, on the same row.
+    bool InsertEditList(QDialog* aForm, TDataSetState DBLState);
+    // True when the current row may be neither deleted nor edited (also
+    // when it cannot be identified: no grid, no dataset, no LocalIndex).
+    bool InFixedValues() const;
+    // The key text of the current row: its LocalIndex values joined by ";".
+    QString CurrentKeyText() const;
+
+    // Exports the grid (visible columns, every row) to a spreadsheet file
+    // and prints it (Preview false) or shows it (Preview true). With
+    // OpenOffice the sheet is always shown, and a stop keeps the rows
+    // written so far; otherwise a stop discards it. `Save` has no caller
+    // and is ignored.
+    void Imprimer(bool Preview, bool Save);
+    // The stop request of a running export.
+    bool StopExcel() const { return m_stopExcel; }
 
     // Fast-sort state: the column sorted by a title click (-9: none) and its
     // direction.
@@ -144,6 +180,8 @@ private:
     QStringList m_fieldsList;
     bool m_isOrdered = false;
     int m_lastColumn = -9;
+    QString m_filterText;
+    bool m_stopExcel = false;
 };
 
 } // namespace quendal

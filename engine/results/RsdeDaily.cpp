@@ -1,0 +1,196 @@
+#include "engine/results/RsdeDaily.h"
+
+#include "engine/results/CalcLog.h"
+#include "engine/results/StepSupport.h"
+
+#include "platform/db/BatchWriter.h"
+#include "platform/db/Query.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace quendal::results {
+
+bool RsdeDaySide::belowQuantification() const
+{
+    return codeRem == QLatin1String("2") || codeRem == QLatin1String("10") || lq > concentration;
+}
+
+void RsdeDaySide::retain(double coefFlux)
+{
+    if (belowQuantification()) {
+        cr = lq / 2;
+        crMax = 0;
+        crf = 0;
+    } else {
+        cr = crMax = crf = concentration;
+    }
+    if (coefFlux != 0) {
+        flux = cr * debit / coefFlux;
+        fluxf = crf * debit / coefFlux;
+    } else {
+        flux = fluxf = 0;
+    }
+}
+
+namespace {
+
+struct DayRow {
+    QDateTime day;
+    QString param;
+    double coefFlux = 0;
+    QString famille;
+    QString unite;
+    RsdeDaySide e, s;
+};
+
+const QStringList kColumns{
+    QStringLiteral("s_id"),       QStringLiteral("type_ouvrage"),    QStringLiteral("type_ouvrage_loc"),
+    QStringLiteral("date_mesure"), QStringLiteral("code_param"),     QStringLiteral("coef_flux"),
+    QStringLiteral("famille"),    QStringLiteral("unite"),           QStringLiteral("concentration_e"),
+    QStringLiteral("concentration_s"), QStringLiteral("lqana_e"),    QStringLiteral("lqana_s"),
+    QStringLiteral("debit_e"),    QStringLiteral("debit_s"),         QStringLiteral("cr_e"),
+    QStringLiteral("cr_s"),       QStringLiteral("flux_e"),          QStringLiteral("flux_s"),
+    QStringLiteral("crf_e"),      QStringLiteral("crf_s"),           QStringLiteral("fluxf_e"),
+    QStringLiteral("fluxf_s"),    QStringLiteral("statut_e"),        QStringLiteral("statut_s"),
+    QStringLiteral("cr_e_max"),   QStringLiteral("cr_s_max"),        QStringLiteral("code_rem_e"),
+    QStringLiteral("code_rem_s")};
+
+void writeRows(db::Connection& c, CalcLogSection& log, const QString& plant, const std::vector<DayRow>& rows)
+{
+    db::BatchWriter w(c, QStringLiteral("t_rsde_j"), kColumns);
+    w.setRejectHandler(logRejects(log, QStringLiteral("T_RSDE_J"), {0, 3, 4}));
+    for (const DayRow& r : rows) {
+        w << plant << "STEP" << "3" << r.day << r.param << r.coefFlux << r.famille << r.unite
+          << r.e.concentration << r.s.concentration << r.e.lq << r.s.lq << r.e.debit << r.s.debit << r.e.cr
+          << r.s.cr << r.e.flux << r.s.flux << r.e.crf << r.s.crf << r.e.fluxf << r.s.fluxf << r.e.statut
+          << r.s.statut << r.e.crMax << r.s.crMax << r.e.codeRem << r.s.codeRem;
+        w.endRow();
+    }
+    w.finish();
+}
+
+} // namespace
+
+void CalculRSDEJ(db::Connection& connection, const CodeList& plants, const QDateTime& debut, const QDateTime& fin)
+{
+    CalcLogSection log(CalcSection::RsdeJournaliers, periodLine(debut, fin));
+
+    // Raw-water campaign analyses with a value, not excluded, at the inlet and
+    // outlet of the plants; the parameter, its unit and the plant's commune
+    // must be known.
+    QString sql = QStringLiteral(
+        "SELECT C.SUBSTANCES,C.SUBDOM,E.DEP,A.STATUT,B.CODE_OUVRAGE,A.DATE_MESURE,A.CODE_PARAM,D.COEF_FLUX,"
+        "D.LIBELLE,C.FAMILLE,B.PMO_LOC_GLOBALE,A.VALEUR,A.LQANA,A.CODE_REM "
+        "FROM T_MESURES_STEP A,T_PT_MESURE B,L_PARAM_AS C,L_UNITES D,L_COMMUNES E,T_STEP F "
+        "WHERE (A.CODE_PTM = B.CODE_PTM) AND (A.CODE_PARAM = C.CODE) AND (A.CODE_U = D.CODE_UNITE) "
+        "AND (B.CODE_OUVRAGE = F.S_ID) AND (F.S_C_INSEE = E.NUMERO) AND (B.TYPE_OUVRAGE = 'STEP') "
+        "AND (B.TYPE_OUVRAGE_LOC = '3') AND (B.PMO_LOC_GLOBALE IN ('A3','A4')) AND (A.FINALITE = '11') "
+        "AND (A.CODE_REM NOT IN ('0','5')) AND (A.F_ANALYSEE = '23') AND (A.QUALIF <> '2') "
+        "AND (A.DATE_MESURE BETWEEN :DEBUT AND :FIN)");
+    if (!plants.isEmpty())
+        sql += QStringLiteral(" AND (B.CODE_OUVRAGE = ANY(:STEPS))");
+    // Within a group the inlet comes first (its unit is the group's), then the
+    // points in code order (the last one of a side is kept).
+    sql += QStringLiteral(" ORDER BY B.CODE_OUVRAGE,A.DATE_MESURE,A.CODE_PARAM,B.PMO_LOC_GLOBALE,A.CODE_PTM");
+    db::Query src(connection, sql);
+    src.bind(QStringLiteral("DEBUT"), debut);
+    src.bind(QStringLiteral("FIN"), fin);
+    if (!plants.isEmpty())
+        src.bind(QStringLiteral("STEPS"), codesParam(plants));
+    src.open();
+
+    DailyFlows flows;
+    flows.read(connection, plants, {QStringLiteral("A3"), QStringLiteral("A4")}, debut, fin);
+
+    // Plants with old rows in the period: they are rebuilt too (emptied).
+    std::set<QString> found;
+    {
+        QString existing = QStringLiteral(
+            "SELECT DISTINCT S_ID FROM T_RSDE_J WHERE (DATE_MESURE BETWEEN :DEBUT AND :FIN) "
+            "AND (TYPE_OUVRAGE_LOC = '3') AND (TYPE_OUVRAGE = 'STEP')");
+        if (!plants.isEmpty())
+            existing += QStringLiteral(" AND (S_ID = ANY(:STEPS))");
+        db::Query q(connection, existing);
+        q.bind(src.params());
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            found.insert(q["S_ID"].toString());
+    }
+
+    StepProgress progress(QStringLiteral(" "), src.rowCount(), QStringLiteral("Calcul : RSDE Journaliers"));
+
+    // Walk the measurements, one group per plant, day and substance.
+    std::map<QString, std::vector<DayRow>> byPlant;
+    std::vector<DayRow>* rows = nullptr;
+    QString groupPlant;
+    bool open = false;
+    auto closeGroup = [&] {
+        if (!open)
+            return;
+        DayRow& r = rows->back();
+        r.e.retain(r.coefFlux);
+        r.s.retain(r.coefFlux);
+        open = false;
+    };
+    for (src.first(); !src.eof(); src.next()) {
+        progress.step();
+        const QString dep = src["DEP"].toString();
+        const bool kept = isOverseas(dep)
+            ? !src["SUBDOM"].toString().isEmpty() || !src["SUBSTANCES"].toString().isEmpty()
+            : !src["SUBSTANCES"].toString().isEmpty();
+        if (!kept)
+            continue;
+        const QString plant = src["CODE_OUVRAGE"].toString();
+        const QDateTime day = src["DATE_MESURE"].toDateTime();
+        const QString param = src["CODE_PARAM"].toString();
+        if (!open || plant != groupPlant || day != rows->back().day || param != rows->back().param) {
+            closeGroup();
+            if (plant != groupPlant || !rows) {
+                rows = &byPlant[plant];
+                groupPlant = plant;
+                found.insert(plant);
+            }
+            DayRow r;
+            r.day = day;
+            r.param = param;
+            r.coefFlux = src["COEF_FLUX"].toDouble();
+            r.famille = src["FAMILLE"].toString();
+            r.unite = src["LIBELLE"].toString();
+            r.e.debit = flows.at(plant, QStringLiteral("A3"), day);
+            r.s.debit = flows.at(plant, QStringLiteral("A4"), day);
+            rows->push_back(std::move(r));
+            open = true;
+        }
+        RsdeDaySide& side = src["PMO_LOC_GLOBALE"].toString() == QLatin1String("A3") ? rows->back().e
+                                                                                     : rows->back().s;
+        side.concentration = src["VALEUR"].toDouble();
+        side.lq = src["LQANA"].toDouble();
+        side.statut = src["STATUT"].toString();
+        side.codeRem = src["CODE_REM"].toString();
+    }
+    closeGroup();
+    src.close();
+
+    for (const QString& plant : plantsToRebuild(found, plants)) {
+        const std::vector<DayRow> none;
+        const auto it = byPlant.find(plant);
+        const std::vector<DayRow>& plantRows = it == byPlant.end() ? none : it->second;
+        rebuildPlant(
+            connection, log, QStringLiteral("T_RSDE_J"), plant,
+            [&] {
+                connection.exec(QStringLiteral("DELETE FROM T_RSDE_J WHERE (DATE_MESURE BETWEEN :DEBUT AND :FIN) "
+                                               "AND (TYPE_OUVRAGE_LOC = '3') AND (TYPE_OUVRAGE = 'STEP') "
+                                               "AND (S_ID = :S_ID)"),
+                                {{QStringLiteral("DEBUT"), debut},
+                                 {QStringLiteral("FIN"), fin},
+                                 {QStringLiteral("S_ID"), plant}});
+            },
+            [&] { writeRows(connection, log, plant, plantRows); });
+    }
+    progress.end();
+    log.close();
+}
+
+} // namespace quendal::results

@@ -1,0 +1,123 @@
+#pragma once
+
+// What the steps of the results computation share: the progress display, the
+// rebuilding of one plant's rows in one transaction with rejected rows
+// logged, the reading of daily flows, a few rules on dates and numbers.
+
+#include "engine/results/CodeList.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace quendal::db {
+class Connection;
+struct RejectedRow;
+} // namespace quendal::db
+
+namespace quendal::ui {
+class Progress;
+}
+
+namespace quendal::results {
+
+class CalcLogSection;
+
+// A progress display that counts steps; the bar is moved at most a hundred
+// times over the run so that a long walk does not spend its time repainting.
+class StepProgress {
+public:
+    StepProgress(const QString& caption, int maximum, const QString& text);
+    ~StepProgress();
+    StepProgress(const StepProgress&) = delete;
+    StepProgress& operator=(const StepProgress&) = delete;
+
+    void step();
+    void end();
+
+private:
+    std::unique_ptr<ui::Progress> m_progress;
+    int m_maximum;
+    int m_position = 0;
+    int m_shown = 0;
+    int m_stride;
+};
+
+// The plant selection as an array parameter value.
+inline QVariant codesParam(const CodeList& codes)
+{
+    return QVariant(codes);
+}
+
+// The plants a step rebuilds, in code order: those it found `found` (rows to
+// write or old rows to delete), kept to the selection when there is one.
+QStringList plantsToRebuild(const std::set<QString>& found, const CodeList& selection);
+
+// Rebuilds one plant's rows in one transaction, so that readers never see the
+// period deleted and not yet rebuilt: `clear` deletes the old rows, `write`
+// writes the new ones. When `clear` fails, the plant keeps its old rows, the
+// failure is logged as a line of the step's section and the function returns
+// false. Failures of `write` go to the caller (the transaction is rolled back).
+bool rebuildPlant(db::Connection& connection, CalcLogSection& log, const QString& table, const QString& plant,
+                  const std::function<void()>& clear, const std::function<void()>& write);
+
+// A reject handler for a batch writer: each row the server refuses becomes a
+// line of the section, "Erreur lors de l'insertion dans <table> (<key>) [<message>]",
+// the key being the values of the given columns (dates as dd/MM/yyyy).
+std::function<void(const db::RejectedRow&)> logRejects(CalcLogSection& log, const QString& table,
+                                                       const QList<int>& keyColumns);
+
+// The line of a failed statement on one row: "<what> (<key>) [<message>]".
+QString errorLine(const QString& what, const QStringList& key, const QString& message);
+
+// Daily flows (parameter 1552, raw water, value not "not made", not excluded)
+// of plant points, by plant, location and timestamp. When several rows give
+// a flow for the same point location and timestamp, a campaign flow
+// (finality "11") is preferred to a self-monitoring one ("1").
+class DailyFlows {
+public:
+    // Reads the flows of `locations` of the plants (all plants when empty)
+    // from `debut` to `fin` included.
+    void read(db::Connection& connection, const CodeList& plants, const QStringList& locations,
+              const QDateTime& debut, const QDateTime& fin);
+    // The flow of the day, 0 when none.
+    double at(const QString& plant, const QString& location, const QDateTime& day) const;
+    // The sum of the flows at the timestamps `first`, `first` + 1 day, ...
+    // up to `last` included.
+    double sumDays(const QString& plant, const QString& location, const QDateTime& first,
+                   const QDateTime& last) const;
+
+private:
+    // Key: plant + '\n' + location.
+    QHash<QString, std::map<qint64, double>> m_flows;
+};
+
+// A naive timestamp as a map key.
+inline qint64 timeKey(const QDateTime& dt)
+{
+    return dt.toMSecsSinceEpoch();
+}
+
+// Overseas départements, which have their own micropollutant lists.
+bool isOverseas(const QString& dep);
+
+// Rounds to the nearest integer, an exact half going to the even neighbour.
+double roundHalfEven(double x);
+
+// Number of days of a year (365 or 366).
+int daysInYear(int year);
+
+// True when `month` (1 to 12) falls in the seasonal period from `firstMonth`
+// to `lastMonth` included. A period whose start is after its end spans the new
+// year (November to February holds 11, 12, 1 and 2). An unset bound (0, or
+// anything outside 1 to 12) makes no period.
+bool monthInSeason(int month, int firstMonth, int lastMonth);
+
+} // namespace quendal::results

@@ -1,0 +1,321 @@
+// Time of CalculGlobal for the steps of the national obligations and the
+// micropollutant tables, over one and five years of a generated plant, against
+// the I/O floor: reading the same inputs and COPYing the same number of output
+// rows. Run by hand (scripts/run-bench.sh bench_calcul_global).
+//
+//   bench_calcul_global [repetitions]
+//
+// The plant has the points A2 to A7, 30 micropollutants measured daily at A3
+// and A4 (campaign finality "11"), the same 30 parameters daily at the other
+// points (self-monitoring, which the steps must skip), and daily flows at
+// every point, over 2019 to 2023.
+
+#include "engine/results/CalcLog.h"
+#include "engine/results/CalculGlobal.h"
+
+#include "platform/db/BatchWriter.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/db/SqlText.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/Value.h"
+#include "shell/schema/BaseSchema.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+using namespace quendal;
+
+namespace {
+
+db::ConnectionParams paramsFor(const QString& database)
+{
+    db::ConnectionParams p;
+    p.server = qEnvironmentVariable("QUENDAL_TEST_PGHOST", QStringLiteral("127.0.0.1"));
+    p.port = qEnvironmentVariableIntValue("QUENDAL_TEST_PGPORT");
+    p.user = qEnvironmentVariable("QUENDAL_TEST_PGUSER", QStringLiteral("postgres"));
+    p.database = database;
+    return p;
+}
+
+const QString kPlant = QStringLiteral("BENCH0000001");
+constexpr int kFirstYear = 2019;
+constexpr int kLastYear = 2023;
+constexpr int kParams = 30;
+
+void generate(db::Connection& c)
+{
+    c.exec(QStringLiteral("INSERT INTO l_unites VALUES ('133', 'µg/L', 1000), ('27', 'm3/j', 1)"));
+    c.exec(QStringLiteral("INSERT INTO l_communes (numero, dep) VALUES ('33063', '33')"));
+    c.exec(QStringLiteral("INSERT INTO t_step (s_id, s_nom, s_c_insee) VALUES (:S, 'Station de mesure', '33063')"),
+           {{QStringLiteral("S"), kPlant}});
+    c.exec(QStringLiteral("INSERT INTO l_zs (zs_id, zs_trait_n, zs_trait_p, zs_ar_n) VALUES ('ZONE', 'O', 'N', '2010-01-01')"));
+    c.exec(QStringLiteral("INSERT INTO t_rejet (s_id, r_type, classe, flux, zs_id) VALUES (:S, '2', 3, 2000, 'ZONE')"),
+           {{QStringLiteral("S"), kPlant}});
+    c.exec(QStringLiteral(
+               "INSERT INTO t_hist_step (s_id, annee_validite, s_ar_nat, a_pol_p, s_cap_eh, s_sens_m)"
+               " SELECT :S, y, '1', 20000, 20000, 'N' FROM generate_series(:A1::int, :A2::int) y"),
+           {{QStringLiteral("S"), kPlant}, {QStringLiteral("A1"), kFirstYear}, {QStringLiteral("A2"), kLastYear}});
+    c.exec(QStringLiteral(
+        "INSERT INTO l_directives (ar_code, ar_n, ar_p, ar_m, ar_ppa_min, ar_ppa_max, ar_pe_min, ar_pe_max,"
+        " ar_capn_min, ar_capn_max, ar_r_dbo, ar_c_dbo, ar_r_dco, ar_c_dco, ar_r_mes, ar_c_mes, ar_r_n, ar_c_n,"
+        " ar_e_m) VALUES ('1', 'O', 'N', 'N', -1, 1000000, -1, 1000000, 9999, 100000, '80', '25', '75', '125',"
+        " '90', '35', '70', '15', 'N')"));
+    c.exec(QStringLiteral(
+        "INSERT INTO l_nb_echant (param, cap_eh_min, cap_eh_max, sensibilite, nb_echant) VALUES"
+        " ('1313', 10000, 49999, '-', 104), ('1314', 10000, 49999, '-', 104), ('1305', 10000, 49999, '-', 104),"
+        " ('1319', 10000, 49999, 'N', 24)"));
+    // 30 substances in a few families, some with family standards.
+    c.exec(QStringLiteral(
+        "INSERT INTO l_param_as (code, substances, famille, subentree, subsortie, c_famille_nqe, c_famille_gerep,"
+        " nqe_ma_i, nqe_cma_i, nqe_ma_i_f, nqe_cma_i_f, flux_gerep, flux_gerep_f, lq_es_sans)"
+        " SELECT (5000 + i)::text, 'Substance ' || i,"
+        "  CASE i % 4 WHEN 0 THEN 'PBDE' WHEN 1 THEN 'Métaux' WHEN 2 THEN 'HAP' ELSE 'PBDE 1' END,"
+        "  'O', 'O', CASE WHEN i % 2 = 0 THEN 'O' ELSE 'N' END, 'O', 0.1 * i, i, 0.5, 5, 10 * i, 100, 0.2"
+        " FROM generate_series(1, :N) i"),
+           {{QStringLiteral("N"), kParams}});
+    c.exec(QStringLiteral("INSERT INTO l_j_param_rejet (s_id, code_param) VALUES (:S, '5003'), (:S, '9998')"),
+           {{QStringLiteral("S"), kPlant}});
+    c.exec(QStringLiteral(
+               "INSERT INTO t_pt_mesure (pmo_code, code_ouvrage, type_ouvrage, type_ouvrage_loc, pmo_loc_globale)"
+               " SELECT loc, :S, 'STEP', '3', loc FROM unnest(ARRAY['A2','A3','A4','A5','A6','A7']) loc"),
+           {{QStringLiteral("S"), kPlant}});
+    const db::Params period{{QStringLiteral("D1"), db::naiveDateTime(QDate(kFirstYear, 1, 1))},
+                            {QStringLiteral("D2"), db::naiveDateTime(QDate(kLastYear, 12, 31))},
+                            {QStringLiteral("N"), kParams}};
+    // Daily flows at every point (self-monitoring), and campaign flows at A3 and A4.
+    c.exec(QStringLiteral(
+               "INSERT INTO t_mesures_step (code_ptm, date_mesure, code_param, valeur, code_rem, code_u, f_analysee,"
+               " qualif, statut, finalite)"
+               " SELECT p.code_ptm, d, '1552', 1000 + extract(doy FROM d), '1', '27', '23', '1', 'A', '1'"
+               " FROM t_pt_mesure p, generate_series(:D1::timestamp, :D2::timestamp, interval '1 day') d"),
+           period);
+    c.exec(QStringLiteral(
+               "INSERT INTO t_mesures_step (code_ptm, date_mesure, code_param, valeur, code_rem, code_u, f_analysee,"
+               " qualif, statut, finalite)"
+               " SELECT p.code_ptm, d, '1552', 1100 + extract(doy FROM d), '1', '27', '23', '1', 'A', '11'"
+               " FROM t_pt_mesure p, generate_series(:D1::timestamp, :D2::timestamp, interval '1 day') d"
+               " WHERE p.pmo_loc_globale IN ('A3','A4')"),
+           period);
+    // The 30 parameters, daily at every point: campaign at A3 and A4, some
+    // below their quantification limit, self-monitoring elsewhere.
+    c.exec(QStringLiteral(
+               "INSERT INTO t_mesures_step (code_ptm, date_mesure, code_param, valeur, code_rem, code_u, f_analysee,"
+               " qualif, statut, lqana, finalite)"
+               " SELECT p.code_ptm, d, (5000 + i)::text, (i + extract(doy FROM d) % 17) / 10.0,"
+               "  CASE WHEN (i + extract(doy FROM d)::int) % 7 = 0 THEN '10' ELSE '1' END, '133', '23', '1', '1', 0.3,"
+               "  CASE WHEN p.pmo_loc_globale IN ('A3','A4') THEN '11' ELSE '1' END"
+               " FROM t_pt_mesure p, generate_series(:D1::timestamp, :D2::timestamp, interval '1 day') d,"
+               "  generate_series(1, :N) i"),
+           period);
+    c.exec(QStringLiteral("ANALYZE"));
+}
+
+double seconds(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Outputs {
+    std::vector<QVariantList> rsdeJ, rsdeA, obligE, obligEM;
+    qint64 rows() const { return qint64(rsdeJ.size() + rsdeA.size() + obligE.size() + obligEM.size()); }
+};
+
+std::vector<QVariantList> readAll(db::Connection& c, const QString& sql, const db::Params& p)
+{
+    db::Query q(c, sql);
+    q.bind(p);
+    q.open();
+    std::vector<QVariantList> out;
+    for (q.first(); !q.eof(); q.next()) {
+        QVariantList row;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            row.append(q.field(i).value());
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+// Reads a query's rows and touches every value, as a step reading its input.
+qint64 touch(db::Connection& c, const QString& sql, const db::Params& p)
+{
+    db::Query q(c, sql);
+    q.bind(p);
+    q.open();
+    qint64 n = 0;
+    for (q.first(); !q.eof(); q.next()) {
+        for (int i = 0; i < q.fieldCount(); ++i)
+            if (!q.field(i).isNull())
+                q.field(i).toString();
+        ++n;
+    }
+    return n;
+}
+
+void copyRows(db::Connection& c, const QString& table, const QStringList& columns,
+              const std::vector<QVariantList>& rows)
+{
+    db::BatchWriter w(c, table, columns);
+    for (const QVariantList& r : rows)
+        w.addRow(r);
+    w.finish();
+}
+
+QStringList columnsOf(db::Connection& c, const QString& table)
+{
+    QStringList cols;
+    db::Query q(c, QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_name = :T"
+                                  " ORDER BY ordinal_position"));
+    q.bind(QStringLiteral("T"), table);
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        cols << q["COLUMN_NAME"].toString();
+    return cols;
+}
+
+// The I/O floor of a run over the years: the inputs read, the outputs copied.
+double ioFloor(db::Connection& c, int firstYear, int lastYear, const Outputs& out, qint64* inputRows)
+{
+    const db::Params p{{QStringLiteral("S"), QStringList{kPlant}},
+                       {QStringLiteral("D1"), db::naiveDateTime(QDate(firstYear, 1, 1))},
+                       {QStringLiteral("D2"), db::naiveDateTime(QDate(lastYear, 12, 31))},
+                       {QStringLiteral("W"), db::naiveDateTime(QDate(firstYear, 1, 1)).addDays(-400)},
+                       {QStringLiteral("E"), db::naiveDateTime(QDate(lastYear + 1, 1, 1))}};
+    c.exec(QStringLiteral("TRUNCATE floor_rsde_j, floor_rsde_a, floor_oblig_e, floor_oblig_e_m"));
+    QElapsedTimer t;
+    t.start();
+    qint64 n = 0;
+    // Inputs: the yearly rows, the campaign measurements, the flows, the daily rows.
+    n += touch(c, QStringLiteral("SELECT * FROM t_hist_step WHERE s_id = ANY(:S)"), p);
+    n += touch(c, QStringLiteral(
+                      "SELECT A.* FROM t_mesures_step A, t_pt_mesure B WHERE A.code_ptm = B.code_ptm"
+                      " AND B.code_ouvrage = ANY(:S) AND B.pmo_loc_globale IN ('A3','A4') AND A.finalite = '11'"
+                      " AND A.code_param <> '1552' AND A.date_mesure BETWEEN :D1 AND :D2"),
+               p);
+    n += touch(c, QStringLiteral(
+                      "SELECT A.date_mesure, A.valeur FROM t_mesures_step A, t_pt_mesure B WHERE A.code_ptm = B.code_ptm"
+                      " AND B.code_ouvrage = ANY(:S) AND B.pmo_loc_globale IN ('A3','A4') AND A.code_param = '1552'"
+                      " AND A.date_mesure BETWEEN :D1 AND :D2"),
+               p);
+    n += touch(c, QStringLiteral("SELECT * FROM t_rsde_j WHERE s_id = ANY(:S) AND date_mesure >= :W AND date_mesure < :E"),
+               p);
+    // Outputs.
+    {
+        db::Transaction tx(c);
+        copyRows(c, QStringLiteral("floor_rsde_j"), columnsOf(c, QStringLiteral("t_rsde_j")), out.rsdeJ);
+        copyRows(c, QStringLiteral("floor_rsde_a"), columnsOf(c, QStringLiteral("t_rsde_a")), out.rsdeA);
+        copyRows(c, QStringLiteral("floor_oblig_e"), columnsOf(c, QStringLiteral("t_oblig_e")), out.obligE);
+        copyRows(c, QStringLiteral("floor_oblig_e_m"), columnsOf(c, QStringLiteral("t_oblig_e_m")), out.obligEM);
+        tx.commit();
+    }
+    *inputRows = n;
+    return seconds(t);
+}
+
+Outputs outputsOf(db::Connection& c, int firstYear, int lastYear)
+{
+    const db::Params p{{QStringLiteral("D1"), db::naiveDateTime(QDate(firstYear, 1, 1))},
+                       {QStringLiteral("D2"), db::naiveDateTime(QDate(lastYear, 12, 31))},
+                       {QStringLiteral("A1"), firstYear},
+                       {QStringLiteral("A2"), lastYear}};
+    Outputs o;
+    o.rsdeJ = readAll(c, QStringLiteral("SELECT * FROM t_rsde_j WHERE date_mesure BETWEEN :D1 AND :D2"), p);
+    o.rsdeA = readAll(c, QStringLiteral("SELECT * FROM t_rsde_a WHERE annee BETWEEN :A1 AND :A2"), p);
+    o.obligE = readAll(c, QStringLiteral("SELECT * FROM t_oblig_e WHERE annee_validite BETWEEN :A1 AND :A2"), p);
+    o.obligEM = readAll(c, QStringLiteral("SELECT * FROM t_oblig_e_m WHERE annee_validite BETWEEN :A1 AND :A2"), p);
+    return o;
+}
+
+struct Result {
+    double first = 0, rerun = 0, floor = 0;
+    qint64 inputs = 0, outputs = 0;
+};
+
+Result measure(db::Connection& c, int firstYear, int lastYear, int repetitions)
+{
+    const auto debut = db::naiveDateTime(QDate(firstYear, 1, 1));
+    const auto fin = db::naiveDateTime(QDate(lastYear, 12, 31));
+    const results::CodeList plants{kPlant};
+    c.exec(QStringLiteral("TRUNCATE t_rsde_j, t_rsde_a, t_oblig_e, t_oblig_e_m"));
+    Result r;
+    QElapsedTimer t;
+    t.start();
+    results::CalculGlobal(c, plants, {}, {}, debut, fin, false, false);
+    r.first = seconds(t);
+
+    std::vector<double> reruns, floors;
+    for (int i = 0; i < repetitions; ++i) {
+        t.restart();
+        results::CalculGlobal(c, plants, {}, {}, debut, fin, false, false);
+        reruns.push_back(seconds(t));
+    }
+    const Outputs out = outputsOf(c, firstYear, lastYear);
+    r.outputs = out.rows();
+    for (int i = 0; i < repetitions; ++i)
+        floors.push_back(ioFloor(c, firstYear, lastYear, out, &r.inputs));
+    r.rerun = median(reruns);
+    r.floor = median(floors);
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const QString name = QStringLiteral("bench_results_%1").arg(::getpid());
+    db::Connection admin(paramsFor(QStringLiteral("postgres")));
+    admin.open();
+    admin.createDatabase(name);
+    int status = 0;
+    try {
+        db::Connection c(paramsFor(name));
+        c.open();
+        if (!schema::RunBaseSchemaScript(c).ok())
+            throw std::runtime_error("the base schema script failed");
+        for (const char* t : {"rsde_j", "rsde_a", "oblig_e", "oblig_e_m"})
+            c.exec(QStringLiteral("CREATE TABLE floor_%1 (LIKE t_%1 INCLUDING ALL)").arg(QLatin1String(t)));
+
+        QElapsedTimer t;
+        t.start();
+        generate(c);
+        const qint64 measures = c.scalar(QStringLiteral("SELECT COUNT(*) FROM t_mesures_step")).toLongLong();
+        std::printf("Generated %lld measurements (%d parameters, points A2 to A7, %d to %d) in %.1f s\n",
+                    static_cast<long long>(measures), kParams, kFirstYear, kLastYear, seconds(t));
+
+        QTemporaryDir logs;
+        const QString folder = logs.path() + QLatin1Char('/');
+        results::CalcLogSettingsScope logScope(results::CalcLogSettings{
+            [folder] { return folder; }, [folder] { return folder; }, [] { return QDateTime::currentDateTime(); }});
+
+        std::printf("\n%-8s %10s %10s %10s %10s %10s %8s\n", "years", "inputs", "outputs", "first s", "rerun s",
+                    "floor s", "ratio");
+        Result one, five;
+        for (int years : {1, 5}) {
+            const Result r = measure(c, kLastYear - years + 1, kLastYear, repetitions);
+            (years == 1 ? one : five) = r;
+            std::printf("%-8d %10lld %10lld %10.3f %10.3f %10.3f %8.2f\n", years, static_cast<long long>(r.inputs),
+                        static_cast<long long>(r.outputs), r.first, r.rerun, r.floor, r.rerun / r.floor);
+        }
+        std::printf("\n5 years / 1 year: rerun %.2f, floor %.2f\n", five.rerun / one.rerun, five.floor / one.floor);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+        status = 1;
+    }
+    try {
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db::quoteIdentifier(name)));
+    } catch (const db::DbError&) {
+    }
+    return status;
+}

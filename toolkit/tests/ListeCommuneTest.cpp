@@ -1,0 +1,244 @@
+#include "toolkit/ListeCommune.h"
+
+#include "WidgetTestSupport.h"
+#include "platform/db/Query.h"
+#include "platform/testsupport/TestDatabase.h"
+#include "platform/ui/ScriptedPrompts.h"
+#include "shell/Globals.h"
+#include "shell/IniFile.h"
+#include "shell/ModuleDonnees.h"
+#include "shell/schema/BaseSchema.h"
+#include "toolkit/EnhancedEdit.h"
+#include "toolkit/FiltrerUni.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/testsupport/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace quendal;
+using quendal::testing::enter;
+using quendal::testing::leave;
+using quendal::testing::whenModal;
+using quendal::testsupport::DatabaseTest;
+
+class ListeCommuneTest : public DatabaseTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        DatabaseTest::SetUpTestSuite();
+        auto c = database().connect();
+        ASSERT_TRUE(schema::RunBaseSchemaScript(*c, [](const db::ScriptError&) {}).ok());
+        c->exec(QStringLiteral("INSERT INTO l_regions (r_id, r_nom) VALUES ('28', 'Normandie'), "
+                               "('11', 'Ile-de-France'), ('01', 'Guadeloupe'), ('94', 'Corse')"));
+        c->exec(QStringLiteral("INSERT INTO l_agences (ag_id, ag_nom, ag_code) VALUES ('03', 'Seine-Normandie', 'SN'), "
+                               "('07', 'Guadeloupe', 'GUA'), ('06', 'Corse', 'RMC')"));
+        c->exec(QStringLiteral("INSERT INTO l_deptm (d_id, d_nom) VALUES ('27', 'Eure'), ('75', 'Paris'), "
+                               "('971', 'Guadeloupe'), ('2A', 'Corse-du-Sud')"));
+        c->exec(QString::fromUtf8(
+            "INSERT INTO l_communes (numero, dep, reg, nom, bassin, nommin) VALUES "
+            "('00000', '75', '11', 'AUCUNE', '03', 'Aucune'),"
+            "('27229', '27', '28', 'EVREUX', '03', 'Évreux'),"
+            "('27467', '27', '28', 'PONT-AUDEMER', '03', 'Pont-Audemer'),"
+            "('75056', '75', '11', 'PARIS', '03', 'Paris'),"
+            "('97105', '971', '01', 'BASSE-TERRE', '07', 'Basse-Terre'),"
+            "('2A004', '2A', '94', 'AJACCIO', '06', 'Ajaccio')"));
+    }
+
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        module.Connection.setParams(database().params());
+        module.Connection.open();
+        FicheModuleDonnees = &module;
+        globals() = Globals{};
+        globals()._Ini = dir.filePath(QStringLiteral("Vantorel5.ini"));
+    }
+    void TearDown() override
+    {
+        FicheModuleDonnees = nullptr;
+        globals() = Globals{};
+        DatabaseTest::TearDown();
+    }
+
+    static QStringList numeros(const TFicheListeCommune& w)
+    {
+        QStringList out;
+        for (int r = 0; r < w.LaRequete->rowCount(); ++r)
+            out << w.LaRequete->record(r)["NUMERO"].toString();
+        return out;
+    }
+    static QString current(const TFicheListeCommune& w)
+    {
+        return w.LaRequete->currentRow() < 0 ? QString() : (*w.LaRequete)["NUMERO"].toString();
+    }
+    QString ini(const char* key) const
+    {
+        return IniFile(globals()._Ini).readString("COMMUNE", QString::fromLatin1(key), "<absent>");
+    }
+
+    TFicheModuleDonnees module;
+    QTemporaryDir dir;
+    ui::ScriptedPrompts prompts;
+    ui::PromptsScope scope{prompts};
+};
+
+TEST_F(ListeCommuneTest, OpensOnTheCommuneOrOnTheFirstInAlphabeticalOrder)
+{
+    {
+        TFicheListeCommune w(nullptr, QStringLiteral("75056"));
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Liste des communes - 5 enregistrements"));
+        EXPECT_TRUE(w.RadioToute->isChecked());
+        EXPECT_FALSE(w.Departement->isEnabled());
+        // By name; the pseudo-commune 00000 is never listed.
+        EXPECT_EQ(numeros(w), (QStringList{"2A004", "97105", "27229", "75056", "27467"}));
+        EXPECT_EQ(current(w), QStringLiteral("75056"));
+        EXPECT_EQ(w.LaRequete->fieldInfo(w.LaRequete->fieldIndex("D_NOM")).displayLabel,
+                  QString::fromUtf8("Département"));
+        EXPECT_FALSE(w.LaRequete->fieldInfo(w.LaRequete->fieldIndex("NOMMIN")).visible);
+        EXPECT_EQ(w.LaGrille->VisibleColumns().size(), 5);
+        EXPECT_TRUE(w.BoutonValider->isEnabled());
+    }
+    for (const char* code : {"12345", ""}) {
+        TFicheListeCommune w(nullptr, QString::fromLatin1(code));
+        EXPECT_EQ(current(w), QStringLiteral("2A004")) << code;
+    }
+}
+
+TEST_F(ListeCommuneTest, TheDepartmentFieldRebuildsTheListFromTwoCharactersExcept97)
+{
+    const std::pair<const char*, bool> rule[] = {{"", false}, {"2", false}, {"27", true}, {"2A", true},
+                                                 {"97", false}, {"971", true}};
+    for (const auto& [text, rebuilds] : rule)
+        EXPECT_EQ(TFicheListeCommune::RebuildsOn(QString::fromLatin1(text)), rebuilds) << text;
+
+    TFicheListeCommune w(nullptr, QString());
+    w.show();
+    QTest::mouseClick(w.RadioDepartement, Qt::LeftButton);
+    EXPECT_TRUE(w.Departement->isEnabled());
+    EXPECT_TRUE(numeros(w).isEmpty()); // no department typed yet
+    EXPECT_FALSE(w.BoutonValider->isEnabled());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Liste des communes - Aucun enregistrement"));
+
+    QTest::keyClicks(w.Departement, "2");
+    EXPECT_TRUE(numeros(w).isEmpty());
+    QTest::keyClicks(w.Departement, "7");
+    EXPECT_EQ(numeros(w), (QStringList{"27229", "27467"}));
+    w.Departement->clear();
+    QTest::keyClicks(w.Departement, "97");
+    EXPECT_EQ(numeros(w), (QStringList{"27229", "27467"})); // 97 waits for a third character
+    QTest::keyClicks(w.Departement, "1");
+    EXPECT_EQ(numeros(w), QStringList{"97105"});
+    w.Departement->clear();
+    QTest::keyClicks(w.Departement, "2a"); // written in capitals
+    EXPECT_EQ(w.Departement->text(), QStringLiteral("2A"));
+    EXPECT_EQ(numeros(w), QStringList{"2A004"});
+    EXPECT_EQ(w.LaRequete->sql().count(QLatin1String(":DEP")), 1);
+}
+
+TEST_F(ListeCommuneTest, SwitchingToAllCommunesKeepsTheCurrentOne)
+{
+    IniFile(globals()._Ini).writeString("COMMUNE", "TYPE", "DEPARTEMENT");
+    IniFile(globals()._Ini).writeString("COMMUNE", "DEP", "27");
+    TFicheListeCommune w(nullptr, QStringLiteral("27467"));
+    EXPECT_TRUE(w.RadioDepartement->isChecked());
+    EXPECT_EQ(w.Departement->text(), QStringLiteral("27"));
+    EXPECT_EQ(current(w), QStringLiteral("27467"));
+    w.show();
+    QTest::mouseClick(w.RadioToute, Qt::LeftButton);
+    EXPECT_EQ(numeros(w).size(), 5);
+    EXPECT_EQ(current(w), QStringLiteral("27467"));
+    EXPECT_FALSE(w.Departement->isEnabled());
+}
+
+TEST_F(ListeCommuneTest, TheChoiceIsRememberedOnOkOnly)
+{
+    {
+        TFicheListeCommune w(nullptr, QString());
+        w.show();
+        QTest::mouseClick(w.RadioDepartement, Qt::LeftButton);
+        QTest::keyClicks(w.Departement, "27");
+        QTest::mouseClick(w.BoutonAnnuler, Qt::LeftButton);
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(ini("TYPE"), QStringLiteral("<absent>"));
+    {
+        TFicheListeCommune w(nullptr, QString());
+        w.show();
+        QTest::mouseClick(w.RadioDepartement, Qt::LeftButton);
+        QTest::keyClicks(w.Departement, "27");
+        w.LaRequete->moveTo(1);
+        QTest::mouseClick(w.BoutonValider, Qt::LeftButton);
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        // The caller reads the chosen commune from the query.
+        EXPECT_EQ((*w.LaRequete)["NUMERO"].toString(), QStringLiteral("27467"));
+        EXPECT_EQ((*w.LaRequete)["NOMMIN"].toString(), QStringLiteral("Pont-Audemer"));
+    }
+    EXPECT_EQ(ini("TYPE"), QStringLiteral("DEPARTEMENT"));
+    EXPECT_EQ(ini("DEP"), QStringLiteral("27"));
+    {
+        TFicheListeCommune w(nullptr, QString());
+        EXPECT_TRUE(w.RadioDepartement->isChecked());
+        EXPECT_EQ(numeros(w), (QStringList{"27229", "27467"}));
+        w.show();
+        QTest::mouseClick(w.RadioToute, Qt::LeftButton);
+        QTest::keyClick(w.LaGrille, Qt::Key_Return); // Enter on a row validates
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(ini("TYPE"), QStringLiteral("TOUTES"));
+    EXPECT_EQ(ini("DEP"), QString());
+
+    // A department remembered without its code opens on every commune.
+    IniFile(globals()._Ini).writeString("COMMUNE", "TYPE", "DEPARTEMENT");
+    TFicheListeCommune w(nullptr, QString());
+    EXPECT_TRUE(w.RadioToute->isChecked());
+    // Any other value checks neither.
+    IniFile(globals()._Ini).writeString("COMMUNE", "TYPE", "AUTRE");
+    TFicheListeCommune other(nullptr, QString());
+    EXPECT_FALSE(other.RadioToute->isChecked());
+    EXPECT_FALSE(other.RadioDepartement->isChecked());
+    EXPECT_EQ(numeros(other).size(), 5);
+}
+
+TEST_F(ListeCommuneTest, AnEmptyListCannotBeValidated)
+{
+    IniFile(globals()._Ini).writeString("COMMUNE", "TYPE", "DEPARTEMENT");
+    IniFile(globals()._Ini).writeString("COMMUNE", "DEP", "99");
+    TFicheListeCommune w(nullptr, QString());
+    w.show();
+    EXPECT_FALSE(w.BoutonValider->isEnabled());
+    EXPECT_FALSE(w.BoutonFiltrer->isEnabled());
+    QTest::keyClick(w.LaGrille, Qt::Key_Return);
+    emit w.LaGrille->doubleClicked(QModelIndex());
+    EXPECT_EQ(w.result(), 0);
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(ListeCommuneTest, ADepartmentCodeTypedInTheFilterBecomesItsName)
+{
+    TFicheListeCommune w(nullptr, QString());
+    w.show();
+    whenModal([](QDialog* d) {
+        auto* f = qobject_cast<TFicheFiltrerUni*>(d);
+        ASSERT_NE(f, nullptr);
+        f->FieldsList[0]->setCurrentIndex(f->FieldsList[0]->findText(QString::fromUtf8("Département")));
+        f->OperatorsList[0]->setCurrentIndex(f->OperatorsList[0]->findText("Egal"));
+        TEnhancedEdit* value = f->CenterValues[0];
+        enter(value);
+        value->setText("27");
+        leave(value);
+        EXPECT_EQ(value->text(), QStringLiteral("Eure"));
+        QTest::mouseClick(f->OkButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.BoutonFiltrer, Qt::LeftButton);
+    EXPECT_EQ(numeros(w), (QStringList{"27229", "27467"}));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Liste des communes - 2 enregistrements"));
+
+    QTest::mouseClick(w.BoutonAnnulation, Qt::LeftButton);
+    EXPECT_EQ(numeros(w).size(), 5);
+}
