@@ -278,6 +278,7 @@ TFichePrincipale::TFichePrincipale(QWidget* parent) : QWidget(parent)
     connect(MenuChangerSANDRE, &QAction::triggered, this, &TFichePrincipale::MenuChangerSANDREClick);
     connect(MenuRechercher, &QAction::triggered, DBTools, &TDBToolsUni::Rechercher);
     connect(MenuTrier, &QAction::triggered, DBTools, &TDBToolsUni::Trier);
+    connect(MenuFiltrer, &QAction::triggered, DBTools, &TDBToolsUni::Filtrer);
     connect(MenuDefaut, &QAction::triggered, DBTools, &TDBToolsUni::SetDefaut);
     connect(LaRequete, &db::Dataset::opened, this, &TFichePrincipale::afterOpen);
 
@@ -486,7 +487,7 @@ void TFichePrincipale::updateContextMenu()
     MenuChangerSANDRE->setEnabled(rows && free && admin);
     MenuRechercher->setEnabled(rows);
     MenuTrier->setEnabled(rows);
-    MenuFiltrer->setEnabled(false); // the filter dialog is not available yet
+    MenuFiltrer->setEnabled(rows);
     MenuSupprimerDonnees->setEnabled(bool(windows().choosePeriod));
     MenuDefaut->setEnabled(true);
 }

@@ -7,12 +7,14 @@
 #include "platform/db/Query.h"
 #include "toolkit/EnhancedDBGrid.h"
 #include "toolkit/EnhancedEdit.h"
+#include "toolkit/FiltrerUni.h"
 
 #include "platform/testsupport/QtPrinters.h"
 #include "platform/ui/ScriptedPrompts.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -128,6 +130,27 @@ TEST_F(MainWindowTest, OpensThePlantCardAndTheContextMenuFollowsTheLocks)
     w.updateContextMenu();
     EXPECT_FALSE(w.MenuSupprimer->isEnabled());
     EXPECT_FALSE(w.MenuChangerSANDRE->isEnabled());
+}
+
+TEST_F(MainWindowTest, FiltersTheListAndKeepsTheFilterWhenSorting)
+{
+    TFichePrincipale w;
+    whenShown<TFicheFiltrerUni>([](TFicheFiltrerUni* f) {
+        f->FieldsList[0]->setCurrentIndex(f->FieldsList[0]->findText(QStringLiteral("Nom station")));
+        f->OperatorsList[0]->setCurrentIndex(f->OperatorsList[0]->findText(QStringLiteral("Commence par")));
+        f->CenterValues[0]->setText(QStringLiteral("louis"));
+        QTest::mouseClick(f->OkButton, Qt::LeftButton);
+    });
+    w.updateContextMenu();
+    ASSERT_TRUE(w.MenuFiltrer->isEnabled());
+    w.MenuFiltrer->trigger();
+    ASSERT_EQ(w.LaRequete->rowCount(), 1);
+    EXPECT_EQ(w.currentPlant(), QStringLiteral("0433063V001"));
+    EXPECT_EQ(w.TitreGrille->text(), QStringLiteral("LISTE DES STATIONS D'ÉPURATION (1)"));
+    emit w.LaGrille->titleClicked(w.LaRequete->fieldIndex("DEP"));
+    EXPECT_EQ(w.LaRequete->rowCount(), 1);
+    w.MenuDefaut->trigger();
+    EXPECT_EQ(w.LaRequete->rowCount(), 2);
 }
 
 TEST_F(MainWindowTest, SavesAndRestoresItsColumnLayout)
