@@ -7,6 +7,7 @@
 #include "shell/schema/Edition.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace quendal {
 
@@ -30,9 +31,14 @@ struct Globals {
     bool DoOpenOffice = true;   // LibreOffice (true) or Microsoft Office (false)
     bool DoSandre = true;       // online check of exchange files
     bool DoTestExp = false;     // check every exported SANDRE file
-    bool _Admin = false;        // administrator mode
+    bool _Admin = false;        // administrator mode (false while a card is open read-only)
     bool _Admin2 = false;       // write access to the plant last opened
+    bool AdministratorMode = false; // the administrator password was accepted in this run
     bool BaseScriptError = false;
+
+    // The main window's text buffer: the coherence diagnosis appends its
+    // findings to it; its callers clear it before and read it after.
+    QStringList aMemo;
 
     // The instance section in use: "PATH" or "PATH<Index>".
     QString instanceSection() const;

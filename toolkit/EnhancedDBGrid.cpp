@@ -173,6 +173,13 @@ TEnhancedDBGrid::TEnhancedDBGrid(QWidget* parent) : QTableView(parent), m_model(
         if (!field.isEmpty() && size > 0)
             m_widths.insert(field.toUpper(), size);
     });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
+        if (m_layingOut)
+            return;
+        m_order.clear();
+        for (int v = 0; v < m_model->columnCount(); ++v)
+            m_order.append(fieldOfColumn(horizontalHeader()->logicalIndex(v)).toUpper());
+    });
     connect(m_model, &DatasetModel::datasetReset, this, [this] {
         layoutColumns();
         if (dataset())
@@ -308,12 +315,63 @@ void TEnhancedDBGrid::layoutColumns()
         const db::FieldInfo* f = m_model->fieldInfo(c);
         if (!f)
             continue;
-        setColumnHidden(c, !f->visible);
+        setColumnHidden(c, !f->visible || m_hidden.contains(f->name.toUpper()));
         const int width = m_widths.value(f->name.toUpper(), initialColumnWidth(c));
         setColumnWidth(c, width);
     }
+    // The order the user gave the columns, by field name.
+    int next = 0;
+    for (const QString& field : m_order) {
+        for (int c = 0; c < m_model->columnCount(); ++c) {
+            if (fieldOfColumn(c).toUpper() != field)
+                continue;
+            const int from = horizontalHeader()->visualIndex(c);
+            if (from != next)
+                horizontalHeader()->moveSection(from, next);
+            ++next;
+            break;
+        }
+    }
     m_layingOut = false;
     Repaint();
+}
+
+QString TEnhancedDBGrid::columnsLayout() const
+{
+    QStringList lines;
+    for (int v = 0; v < m_model->columnCount(); ++v) {
+        const int c = horizontalHeader()->logicalIndex(v);
+        const QString field = fieldOfColumn(c).toUpper();
+        if (field.isEmpty())
+            continue;
+        lines.append(QStringLiteral("%1;%2;%3").arg(field).arg(m_widths.value(field, columnWidth(c))).arg(isColumnHidden(c) ? 1 : 0));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TEnhancedDBGrid::restoreColumnsLayout(const QString& layout)
+{
+    QStringList order;
+    QSet<QString> hidden;
+    QHash<QString, int> widths;
+    for (const QString& line : layout.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList parts = line.trimmed().split(QLatin1Char(';'));
+        if (parts.size() != 3 || parts[0].isEmpty())
+            return; // not a layout of ours: the design columns stay
+        bool ok = false;
+        const int width = parts[1].toInt(&ok);
+        if (!ok || width < 0)
+            return;
+        order.append(parts[0].toUpper());
+        widths.insert(parts[0].toUpper(), width);
+        if (parts[2] == QLatin1String("1"))
+            hidden.insert(parts[0].toUpper());
+    }
+    m_order = order;
+    m_hidden = hidden;
+    for (auto it = widths.constBegin(); it != widths.constEnd(); ++it)
+        m_widths.insert(it.key(), it.value());
+    layoutColumns();
 }
 
 void TEnhancedDBGrid::SetColumnAlignment(const QString& field, Qt::Alignment alignment)

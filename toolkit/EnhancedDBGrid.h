@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <QSet>
+
 #include <array>
 #include <functional>
 
@@ -99,6 +101,12 @@ public:
     };
     std::function<void(CellDrawContext& cell)> OnDrawColumnCell;
 
+    // The columns as the user arranged them (order, widths, hidden ones), by
+    // field name, one line per column: "FIELD;width;hidden". Kept across
+    // reopenings of the dataset; windows save it and give it back.
+    QString columnsLayout() const;
+    void restoreColumnsLayout(const QString& layout);
+
 signals:
     // A column title was clicked.
     void titleClicked(int column);
@@ -132,6 +140,8 @@ private:
     bool m_syncing = false;
     bool m_layingOut = false;
     QHash<QString, int> m_widths; // by upper-cased field name
+    QStringList m_order;          // upper-cased field names in visual order, once the user moved one
+    QSet<QString> m_hidden;       // upper-cased field names hidden by a saved layout
     QMetaObject::Connection m_rowConnection;
 };
 

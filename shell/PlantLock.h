@@ -1,0 +1,61 @@
+#pragma once
+
+// Plant locks: a row of T_GEST_STEP marks a plant whose card is open ("C")
+// or that an import is writing ("I") on a workstation. Every participant
+// checks the table itself.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace quendal {
+
+namespace db {
+class Connection;
+}
+
+enum class PlantOpening {
+    ReadWrite,        // no row: this workstation now holds the plant
+    ReadOnly,         // another workstation has its card open
+    RefusedOwnLock,   // this workstation holds it already
+    RefusedImport,    // an import holds it
+};
+
+struct PlantLockResult {
+    PlantOpening opening = PlantOpening::ReadWrite;
+    QString holder;          // the workstation of the row found
+    bool holdsLock = false;  // this opening inserted the row
+};
+
+// Checks the plant's first lock row and, when there is none, inserts this
+// workstation's "C" row, as one atomic step: of two workstations opening the
+// same plant at once, exactly one gets write access.
+PlantLockResult acquirePlantLock(db::Connection& c, const QString& plantCode, const QString& workstation);
+// Removes every lock row of the plant; failures are ignored.
+void releasePlantLock(db::Connection& c, const QString& plantCode);
+// Removes this workstation's rows (start-up); failures are ignored.
+void removeWorkstationLocks(db::Connection& c, const QString& workstation);
+// True when the plant has a lock row (it may then be neither deleted nor renamed).
+bool isPlantLocked(db::Connection& c, const QString& plantCode);
+
+// Locks the plants of an import: when any of them has a row, nothing is
+// locked and the refusal text names the first one found (its name and its
+// holder); otherwise an "I" row is written for each, atomically.
+std::optional<QString> lockPlantsForImport(db::Connection& c, const QStringList& plantCodes, const QString& workstation);
+// Ends an import: removes this workstation's rows.
+void unlockImport(db::Connection& c, const QString& workstation);
+
+// The main window's opening of a plant card: decides from the lock, tells
+// the user, sets the access flags, runs `openCard` (code, page) when the card
+// may open, then releases the lock this opening took. `reopenList` runs when
+// the plant no longer exists, and after the card.
+void ShowStation(const QString& aStation, int Page, const std::function<void(const QString&, int)>& openCard,
+                 const std::function<void(const QString&)>& reopenList);
+
+// The unlocking of every plant, after the local access code and a
+// confirmation (`accessGranted` asks the code).
+void unlockAllPlants(const std::function<bool()>& accessGranted);
+
+} // namespace quendal

@@ -1,0 +1,46 @@
+#pragma once
+
+// The windows and computations that the main window opens but that other
+// parts of the program provide (the plant card, the exchanges, the follow-up
+// grids, the tools...). Each part registers its own at start-up; a command
+// whose window is not registered is disabled.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QWidget;
+
+namespace quendal {
+
+struct WindowRegistry {
+    // The plant card on a tab, modal.
+    std::function<void(QWidget* owner, const QString& plant, int page)> plantCard;
+    // SANDRE export (with a plant to preselect), SANDRE import, laboratory
+    // order wizard and laboratory results import, each modal.
+    std::function<void(QWidget* owner, const QString& plant)> sandreExport;
+    std::function<void(QWidget* owner)> sandreImport;
+    std::function<void(QWidget* owner)> edilaboOrder;
+    std::function<void(QWidget* owner)> edilaboImport;
+    // The tools window, modal.
+    std::function<void(QWidget* owner)> tools;
+    // The yearly follow-up grids of plants and of collection systems, modal.
+    std::function<void(QWidget* owner)> followUpPlants;
+    std::function<void(QWidget* owner)> followUpNetworks;
+    // The parametrisation import of one file (folder mode: one file of a
+    // folder run); true when the plant list should be reopened.
+    std::function<bool(QWidget* owner, const QString& file, bool folderMode)> readParametrage;
+    // The period dialog: a first and a last day, or nothing when cancelled.
+    std::function<std::optional<std::pair<QDate, QDate>>(QWidget* owner)> choosePeriod;
+    // The general computation over one plant (empty: every plant) and a
+    // period, not verbose, collection systems included.
+    std::function<void(const QString& plant, const QDateTime& from, const QDateTime& to)> calculGlobal;
+};
+
+WindowRegistry& windows();
+
+} // namespace quendal

@@ -1,0 +1,205 @@
+#include "shell/Globals.h"
+#include "shell/ModuleDonnees.h"
+#include "shell/PlantDialogs.h"
+#include "shell/Principale.h"
+#include "shell/WindowRegistry.h"
+#include "shell/schema/tests/SchemaTestSupport.h"
+#include "platform/db/Query.h"
+#include "toolkit/EnhancedDBGrid.h"
+#include "toolkit/EnhancedEdit.h"
+#include "toolkit/FiltrerUni.h"
+
+#include "platform/testsupport/QtPrinters.h"
+#include "platform/ui/ScriptedPrompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace quendal;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_db = std::make_unique<schematest::SchemaDatabase>(); }
+    static void TearDownTestSuite() { s_db.reset(); }
+    void SetUp() override
+    {
+        for (const char* t : {"T_STEP", "L_COMMUNES", "L_AGENCES", "L_INTERVENANT", "T_GEST_STEP", "T_OBLIG_L"})
+            c().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        c().exec(QStringLiteral("INSERT INTO L_AGENCES (AG_ID, AG_NOM, AG_CODE) VALUES ('05', 'Adour-Garonne', 'AG')"));
+        c().exec(QStringLiteral("INSERT INTO L_COMMUNES (NUMERO, NOMMIN, DEP, BASSIN) VALUES"
+                                " ('33063', 'BORDEAUX', '33', '05'), ('99999', 'SANS BASSIN', '99', 'ZZ')"));
+        c().exec(QStringLiteral("INSERT INTO L_INTERVENANT (CODE_INTERVENANT, NOM) VALUES (1, 'Métropole')"));
+        c().exec(QStringLiteral(
+            "INSERT INTO T_STEP (S_ID, S_NOM, S_C_INSEE, S_CAP_EH, S_CODE_INTERVENANT_MO) VALUES"
+            " ('0433063V001', 'Louis Fargue', '33063', 1200000, 1), ('0433063V002', 'Clos de Hilde', '33063', 400000, NULL),"
+            " ('X1', 'Sans bassin', '99999', 10, NULL), ('X2', 'Sans commune', '00000', 10, NULL)"));
+        module.Connection.setParams(c().params());
+        module.Connection.open();
+        FicheModuleDonnees = &module;
+        globals() = Globals{};
+        globals().ExeFolder = dir.path() + QLatin1Char('/');
+        globals()._Ini = dir.filePath(QStringLiteral("Vantorel5.ini"));
+        windows() = WindowRegistry{};
+        windows().plantCard = [this](QWidget*, const QString& code, int page) {
+            cards.append(QStringLiteral("%1:%2").arg(code).arg(page));
+        };
+    }
+    void TearDown() override
+    {
+        windows() = WindowRegistry{};
+        FicheModuleDonnees = nullptr;
+    }
+    static db::Connection& c() { return s_db->conn(); }
+
+    static std::unique_ptr<schematest::SchemaDatabase> s_db;
+    TFicheModuleDonnees module;
+    QTemporaryDir dir;
+    QStringList cards;
+    ui::ScriptedPrompts prompts;
+    ui::PromptsScope scope{prompts};
+};
+
+std::unique_ptr<schematest::SchemaDatabase> MainWindowTest::s_db;
+
+// Runs `act` on the modal dialog of type T as soon as it is shown.
+template <typename T, typename F>
+void whenShown(F act)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(d);
+        }
+    });
+    timer->start(5);
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, ListsThePlantsWithACommuneOfABasin)
+{
+    TFichePrincipale w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Autosurveillance des stations d'épuration"));
+    EXPECT_EQ(w.TitreGrille->text(), QStringLiteral("LISTE DES STATIONS D'ÉPURATION (2)"));
+    ASSERT_EQ(w.LaRequete->rowCount(), 2);
+    // Sorted by name, and the titles of the columns.
+    EXPECT_EQ(w.currentPlant(), QStringLiteral("0433063V002"));
+    EXPECT_EQ(w.LaRequete->fieldInfo(w.LaRequete->fieldIndex("S_CAP_EH")).displayLabel,
+              QStringLiteral("Cap. nominale courante (EH)"));
+    EXPECT_EQ(w.LaGrille->Sorted(w.LaRequete->fieldIndex("S_NOM")), 1);
+    EXPECT_EQ(w.LaGrille->model()->data(w.LaGrille->model()->index(1, w.LaRequete->fieldIndex("S_CAP_EH"))).toString(),
+              QStringLiteral("1\u00A0200\u00A0000"));
+    EXPECT_TRUE(w.BoutonModifieStation->isEnabled());
+    EXPECT_FALSE(w.BoutonAjoutStation->isEnabled());
+    EXPECT_TRUE(w.BoutonAdmin->isEnabled());
+    // Commands whose windows are not there yet are disabled.
+    EXPECT_FALSE(w.BoutonOutils->isEnabled());
+}
+
+TEST_F(MainWindowTest, OpensThePlantCardAndTheContextMenuFollowsTheLocks)
+{
+    TFichePrincipale w;
+    w.BoutonSaisie->click();
+    EXPECT_EQ(cards, QStringList{"0433063V002:7"});
+    QTest::keyClick(w.LaGrille, Qt::Key_Return);
+    EXPECT_EQ(cards.last(), QStringLiteral("0433063V002:0"));
+
+    w.updateContextMenu();
+    EXPECT_TRUE(w.MenuModifier->isEnabled());
+    EXPECT_FALSE(w.MenuSupprimer->isEnabled()); // not in administrator mode
+    globals().AdministratorMode = true;
+    w.BoutonAdmin->setEnabled(false);
+    w.updateContextMenu();
+    EXPECT_TRUE(w.MenuSupprimer->isEnabled());
+    EXPECT_TRUE(w.MenuChangerSANDRE->isEnabled());
+    c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE) VALUES ('0433063V002', 'AUTRE')"));
+    w.updateContextMenu();
+    EXPECT_FALSE(w.MenuSupprimer->isEnabled());
+    EXPECT_FALSE(w.MenuChangerSANDRE->isEnabled());
+}
+
+TEST_F(MainWindowTest, FiltersTheListAndKeepsTheFilterWhenSorting)
+{
+    TFichePrincipale w;
+    whenShown<TFicheFiltrerUni>([](TFicheFiltrerUni* f) {
+        f->FieldsList[0]->setCurrentIndex(f->FieldsList[0]->findText(QStringLiteral("Nom station")));
+        f->OperatorsList[0]->setCurrentIndex(f->OperatorsList[0]->findText(QStringLiteral("Commence par")));
+        f->CenterValues[0]->setText(QStringLiteral("louis"));
+        QTest::mouseClick(f->OkButton, Qt::LeftButton);
+    });
+    w.updateContextMenu();
+    ASSERT_TRUE(w.MenuFiltrer->isEnabled());
+    w.MenuFiltrer->trigger();
+    ASSERT_EQ(w.LaRequete->rowCount(), 1);
+    EXPECT_EQ(w.currentPlant(), QStringLiteral("0433063V001"));
+    EXPECT_EQ(w.TitreGrille->text(), QStringLiteral("LISTE DES STATIONS D'ÉPURATION (1)"));
+    emit w.LaGrille->titleClicked(w.LaRequete->fieldIndex("DEP"));
+    EXPECT_EQ(w.LaRequete->rowCount(), 1);
+    w.MenuDefaut->trigger();
+    EXPECT_EQ(w.LaRequete->rowCount(), 2);
+}
+
+TEST_F(MainWindowTest, SavesAndRestoresItsColumnLayout)
+{
+    {
+        TFichePrincipale w;
+        w.LaGrille->horizontalHeader()->moveSection(1, 4);
+        w.LaGrille->setColumnWidth(2, 333);
+        w.close();
+    }
+    ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("AS_List.dat"))));
+    TFichePrincipale again;
+    EXPECT_EQ(again.LaGrille->horizontalHeader()->visualIndex(1), 4);
+    EXPECT_EQ(again.LaGrille->columnWidth(2), 333);
+}
+
+TEST_F(MainWindowTest, NewPlantOpensItsCard)
+{
+    globals().AdministratorMode = true;
+    TFichePrincipale w;
+    whenShown<TFicheCreationStep>([](TFicheCreationStep* d) {
+        d->CodeSandre->setText(QStringLiteral("0433999V001"));
+        d->NomStep->setText(QStringLiteral("Nouvelle"));
+        d->BoutonValiderClick();
+    });
+    w.BoutonAjoutStationClick();
+    EXPECT_EQ(cards, QStringList{"0433999V001:0"});
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT S_NOM FROM T_STEP WHERE S_ID = '0433999V001'")).toString(),
+              QStringLiteral("Nouvelle"));
+}
+
+TEST_F(MainWindowTest, CodeChangeFromTheContextMenu)
+{
+    TFichePrincipale w;
+    prompts.replyConfirm(true);
+    whenShown<TFicheChangeCode>([](TFicheChangeCode* d) {
+        d->Code->setText(QStringLiteral("0433063V001")); // taken
+        d->BoutonOkClick();
+        d->Code->setText(QStringLiteral("0433063V009"));
+        d->BoutonOkClick();
+    });
+    w.MenuChangerSANDREClick();
+    EXPECT_EQ(prompts.messages(), QStringList{"Ce code SANDRE existe déjà pour une autre Station!"});
+    EXPECT_EQ(w.currentPlant(), QStringLiteral("0433063V009"));
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

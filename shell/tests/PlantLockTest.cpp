@@ -1,0 +1,174 @@
+#include "shell/Globals.h"
+#include "shell/ModuleDonnees.h"
+#include "shell/PlantLock.h"
+#include "shell/schema/tests/SchemaTestSupport.h"
+
+#include "platform/testsupport/QtPrinters.h"
+#include "platform/ui/ScriptedPrompts.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <thread>
+
+using namespace quendal;
+
+namespace {
+
+class PlantLockTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_db = std::make_unique<schematest::SchemaDatabase>(); }
+    static void TearDownTestSuite() { s_db.reset(); }
+    void SetUp() override
+    {
+        c().exec(QStringLiteral("DELETE FROM T_GEST_STEP"));
+        c().exec(QStringLiteral("DELETE FROM T_STEP"));
+        c().exec(QStringLiteral("INSERT INTO T_STEP (S_ID, S_NOM) VALUES ('060000001001', 'Bourg'), ('060000001002', 'Écluse')"));
+        module.Connection.setParams(c().params());
+        module.Connection.open();
+        FicheModuleDonnees = &module;
+        globals() = Globals{};
+    }
+    void TearDown() override { FicheModuleDonnees = nullptr; }
+    static db::Connection& c() { return s_db->conn(); }
+    static int rows(const QString& where = QStringLiteral("TRUE"))
+    {
+        return c().scalar(QStringLiteral("SELECT COUNT(*) FROM T_GEST_STEP WHERE ") + where).toInt();
+    }
+
+    static std::unique_ptr<schematest::SchemaDatabase> s_db;
+    TFicheModuleDonnees module;
+    ui::ScriptedPrompts prompts;
+    ui::PromptsScope scope{prompts};
+};
+
+std::unique_ptr<schematest::SchemaDatabase> PlantLockTest::s_db;
+
+const QString kPlant = QStringLiteral("060000001001");
+
+} // namespace
+
+TEST_F(PlantLockTest, SecondWorkstationOpensReadOnlyAndImportsRefuse)
+{
+    auto other = s_db->connect();
+    const PlantLockResult a = acquirePlantLock(c(), kPlant, QStringLiteral("POSTE-A"));
+    EXPECT_EQ(a.opening, PlantOpening::ReadWrite);
+    EXPECT_TRUE(a.holdsLock);
+    const PlantLockResult b = acquirePlantLock(*other, kPlant, QStringLiteral("POSTE-B"));
+    EXPECT_EQ(b.opening, PlantOpening::ReadOnly);
+    EXPECT_EQ(b.holder, QStringLiteral("POSTE-A"));
+    EXPECT_FALSE(b.holdsLock);
+    EXPECT_EQ(acquirePlantLock(c(), kPlant, QStringLiteral("POSTE-A")).opening, PlantOpening::RefusedOwnLock);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(isPlantLocked(c(), kPlant));
+
+    // An import on the other plant.
+    EXPECT_EQ(lockPlantsForImport(*other, {QStringLiteral("060000001002")}, QStringLiteral("POSTE-B")), std::nullopt);
+    EXPECT_EQ(acquirePlantLock(c(), QStringLiteral("060000001002"), QStringLiteral("POSTE-A")).opening,
+              PlantOpening::RefusedImport);
+    // An import touching a held plant is refused, and locks nothing.
+    const auto refusal = lockPlantsForImport(*other, {QStringLiteral("060000001002"), kPlant}, QStringLiteral("POSTE-C"));
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(*refusal, QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la STEP Écluse. "
+                                       "Elle est actuellement utilisée par le poste POSTE-B. L'importation n'est donc pas possible."));
+    EXPECT_EQ(rows(QStringLiteral("NOM_POSTE = 'POSTE-C'")), 0);
+
+    unlockImport(*other, QStringLiteral("POSTE-B"));
+    releasePlantLock(c(), kPlant);
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(PlantLockTest, RacingWorkstationsGetExactlyOneWriter)
+{
+    constexpr int Plants = 20;
+    for (int i = 0; i < Plants; ++i)
+        c().exec(QStringLiteral("INSERT INTO T_STEP (S_ID, S_NOM) VALUES (:ID, 'course')"),
+                 {{"ID", QStringLiteral("R%1").arg(i)}});
+    std::atomic<int> writers[Plants] = {};
+    std::latch start(2);
+    auto race = [&](const QString& workstation) {
+        auto conn = s_db->connect();
+        start.arrive_and_wait();
+        for (int i = 0; i < Plants; ++i)
+            if (acquirePlantLock(*conn, QStringLiteral("R%1").arg(i), workstation).opening == PlantOpening::ReadWrite)
+                ++writers[i];
+    };
+    std::thread t1(race, QStringLiteral("POSTE-1"));
+    std::thread t2(race, QStringLiteral("POSTE-2"));
+    t1.join();
+    t2.join();
+    for (int i = 0; i < Plants; ++i)
+        EXPECT_EQ(writers[i].load(), 1) << i;
+    EXPECT_EQ(rows(QStringLiteral("S_ID LIKE 'R%'")), Plants);
+}
+
+TEST_F(PlantLockTest, ShowStationDecidesTellsAndReleases)
+{
+    QStringList opened;
+    QStringList reopened;
+    const auto open = [&](const QString& code, int page) {
+        opened.append(QStringLiteral("%1:%2").arg(code).arg(page));
+        // While the card is open this workstation holds the plant.
+        EXPECT_EQ(rows(QStringLiteral("NOM_POSTE = '") + _GetComputerName() + QLatin1Char('\'')), 1);
+    };
+    const auto reopen = [&](const QString& code) { reopened.append(code); };
+
+    globals().AdministratorMode = true;
+    globals()._Admin = true;
+    ShowStation(kPlant, 7, open, reopen);
+    EXPECT_EQ(opened, QStringList{kPlant + QStringLiteral(":7")});
+    EXPECT_EQ(reopened, QStringList{kPlant});
+    EXPECT_TRUE(globals()._Admin2);
+    EXPECT_EQ(rows(), 0); // released after the card
+    EXPECT_TRUE(prompts.messages().isEmpty());
+
+    // Held by another workstation: read-only, the user is told who holds it,
+    // and administrator mode comes back afterwards.
+    c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE) VALUES (:S, 'AUTRE-POSTE')"), {{"S", kPlant}});
+    bool adminDuringCard = true;
+    ShowStation(kPlant, 0, [&](const QString&, int) { adminDuringCard = globals()._Admin; }, reopen);
+    EXPECT_FALSE(adminDuringCard);
+    EXPECT_FALSE(globals()._Admin2);
+    EXPECT_TRUE(globals()._Admin);
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+              QStringList{"Cette station d'épuration est déjà ouverte sur un autre poste de travail AUTRE-POSTE, elle sera "
+                          "ouverte en lecture seule."});
+    EXPECT_EQ(rows(), 1); // the other workstation's row stays
+
+    // Being imported: refused, no card.
+    c().exec(QStringLiteral("UPDATE T_GEST_STEP SET ETAT = 'I'"));
+    prompts.clear();
+    opened.clear();
+    ShowStation(kPlant, 0, open, reopen);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages().first().contains(QStringLiteral("en train d'être importée")));
+
+    // A plant deleted meanwhile: no card, no message, the list is reopened.
+    prompts.clear();
+    reopened.clear();
+    ShowStation(QStringLiteral("absente"), 0, open, reopen);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(reopened, QStringList{QString()});
+    EXPECT_TRUE(prompts.messages().isEmpty());
+}
+
+TEST_F(PlantLockTest, UnlockingEveryPlant)
+{
+    c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES ('a', 'P1', 'C'), ('b', 'P2', 'I')"));
+    unlockAllPlants([] { return false; }); // access code refused
+    EXPECT_EQ(rows(), 2);
+    prompts.replyConfirm(false);
+    unlockAllPlants([] { return true; });
+    EXPECT_EQ(rows(), 2);
+    prompts.replyConfirm(true);
+    unlockAllPlants([] { return true; });
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Information), QStringList{"Déblocage terminé."});
+    // Start-up removes this workstation's rows only.
+    c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE) VALUES ('a', :ME), ('b', 'AUTRE')"),
+             {{"ME", _GetComputerName()}});
+    removeWorkstationLocks(c(), _GetComputerName());
+    EXPECT_EQ(rows(), 1);
+}

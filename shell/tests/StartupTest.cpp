@@ -1,0 +1,247 @@
+#include "shell/Globals.h"
+#include "shell/IniFile.h"
+#include "shell/ModuleDonnees.h"
+#include "shell/Startup.h"
+#include "shell/schema/BaseSchema.h"
+#include "shell/schema/tests/SchemaTestSupport.h"
+
+#include "platform/testsupport/QtPrinters.h"
+#include "platform/testsupport/TestDatabase.h"
+#include "platform/ui/ScriptedPrompts.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quendal;
+
+TEST(StartupSwitches, OnlyTheFirstThreeArgumentsCount)
+{
+    struct Case {
+        QStringList args;
+        bool noCheck, init, reset;
+        QStringList unknown;
+    };
+    const Case cases[] = {
+        {{}, false, false, false, {}},
+        {{"NOCHECKSCREEN"}, true, false, false, {}},
+        {{"nocheckscreen"}, false, false, false, {"nocheckscreen"}},
+        {{"A", "B", "C", "INITBASE"}, false, false, false, {"A", "B", "C"}},
+        {{"RESETBASE", "INITBASE", "x"}, false, true, true, {"x"}},
+    };
+    for (const Case& c : cases) {
+        const StartupSwitches s = readSwitches(c.args);
+        EXPECT_EQ(s.noCheckScreen, c.noCheck) << c.args.join(' ').toStdString();
+        EXPECT_EQ(s.initBase, c.init);
+        EXPECT_EQ(s.resetBase, c.reset);
+        EXPECT_EQ(s.unknown, c.unknown);
+    }
+}
+
+TEST(StartupScreens, AtLeast1280By1024OnOneMonitor)
+{
+    EXPECT_TRUE(CheckResolution({QSize(1280, 1024)}));
+    EXPECT_TRUE(CheckResolution({QSize(1536 * 5 / 4, 864 * 5 / 4)})); // 1536 x 864 scaled by 1.25
+    EXPECT_TRUE(CheckResolution({QSize(1024, 768), QSize(1920, 1080)}));
+    EXPECT_FALSE(CheckResolution({QSize(1279, 1024)}));
+    EXPECT_FALSE(CheckResolution({QSize(1280, 800)}));
+    EXPECT_FALSE(CheckResolution({}));
+}
+
+namespace {
+
+// A start-up over a temporary executable folder and an INI naming `database`.
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FicheModuleDonnees = &module;
+        globals() = Globals{};
+        exe = dir.filePath(QStringLiteral("Vantorel5"));
+        host.screens = [] { return QList<QSize>{QSize(1920, 1080)}; };
+        host.configurationDialog = [this] {
+            calls.append(QStringLiteral("configuration"));
+            return answerDialogs;
+        };
+        host.laboratoryDialog = [this] {
+            calls.append(QStringLiteral("laboratoire"));
+            return answerDialogs;
+        };
+        host.chooseSuite = [this](const QStringList&) {
+            calls.append(QStringLiteral("suite"));
+            return std::optional<int>(1);
+        };
+        host.runVersionChain = [this](schema::VersionChain&) {
+            calls.append(QStringLiteral("chaîne"));
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        module.Connection.close();
+        FicheModuleDonnees = nullptr;
+    }
+    void writeIni(const QString& database, const QString& office = QStringLiteral("OPEN"))
+    {
+        const db::ConnectionParams p = testsupport::clusterParams(database);
+        IniFile ini(dir.filePath(QStringLiteral("Vantorel5.ini")));
+        ini.writeString("PATH", "SERVER", p.server);
+        ini.writeString("PATH", "PORT", QString::number(p.port));
+        ini.writeString("PATH", "USERNAME", p.user);
+        ini.writeString("PATH", "DATABASE", database);
+        if (!office.isEmpty())
+            ini.writeString("PATH", "OFFICE", office);
+    }
+    static void configure(db::Connection& c, bool organisation, bool laboratory)
+    {
+        if (organisation)
+            c.exec(QStringLiteral("INSERT INTO T_CONFIGURATION (CODE_INTERVENANT, SIGNATURE, TYPE_CONFIG) VALUES (1, 's', 'S')"));
+        if (laboratory)
+            c.exec(QStringLiteral("INSERT INTO T_CONFIGURATION (CODE_INTERVENANT, SIGNATURE, TYPE_CONFIG) VALUES (2, '', 'L')"));
+    }
+
+    TFicheModuleDonnees module;
+    QTemporaryDir dir;
+    QString exe;
+    StartupHost host;
+    QStringList calls;
+    bool answerDialogs = true;
+    ui::ScriptedPrompts prompts;
+    ui::PromptsScope scope{prompts};
+};
+
+} // namespace
+
+TEST_F(StartupTest, UpToDateDatabaseOpensWithoutQuestions)
+{
+    schematest::SchemaDatabase db;
+    schematest::setVersion(db.conn(), 26);
+    configure(db.conn(), true, true);
+    db.conn().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE) VALUES ('a', :ME), ('b', 'AUTRE')"),
+                   {{"ME", _GetComputerName()}});
+    writeIni(db.name());
+    ASSERT_TRUE(runStartup({}, exe, host));
+    EXPECT_TRUE(prompts.questions().isEmpty());
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(globals()._Ini, dir.filePath(QStringLiteral("Vantorel5.ini")));
+    EXPECT_TRUE(globals().DoOpenOffice);
+    // This workstation's stale locks are gone, the others stay.
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT string_agg(S_ID, ',') FROM T_GEST_STEP")).toString(), QStringLiteral("b"));
+}
+
+TEST_F(StartupTest, MissingLaboratoryAndSuiteAreAsked)
+{
+    schematest::SchemaDatabase db;
+    schematest::setVersion(db.conn(), 26);
+    configure(db.conn(), true, false);
+    writeIni(db.name(), QString());
+    ASSERT_TRUE(runStartup({}, exe, host));
+    EXPECT_EQ(calls, (QStringList{"laboratoire", "suite"}));
+    EXPECT_EQ(IniFile(globals()._Ini).readString("PATH", "OFFICE"), QStringLiteral("OPEN"));
+
+    calls.clear();
+    answerDialogs = false; // the organisation dialog cancelled ends start-up
+    db.conn().exec(QStringLiteral("DELETE FROM T_CONFIGURATION"));
+    EXPECT_FALSE(runStartup({}, exe, host));
+    EXPECT_EQ(calls, QStringList{"configuration"});
+}
+
+TEST_F(StartupTest, ScreenAndUnknownArguments)
+{
+    host.screens = [] { return QList<QSize>{QSize(1024, 768)}; };
+    EXPECT_FALSE(runStartup({QStringLiteral("nocheckscreen")}, exe, host));
+    EXPECT_EQ(prompts.messages(),
+              (QStringList{"Paramètre : [nocheckscreen] inconnu !", "La taille minimale de l'écran doit être de 1280 x 1024 [1024 x 768]."}));
+}
+
+TEST_F(StartupTest, NoIniAsksForTheSettingsAndStopsOnNo)
+{
+    prompts.replyConfirm(false);
+    EXPECT_FALSE(runStartup({QStringLiteral("NOCHECKSCREEN")}, exe, host));
+    EXPECT_EQ(prompts.questions(), QStringList{"Connection à la base de données : [] impossible. Sélection des paramètres ?"});
+    EXPECT_FALSE(module.Connection.isOpen());
+}
+
+TEST_F(StartupTest, FailedConnectionThenCorrectedSettings)
+{
+    schematest::SchemaDatabase db;
+    schematest::setVersion(db.conn(), 26);
+    configure(db.conn(), true, true);
+    writeIni(QStringLiteral("base_qui_n_existe_pas"));
+    host.selectDatabaseParams = [&] {
+        calls.append(QStringLiteral("connexion"));
+        writeIni(db.name());
+        return true;
+    };
+    prompts.replyConfirm(true);
+    ASSERT_TRUE(runStartup({}, exe, host));
+    EXPECT_EQ(calls, QStringList{"connexion"});
+    EXPECT_EQ(globals().aDatabase, db.name());
+    EXPECT_TRUE(module.Connection.isOpen());
+}
+
+TEST_F(StartupTest, EmptyDatabaseIsInitialisedThenUpdated)
+{
+    testsupport::TestDatabase empty(QStringLiteral("qt_startup_vide"));
+    writeIni(empty.name());
+    answerDialogs = false;
+    prompts.reply(ui::Answer::Yes)  // Initialiser
+        .reply(ui::Answer::Yes);    // Mise à jour
+    EXPECT_FALSE(runStartup({}, exe, host)); // ends at the organisation dialog, cancelled
+    ASSERT_EQ(prompts.questions().size(), 2);
+    EXPECT_EQ(prompts.questions()[0],
+              QStringLiteral("Cette base de données ne semble pas initialisée correctement pour Quendal.\r\nFaut-il l'initialiser ?"));
+    EXPECT_EQ(prompts.questions()[1],
+              QStringLiteral("La base de données 0.0.0 [Serveur : %1 - Base : %2] nécessite une mise à jour\r\nVoulez-vous continuer ?")
+                  .arg(globals().aServer, empty.name()));
+    EXPECT_EQ(calls, (QStringList{"chaîne", "configuration"}));
+    EXPECT_TRUE(schema::ProbeQuendalTables(module.Connection));
+}
+
+TEST_F(StartupTest, APartialSchemaWarnsThatDataWouldBeLost)
+{
+    testsupport::TestDatabase partial(QStringLiteral("qt_startup_partiel"));
+    partial.connect()->exec(QStringLiteral("CREATE TABLE t_step (s_id varchar(12))"));
+    writeIni(partial.name());
+    prompts.reply(ui::Answer::No);
+    EXPECT_FALSE(runStartup({}, exe, host));
+    ASSERT_EQ(prompts.questions().size(), 1);
+    EXPECT_TRUE(prompts.questions()[0].contains(QStringLiteral("effacer toutes les données")));
+}
+
+TEST_F(StartupTest, ResetBaseRestartsTheChain)
+{
+    schematest::SchemaDatabase db;
+    schematest::setVersion(db.conn(), 26);
+    configure(db.conn(), true, true);
+    writeIni(db.name());
+    prompts.reply(ui::Answer::No); // Annuler: start-up goes on without a version check
+    ASSERT_TRUE(runStartup({QStringLiteral("RESETBASE")}, exe, host));
+    EXPECT_EQ(schema::VersionChain::readVersion(db.conn()), 26);
+
+    prompts.reply(ui::Answer::Yes).reply(ui::Answer::No); // Effacer, then decline the update
+    EXPECT_FALSE(runStartup({QStringLiteral("RESETBASE")}, exe, host));
+    EXPECT_EQ(schema::VersionChain::readVersion(db.conn()), 0);
+    EXPECT_TRUE(prompts.questions().last().startsWith(QStringLiteral("La base de données 0.0.0 ")));
+}
+
+TEST_F(StartupTest, ExclusiveOperationsWaitForTheOthers)
+{
+    schematest::SchemaDatabase db;
+    schematest::setVersion(db.conn(), 20);
+    configure(db.conn(), true, true);
+    writeIni(db.name());
+    auto other = db.connect();
+    other->setApplicationName(QStringLiteral("QUENDAL"));
+    prompts.reply(ui::Answer::Yes); // the notice's only button
+    EXPECT_FALSE(runStartup({}, exe, host));
+    EXPECT_EQ(prompts.questions(), QStringList{"Cette opération nécessite l'accès exclusif à l'application !"});
+    EXPECT_TRUE(calls.isEmpty());
+
+    // Another workstation in exclusive use: start-up ends at once.
+    prompts.clear();
+    other->setApplicationName(QStringLiteral("QUENDALEXCLUSIVE"));
+    prompts.reply(ui::Answer::Yes);
+    EXPECT_FALSE(runStartup({}, exe, host));
+    EXPECT_TRUE(prompts.questions().first().contains(QStringLiteral("verrouillée pour un usage exclusif")));
+}
