@@ -8,13 +8,6 @@ namespace quendal {
 
 namespace {
 
-db::Connection& connection()
-{
-    if (!FicheModuleDonnees)
-        throw db::DbError(QStringLiteral("Le module de données n'est pas créé."));
-    return FicheModuleDonnees->Connection;
-}
-
 void replaceRow(db::Connection& c, const QString& kind, int code, const QString& signature)
 {
     c.exec(QStringLiteral("DELETE FROM T_CONFIGURATION WHERE (TYPE_CONFIG = :TYPE_CONFIG)"),
@@ -30,7 +23,7 @@ void replaceRow(db::Connection& c, const QString& kind, int code, const QString&
 
 std::optional<Organisation> readOrganisation(int code)
 {
-    db::Query q(connection(), QStringLiteral("SELECT BOITE_L_P,IMMEUBLE,VILLE,RUE,LIEU_DIT,CODE_POSTAL,NOM"
+    db::Query q(dataConnection(), QStringLiteral("SELECT BOITE_L_P,IMMEUBLE,VILLE,RUE,LIEU_DIT,CODE_POSTAL,NOM"
                                              " FROM L_INTERVENANT WHERE (CODE_INTERVENANT = :CODE)"));
     q.bind(QStringLiteral("CODE"), code);
     q.open();
@@ -50,7 +43,7 @@ std::optional<Organisation> readOrganisation(int code)
 
 std::optional<OwnOrganisation> readOwnOrganisation()
 {
-    db::Query q(connection(), QStringLiteral("SELECT SIGNATURE,CODE_INTERVENANT FROM T_CONFIGURATION"
+    db::Query q(dataConnection(), QStringLiteral("SELECT SIGNATURE,CODE_INTERVENANT FROM T_CONFIGURATION"
                                              " WHERE (TYPE_CONFIG = 'S') ORDER BY CODE_INTERVENANT"));
     q.open();
     if (q.isEmpty())
@@ -60,7 +53,7 @@ std::optional<OwnOrganisation> readOwnOrganisation()
 
 std::optional<int> readDefaultLaboratory()
 {
-    const QVariant code = connection().scalar(QStringLiteral(
+    const QVariant code = dataConnection().scalar(QStringLiteral(
         "SELECT CODE_INTERVENANT FROM T_CONFIGURATION WHERE (TYPE_CONFIG = 'L') ORDER BY CODE_INTERVENANT"));
     if (code.isNull())
         return std::nullopt;
@@ -69,7 +62,7 @@ std::optional<int> readDefaultLaboratory()
 
 void saveOwnOrganisation(int code, const QString& signature)
 {
-    db::Connection& c = connection();
+    db::Connection& c = dataConnection();
     db::Transaction tx(c);
     replaceRow(c, QStringLiteral("S"), code, signature);
     tx.commit();
@@ -77,7 +70,7 @@ void saveOwnOrganisation(int code, const QString& signature)
 
 void saveDefaultLaboratory(int code)
 {
-    db::Connection& c = connection();
+    db::Connection& c = dataConnection();
     db::Transaction tx(c);
     replaceRow(c, QStringLiteral("L"), code, QString());
     tx.commit();
@@ -86,7 +79,7 @@ void saveDefaultLaboratory(int code)
 bool applyLaboratoryToEveryPlant(int code)
 {
     try {
-        connection().exec(QStringLiteral("UPDATE T_STEP SET S_CODE_LABO = :CODE"), {{QStringLiteral("CODE"), code}});
+        dataConnection().exec(QStringLiteral("UPDATE T_STEP SET S_CODE_LABO = :CODE"), {{QStringLiteral("CODE"), code}});
         return true;
     } catch (const db::DbError&) {
         return false;

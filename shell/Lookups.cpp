@@ -10,13 +10,6 @@ namespace quendal {
 
 namespace {
 
-db::Connection& connection()
-{
-    if (!FicheModuleDonnees)
-        throw db::DbError(QStringLiteral("Le module de données n'est pas créé."));
-    return FicheModuleDonnees->Connection;
-}
-
 // The unit columns a caller may name, with the coefficient of their set.
 const char* coefficientOf(const QString& field, bool vlc)
 {
@@ -42,7 +35,7 @@ QString unitLookup(const QString& table, const QString& aParam, const QString& a
     // The column name is one of the six above; the parameter is bound. Of a
     // parameter's rows (one per source unit) the first by source unit wins.
     const QString column = db::quoteIdentifier(aField.toLower());
-    db::Query q(connection(),
+    db::Query q(dataConnection(),
                 QStringLiteral("SELECT A.CODE_UNITE, A.LIBELLE, B.%1 AS COEF_LU FROM L_UNITES A, %2 B"
                                " WHERE (A.CODE_UNITE = B.%3) AND (B.CODE = :CODE) ORDER BY B.CODE_UNITE_S")
                     .arg(QString::fromLatin1(coef), table, column));
@@ -61,7 +54,7 @@ QString unitLookup(const QString& table, const QString& aParam, const QString& a
 
 QString firstValue(const QString& sql, const QString& code)
 {
-    return connection().scalar(sql, {{QStringLiteral("CODE"), code}}).toString();
+    return dataConnection().scalar(sql, {{QStringLiteral("CODE"), code}}).toString();
 }
 
 } // namespace

@@ -13,6 +13,13 @@ namespace quendal {
 
 TFicheModuleDonnees* FicheModuleDonnees = nullptr;
 
+db::Connection& dataConnection()
+{
+    if (!FicheModuleDonnees)
+        throw db::DbError(QStringLiteral("Le module de données n'est pas créé."));
+    return FicheModuleDonnees->Connection;
+}
+
 QString TFicheModuleDonnees::Script()
 {
     return schema::baseSchemaScript();
@@ -29,13 +36,6 @@ bool TFicheModuleDonnees::RunScript()
 namespace {
 
 QString g_lastConnectionError;
-
-db::Connection& connection()
-{
-    if (!FicheModuleDonnees)
-        throw db::DbError(QStringLiteral("Le module de données n'est pas créé."));
-    return FicheModuleDonnees->Connection;
-}
 
 } // namespace
 
@@ -125,7 +125,7 @@ bool ConnectDatabase()
     const Globals& g = globals();
     if (g.aDatabase.isEmpty())
         return false;
-    db::Connection& c = connection();
+    db::Connection& c = dataConnection();
     c.close();
     bool portOk = false;
     const int port = g.aPort.trimmed().toInt(&portOk);
@@ -164,7 +164,7 @@ QString _GetComputerName()
 ExclusiveState exclusiveState(QString* error)
 {
     try {
-        const qint64 nb = connection()
+        const qint64 nb = dataConnection()
                               .scalar(QStringLiteral(
                                   "SELECT COUNT(*) AS NB FROM PG_STAT_ACTIVITY WHERE (DATNAME = current_database())"
                                   " AND (APPLICATION_NAME IN (:NORMAL, :EXCLUSIVE))"),
@@ -188,7 +188,7 @@ bool IsOnlyExclusive()
 {
     qint64 nb = 0;
     try {
-        nb = connection()
+        nb = dataConnection()
                  .scalar(QStringLiteral("SELECT COUNT(*) AS NB FROM PG_STAT_ACTIVITY WHERE (DATNAME = current_database())"
                                         " AND (APPLICATION_NAME = :EXCLUSIVE)"),
                          {{QStringLiteral("EXCLUSIVE"), QString::fromLatin1(kExclusiveApplicationName)}})
@@ -210,7 +210,7 @@ bool IsOnlyExclusive()
 
 void SetExclusiveMode(bool exclusive)
 {
-    connection().setApplicationName(
+    dataConnection().setApplicationName(
         QString::fromLatin1(exclusive ? kExclusiveApplicationName : kApplicationName));
 }
 

@@ -31,6 +31,9 @@ public:
 // the database (tests install their own).
 extern TFicheModuleDonnees* FicheModuleDonnees;
 
+// The data module's connection; raises DbError when there is no data module.
+db::Connection& dataConnection();
+
 // The application names that mark the program's connections.
 inline constexpr const char* kApplicationName = "QUENDAL";
 inline constexpr const char* kExclusiveApplicationName = "QUENDALEXCLUSIVE";

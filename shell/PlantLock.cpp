@@ -26,13 +26,6 @@ void warn(const QString& text)
     ui::prompts().message(ui::MessageKind::Warning, text);
 }
 
-db::Connection& connection()
-{
-    if (!FicheModuleDonnees)
-        throw db::DbError(QStringLiteral("Le module de données n'est pas créé."));
-    return FicheModuleDonnees->Connection;
-}
-
 } // namespace
 
 PlantLockResult acquirePlantLock(db::Connection& c, const QString& plantCode, const QString& workstation)
@@ -141,7 +134,7 @@ void unlockImport(db::Connection& c, const QString& workstation)
 void ShowStation(const QString& aStation, int Page, const std::function<void(const QString&, int)>& openCard,
                  const std::function<void(const QString&)>& reopenList)
 {
-    db::Connection& c = connection();
+    db::Connection& c = dataConnection();
     Globals& g = globals();
     if (c.scalar(QStringLiteral("SELECT S_ID FROM T_STEP WHERE (S_ID = :S_ID)"), {{QStringLiteral("S_ID"), aStation}})
             .isNull()) {
@@ -191,7 +184,7 @@ void unlockAllPlants(const std::function<bool()>& accessGranted)
     if (!ui::prompts().confirm(QStringLiteral("Débloquer toutes les stations ?")))
         return;
     try {
-        connection().exec(QStringLiteral("DELETE FROM T_GEST_STEP"));
+        dataConnection().exec(QStringLiteral("DELETE FROM T_GEST_STEP"));
     } catch (const db::DbError&) {
     }
     ui::prompts().message(ui::MessageKind::Information, QStringLiteral("Déblocage terminé."));

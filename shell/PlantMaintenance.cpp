@@ -16,13 +16,6 @@ namespace quendal {
 
 namespace {
 
-db::Connection& connection()
-{
-    if (!FicheModuleDonnees)
-        throw db::DbError(QStringLiteral("Le module de données n'est pas créé."));
-    return FicheModuleDonnees->Connection;
-}
-
 const QString kC = QStringLiteral("C");
 const QString kN = QStringLiteral("N");
 
@@ -107,7 +100,7 @@ std::optional<QString> createPlant(const QString& code, const QString& name)
         return problem;
     if (name.trimmed().isEmpty())
         return QStringLiteral("Le nom de la station d'épuration est obligatoire !");
-    db::Connection& c = connection();
+    db::Connection& c = dataConnection();
     db::Transaction tx(c);
     try {
         db::Savepoint sp(c);
@@ -144,7 +137,7 @@ QStringList SupprimeStation(const QString& aStep, bool Verbose)
 {
     if (Verbose && !ui::prompts().confirm(QStringLiteral("Supprimer cette station d'épuration ?")))
         return {};
-    db::Connection& c = connection();
+    db::Connection& c = dataConnection();
     const QString network = collectionSystemOf(c, aStep);
     const bool own = !network.isEmpty()
         && c.scalar(QStringLiteral("SELECT COUNT(*) AS NB FROM T_STEP WHERE (SY_SANDRE = :N)"),
@@ -200,7 +193,7 @@ bool changePlantCode(const QString& oldCode, const QString& newCode)
 {
     if (plantCodeProblem(newCode) || newCode == oldCode)
         return false;
-    db::Connection& c = connection();
+    db::Connection& c = dataConnection();
     const db::Params p{{QStringLiteral("NEW"), newCode}, {QStringLiteral("OLD"), oldCode}};
     static const struct {
         const char* table;
@@ -254,7 +247,7 @@ bool changePlantCode(const QString& oldCode, const QString& newCode)
 
 void DeleteDatas(const QString& aStep, const QDateTime& Debut, const QDateTime& Fin, bool Verbose)
 {
-    db::Connection& c = connection();
+    db::Connection& c = dataConnection();
     const QString network = collectionSystemOf(c, aStep);
     std::unique_ptr<ui::Progress> progress;
     const auto step = [&](const char* table, int position) {
@@ -361,7 +354,7 @@ bool TaciteReconduction(const QString& aTableName, const QString& aStep, const Q
     if (!table)
         throw db::DbError(QStringLiteral("La table %1 n'est pas une table annuelle.").arg(aTableName));
     const QString field = aField.toUpper();
-    db::Connection& c = connection();
+    db::Connection& c = dataConnection();
     db::Query source(c, QStringLiteral("SELECT * FROM %1 WHERE (ANNEE_VALIDITE = :ANNEE) AND (%2 = :CODE)").arg(*table, field));
     source.bind(QStringLiteral("ANNEE"), FromA).bind(QStringLiteral("CODE"), aStep);
     source.open();
@@ -415,7 +408,7 @@ bool TaciteReconduction(const QString& aTableName, const QString& aStep, const Q
 
 void UpdateCapNEH(const QString& aStep)
 {
-    db::Connection& c = connection();
+    db::Connection& c = dataConnection();
     db::Query q(c, QStringLiteral("SELECT S_CAP_EH FROM T_HIST_STEP WHERE (S_ID = :S_ID) ORDER BY ANNEE_VALIDITE DESC"));
     q.bind(QStringLiteral("S_ID"), aStep);
     q.open();
@@ -430,7 +423,7 @@ void UpdateCapNEH(const QString& aStep)
 
 bool renewYearIfNeeded(int year, const std::function<void(const QDate& day)>& calcul)
 {
-    db::Connection& c = connection();
+    db::Connection& c = dataConnection();
     const auto count = [&](int y) {
         return c.scalar(QStringLiteral("SELECT COUNT(*) AS NB FROM T_OBLIG_L WHERE (ANNEE_VALIDITE = :A)"), {{QStringLiteral("A"), y}})
             .toLongLong();

@@ -82,11 +82,6 @@ QIcon tricolour()
     return QIcon(pm);
 }
 
-db::Connection& connection()
-{
-    return FicheModuleDonnees->Connection;
-}
-
 } // namespace
 
 TFichePrincipale::TFichePrincipale(QWidget* parent) : QWidget(parent)
@@ -126,7 +121,7 @@ TFichePrincipale::TFichePrincipale(QWidget* parent) : QWidget(parent)
     QFont titleFont = TitreGrille->font();
     titleFont.setBold(true);
     TitreGrille->setFont(titleFont);
-    LaRequete = new db::Query(connection(), kListQuery, this);
+    LaRequete = new db::Query(dataConnection(), kListQuery, this);
     LaGrille = new TEnhancedDBGrid(this);
     LaGrille->setDataset(LaRequete);
     LaGrille->SetTitleRowHeight(32);
@@ -379,7 +374,7 @@ void TFichePrincipale::showEvent(QShowEvent* event)
     m_firstActivation = false;
     LaGrille->SetAdjustColumnsWidth(true);
     try {
-        const QString version = connection()
+        const QString version = dataConnection()
                                     .scalar(QStringLiteral("SELECT BASE_VERSION FROM BASE_STATUT ORDER BY ID DESC LIMIT 1"))
                                     .toString();
         LabelBase->setText(QStringLiteral("Base PostgreSQL : ") + version);
@@ -466,12 +461,12 @@ void TFichePrincipale::updateContextMenu()
     const QString plant = currentPlant();
     if (!plant.isEmpty()) {
         try {
-            const bool exists = !connection()
+            const bool exists = !dataConnection()
                                      .scalar(QStringLiteral("SELECT S_ID FROM T_STEP WHERE (S_ID = :S_ID)"),
                                              {{QStringLiteral("S_ID"), plant}})
                                      .isNull();
             if (exists) {
-                free = !isPlantLocked(connection(), plant);
+                free = !isPlantLocked(dataConnection(), plant);
             } else {
                 free = true;
                 reopenList();
@@ -543,7 +538,7 @@ void TFichePrincipale::followUp(bool plants)
                          " WHERE (A.CODE_PTM = B.CODE_PTM) AND (B.TYPE_OUVRAGE = 'STEP') AND (B.TYPE_OUVRAGE_LOC = '3') LIMIT 1")
         : QStringLiteral("SELECT DISTINCT EXTRACT(YEAR FROM A.DATE_MESURE) AS ANNEE FROM T_MESURES_STEP A,T_PT_MESURE B"
                          " WHERE (A.CODE_PTM = B.CODE_PTM) AND (B.TYPE_OUVRAGE <> 'STEP') AND (B.TYPE_OUVRAGE_LOC = '2') LIMIT 1");
-    if (connection().scalar(probe).isNull()) {
+    if (dataConnection().scalar(probe).isNull()) {
         ui::prompts().beep();
         ui::prompts().message(ui::MessageKind::Warning, QStringLiteral("Il n'y a aucune données !"));
         return;

@@ -21,11 +21,6 @@ const QString kInitBase = QStringLiteral("INITBASE");
 const QString kResetBase = QStringLiteral("RESETBASE");
 const QString kLineBreak = QStringLiteral("\r\n");
 
-db::Connection& connection()
-{
-    return FicheModuleDonnees->Connection;
-}
-
 void warn(const QString& text)
 {
     ui::prompts().beep();
@@ -114,7 +109,7 @@ bool CheckResolution(const QList<QSize>& screens)
 
 bool CheckQuendalTables(const StartupSwitches& switches)
 {
-    db::Connection& c = connection();
+    db::Connection& c = dataConnection();
     if (!switches.initBase) {
         if (schema::ProbeQuendalTables(c))
             return true;
@@ -159,7 +154,7 @@ bool CheckQuendalTables(const StartupSwitches& switches)
 
 bool CheckVersion(const StartupSwitches& switches, StartupHost& host)
 {
-    db::Connection& c = connection();
+    db::Connection& c = dataConnection();
     int id = 100000;
     QString version;
     bool result = true;
@@ -213,7 +208,7 @@ bool CheckVersion(const StartupSwitches& switches, StartupHost& host)
 
 bool CheckConfiguration(StartupHost& host)
 {
-    db::Query q(connection(), QStringLiteral("SELECT * FROM T_CONFIGURATION WHERE (TYPE_CONFIG = 'S')"));
+    db::Query q(dataConnection(), QStringLiteral("SELECT * FROM T_CONFIGURATION WHERE (TYPE_CONFIG = 'S')"));
     q.open();
     if (!q.isEmpty())
         return true;
@@ -222,7 +217,7 @@ bool CheckConfiguration(StartupHost& host)
 
 bool CheckLaboratoire(StartupHost& host)
 {
-    db::Query q(connection(), QStringLiteral("SELECT * FROM T_CONFIGURATION WHERE (TYPE_CONFIG = 'L')"));
+    db::Query q(dataConnection(), QStringLiteral("SELECT * FROM T_CONFIGURATION WHERE (TYPE_CONFIG = 'L')"));
     q.open();
     if (!q.isEmpty())
         return true;
@@ -284,7 +279,7 @@ bool runStartup(const QStringList& arguments, const QString& executablePath, Sta
     if (!CheckLaboratoire(host))
         return false;
     SelectSuite(host.chooseSuite);
-    removeWorkstationLocks(connection(), _GetComputerName());
+    removeWorkstationLocks(dataConnection(), _GetComputerName());
     return true;
 }
 

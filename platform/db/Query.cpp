@@ -23,10 +23,7 @@ void Query::setSql(const QString& sql)
 
 Query& Query::bind(const QString& name, const QVariant& value)
 {
-    QString key = name.toUpper();
-    if (key.startsWith(QLatin1Char(':')))
-        key.remove(0, 1);
-    m_params.insert(key, value);
+    m_params.insert(parameterKey(name), value);
     return *this;
 }
 
@@ -39,7 +36,7 @@ Query& Query::bind(const Params& params)
 
 QVariant Query::param(const QString& name) const
 {
-    return m_params.value(name.toUpper());
+    return m_params.value(parameterKey(name));
 }
 
 QStringList Query::parameterNames() const

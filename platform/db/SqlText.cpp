@@ -183,6 +183,14 @@ QStringList splitStatements(const QString& script)
     return out;
 }
 
+QString parameterKey(const QString& name)
+{
+    QString key = name.toUpper();
+    if (key.startsWith(QLatin1Char(':')))
+        key.remove(0, 1);
+    return key;
+}
+
 QString quoteIdentifier(const QString& name)
 {
     QString s = name;

@@ -24,6 +24,9 @@ ParsedSql parseNamedParameters(const QString& sql);
 // dropped. The terminating semicolon is not part of a statement.
 QStringList splitStatements(const QString& script);
 
+// The key of a parameter value: its name in capitals, without its colon.
+QString parameterKey(const QString& name);
+
 // A quoted SQL identifier: "name" with inner double quotes doubled.
 QString quoteIdentifier(const QString& name);
 

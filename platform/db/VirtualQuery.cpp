@@ -2,6 +2,7 @@
 
 #include "platform/db/RowStore.h"
 #include "platform/db/SqlText.h"
+#include "platform/db/Wire.h"
 
 #include <sqlite3.h>
 
@@ -70,16 +71,10 @@ void bindValue(sqlite3* db, sqlite3_stmt* st, int index, const QVariant& v, cons
     int rc = SQLITE_OK;
     if (v.isNull()) {
         rc = sqlite3_bind_null(st, index);
+    } else if (wire::isIntegerType(v.typeId())) {
+        rc = sqlite3_bind_int64(st, index, v.toLongLong());
     } else {
         switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong: rc = sqlite3_bind_int64(st, index, v.toLongLong()); break;
         case QMetaType::Bool: rc = sqlite3_bind_int64(st, index, v.toBool() ? 1 : 0); break;
         case QMetaType::Double:
         case QMetaType::Float: rc = sqlite3_bind_double(st, index, v.toDouble()); break;
@@ -199,10 +194,7 @@ void VirtualQuery::setSql(const QString& sql)
 
 VirtualQuery& VirtualQuery::bind(const QString& name, const QVariant& value)
 {
-    QString key = name.toUpper();
-    if (key.startsWith(QLatin1Char(':')))
-        key.remove(0, 1);
-    m_params.insert(key, value);
+    m_params.insert(parameterKey(name), value);
     return *this;
 }
 

@@ -41,6 +41,8 @@ QByteArray arrayLiteral(const List& list, Fn element)
     return out;
 }
 
+} // namespace
+
 bool isIntegerType(int typeId)
 {
     switch (typeId) {
@@ -57,6 +59,8 @@ bool isIntegerType(int typeId)
         return false;
     }
 }
+
+namespace {
 
 int hexValue(char c)
 {

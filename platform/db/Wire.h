@@ -40,6 +40,9 @@ enum Oid : unsigned {
     Numeric = 1700,
 };
 
+// True for the integer types a QVariant may hold.
+bool isIntegerType(int typeId);
+
 // The parameter type sent with a value. Text and untyped NULLs go as
 // "unknown", so the server takes the type from the statement's context,
 // exactly as for a quoted literal.
