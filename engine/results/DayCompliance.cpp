@@ -242,16 +242,27 @@ void updatePlant(db::Connection& c, CalcLogSection& log, StepProgress& progress,
     ReferenceInflows references(c, plant);
     db::Transaction transaction(c);
 
-    // An exceptional event is an event of the same work, finality and day
-    // whose type is of nature "E" and that is not declassified.
+    // An exceptional event is an event of the plant, of the day's finality
+    // and date, whose type is of nature "E" and that is not declassified.
+    std::map<std::pair<QString, qint64>, int> events;
+    {
+        db::Query e(c, QStringLiteral(
+            "SELECT X.FINALITE,X.DATE_EV,COUNT(*) AS N FROM T_EVENEMENT X,L_TYPE_EVT Y "
+            "WHERE (X.TYPE_EV = Y.TYPE_EV) AND (Y.NATURE = 'E') AND (X.DECLASS_EVT = 'N') AND (X.CODE_OUVR = :S_ID) "
+            "AND (X.TYPE_OUVRAGE = 'STEP') AND (X.TYPE_OUVRAGE_LOC = '3') AND (X.DATE_EV BETWEEN :DEBUT AND :FIN) "
+            "GROUP BY X.FINALITE,X.DATE_EV"));
+        e.bind(params);
+        e.bind(QStringLiteral("S_ID"), plant);
+        e.open();
+        for (e.first(); !e.eof(); e.next())
+            events[{e["FINALITE"].toString(), timeKey(e["DATE_EV"].toDateTime())}] = e["N"].toInt();
+    }
+
+    // In the order the daily step writes the rows, which is that of the key.
     db::Query q(c, QStringLiteral(
         "SELECT A.CODE_PARAM,A.FINALITE,A.DATE_MESURE,A.DA3,A.RENDEMENT,A.CONCENTRATION,A.FLUX_SORTIE,"
-        "A.RENDEMENT_EU,A.CONCENTRATION_EU,(SELECT COUNT(*) FROM T_EVENEMENT X,L_TYPE_EVT Y "
-        "WHERE (X.TYPE_EV = Y.TYPE_EV) AND (Y.NATURE = 'E') AND (X.DECLASS_EVT = 'N') "
-        "AND (X.FINALITE = A.FINALITE) AND (X.CODE_OUVR = A.CODE_OUVR) AND (X.TYPE_OUVRAGE = A.TYPE_OUVRAGE) "
-        "AND (X.TYPE_OUVRAGE_LOC = A.TYPE_OUVRAGE_LOC) AND (X.DATE_EV = A.DATE_MESURE)) AS EVT "
-        "FROM T_RESULT_J A WHERE (A.CODE_OUVR = :S_ID) AND ") + where
-        + QStringLiteral(" ORDER BY A.CODE_PARAM,A.DATE_MESURE,A.FINALITE"));
+        "A.RENDEMENT_EU,A.CONCENTRATION_EU FROM T_RESULT_J A WHERE (A.CODE_OUVR = :S_ID) AND ") + where
+        + QStringLiteral(" ORDER BY A.DATE_MESURE,A.CODE_PARAM,A.FINALITE"));
     q.bind(params);
     q.bind(QStringLiteral("S_ID"), plant);
     q.open();
@@ -264,7 +275,6 @@ void updatePlant(db::Connection& c, CalcLogSection& log, StepProgress& progress,
     const int cFlux = q.fieldIndex(QStringLiteral("FLUX_SORTIE"));
     const int cRendementEu = q.fieldIndex(QStringLiteral("RENDEMENT_EU"));
     const int cConcentrationEu = q.fieldIndex(QStringLiteral("CONCENTRATION_EU"));
-    const int cEvt = q.fieldIndex(QStringLiteral("EVT"));
 
     BatchUpdater update(c, QStringLiteral("t_result_j"), kKeyColumns, verdictColumns());
     update.setRejectHandler([&log](const QVariantList& key, const QString& message) {
@@ -275,6 +285,7 @@ void updatePlant(db::Connection& c, CalcLogSection& log, StepProgress& progress,
     });
     for (q.first(); !q.eof(); q.next()) {
         const QString param = q.field(cParam).toString();
+        const QString finalite = q.field(cFinalite).toString();
         const QDateTime date = q.field(cDate).toDateTime();
         const int year = date.date().year();
         const int month = date.date().month();
@@ -291,11 +302,12 @@ void updatePlant(db::Connection& c, CalcLogSection& log, StepProgress& progress,
         day.fluxSortie = q.field(cFlux).toDouble();
         day.rendementEu = q.field(cRendementEu).toDouble();
         day.concentrationEu = q.field(cConcentrationEu).toDouble();
-        day.exceptionalEvents = q.field(cEvt).toInt();
+        const auto event = events.find({finalite, timeKey(date)});
+        day.exceptionalEvents = event == events.end() ? 0 : event->second;
         const auto [dref, drefEu] = references.of(year);
         const DayVerdict v = dayVerdict(day, localThresholds(obligation, local.months(year), month),
                                         national.of(param, year), dref, drefEu);
-        update.addRow({plant, QStringLiteral("3"), QStringLiteral("STEP"), date, param, q.field(cFinalite).toString()},
+        update.addRow({plant, QStringLiteral("3"), QStringLiteral("STEP"), date, param, finalite},
                       verdictValues(v));
         progress.step();
     }
