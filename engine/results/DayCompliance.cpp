@@ -258,7 +258,8 @@ void updatePlant(db::Connection& c, CalcLogSection& log, StepProgress& progress,
             events[{e["FINALITE"].toString(), timeKey(e["DATE_EV"].toDateTime())}] = e["N"].toInt();
     }
 
-    // In the order the daily step writes the rows, which is that of the key.
+    // In the order of the table's key, so that the updates walk its index in
+    // order.
     db::Query q(c, QStringLiteral(
         "SELECT A.CODE_PARAM,A.FINALITE,A.DATE_MESURE,A.DA3,A.RENDEMENT,A.CONCENTRATION,A.FLUX_SORTIE,"
         "A.RENDEMENT_EU,A.CONCENTRATION_EU FROM T_RESULT_J A WHERE (A.CODE_OUVR = :S_ID) AND ") + where
