@@ -20,6 +20,7 @@ ResultSteps ResultSteps::unavailable()
                          const QDateTime&) {};
     s.CalculConformA = [](db::Connection&, const CodeList&, const QDateTime&, const QDateTime&) {};
     s.Moyenne_Hebdo_Flux = [](db::Connection&, int, int, const QString&) { return 0.0; };
+    s.GetValeurReference = [](db::Connection&, const QString&, int, const QString&) { return 0.0; };
     return s;
 }
 

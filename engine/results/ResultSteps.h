@@ -2,10 +2,12 @@
 
 // The steps of CalculGlobal that other parts of the engine provide: daily,
 // exceedance, monthly and annual results, plant conformity, plant overflows,
-// collection-system days, and the weekly inflow load that the national
-// obligations read. Each starts as "not yet available": a no-op that writes
-// nothing (the weekly load gives 0). The program installs the real ones at
-// start-up; CalculGlobal runs whatever is installed, in its fixed order.
+// collection-system days; the weekly inflow load that the national
+// obligations read and the reference inflow of a plant-year that the daily
+// steps read. Each starts as "not yet available": a no-op that writes nothing
+// (the weekly load and the reference inflow give 0). The program installs the
+// real ones at start-up; CalculGlobal runs whatever is installed, in its
+// fixed order.
 //
 //     results::resultSteps().CalculResultJ = &CalculResultJ;
 //
@@ -59,6 +61,12 @@ struct ResultSteps {
     // The plant's largest weekly mean of the daily inflow BOD5 load (kg/day)
     // over the years annee - delta + 1 to annee (XMAXF); 0 when none.
     std::function<double(db::Connection&, int annee, int delta, const QString& plant)> Moyenne_Hebdo_Flux;
+    // The plant's reference daily inflow of a year, in the unit of the daily
+    // flows: kind "L" for the local obligations, "E" for the national ones,
+    // "D" the declared value. The daily results and the exceedances take 0 or
+    // less as no reference (0 while not yet available).
+    std::function<double(db::Connection&, const QString& plant, int annee, const QString& kind)>
+        GetValeurReference;
 
     // Every step "not yet available".
     static ResultSteps unavailable();

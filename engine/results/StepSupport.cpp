@@ -1,10 +1,13 @@
 #include "engine/results/StepSupport.h"
 
 #include "engine/results/CalcLog.h"
+#include "engine/results/ResultSteps.h"
 
 #include "platform/db/BatchWriter.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/Value.h"
 #include "platform/ui/Prompts.h"
 
 #include <QDate>
@@ -35,11 +38,24 @@ void StepProgress::step()
     }
 }
 
+void StepProgress::setText(const QString& text)
+{
+    if (m_progress)
+        m_progress->setText(text);
+}
+
 void StepProgress::end()
 {
     if (m_progress)
         m_progress->end();
     m_progress.reset();
+}
+
+QString finalityCondition(const QString& column, const QString& finalite)
+{
+    if (finalite.isEmpty())
+        return QStringLiteral("(%1 IN ('1','2','9','11'))").arg(column);
+    return QStringLiteral("(%1 = :FINALITE)").arg(column);
 }
 
 QStringList plantsToRebuild(const std::set<QString>& found, const CodeList& selection)
@@ -65,6 +81,112 @@ bool rebuildPlant(db::Connection& connection, CalcLogSection& log, const QString
     write();
     transaction.commit();
     return true;
+}
+
+namespace {
+
+QString textForm(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: return QString::fromLatin1(db::formatDateTime(v.toDateTime()));
+    case QMetaType::QDate: return QString::fromLatin1(db::formatDate(v.toDate()));
+    case QMetaType::Double: return QString::fromLatin1(db::formatDouble(v.toDouble()));
+    default: return v.toString();
+    }
+}
+
+} // namespace
+
+BatchUpdater::BatchUpdater(db::Connection& connection, const QString& table, QList<Column> keys,
+                           QList<Column> values, int batchSize)
+    : m_connection(connection)
+    , m_keys(std::move(keys))
+    , m_values(std::move(values))
+    , m_batchSize(std::max(1, batchSize))
+    , m_columns(size_t(m_keys.size() + m_values.size()))
+{
+    const QString target = db::quoteTableName(table);
+    QStringList arrays, names, sets, joins, rowSets, rowWhere;
+    for (qsizetype i = 0; i < m_keys.size(); ++i) {
+        const QString name = db::quoteIdentifier(m_keys[i].name);
+        arrays << QStringLiteral(":K%1::%2[]").arg(i).arg(m_keys[i].sqlType);
+        names << name;
+        joins << QStringLiteral("(T.%1 = B.%1)").arg(name);
+        rowWhere << QStringLiteral("(%1 = :K%2::%3)").arg(name).arg(i).arg(m_keys[i].sqlType);
+    }
+    for (qsizetype i = 0; i < m_values.size(); ++i) {
+        const QString name = db::quoteIdentifier(m_values[i].name);
+        arrays << QStringLiteral(":V%1::%2[]").arg(i).arg(m_values[i].sqlType);
+        names << name;
+        sets << QStringLiteral("%1 = B.%1").arg(name);
+        rowSets << QStringLiteral("%1 = :V%2::%3").arg(name).arg(i).arg(m_values[i].sqlType);
+    }
+    m_batchSql = QStringLiteral("UPDATE %1 AS T SET %2 FROM UNNEST(%3) AS B(%4) WHERE %5")
+                     .arg(target, sets.join(QLatin1Char(',')), arrays.join(QLatin1Char(',')),
+                          names.join(QLatin1Char(',')), joins.join(QStringLiteral(" AND ")));
+    m_rowSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                   .arg(target, rowSets.join(QLatin1Char(',')), rowWhere.join(QStringLiteral(" AND ")));
+}
+
+void BatchUpdater::addRow(const QVariantList& key, const QVariantList& values)
+{
+    Q_ASSERT(key.size() == m_keys.size() && values.size() == m_values.size());
+    QVariantList row = key;
+    row.append(values);
+    for (qsizetype i = 0; i < row.size(); ++i)
+        m_columns[size_t(i)].append(textForm(row[i]));
+    m_rows.push_back(std::move(row));
+    if (int(m_rows.size()) >= m_batchSize)
+        flush();
+}
+
+void BatchUpdater::finish()
+{
+    flush();
+}
+
+void BatchUpdater::flush()
+{
+    if (m_rows.empty())
+        return;
+    db::Params params;
+    for (qsizetype i = 0; i < m_keys.size(); ++i)
+        params.insert(QStringLiteral("K%1").arg(i), QVariant(m_columns[size_t(i)]));
+    for (qsizetype i = 0; i < m_values.size(); ++i)
+        params.insert(QStringLiteral("V%1").arg(i), QVariant(m_columns[size_t(m_keys.size() + i)]));
+    db::Savepoint sp(m_connection);
+    try {
+        m_updated += m_connection.exec(m_batchSql, params);
+        sp.release();
+    } catch (const db::DbError&) {
+        sp.rollback();
+        rowByRow();
+    }
+    ++m_batches;
+    m_rows.clear();
+    for (QStringList& c : m_columns)
+        c.clear();
+}
+
+void BatchUpdater::rowByRow()
+{
+    for (const QVariantList& row : m_rows) {
+        db::Params params;
+        for (qsizetype i = 0; i < m_keys.size(); ++i)
+            params.insert(QStringLiteral("K%1").arg(i), textForm(row[i]));
+        for (qsizetype i = 0; i < m_values.size(); ++i)
+            params.insert(QStringLiteral("V%1").arg(i), textForm(row[m_keys.size() + i]));
+        db::Savepoint sp(m_connection);
+        try {
+            m_updated += m_connection.exec(m_rowSql, params);
+            sp.release();
+        } catch (const db::DbError& e) {
+            sp.rollback();
+            ++m_rejected;
+            if (m_onReject)
+                m_onReject(row.mid(0, m_keys.size()), e.message());
+        }
+    }
 }
 
 QString errorLine(const QString& what, const QStringList& key, const QString& message)
@@ -140,6 +262,19 @@ double DailyFlows::sumDays(const QString& plant, const QString& location, const 
         if ((f->first - from) % day == 0)
             total += f->second;
     return total;
+}
+
+std::pair<double, double> ReferenceInflows::of(int year)
+{
+    const auto it = m_cache.find(year);
+    if (it != m_cache.end())
+        return it->second;
+    std::pair<double, double> r{0, 0};
+    if (const auto& reference = resultSteps().GetValeurReference)
+        r = {reference(m_connection, m_plant, year, QStringLiteral("L")),
+             reference(m_connection, m_plant, year, QStringLiteral("E"))};
+    m_cache.emplace(year, r);
+    return r;
 }
 
 bool isOverseas(const QString& dep)

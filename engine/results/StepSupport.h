@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace quendal::db {
 class Connection;
@@ -40,6 +41,8 @@ public:
     StepProgress& operator=(const StepProgress&) = delete;
 
     void step();
+    // Changes the text shown under the caption.
+    void setText(const QString& text);
     void end();
 
 private:
@@ -55,6 +58,11 @@ inline QVariant codesParam(const CodeList& codes)
 {
     return QVariant(codes);
 }
+
+// The condition on the finality of the rows of `column` ("A.FINALITE"): the
+// one given, bound as :FINALITE, or the four of the computations ("1", "2",
+// "9", "11") when it is empty.
+QString finalityCondition(const QString& column, const QString& finalite);
 
 // The plants a step rebuilds, in code order: those it found `found` (rows to
 // write or old rows to delete), kept to the selection when there is one.
@@ -73,6 +81,63 @@ bool rebuildPlant(db::Connection& connection, CalcLogSection& log, const QString
 // the key being the values of the given columns (dates as dd/MM/yyyy).
 std::function<void(const db::RejectedRow&)> logRejects(CalcLogSection& log, const QString& table,
                                                        const QList<int>& keyColumns);
+
+// Updates rows of one table in batches (10,000 rows by default): each batch
+// is one UPDATE joined to the rows' values sent as arrays, inside a
+// savepoint. When a batch fails, its rows are updated one by one, each in a
+// savepoint of its own, and each row the server refuses goes to the reject
+// handler with the server's message: good rows are never lost because one row
+// is bad. Runs inside the caller's transaction.
+//
+//     BatchUpdater u(conn, "t_result_j", {{"code_ouvr", "text"}, {"date_mesure", "timestamp"}},
+//                    {{"conform", "text"}});
+//     u.addRow({plant, day}, {code});
+//     u.finish();
+//
+// Values are sent as their text forms and cast to the column types given
+// (never NULL).
+class BatchUpdater {
+public:
+    struct Column {
+        QString name;
+        QString sqlType;
+    };
+
+    BatchUpdater(db::Connection& connection, const QString& table, QList<Column> keys, QList<Column> values,
+                 int batchSize = 10000);
+    BatchUpdater(const BatchUpdater&) = delete;
+    BatchUpdater& operator=(const BatchUpdater&) = delete;
+
+    // `key` and `values` in the order of the columns.
+    void setRejectHandler(std::function<void(const QVariantList& key, const QString& message)> handler)
+    {
+        m_onReject = std::move(handler);
+    }
+    void addRow(const QVariantList& key, const QVariantList& values);
+    // Writes the pending rows.
+    void finish();
+
+    qint64 updated() const { return m_updated; }
+    qint64 rejected() const { return m_rejected; }
+    int batches() const { return m_batches; }
+
+private:
+    void flush();
+    void rowByRow();
+
+    db::Connection& m_connection;
+    QList<Column> m_keys;
+    QList<Column> m_values;
+    int m_batchSize;
+    QString m_batchSql;
+    QString m_rowSql;
+    std::vector<QStringList> m_columns;   // text forms, keys then values
+    std::vector<QVariantList> m_rows;     // the pending rows as given, for the row-by-row fallback
+    std::function<void(const QVariantList&, const QString&)> m_onReject;
+    qint64 m_updated = 0;
+    qint64 m_rejected = 0;
+    int m_batches = 0;
+};
 
 // The line of a failed statement on one row: "<what> (<key>) [<message>]".
 QString errorLine(const QString& what, const QStringList& key, const QString& message);
@@ -97,6 +162,20 @@ public:
 private:
     // Key: plant + '\n' + location.
     QHash<QString, std::map<qint64, double>> m_flows;
+};
+
+// The reference inflows of one plant (kinds "L" and "E") by year, as the
+// installed GetValeurReference gives them, asked once per year.
+class ReferenceInflows {
+public:
+    ReferenceInflows(db::Connection& connection, const QString& plant) : m_connection(connection), m_plant(plant) {}
+    // {local, national}.
+    std::pair<double, double> of(int year);
+
+private:
+    db::Connection& m_connection;
+    QString m_plant;
+    std::map<int, std::pair<double, double>> m_cache;
 };
 
 // A naive timestamp as a map key.

@@ -1,5 +1,4 @@
-// Time of CalculGlobal for the steps of the national obligations and the
-// micropollutant tables, over one and five years of a generated plant, against
+// Time of CalculGlobal over one and five years of a generated plant, against
 // the I/O floor: reading the same inputs and COPYing the same number of output
 // rows. Run by hand (scripts/run-bench.sh bench_calcul_global).
 //
@@ -7,11 +6,22 @@
 //
 // The plant has the points A2 to A7, 30 micropollutants measured daily at A3
 // and A4 (campaign finality "11"), the same 30 parameters daily at the other
-// points (self-monitoring, which the steps must skip), and daily flows at
-// every point, over 2019 to 2023.
+// points (self-monitoring, which the micropollutant steps must skip), 15
+// conventional parameters daily at A2, A3, A4, A5 and A7 (self-monitoring,
+// the filtered outlet of BOD5, COD, nitrogen and phosphorus every third day),
+// daily flows at every point, local obligations with a summer special case
+// and a few exceptional events, over 2019 to 2023.
+//
+// The first table times the whole road; the second the daily results, the
+// exceedances and the monthly results one by one, with their own floor.
 
 #include "engine/results/CalcLog.h"
 #include "engine/results/CalculGlobal.h"
+#include "engine/results/DailyResults.h"
+#include "engine/results/DayCompliance.h"
+#include "engine/results/InstallSteps.h"
+#include "engine/results/MonthlyResults.h"
+#include "engine/results/ResultSteps.h"
 
 #include "platform/db/BatchWriter.h"
 #include "platform/db/Connection.h"
@@ -47,6 +57,66 @@ const QString kPlant = QStringLiteral("BENCH0000001");
 constexpr int kFirstYear = 2019;
 constexpr int kLastYear = 2023;
 constexpr int kParams = 30;
+// The conventional parameters of the daily results.
+const QStringList kConventional{QStringLiteral("1313"), QStringLiteral("1314"), QStringLiteral("1305"),
+                                QStringLiteral("1551"), QStringLiteral("1350"), QStringLiteral("1335"),
+                                QStringLiteral("1339"), QStringLiteral("1340"), QStringLiteral("1319"),
+                                QStringLiteral("1433"), QStringLiteral("1302"), QStringLiteral("1311"),
+                                QStringLiteral("1841"), QStringLiteral("1447"), QStringLiteral("1449")};
+
+// The conventional parameters, their local obligations and a few events.
+void generateConventional(db::Connection& c, const db::Params& period)
+{
+    db::Params p = period;
+    p.insert(QStringLiteral("CODES"), QVariant(kConventional));
+    p.insert(QStringLiteral("S"), kPlant);
+    p.insert(QStringLiteral("A1"), kFirstYear);
+    p.insert(QStringLiteral("A2"), kLastYear);
+    c.exec(QStringLiteral("INSERT INTO l_unites VALUES ('175', 'mg/L', 1000)"));
+    c.exec(QStringLiteral("INSERT INTO l_type_evt (type_ev, nature) VALUES ('9', 'E')"));
+    c.exec(QStringLiteral(
+               "INSERT INTO l_param_as (code, lib_court, nature, type_param, type_algo)"
+               " SELECT code, 'P' || code, 'Chimique', 'C', 'E' FROM unnest(:CODES::text[]) code"),
+           p);
+    c.exec(QStringLiteral("INSERT INTO l_j_param_unite (code, code_unite_s, code_unite_t)"
+                          " SELECT code, '175', '175' FROM unnest(:CODES::text[]) code"),
+           p);
+    // Concentrations at every balance point; the outlet far below the inlet.
+    c.exec(QStringLiteral(
+               "INSERT INTO t_mesures_step (code_ptm, date_mesure, code_param, valeur, code_rem, code_u, f_analysee,"
+               " qualif, statut, finalite)"
+               " SELECT pt.code_ptm, d, code,"
+               "  CASE WHEN pt.pmo_loc_globale = 'A4' THEN 5 + ord + extract(doy FROM d) % 11"
+               "   ELSE 100 + 10 * ord + extract(doy FROM d) % 37 END,"
+               "  '1', '175', '23', '1', 'A', '1'"
+               " FROM t_pt_mesure pt, generate_series(:D1::timestamp, :D2::timestamp, interval '1 day') d,"
+               "  unnest(:CODES::text[]) WITH ORDINALITY AS u(code, ord)"
+               " WHERE pt.pmo_loc_globale IN ('A2','A3','A4','A5','A7')"),
+           p);
+    c.exec(QStringLiteral(
+               "INSERT INTO t_mesures_step (code_ptm, date_mesure, code_param, valeur, code_rem, code_u, f_analysee,"
+               " qualif, statut, finalite)"
+               " SELECT pt.code_ptm, d, code, 3 + extract(doy FROM d) % 5, '1', '175', '3', '1', 'A', '1'"
+               " FROM t_pt_mesure pt, generate_series(:D1::timestamp, :D2::timestamp, interval '3 day') d,"
+               "  unnest(ARRAY['1313','1314','1551','1350']) code"
+               " WHERE pt.pmo_loc_globale = 'A4'"),
+           p);
+    c.exec(QStringLiteral(
+               "INSERT INTO t_oblig_l (code_step, code_param, annee_validite, type_algo, r_elim_min, c_max_s, f_max_s,"
+               " c_redhib_s, etou, etou_f, cas_particulier2, r_elim_min_ex2, c_max_s_ex2, f_max_s_ex2, etou_ex2,"
+               " etou_ex2_f)"
+               " SELECT :S, code, y, 'E', 90, 12, 20, 40, 'Ou', 'Et', 'O', 80, 15, 25, 'Et', 'Ou'"
+               " FROM unnest(:CODES::text[]) code, generate_series(:A1::int, :A2::int) y"),
+           p);
+    c.exec(QStringLiteral("INSERT INTO t_oblig_l_cp (s_id, annee_validite, mois_debut_ex2, mois_fin_ex2)"
+                          " SELECT :S, y, 6, 8 FROM generate_series(:A1::int, :A2::int) y"),
+           p);
+    c.exec(QStringLiteral("INSERT INTO t_evenement (code_ouvr, type_ouvrage, type_ouvrage_loc, date_ev, type_ev,"
+                          " finalite, declass_evt)"
+                          " SELECT :S, 'STEP', '3', d, '9', '1', 'N'"
+                          " FROM generate_series(:D1::timestamp, :D2::timestamp, interval '17 day') d"),
+           p);
+}
 
 void generate(db::Connection& c)
 {
@@ -113,6 +183,7 @@ void generate(db::Connection& c)
                " FROM t_pt_mesure p, generate_series(:D1::timestamp, :D2::timestamp, interval '1 day') d,"
                "  generate_series(1, :N) i"),
            period);
+    generateConventional(c, period);
     c.exec(QStringLiteral("ANALYZE"));
 }
 
@@ -128,8 +199,13 @@ double median(std::vector<double> v)
 }
 
 struct Outputs {
-    std::vector<QVariantList> rsdeJ, rsdeA, obligE, obligEM;
-    qint64 rows() const { return qint64(rsdeJ.size() + rsdeA.size() + obligE.size() + obligEM.size()); }
+    std::vector<QVariantList> rsdeJ, rsdeA, obligE, obligEM, resultJ, resultM;
+    // Rows inserted; the exceedance step also rewrites every daily row.
+    qint64 rows() const
+    {
+        return qint64(rsdeJ.size() + rsdeA.size() + obligE.size() + obligEM.size() + resultJ.size() + resultM.size());
+    }
+    qint64 rowsWritten() const { return rows() + qint64(resultJ.size()); }
 };
 
 std::vector<QVariantList> readAll(db::Connection& c, const QString& sql, const db::Params& p)
@@ -184,14 +260,89 @@ QStringList columnsOf(db::Connection& c, const QString& table)
     return cols;
 }
 
+db::Params floorParams(int firstYear, int lastYear)
+{
+    return db::Params{{QStringLiteral("S"), QStringList{kPlant}},
+                      {QStringLiteral("D1"), db::naiveDateTime(QDate(firstYear, 1, 1))},
+                      {QStringLiteral("D2"), db::naiveDateTime(QDate(lastYear, 12, 31))},
+                      {QStringLiteral("W"), db::naiveDateTime(QDate(firstYear, 1, 1)).addDays(-400)},
+                      {QStringLiteral("E"), db::naiveDateTime(QDate(lastYear + 1, 1, 1))}};
+}
+
+// The floors of the daily, exceedance and monthly steps: each reads what it
+// reads and copies as many rows as it writes (the exceedances rewrite every
+// daily row).
+struct DailyFloor {
+    double daily = 0, exceedances = 0, monthly = 0;
+    qint64 inputs = 0;
+    double total() const { return daily + exceedances + monthly; }
+};
+
+DailyFloor dailyFloor(db::Connection& c, int firstYear, int lastYear, const Outputs& out)
+{
+    const db::Params p = floorParams(firstYear, lastYear);
+    c.exec(QStringLiteral("TRUNCATE floor_result_j, floor_result_j2, floor_result_m"));
+    DailyFloor f;
+    QElapsedTimer t;
+    t.start();
+    // Daily results: the measurements of both passes and the flows.
+    f.inputs += touch(c, QStringLiteral(
+                             "SELECT A.code_param, A.valeur, A.finalite, A.date_mesure, B.pmo_loc_globale, C.lib_court,"
+                             " A.code_rem, D.coef_flux, C.nature FROM t_mesures_step A, t_pt_mesure B, l_param_as C,"
+                             " l_unites D WHERE A.code_ptm = B.code_ptm AND A.code_param = C.code"
+                             " AND A.code_u = D.code_unite AND B.code_ouvrage = ANY(:S)"
+                             " AND A.date_mesure BETWEEN :D1 AND :D2"
+                             " AND ((C.type_param = 'C' AND A.f_analysee = '23')"
+                             "  OR (A.code_param IN ('1313','1314','1551','1350')"
+                             "      AND (A.f_analysee = '3' OR B.pmo_loc_globale <> 'A4')))"
+                             " AND B.pmo_loc_globale IN ('A2','A3','A4','A5','A7')"),
+                      p);
+    f.inputs += touch(c, QStringLiteral(
+                             "SELECT A.finalite, A.date_mesure, B.pmo_loc_globale, A.valeur, A.code_rem"
+                             " FROM t_mesures_step A, t_pt_mesure B WHERE A.code_ptm = B.code_ptm"
+                             " AND B.code_ouvrage = ANY(:S) AND A.code_param = '1552'"
+                             " AND B.pmo_loc_globale IN ('A2','A3','A4','A5','A7')"
+                             " AND A.date_mesure BETWEEN :D1 AND :D2"),
+                      p);
+    {
+        db::Transaction tx(c);
+        copyRows(c, QStringLiteral("floor_result_j"), columnsOf(c, QStringLiteral("t_result_j")), out.resultJ);
+        tx.commit();
+    }
+    f.daily = seconds(t);
+
+    t.restart();
+    f.inputs += touch(c, QStringLiteral(
+                             "SELECT code_param, finalite, date_mesure, da3, rendement, concentration, flux_sortie,"
+                             " rendement_eu, concentration_eu FROM t_result_j WHERE code_ouvr = ANY(:S)"
+                             " AND date_mesure BETWEEN :D1 AND :D2"),
+                      p);
+    {
+        db::Transaction tx(c);
+        copyRows(c, QStringLiteral("floor_result_j2"), columnsOf(c, QStringLiteral("t_result_j")), out.resultJ);
+        tx.commit();
+    }
+    f.exceedances = seconds(t);
+
+    t.restart();
+    f.inputs += touch(c, QStringLiteral(
+                             "SELECT code_param, finalite, date_mesure, concentration, rendement, flux_sortie,"
+                             " debit_sortie, flux_entree, debit_sortie_s, flux_sortie_s, fa3, rendement_s"
+                             " FROM t_result_j WHERE code_ouvr = ANY(:S) AND date_mesure BETWEEN :D1 AND :D2"),
+                      p);
+    {
+        db::Transaction tx(c);
+        copyRows(c, QStringLiteral("floor_result_m"), columnsOf(c, QStringLiteral("t_result_m")), out.resultM);
+        tx.commit();
+    }
+    f.monthly = seconds(t);
+    return f;
+}
+
 // The I/O floor of a run over the years: the inputs read, the outputs copied.
 double ioFloor(db::Connection& c, int firstYear, int lastYear, const Outputs& out, qint64* inputRows)
 {
-    const db::Params p{{QStringLiteral("S"), QStringList{kPlant}},
-                       {QStringLiteral("D1"), db::naiveDateTime(QDate(firstYear, 1, 1))},
-                       {QStringLiteral("D2"), db::naiveDateTime(QDate(lastYear, 12, 31))},
-                       {QStringLiteral("W"), db::naiveDateTime(QDate(firstYear, 1, 1)).addDays(-400)},
-                       {QStringLiteral("E"), db::naiveDateTime(QDate(lastYear + 1, 1, 1))}};
+    const db::Params p = floorParams(firstYear, lastYear);
     c.exec(QStringLiteral("TRUNCATE floor_rsde_j, floor_rsde_a, floor_oblig_e, floor_oblig_e_m"));
     QElapsedTimer t;
     t.start();
@@ -219,8 +370,10 @@ double ioFloor(db::Connection& c, int firstYear, int lastYear, const Outputs& ou
         copyRows(c, QStringLiteral("floor_oblig_e_m"), columnsOf(c, QStringLiteral("t_oblig_e_m")), out.obligEM);
         tx.commit();
     }
-    *inputRows = n;
-    return seconds(t);
+    double total = seconds(t);
+    const DailyFloor daily = dailyFloor(c, firstYear, lastYear, out);
+    *inputRows = n + daily.inputs;
+    return total + daily.total();
 }
 
 Outputs outputsOf(db::Connection& c, int firstYear, int lastYear)
@@ -234,12 +387,18 @@ Outputs outputsOf(db::Connection& c, int firstYear, int lastYear)
     o.rsdeA = readAll(c, QStringLiteral("SELECT * FROM t_rsde_a WHERE annee BETWEEN :A1 AND :A2"), p);
     o.obligE = readAll(c, QStringLiteral("SELECT * FROM t_oblig_e WHERE annee_validite BETWEEN :A1 AND :A2"), p);
     o.obligEM = readAll(c, QStringLiteral("SELECT * FROM t_oblig_e_m WHERE annee_validite BETWEEN :A1 AND :A2"), p);
+    o.resultJ = readAll(c, QStringLiteral("SELECT * FROM t_result_j WHERE date_mesure BETWEEN :D1 AND :D2"), p);
+    o.resultM = readAll(c, QStringLiteral("SELECT * FROM t_result_m WHERE annee BETWEEN :A1 AND :A2"), p);
     return o;
 }
 
 struct Result {
     double first = 0, rerun = 0, floor = 0;
-    qint64 inputs = 0, outputs = 0;
+    qint64 inputs = 0, outputs = 0, written = 0;
+    // The daily, exceedance and monthly steps alone.
+    double daily = 0, exceedances = 0, monthly = 0;
+    DailyFloor dailyFloor;
+    qint64 rowsJ = 0, rowsM = 0;
 };
 
 Result measure(db::Connection& c, int firstYear, int lastYear, int repetitions)
@@ -247,25 +406,49 @@ Result measure(db::Connection& c, int firstYear, int lastYear, int repetitions)
     const auto debut = db::naiveDateTime(QDate(firstYear, 1, 1));
     const auto fin = db::naiveDateTime(QDate(lastYear, 12, 31));
     const results::CodeList plants{kPlant};
-    c.exec(QStringLiteral("TRUNCATE t_rsde_j, t_rsde_a, t_oblig_e, t_oblig_e_m"));
+    c.exec(QStringLiteral("TRUNCATE t_rsde_j, t_rsde_a, t_oblig_e, t_oblig_e_m, t_result_j, t_result_m"));
     Result r;
     QElapsedTimer t;
     t.start();
     results::CalculGlobal(c, plants, {}, {}, debut, fin, false, false);
     r.first = seconds(t);
 
-    std::vector<double> reruns, floors;
+    std::vector<double> reruns, floors, daily, exceedances, monthly;
     for (int i = 0; i < repetitions; ++i) {
         t.restart();
         results::CalculGlobal(c, plants, {}, {}, debut, fin, false, false);
         reruns.push_back(seconds(t));
     }
+    for (int i = 0; i < repetitions; ++i) {
+        results::CodeList params;
+        t.restart();
+        results::CalculResultJ(c, plants, params, {}, debut, fin);
+        daily.push_back(seconds(t));
+        t.restart();
+        results::CalculDepassement(c, plants, params, {}, debut, fin);
+        exceedances.push_back(seconds(t));
+        t.restart();
+        results::CalculResultM(c, plants, params, debut, fin);
+        monthly.push_back(seconds(t));
+    }
     const Outputs out = outputsOf(c, firstYear, lastYear);
     r.outputs = out.rows();
-    for (int i = 0; i < repetitions; ++i)
+    r.written = out.rowsWritten();
+    r.rowsJ = qint64(out.resultJ.size());
+    r.rowsM = qint64(out.resultM.size());
+    std::vector<DailyFloor> dailyFloors;
+    for (int i = 0; i < repetitions; ++i) {
         floors.push_back(ioFloor(c, firstYear, lastYear, out, &r.inputs));
+        dailyFloors.push_back(dailyFloor(c, firstYear, lastYear, out));
+    }
     r.rerun = median(reruns);
     r.floor = median(floors);
+    r.daily = median(daily);
+    r.exceedances = median(exceedances);
+    r.monthly = median(monthly);
+    std::sort(dailyFloors.begin(), dailyFloors.end(),
+              [](const DailyFloor& a, const DailyFloor& b) { return a.total() < b.total(); });
+    r.dailyFloor = dailyFloors[dailyFloors.size() / 2];
     return r;
 }
 
@@ -284,31 +467,61 @@ int main(int argc, char** argv)
         c.open();
         if (!schema::RunBaseSchemaScript(c).ok())
             throw std::runtime_error("the base schema script failed");
-        for (const char* t : {"rsde_j", "rsde_a", "oblig_e", "oblig_e_m"})
+        for (const char* t : {"rsde_j", "rsde_a", "oblig_e", "oblig_e_m", "result_j", "result_m"})
             c.exec(QStringLiteral("CREATE TABLE floor_%1 (LIKE t_%1 INCLUDING ALL)").arg(QLatin1String(t)));
+        c.exec(QStringLiteral("CREATE TABLE floor_result_j2 (LIKE t_result_j INCLUDING ALL)"));
+
+        // The daily and monthly steps, with a reference inflow that caps the
+        // larger days.
+        results::installDailyAndMonthlySteps();
+        results::resultSteps().GetValeurReference = [](db::Connection&, const QString&, int, const QString& kind) {
+            return kind == QLatin1String("E") ? 3200.0 : 3300.0;
+        };
 
         QElapsedTimer t;
         t.start();
         generate(c);
         const qint64 measures = c.scalar(QStringLiteral("SELECT COUNT(*) FROM t_mesures_step")).toLongLong();
-        std::printf("Generated %lld measurements (%d parameters, points A2 to A7, %d to %d) in %.1f s\n",
-                    static_cast<long long>(measures), kParams, kFirstYear, kLastYear, seconds(t));
+        std::printf("Generated %lld measurements (%d micropollutants, %d conventional parameters, points A2 to A7,"
+                    " %d to %d) in %.1f s\n",
+                    static_cast<long long>(measures), kParams, int(kConventional.size()), kFirstYear, kLastYear,
+                    seconds(t));
 
         QTemporaryDir logs;
         const QString folder = logs.path() + QLatin1Char('/');
         results::CalcLogSettingsScope logScope(results::CalcLogSettings{
             [folder] { return folder; }, [folder] { return folder; }, [] { return QDateTime::currentDateTime(); }});
 
-        std::printf("\n%-8s %10s %10s %10s %10s %10s %8s\n", "years", "inputs", "outputs", "first s", "rerun s",
-                    "floor s", "ratio");
+        std::printf("\nWhole road (CalculGlobal)\n");
+        std::printf("%-8s %10s %10s %10s %10s %10s %10s %8s %10s\n", "years", "inputs", "outputs", "written",
+                    "first s", "rerun s", "floor s", "ratio", "rows/s");
         Result one, five;
         for (int years : {1, 5}) {
             const Result r = measure(c, kLastYear - years + 1, kLastYear, repetitions);
             (years == 1 ? one : five) = r;
-            std::printf("%-8d %10lld %10lld %10.3f %10.3f %10.3f %8.2f\n", years, static_cast<long long>(r.inputs),
-                        static_cast<long long>(r.outputs), r.first, r.rerun, r.floor, r.rerun / r.floor);
+            std::printf("%-8d %10lld %10lld %10lld %10.3f %10.3f %10.3f %8.2f %10.0f\n", years,
+                        static_cast<long long>(r.inputs), static_cast<long long>(r.outputs),
+                        static_cast<long long>(r.written), r.first, r.rerun, r.floor, r.rerun / r.floor,
+                        double(r.written) / r.rerun);
         }
         std::printf("\n5 years / 1 year: rerun %.2f, floor %.2f\n", five.rerun / one.rerun, five.floor / one.floor);
+
+        std::printf("\nDaily results, exceedances, monthly results (seconds, floor in brackets)\n");
+        std::printf("%-6s %8s %6s %17s %17s %17s %9s %9s %7s %9s\n", "years", "rows J", "rows M", "daily",
+                    "exceedances", "monthly", "total s", "floor s", "ratio", "rows/s");
+        for (const Result* r : {&one, &five}) {
+            const double total = r->daily + r->exceedances + r->monthly;
+            const double floor = r->dailyFloor.total();
+            // Written: the daily rows inserted, then rewritten, and the monthly rows.
+            const double written = double(2 * r->rowsJ + r->rowsM);
+            std::printf("%-6d %8lld %6lld %7.3f (%7.3f) %7.3f (%7.3f) %7.3f (%7.3f) %9.3f %9.3f %7.2f %9.0f\n",
+                        r == &one ? 1 : 5, static_cast<long long>(r->rowsJ), static_cast<long long>(r->rowsM),
+                        r->daily, r->dailyFloor.daily, r->exceedances, r->dailyFloor.exceedances, r->monthly,
+                        r->dailyFloor.monthly, total, floor, total / floor, written / total);
+        }
+        std::printf("\n5 years / 1 year: steps %.2f, floor %.2f\n",
+                    (five.daily + five.exceedances + five.monthly) / (one.daily + one.exceedances + one.monthly),
+                    five.dailyFloor.total() / one.dailyFloor.total());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         status = 1;

@@ -1,0 +1,460 @@
+#include "engine/results/DailyResults.h"
+
+#include "engine/results/CalcLog.h"
+#include "engine/results/DailyBalance.h"
+#include "engine/results/StepSupport.h"
+
+#include "platform/db/BatchWriter.h"
+#include "platform/db/Query.h"
+
+#include <QHash>
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace quendal::results {
+
+namespace {
+
+enum class Pass { RawWater, AqueousPhase };
+
+QString fractionOf(Pass pass)
+{
+    return pass == Pass::RawWater ? QStringLiteral("Eau brute")
+                                  : QStringLiteral("Phase aqueuse de l'eau (filtrée, centrifugée...)");
+}
+
+QString progressText(Pass pass)
+{
+    return QStringLiteral("Calcul : Rendement && concentration - ") + fractionOf(pass);
+}
+
+// The measurements of a pass.
+QString passCondition(Pass pass)
+{
+    if (pass == Pass::RawWater)
+        return QStringLiteral("((B.PMO_LOC_GLOBALE IN ('A2','A3','A4','A5','A7')) AND (A.F_ANALYSEE = '23') "
+                              "AND (C.TYPE_PARAM = 'C'))");
+    return QStringLiteral("((((B.PMO_LOC_GLOBALE = 'A4') AND (A.F_ANALYSEE = '3')) "
+                          "OR ((B.PMO_LOC_GLOBALE IN ('A2','A3','A5','A7')) AND (A.F_ANALYSEE = '23'))) "
+                          "AND (A.CODE_PARAM IN ('1313','1314','1551','1350')))");
+}
+
+// The measurements of the selection, both passes alike: their point, the
+// parameter and the unit must be known.
+const QString kFrom = QStringLiteral(
+    " FROM T_MESURES_STEP A,T_PT_MESURE B,L_PARAM_AS C,L_UNITES D "
+    "WHERE (A.CODE_PTM = B.CODE_PTM) AND (A.CODE_PARAM = C.CODE) AND (A.CODE_U = D.CODE_UNITE) "
+    "AND (A.DATE_MESURE BETWEEN :DEBUT AND :FIN) AND (B.TYPE_OUVRAGE_LOC = '3') AND (B.TYPE_OUVRAGE = 'STEP') "
+    "AND (A.QUALIF <> '2')");
+
+int pointIndex(QStringView location)
+{
+    for (int p = 0; p < BalancePointCount; ++p)
+        if (location == pointName(p))
+            return p;
+    return -1;
+}
+
+bool notMade(int codeRem)
+{
+    return codeRem == 0 || codeRem == 5;
+}
+
+// The flows of a day of one finality at the five points, with their remark
+// codes (1 when absent).
+struct DayFlows {
+    double debit[BalancePointCount] = {};
+    int codeRem[BalancePointCount] = {1, 1, 1, 1, 1};
+};
+
+// The daily flows (parameter 1552) of one plant by finality and timestamp.
+// Read once per plant: the computation asks for them once per day.
+class FlowTable {
+public:
+    void read(db::Connection& c, const QString& plant, const QStringList& finalites, const QDateTime& debut,
+              const QDateTime& fin)
+    {
+        // When several points share a location the last row wins: in point
+        // code order, the highest code.
+        db::Query q(c, QStringLiteral(
+            "SELECT A.FINALITE,A.DATE_MESURE,B.PMO_LOC_GLOBALE,A.VALEUR,A.CODE_REM "
+            "FROM T_MESURES_STEP A,T_PT_MESURE B WHERE (A.CODE_PTM = B.CODE_PTM) AND (A.CODE_PARAM = '1552') "
+            "AND (A.DATE_MESURE BETWEEN :DEBUT AND :FIN) AND (B.PMO_LOC_GLOBALE IN ('A2','A3','A4','A5','A7')) "
+            "AND (B.CODE_OUVRAGE = :S_ID) AND (B.TYPE_OUVRAGE = 'STEP') AND (B.TYPE_OUVRAGE_LOC = '3') "
+            "AND (A.FINALITE = ANY(:FINALITES)) AND (A.QUALIF <> '2') AND (A.F_ANALYSEE = '23') "
+            "ORDER BY A.FINALITE,A.DATE_MESURE,B.PMO_LOC_GLOBALE,A.CODE_PTM"));
+        q.bind(QStringLiteral("DEBUT"), debut);
+        q.bind(QStringLiteral("FIN"), fin);
+        q.bind(QStringLiteral("S_ID"), plant);
+        q.bind(QStringLiteral("FINALITES"), QVariant(finalites));
+        q.open();
+        const int cFinalite = q.fieldIndex(QStringLiteral("FINALITE"));
+        const int cDate = q.fieldIndex(QStringLiteral("DATE_MESURE"));
+        const int cLoc = q.fieldIndex(QStringLiteral("PMO_LOC_GLOBALE"));
+        const int cValeur = q.fieldIndex(QStringLiteral("VALEUR"));
+        const int cRem = q.fieldIndex(QStringLiteral("CODE_REM"));
+        for (q.first(); !q.eof(); q.next()) {
+            const int p = pointIndex(q.field(cLoc).toString());
+            if (p < 0)
+                continue;
+            DayFlows& day = m_flows[{q.field(cFinalite).toString(), timeKey(q.field(cDate).toDateTime())}];
+            day.debit[p] = q.field(cValeur).toDouble();
+            day.codeRem[p] = q.field(cRem).toInt();
+        }
+    }
+
+    DayFlows of(const QString& finalite, const QDateTime& date) const
+    {
+        const auto it = m_flows.find({finalite, timeKey(date)});
+        return it == m_flows.end() ? DayFlows{} : it->second;
+    }
+
+private:
+    std::map<std::pair<QString, qint64>, DayFlows> m_flows;
+};
+
+// A computed day, as it is written.
+struct ResultRow {
+    QDateTime date;
+    QString param;
+    QString finalite;
+    double da[BalancePointCount] = {};
+    int codeRem = 1;
+    DailyBalance balance;
+};
+
+const QStringList kColumns{
+    QStringLiteral("code_ouvr"),         QStringLiteral("type_ouvrage_loc"),   QStringLiteral("type_ouvrage"),
+    QStringLiteral("date_mesure"),       QStringLiteral("code_param"),         QStringLiteral("finalite"),
+    QStringLiteral("concentration"),     QStringLiteral("rendement"),          QStringLiteral("flux_sortie"),
+    QStringLiteral("debit_sortie"),      QStringLiteral("flux_entree"),        QStringLiteral("debit_entree"),
+    QStringLiteral("debit_entreer"),     QStringLiteral("concentration_s"),    QStringLiteral("debit_sortie_s"),
+    QStringLiteral("flux_sortie_s"),     QStringLiteral("rendement_s"),        QStringLiteral("fa3"),
+    QStringLiteral("fa4"),               QStringLiteral("concentration_eu"),   QStringLiteral("rendement_eu"),
+    QStringLiteral("flux_sortie_eu"),    QStringLiteral("debit_sortie_eu"),    QStringLiteral("flux_entree_eu"),
+    QStringLiteral("debit_entree_eu"),   QStringLiteral("debit_entreer_eu"),   QStringLiteral("concentration_s_eu"),
+    QStringLiteral("debit_sortie_s_eu"), QStringLiteral("flux_sortie_s_eu"),   QStringLiteral("rendement_s_eu"),
+    QStringLiteral("da2"),               QStringLiteral("da3"),                QStringLiteral("da4"),
+    QStringLiteral("da5"),               QStringLiteral("code_rem"),           QStringLiteral("conform"),
+    QStringLiteral("conform_eu"),        QStringLiteral("sup_redh"),           QStringLiteral("sup_max_c"),
+    QStringLiteral("inf_min_r"),         QStringLiteral("sup_max_f"),          QStringLiteral("sup_redh_eu"),
+    QStringLiteral("sup_max_c_eu"),      QStringLiteral("inf_min_r_eu"),       QStringLiteral("condition_normale"),
+    QStringLiteral("condition_normale_eu"), QStringLiteral("et_ou_1"),         QStringLiteral("et_ou_2"),
+    QStringLiteral("evt_excpt"),         QStringLiteral("concentration_r"),    QStringLiteral("rendement_r"),
+    QStringLiteral("flux_total"),        QStringLiteral("debit_total"),        QStringLiteral("flux_total_entree")};
+
+void writeRows(db::Connection& c, CalcLogSection& log, const QString& plant, const std::vector<ResultRow>& rows)
+{
+    db::BatchWriter w(c, QStringLiteral("t_result_j"), kColumns);
+    w.setRejectHandler(logRejects(log, QStringLiteral("T_RESULT_J"), {0, 3, 4, 5}));
+    const QString s = QStringLiteral("S");
+    for (const ResultRow& r : rows) {
+        const DailyBalance& b = r.balance;
+        const BalanceSide& l = b.local;
+        const BalanceSide& n = b.national;
+        w << plant << "3" << "STEP" << r.date << r.param << r.finalite;
+        w << l.concentration << l.rendement << l.fluxSortie << l.debitSortie << l.fluxEntree << l.debitEntree
+          << l.debitEntreeR << l.concentrationS << l.debitSortieS << l.fluxSortieS << l.rendementS;
+        w << b.load[A3] << b.load[A4];
+        w << n.concentration << n.rendement << n.fluxSortie << n.debitSortie << n.fluxEntree << n.debitEntree
+          << n.debitEntreeR << n.concentrationS << n.debitSortieS << n.fluxSortieS << n.rendementS;
+        w << r.da[A2] << r.da[A3] << r.da[A4] << r.da[A5];
+        w << QString::number(r.codeRem);
+        // Neutral conformity until the exceedance step judges the day.
+        for (int i = 0; i < 9; ++i)
+            w << s;
+        w << "O" << "O" << "Ou" << "Ou" << "N";
+        for (int i = 0; i < 5; ++i)
+            w << nullptr;
+        w.endRow();
+    }
+    w.finish();
+}
+
+// The measurements of one group (plant, parameter, finality, day) as they
+// are read.
+struct Group {
+    QString param;
+    QString shortLabel;
+    QString nature;
+    QString finalite;
+    QDateTime date;
+    double coef = 0;
+    double concentration[BalancePointCount] = {};
+    int codeRem[BalancePointCount] = {1, 1, 1, 1, 1};
+};
+
+class PlantRun {
+public:
+    PlantRun(db::Connection& c, CalcLogSection& log, StepProgress& progress, const QString& plant)
+        : m_c(c), m_log(log), m_progress(progress), m_plant(plant), m_references(c, plant)
+    {
+    }
+
+    void read(const db::Params& params, const QString& filters, const QString& finalite, const QDateTime& debut,
+              const QDateTime& fin)
+    {
+        readZeroSortie();
+        // A campaign day without its own outlet flow takes the flows of
+        // self-monitoring: those are read whatever the selection.
+        QStringList finalites = finalite.isEmpty()
+            ? QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("9"), QStringLiteral("11")}
+            : QStringList{finalite};
+        if (!finalites.contains(QStringLiteral("1")))
+            finalites << QStringLiteral("1");
+        m_flows.read(m_c, m_plant, finalites, debut, fin);
+        runPass(Pass::RawWater, params, filters);
+        runPass(Pass::AqueousPhase, params, filters);
+    }
+
+    const std::vector<ResultRow>& rows() const { return m_rows; }
+
+private:
+    void readZeroSortie()
+    {
+        db::Query q(m_c, QStringLiteral("SELECT ANNEE_VALIDITE,S_ZERO_SORTIE FROM T_HIST_STEP WHERE (S_ID = :S_ID)"));
+        q.bind(QStringLiteral("S_ID"), m_plant);
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            m_zeroSortie[q["ANNEE_VALIDITE"].toInt()] = q["S_ZERO_SORTIE"].toString();
+    }
+
+    QString zeroSortie(int year) const
+    {
+        const auto it = m_zeroSortie.find(year);
+        return it == m_zeroSortie.end() ? QStringLiteral("N") : it->second;
+    }
+
+    void runPass(Pass pass, const db::Params& params, const QString& filters)
+    {
+        m_progress.setText(progressText(pass));
+        // Groups in the order of plant, finality, day and parameter; within a
+        // group the points in location then point code order: the group's
+        // unit is that of its first row, and among points sharing a location
+        // the last one (highest point code) is kept.
+        db::Query q(m_c, QStringLiteral("SELECT A.CODE_PARAM,A.VALEUR,A.FINALITE,A.DATE_MESURE,B.PMO_LOC_GLOBALE,"
+                                        "C.LIB_COURT,A.CODE_REM,D.COEF_FLUX,C.NATURE")
+                             + kFrom + QStringLiteral(" AND (B.CODE_OUVRAGE = :S_ID) AND ") + passCondition(pass)
+                             + filters
+                             + QStringLiteral(" ORDER BY A.FINALITE,A.DATE_MESURE,A.CODE_PARAM,B.PMO_LOC_GLOBALE,"
+                                              "A.CODE_PTM"));
+        q.bind(params);
+        q.bind(QStringLiteral("S_ID"), m_plant);
+        q.open();
+        const int cParam = q.fieldIndex(QStringLiteral("CODE_PARAM"));
+        const int cValeur = q.fieldIndex(QStringLiteral("VALEUR"));
+        const int cFinalite = q.fieldIndex(QStringLiteral("FINALITE"));
+        const int cDate = q.fieldIndex(QStringLiteral("DATE_MESURE"));
+        const int cLoc = q.fieldIndex(QStringLiteral("PMO_LOC_GLOBALE"));
+        const int cLabel = q.fieldIndex(QStringLiteral("LIB_COURT"));
+        const int cRem = q.fieldIndex(QStringLiteral("CODE_REM"));
+        const int cCoef = q.fieldIndex(QStringLiteral("COEF_FLUX"));
+        const int cNature = q.fieldIndex(QStringLiteral("NATURE"));
+
+        Group g;
+        bool open = false;
+        for (q.first(); !q.eof(); q.next()) {
+            const QString param = q.field(cParam).toString();
+            const QString finalite = q.field(cFinalite).toString();
+            const QDateTime date = q.field(cDate).toDateTime();
+            if (!open || param != g.param || date != g.date || finalite != g.finalite) {
+                if (open)
+                    finish(pass, g);
+                g = Group{};
+                g.param = param;
+                g.finalite = finalite;
+                g.date = date;
+                g.shortLabel = q.field(cLabel).toString();
+                g.nature = q.field(cNature).toString();
+                g.coef = q.field(cCoef).toDouble();
+                open = true;
+            }
+            const int p = pointIndex(q.field(cLoc).toString());
+            if (p >= 0) {
+                g.concentration[p] = q.field(cValeur).toDouble();
+                g.codeRem[p] = q.field(cRem).toInt();
+            }
+            m_progress.step();
+        }
+        if (open)
+            finish(pass, g);
+    }
+
+    void finish(Pass pass, const Group& g)
+    {
+        DayFlows flows = m_flows.of(g.finalite, g.date);
+        if (g.finalite == QLatin1String("11") && flows.debit[A4] == 0)
+            flows = m_flows.of(QStringLiteral("1"), g.date);
+
+        const QString prefix = dayLinePrefix(m_plant, g.param, g.shortLabel, g.finalite, g.date);
+
+        // A measurement not made anywhere in the day makes it impossible.
+        bool accepted = true;
+        for (int p = 0; p < BalancePointCount; ++p) {
+            if (notMade(g.codeRem[p])) {
+                m_log.add(prefix + QStringLiteral("Mesure non faite sur concentration %1 (CODE_REM = %2), calcul impossible")
+                                       .arg(pointName(p))
+                                       .arg(g.codeRem[p]));
+                accepted = false;
+            }
+            if (notMade(flows.codeRem[p])) {
+                m_log.add(prefix + QStringLiteral("Mesure non faite sur débit %1 (CODE_REM = %2), calcul impossible")
+                                       .arg(pointName(p))
+                                       .arg(flows.codeRem[p]));
+                accepted = false;
+            }
+        }
+        if (!accepted)
+            return;
+
+        const int year = g.date.date().year();
+        BalanceInput in;
+        for (int p = 0; p < BalancePointCount; ++p) {
+            in.debit[p] = flows.debit[p];
+            in.concentration[p] = g.concentration[p];
+        }
+        in.coef = g.coef;
+        std::tie(in.dref, in.drefEu) = m_references.of(year);
+        in.zeroSortie = zeroSortie(year);
+        in.param = g.param;
+        in.nature = g.nature;
+        in.fraction = fractionOf(pass);
+
+        ResultRow row;
+        row.balance = dailyBalance(in);
+        for (const QString& remark : std::as_const(row.balance.remarks))
+            m_log.add(QStringLiteral("REMARQUE : ") + prefix + remark);
+        if (row.balance.outcome == DailyBalance::Outcome::Refused)
+            m_log.add(prefix + row.balance.message);
+        if (row.balance.outcome != DailyBalance::Outcome::Computed)
+            return;
+
+        row.date = g.date;
+        row.param = g.param;
+        row.finalite = g.finalite;
+        for (int p = 0; p < BalancePointCount; ++p)
+            row.da[p] = flows.debit[p];
+        row.codeRem = g.codeRem[A4];
+
+        // The aqueous-phase result of a day replaces its raw-water result.
+        const QString key = g.param + QLatin1Char('\n') + g.finalite + QLatin1Char('\n')
+            + QString::number(timeKey(g.date));
+        const auto it = m_index.constFind(key);
+        if (it != m_index.constEnd()) {
+            m_rows[*it] = std::move(row);
+        } else {
+            m_index.insert(key, m_rows.size());
+            m_rows.push_back(std::move(row));
+        }
+    }
+
+    db::Connection& m_c;
+    CalcLogSection& m_log;
+    StepProgress& m_progress;
+    QString m_plant;
+    ReferenceInflows m_references;
+    std::map<int, QString> m_zeroSortie;
+    FlowTable m_flows;
+    std::vector<ResultRow> m_rows;
+    QHash<QString, size_t> m_index;
+};
+
+} // namespace
+
+void CalculResultJ(db::Connection& connection, const CodeList& plants, CodeList& params, const QString& finalite,
+                   const QDateTime& debut, const QDateTime& fin)
+{
+    CalcLogSection log(CalcSection::ResultatsJournaliers, periodLine(debut, fin));
+    if (plants.isEmpty()) {
+        log.add(QStringLiteral("Pour toutes les stations d'épuration"));
+    } else {
+        db::Query q(connection, QStringLiteral("SELECT S_ID,S_NOM FROM T_STEP WHERE (S_ID = ANY(:STEPS)) "
+                                               "ORDER BY S_ID,S_TYPE"));
+        q.bind(QStringLiteral("STEPS"), codesParam(plants));
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            log.add(QStringLiteral("Station d'épuration : %1 - %2").arg(q["S_ID"].toString(), q["S_NOM"].toString()));
+    }
+    log.add(QString());
+
+    // A flow changes every load: every parameter is recomputed, here and in
+    // the steps that follow.
+    if (params == CodeList{QStringLiteral("1552")})
+        params.clear();
+
+    db::Params p{{QStringLiteral("DEBUT"), debut}, {QStringLiteral("FIN"), fin}};
+    QString filters;
+    if (!params.isEmpty()) {
+        filters += QStringLiteral(" AND (A.CODE_PARAM = ANY(:PARAMS))");
+        p.insert(QStringLiteral("PARAMS"), codesParam(params));
+    }
+    filters += QStringLiteral(" AND ") + finalityCondition(QStringLiteral("A.FINALITE"), finalite);
+    if (!finalite.isEmpty())
+        p.insert(QStringLiteral("FINALITE"), finalite);
+
+    // The plants with measurements for either pass (only plants of T_STEP
+    // take part), and the number of rows to walk.
+    std::set<QString> found;
+    int total = 0;
+    {
+        QString sql = QStringLiteral("SELECT B.CODE_OUVRAGE,COUNT(*) FILTER (WHERE %1) AS N1,"
+                                     "COUNT(*) FILTER (WHERE %2) AS N2")
+                          .arg(passCondition(Pass::RawWater), passCondition(Pass::AqueousPhase))
+            + kFrom + filters
+            + QStringLiteral(" AND EXISTS (SELECT 1 FROM T_STEP S WHERE S.S_ID = B.CODE_OUVRAGE) AND (%1 OR %2)")
+                  .arg(passCondition(Pass::RawWater), passCondition(Pass::AqueousPhase));
+        if (!plants.isEmpty())
+            sql += QStringLiteral(" AND (B.CODE_OUVRAGE = ANY(:STEPS))");
+        sql += QStringLiteral(" GROUP BY B.CODE_OUVRAGE");
+        db::Query q(connection, sql);
+        q.bind(p);
+        if (!plants.isEmpty())
+            q.bind(QStringLiteral("STEPS"), codesParam(plants));
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            found.insert(q["CODE_OUVRAGE"].toString());
+            total += q["N1"].toInt() + q["N2"].toInt();
+        }
+    }
+    const std::set<QString> measured = found;
+
+    // Plants with old rows in the selection: they are rebuilt too (emptied).
+    QString existingWhere = QStringLiteral("(A.DATE_MESURE BETWEEN :DEBUT AND :FIN) AND (A.TYPE_OUVRAGE_LOC = '3') "
+                                           "AND (A.TYPE_OUVRAGE = 'STEP')")
+        + filters;
+    {
+        QString sql = QStringLiteral("SELECT DISTINCT A.CODE_OUVR FROM T_RESULT_J A WHERE ") + existingWhere;
+        if (!plants.isEmpty())
+            sql += QStringLiteral(" AND (A.CODE_OUVR = ANY(:STEPS))");
+        db::Query q(connection, sql);
+        q.bind(p);
+        if (!plants.isEmpty())
+            q.bind(QStringLiteral("STEPS"), codesParam(plants));
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            found.insert(q["CODE_OUVR"].toString());
+    }
+
+    StepProgress progress(QStringLiteral(" "), total, progressText(Pass::RawWater));
+    for (const QString& plant : plantsToRebuild(found, plants)) {
+        PlantRun run(connection, log, progress, plant);
+        if (measured.count(plant))
+            run.read(p, filters, finalite, debut, fin);
+        rebuildPlant(
+            connection, log, QStringLiteral("T_RESULT_J"), plant,
+            [&] {
+                db::Params d = p;
+                d.insert(QStringLiteral("S_ID"), plant);
+                connection.exec(QStringLiteral("DELETE FROM T_RESULT_J A WHERE ") + existingWhere
+                                    + QStringLiteral(" AND (A.CODE_OUVR = :S_ID)"),
+                                d);
+            },
+            [&] { writeRows(connection, log, plant, run.rows()); });
+    }
+    progress.end();
+    log.close();
+}
+
+} // namespace quendal::results

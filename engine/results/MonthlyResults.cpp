@@ -1,0 +1,350 @@
+#include "engine/results/MonthlyResults.h"
+
+#include "engine/results/CalcLog.h"
+#include "engine/results/PlantObligations.h"
+#include "engine/results/StepSupport.h"
+
+#include "platform/db/BatchWriter.h"
+#include "platform/db/Query.h"
+#include "platform/db/Value.h"
+
+#include <QDate>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace quendal::results {
+
+namespace {
+
+bool present(double v)
+{
+    return !std::isnan(v);
+}
+
+// Count, sum, minimum and maximum of the present values, as SQL aggregates
+// give them (a sum, minimum or maximum of no value reads as 0).
+struct Aggregate {
+    int count = 0;
+    double sum = 0;
+    double min = 0;
+    double max = 0;
+
+    void add(double v)
+    {
+        if (!present(v))
+            return;
+        min = count == 0 ? v : std::min(min, v);
+        max = count == 0 ? v : std::max(max, v);
+        sum += v;
+        ++count;
+    }
+};
+
+} // namespace
+
+MonthFigures monthFigures(std::span<const DailyResult> days, double coef, const LocalThresholds& thresholds)
+{
+    MonthFigures m;
+    Aggregate concentrations, debitS, fluxS;
+    for (const DailyResult& d : days) {
+        concentrations.add(d.concentration);
+        debitS.add(d.debitSortieS);
+        fluxS.add(d.fluxSortieS);
+    }
+    if (concentrations.count == 0)
+        return m;
+    m.hasRow = true;
+
+    // Treatment line, every finality.
+    if (debitS.sum != 0) {
+        m.moyCS = coef * fluxS.sum / debitS.sum;
+        m.moyDS = debitS.sum / concentrations.count;
+    }
+
+    // Inflow at A3, finalities "1" and "2": days without an inflow load
+    // (-1) take no part.
+    Aggregate rendementS, fluxRS, fa3;
+    for (const DailyResult& d : days) {
+        if ((d.finalite == QLatin1String("1") || d.finalite == QLatin1String("2")) && d.fa3 > 0) {
+            rendementS.add(d.rendementS);
+            fluxRS.add(d.fluxSortieS);
+            fa3.add(d.fa3);
+        }
+    }
+    if (rendementS.count != 0 && fa3.sum != 0) {
+        m.moyFA3 = fa3.sum / rendementS.count;
+        m.moyRS = (1 - fluxRS.sum / fa3.sum) * 100;
+    }
+
+    // Self-monitoring days.
+    Aggregate c1, debit1, flux1, rendement, fluxR, fluxE;
+    for (const DailyResult& d : days) {
+        if (d.finalite != QLatin1String("1"))
+            continue;
+        c1.add(d.concentration);
+        debit1.add(d.debitSortie);
+        flux1.add(d.fluxSortie);
+        if (d.fluxEntree > 0) {
+            rendement.add(d.rendement);
+            fluxR.add(d.fluxSortie);
+            fluxE.add(d.fluxEntree);
+        }
+        if (thresholds.supMaxC != -1 && d.concentration > thresholds.supMaxC)
+            ++m.nbdC;
+        if (thresholds.supMaxF != -1 && d.fluxSortie > thresholds.supMaxF)
+            ++m.nbdF;
+        if (thresholds.infMinR != -1 && d.rendement < thresholds.infMinR && d.fluxEntree > 0)
+            ++m.nbdR;
+    }
+    if (c1.count == 0) {
+        m.nbdC = m.nbdF = m.nbdR = 0;
+        return m;
+    }
+    m.minC = c1.min;
+    m.maxC = c1.max;
+    m.minF = flux1.min;
+    m.maxF = flux1.max;
+    m.moyF = flux1.sum / c1.count;
+    if (debit1.sum != 0)
+        m.moyC = coef * flux1.sum / debit1.sum;
+    m.minR = rendement.min;
+    m.maxR = rendement.max;
+    if (rendement.count > 0 && fluxE.sum != 0)
+        m.moyR = (1 - fluxR.sum / fluxE.sum) * 100;
+    return m;
+}
+
+MonthRange monthRange(const QDateTime& debut, const QDateTime& fin)
+{
+    // Calendar months of the naive timestamps: no time zone, no
+    // daylight-saving shift.
+    const QDate first(debut.date().year(), debut.date().month(), 1);
+    const QDate last(fin.date().year(), fin.date().month(), 1);
+    MonthRange r;
+    r.first = db::naiveDateTime(first);
+    r.end = db::naiveDateTime(last.addMonths(1));
+    r.firstKey = first.year() * 100 + first.month();
+    r.lastKey = last.year() * 100 + last.month();
+    return r;
+}
+
+namespace {
+
+const QStringList kColumns{
+    QStringLiteral("code_ouvr"), QStringLiteral("type_ouvrage_loc"), QStringLiteral("type_ouvrage"),
+    QStringLiteral("mois"),      QStringLiteral("annee"),            QStringLiteral("code_param"),
+    QStringLiteral("moy_c"),     QStringLiteral("moy_f"),            QStringLiteral("min_c"),
+    QStringLiteral("max_c"),     QStringLiteral("min_f"),            QStringLiteral("max_f"),
+    QStringLiteral("min_f_t"),   QStringLiteral("max_f_t"),          QStringLiteral("moy_f_t"),
+    QStringLiteral("min_r"),     QStringLiteral("max_r"),            QStringLiteral("moy_r"),
+    QStringLiteral("min_r_t"),   QStringLiteral("max_r_t"),          QStringLiteral("moy_r_t"),
+    QStringLiteral("min_c_t"),   QStringLiteral("max_c_t"),          QStringLiteral("moy_c_t"),
+    QStringLiteral("nbd_c"),     QStringLiteral("nbd_f"),            QStringLiteral("nbd_r"),
+    QStringLiteral("moy_c_s"),   QStringLiteral("moy_d_s"),          QStringLiteral("moy_f_a3"),
+    QStringLiteral("moy_r_s")};
+
+struct MonthRow {
+    QString param;
+    int year = 0;
+    int month = 0;
+    MonthFigures figures;
+};
+
+// The load divisors of the parameters' water units, asked once per run.
+class WaterUnits {
+public:
+    explicit WaterUnits(db::Connection& c) : m_c(c) {}
+
+    double coef(const QString& param)
+    {
+        const auto it = m_cache.constFind(param);
+        if (it != m_cache.constEnd())
+            return *it;
+        // A parameter may have several unit rows: the first in order of its
+        // measured unit counts. No row: no divisor (0).
+        const QVariant v = m_c.scalar(QStringLiteral(
+            "SELECT B.COEF_FLUX FROM L_J_PARAM_UNITE A,L_UNITES B WHERE (A.CODE = :CODE) "
+            "AND (A.CODE_UNITE_T = B.CODE_UNITE) ORDER BY A.CODE_UNITE_S LIMIT 1"),
+            {{QStringLiteral("CODE"), param}});
+        const double c = db::toDouble(v);
+        m_cache.insert(param, c);
+        return c;
+    }
+
+private:
+    db::Connection& m_c;
+    QHash<QString, double> m_cache;
+};
+
+double nullable(const db::Field& f)
+{
+    return f.isNull() ? std::numeric_limits<double>::quiet_NaN() : f.toDouble();
+}
+
+std::vector<MonthRow> computePlant(db::Connection& c, const QString& plant, const db::Params& params,
+                                   const QString& paramFilter, const MonthRange& range, WaterUnits& units,
+                                   StepProgress& progress)
+{
+    PlantObligations obligations;
+    obligations.read(c, plant, range.firstKey / 100, range.lastKey / 100);
+
+    db::Query q(c, QStringLiteral(
+        "SELECT CODE_PARAM,FINALITE,DATE_MESURE,CONCENTRATION,RENDEMENT,FLUX_SORTIE,DEBIT_SORTIE,FLUX_ENTREE,"
+        "DEBIT_SORTIE_S,FLUX_SORTIE_S,FA3,RENDEMENT_S FROM T_RESULT_J "
+        "WHERE (CODE_OUVR = :S_ID) AND (DATE_MESURE >= :FIRST) AND (DATE_MESURE < :END) "
+        "AND (TYPE_OUVRAGE = 'STEP') AND (TYPE_OUVRAGE_LOC = '3')")
+        + paramFilter + QStringLiteral(" ORDER BY CODE_PARAM,DATE_MESURE"));
+    q.bind(params);
+    q.bind(QStringLiteral("S_ID"), plant);
+    q.open();
+    const int cParam = q.fieldIndex(QStringLiteral("CODE_PARAM"));
+    const int cFinalite = q.fieldIndex(QStringLiteral("FINALITE"));
+    const int cDate = q.fieldIndex(QStringLiteral("DATE_MESURE"));
+    const int cConcentration = q.fieldIndex(QStringLiteral("CONCENTRATION"));
+    const int cRendement = q.fieldIndex(QStringLiteral("RENDEMENT"));
+    const int cFlux = q.fieldIndex(QStringLiteral("FLUX_SORTIE"));
+    const int cDebit = q.fieldIndex(QStringLiteral("DEBIT_SORTIE"));
+    const int cFluxE = q.fieldIndex(QStringLiteral("FLUX_ENTREE"));
+    const int cDebitS = q.fieldIndex(QStringLiteral("DEBIT_SORTIE_S"));
+    const int cFluxS = q.fieldIndex(QStringLiteral("FLUX_SORTIE_S"));
+    const int cFa3 = q.fieldIndex(QStringLiteral("FA3"));
+    const int cRendementS = q.fieldIndex(QStringLiteral("RENDEMENT_S"));
+
+    std::vector<MonthRow> out;
+    std::vector<DailyResult> days;
+    QString param;
+    int year = 0, month = 0;
+    auto closeMonth = [&] {
+        if (days.empty())
+            return;
+        const double coef = units.coef(param);
+        const LocalThresholds t = localThresholds(obligations.local(param, year), obligations.months(year), month);
+        MonthRow row{param, year, month, monthFigures(days, coef, t)};
+        if (row.figures.hasRow)
+            out.push_back(std::move(row));
+        days.clear();
+    };
+    for (q.first(); !q.eof(); q.next()) {
+        const QString p = q.field(cParam).toString();
+        const QDate d = q.field(cDate).toDateTime().date();
+        if (p != param || d.year() != year || d.month() != month) {
+            closeMonth();
+            if (p != param && !param.isEmpty())
+                progress.step();
+            param = p;
+            year = d.year();
+            month = d.month();
+        }
+        DailyResult r;
+        r.finalite = q.field(cFinalite).toString();
+        r.concentration = nullable(q.field(cConcentration));
+        r.rendement = nullable(q.field(cRendement));
+        r.fluxSortie = nullable(q.field(cFlux));
+        r.debitSortie = nullable(q.field(cDebit));
+        r.fluxEntree = nullable(q.field(cFluxE));
+        r.debitSortieS = nullable(q.field(cDebitS));
+        r.fluxSortieS = nullable(q.field(cFluxS));
+        r.fa3 = nullable(q.field(cFa3));
+        r.rendementS = nullable(q.field(cRendementS));
+        days.push_back(std::move(r));
+    }
+    closeMonth();
+    if (!param.isEmpty())
+        progress.step();
+    return out;
+}
+
+void writeRows(db::Connection& c, CalcLogSection& log, const QString& plant, const std::vector<MonthRow>& rows)
+{
+    db::BatchWriter w(c, QStringLiteral("t_result_m"), kColumns);
+    w.setRejectHandler(logRejects(log, QStringLiteral("T_RESULT_M"), {0, 3, 4, 5}));
+    for (const MonthRow& r : rows) {
+        const MonthFigures& f = r.figures;
+        w << plant << "3" << "STEP" << r.month << r.year << r.param;
+        w << f.moyC << f.moyF << f.minC << f.maxC << f.minF << f.maxF << nullptr << nullptr << nullptr;
+        w << f.minR << f.maxR << f.moyR;
+        for (int i = 0; i < 6; ++i)
+            w << nullptr;
+        w << f.nbdC << f.nbdF << f.nbdR << f.moyCS << f.moyDS << f.moyFA3 << f.moyRS;
+        w.endRow();
+    }
+    w.finish();
+}
+
+} // namespace
+
+void CalculResultM(db::Connection& connection, const CodeList& plants, const CodeList& params,
+                   const QDateTime& debut, const QDateTime& fin)
+{
+    CalcLogSection log(CalcSection::ResultatsMensuels);
+    const MonthRange range = monthRange(debut, fin);
+
+    db::Params p{{QStringLiteral("FIRST"), range.first},
+                 {QStringLiteral("END"), range.end},
+                 {QStringLiteral("K1"), range.firstKey},
+                 {QStringLiteral("K2"), range.lastKey}};
+    QString paramFilter;
+    if (!params.isEmpty()) {
+        paramFilter = QStringLiteral(" AND (CODE_PARAM = ANY(:PARAMS))");
+        p.insert(QStringLiteral("PARAMS"), codesParam(params));
+    }
+    QString plantFilter;
+    if (!plants.isEmpty()) {
+        plantFilter = QStringLiteral(" AND (CODE_OUVR = ANY(:STEPS))");
+        p.insert(QStringLiteral("STEPS"), codesParam(plants));
+    }
+
+    // The plant and parameter pairs with daily results in the months (every
+    // day of those months, also outside the period, so that each month
+    // deleted is rebuilt whole), and the plants with old monthly rows.
+    std::set<QString> found;
+    int pairs = 0;
+    {
+        db::Query q(connection, QStringLiteral("SELECT CODE_OUVR,COUNT(DISTINCT CODE_PARAM) AS N FROM T_RESULT_J "
+                                               "WHERE (DATE_MESURE >= :FIRST) AND (DATE_MESURE < :END) "
+                                               "AND (TYPE_OUVRAGE = 'STEP') AND (TYPE_OUVRAGE_LOC = '3')")
+                                    + paramFilter + plantFilter + QStringLiteral(" GROUP BY CODE_OUVR"));
+        q.bind(p);
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            found.insert(q["CODE_OUVR"].toString());
+            pairs += q["N"].toInt();
+        }
+    }
+    const QString monthsCondition = QStringLiteral("((ANNEE * 100 + MOIS) BETWEEN :K1 AND :K2) "
+                                                   "AND (TYPE_OUVRAGE = 'STEP') AND (TYPE_OUVRAGE_LOC = '3')");
+    {
+        db::Query q(connection, QStringLiteral("SELECT DISTINCT CODE_OUVR FROM T_RESULT_M WHERE ") + monthsCondition
+                                    + paramFilter + plantFilter);
+        q.bind(p);
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            found.insert(q["CODE_OUVR"].toString());
+    }
+
+    StepProgress progress(QStringLiteral(" "), pairs, QStringLiteral("Calcul : Résultats mensuels"));
+    WaterUnits units(connection);
+    for (const QString& plant : plantsToRebuild(found, plants)) {
+        const std::vector<MonthRow> rows = computePlant(connection, plant, p, paramFilter, range, units, progress);
+        rebuildPlant(
+            connection, log, QStringLiteral("T_RESULT_M"), plant,
+            [&] {
+                db::Params d = p;
+                d.insert(QStringLiteral("S_ID"), plant);
+                connection.exec(QStringLiteral("DELETE FROM T_RESULT_M WHERE (CODE_OUVR = :S_ID) AND ")
+                                    + monthsCondition + paramFilter,
+                                d);
+            },
+            [&] { writeRows(connection, log, plant, rows); });
+    }
+    progress.end();
+    log.close();
+}
+
+} // namespace quendal::results
