@@ -2,6 +2,7 @@
 // windows and computations of every part of the program are registered here.
 
 #include "engine/results/CalculGlobal.h"
+#include "engine/results/InstallSteps.h"
 #include "shell/FirstFill.h"
 #include "shell/ModuleDonnees.h"
 #include "shell/Principale.h"
@@ -19,6 +20,7 @@ using namespace quendal;
 
 void registerWindows()
 {
+    results::installDailyAndMonthlySteps();
     windows().calculGlobal = [](const QString& plant, const QDateTime& from, const QDateTime& to) {
         results::CalculGlobal(plant.isEmpty() ? results::CodeList{} : results::CodeList{plant}, {}, QString(), from,
                               to, false, true);
