@@ -10,36 +10,6 @@
 
 namespace quendal::testsupport {
 
-namespace {
-
-QString env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v ? QString::fromLocal8Bit(v) : QString();
-}
-
-} // namespace
-
-bool clusterConfigured()
-{
-    return !env("QUENDAL_TEST_PGPORT").isEmpty();
-}
-
-db::ConnectionParams clusterParams(const QString& database)
-{
-    db::ConnectionParams p;
-    p.server = env("QUENDAL_TEST_PGHOST");
-    if (p.server.isEmpty())
-        p.server = QStringLiteral("127.0.0.1");
-    p.port = env("QUENDAL_TEST_PGPORT").toInt();
-    p.user = env("QUENDAL_TEST_PGUSER");
-    if (p.user.isEmpty())
-        p.user = QStringLiteral("postgres");
-    p.database = database;
-    p.applicationName = QStringLiteral("quendal-tests");
-    return p;
-}
-
 TestDatabase::TestDatabase(const QString& prefix)
 {
     if (!clusterConfigured())

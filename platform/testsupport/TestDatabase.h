@@ -6,18 +6,13 @@
 // (they are never skipped silently).
 
 #include "platform/db/Connection.h"
+#include "platform/testsupport/ClusterParams.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace quendal::testsupport {
-
-// Connection settings of the test cluster for the given database.
-db::ConnectionParams clusterParams(const QString& database = QStringLiteral("postgres"));
-
-// True when the environment names a test cluster.
-bool clusterConfigured();
 
 // A database created for the life of the object and dropped afterwards.
 class TestDatabase {

@@ -26,23 +26,15 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/testsupport/ClusterParams.h"
+
 using namespace quendal;
 
 namespace {
 
-db::ConnectionParams params(const QString& database)
-{
-    db::ConnectionParams p;
-    p.server = qEnvironmentVariable("QUENDAL_TEST_PGHOST", QStringLiteral("127.0.0.1"));
-    p.port = qEnvironmentVariableIntValue("QUENDAL_TEST_PGPORT");
-    p.user = qEnvironmentVariable("QUENDAL_TEST_PGUSER", QStringLiteral("postgres"));
-    p.database = database;
-    return p;
-}
-
 void recreate(const QString& name)
 {
-    db::Connection admin(params(QStringLiteral("postgres")));
+    db::Connection admin(testsupport::clusterParams(QStringLiteral("postgres")));
     admin.open();
     admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db::quoteIdentifier(name)));
     admin.createDatabase(name);
@@ -96,7 +88,7 @@ double run(const QString& program, const QStringList& arguments)
 
 qint64 countRows(const QString& database)
 {
-    db::Connection c(params(database));
+    db::Connection c(testsupport::clusterParams(database));
     c.open();
     return c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_MESURES_STEP")).toLongLong();
 }
@@ -109,7 +101,7 @@ int main(int argc, char** argv)
     const bool withInserts = argc > 2 && QByteArray(argv[2]) == "inserts";
     const QString bin = qEnvironmentVariable("PG_BIN", QStringLiteral("/usr/lib/postgresql/15/bin"));
     QTemporaryDir dir;
-    const db::ConnectionParams p = params(QStringLiteral("bench_dump_source"));
+    const db::ConnectionParams p = testsupport::clusterParams(QStringLiteral("bench_dump_source"));
     const QStringList connectArgs = {QStringLiteral("-h"), p.server, QStringLiteral("-p"), QString::number(p.port),
                                      QStringLiteral("-U"), p.user};
 
@@ -134,7 +126,7 @@ int main(int argc, char** argv)
     }
     recreate(QStringLiteral("bench_dump_ours"));
     {
-        db::Connection c(params(QStringLiteral("bench_dump_ours")));
+        db::Connection c(testsupport::clusterParams(QStringLiteral("bench_dump_ours")));
         c.open();
         QElapsedTimer t;
         t.start();
@@ -193,7 +185,7 @@ int main(int argc, char** argv)
     std::printf("ratio restore / psql (plain):   %.2f\n", restoreSeconds / psqlSeconds);
     std::printf("ratio total / plain total:      %.2f\n", (backupSeconds + restoreSeconds) / (pgDumpSeconds + psqlSeconds));
 
-    db::Connection admin(params(QStringLiteral("postgres")));
+    db::Connection admin(testsupport::clusterParams(QStringLiteral("postgres")));
     admin.open();
     for (const char* db : {"bench_dump_source", "bench_dump_ours", "bench_dump_psql", "bench_dump_psql_inserts"})
         admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(QString::fromLatin1(db)));

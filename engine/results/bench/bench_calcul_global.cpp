@@ -39,19 +39,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/testsupport/ClusterParams.h"
+
 using namespace quendal;
 
 namespace {
-
-db::ConnectionParams paramsFor(const QString& database)
-{
-    db::ConnectionParams p;
-    p.server = qEnvironmentVariable("QUENDAL_TEST_PGHOST", QStringLiteral("127.0.0.1"));
-    p.port = qEnvironmentVariableIntValue("QUENDAL_TEST_PGPORT");
-    p.user = qEnvironmentVariable("QUENDAL_TEST_PGUSER", QStringLiteral("postgres"));
-    p.database = database;
-    return p;
-}
 
 const QString kPlant = QStringLiteral("BENCH0000001");
 constexpr int kFirstYear = 2019;
@@ -458,12 +450,12 @@ int main(int argc, char** argv)
 {
     const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     const QString name = QStringLiteral("bench_results_%1").arg(::getpid());
-    db::Connection admin(paramsFor(QStringLiteral("postgres")));
+    db::Connection admin(testsupport::clusterParams(QStringLiteral("postgres")));
     admin.open();
     admin.createDatabase(name);
     int status = 0;
     try {
-        db::Connection c(paramsFor(name));
+        db::Connection c(testsupport::clusterParams(name));
         c.open();
         if (!schema::RunBaseSchemaScript(c).ok())
             throw std::runtime_error("the base schema script failed");

@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Value.h"
+#include "platform/testsupport/ClusterParams.h"
 
 #include <libpq-fe.h>
 
@@ -18,16 +19,6 @@
 using namespace quendal::db;
 
 namespace {
-
-ConnectionParams paramsFromEnv()
-{
-    ConnectionParams p;
-    p.server = qEnvironmentVariable("QUENDAL_TEST_PGHOST", QStringLiteral("127.0.0.1"));
-    p.port = qEnvironmentVariableIntValue("QUENDAL_TEST_PGPORT");
-    p.user = qEnvironmentVariable("QUENDAL_TEST_PGUSER", QStringLiteral("postgres"));
-    p.database = QStringLiteral("postgres");
-    return p;
-}
 
 const char* kColumns[] = {"i1", "i2", "i3", "i4", "d1", "d2", "d3", "d4", "d5", "d6",
                           "s1", "s2", "s3", "s4", "s5", "s6", "t1", "t2", "f1", "f2"};
@@ -143,7 +134,7 @@ int main(int argc, char** argv)
 {
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int sample = argc > 2 ? std::atoi(argv[2]) : 50000;
-    Connection c(paramsFromEnv());
+    Connection c(quendal::testsupport::clusterParams());
     c.open();
     createTable(c);
 
