@@ -19,7 +19,7 @@ cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWi
       -DQUENDAL_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target Vantorel5 quendal-load-reference
 
-EXE="$BUILD_DIR/shell/$EXE_NAME"
+EXE="$BUILD_DIR/app/$EXE_NAME"
 INI="${EXE%/*}/$EXE_NAME.ini"
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -1,7 +1,7 @@
 #include "engine/results/CalcLog.h"
 
-#include "shell/Services.h"
-#include "toolkit/DefaultCommonLibrary.h"
+#include "shell/core/Services.h"
+#include "toolkit/core/DefaultCommonLibrary.h"
 
 #include <QDir>
 #include <QFile>

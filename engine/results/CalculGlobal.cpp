@@ -8,7 +8,7 @@
 #include "engine/results/StepSupport.h"
 
 #include "platform/db/Query.h"
-#include "shell/ModuleDonnees.h"
+#include "shell/core/ModuleDonnees.h"
 
 namespace quendal::results {
 

@@ -1,6 +1,6 @@
 #include "engine/results/ResultSteps.h"
 
-#include "shell/Services.h"
+#include "shell/core/Services.h"
 
 namespace quendal::results {
 

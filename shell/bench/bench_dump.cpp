@@ -13,8 +13,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/SqlText.h"
 #include "platform/ui/Prompts.h"
-#include "shell/Dump.h"
-#include "shell/PostgresDump.h"
+#include "shell/core/Dump.h"
+#include "shell/core/PostgresDump.h"
 #include "shell/schema/BaseSchema.h"
 #include "shell/schema/Patches.h"
 

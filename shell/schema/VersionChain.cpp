@@ -5,7 +5,7 @@
 #include "platform/db/SqlText.h"
 #include "platform/ui/Prompts.h"
 #include "shell/schema/BaseSchema.h"
-#include "toolkit/DefaultCommonLibrary.h"
+#include "toolkit/core/DefaultCommonLibrary.h"
 
 #include <exception>
 

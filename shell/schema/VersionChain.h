@@ -30,23 +30,6 @@ public:
     virtual void processEvents() {}
 };
 
-// A log kept in memory: for headless runs and tests.
-class RecordingPatchLog : public PatchLog {
-public:
-    void information(const QString& text) override { informationText = text; }
-    void detail(const QString& line) override { lines.append(line); }
-    void progress(int position, int maximum) override
-    {
-        progressPosition = position;
-        progressMaximum = maximum;
-    }
-
-    QString informationText;
-    QStringList lines;
-    int progressPosition = 0;
-    int progressMaximum = 0;
-};
-
 // The routines that every patch uses, over the connection and the log.
 // Each one lets the display process its pending events.
 class PatchContext {

@@ -1,5 +1,6 @@
-#include "shell/Configuration.h"
-#include "shell/ModuleDonnees.h"
+#include "shell/core/Configuration.h"
+#include "shell/core/ModuleDonnees.h"
+#include "shell/testsupport/ConnectedModule.h"
 
 #include "platform/testsupport/QtPrinters.h"
 #include "platform/testsupport/TestDatabase.h"
@@ -28,16 +29,13 @@ protected:
             "INSERT INTO l_intervenant VALUES (7, 'Syndicat d''assainissement', 'BP 12', NULL, '1 rue de l''Église',"
             " NULL, '33000', 'Bordeaux'), (8, 'Laboratoire départemental', NULL, NULL, NULL, NULL, '33700', 'Mérignac')"));
         conn().exec(QStringLiteral("INSERT INTO t_step VALUES ('A', 1), ('B', NULL)"));
-        module.Connection.setParams(database().params());
-        module.Connection.open();
-        FicheModuleDonnees = &module;
+        module.connect(database().params());
     }
     void TearDown() override
     {
-        FicheModuleDonnees = nullptr;
         DatabaseTest::TearDown();
     }
-    TFicheModuleDonnees module;
+    testsupport::ConnectedModule module;
 };
 
 } // namespace

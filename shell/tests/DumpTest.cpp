@@ -1,13 +1,15 @@
 #include "DumpTestSupport.h"
 #include "shell/schema/tests/SchemaTestSupport.h"
+#include "shell/testsupport/ScriptedFileChooser.h"
 
 #include "platform/testsupport/QtPrinters.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/testsupport/TestDatabase.h"
-#include "platform/ui/ScriptedPrompts.h"
-#include "shell/Dump.h"
-#include "shell/Globals.h"
-#include "shell/ModuleDonnees.h"
-#include "shell/PostgresDump.h"
+#include "shell/core/Dump.h"
+#include "shell/core/Globals.h"
+#include "shell/core/ModuleDonnees.h"
+#include "shell/core/PostgresDump.h"
+#include "shell/testsupport/ConnectedModule.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -345,13 +347,12 @@ protected:
         g.aPort = QString::number(p.port);
         g.aUserName = p.user;
         g.aDatabase = p.database;
-        FicheModuleDonnees = &module;
+        module.install();
         ASSERT_TRUE(ConnectDatabase()) << lastConnectionError().toStdString();
     }
     void TearDown() override
     {
         module.Connection.close();
-        FicheModuleDonnees = nullptr;
     }
 
     QString applicationName()
@@ -372,7 +373,7 @@ protected:
     }
 
     schematest::SchemaDatabase database;
-    TFicheModuleDonnees module;
+    testsupport::ConnectedModule module;
     ui::ScriptedPrompts prompts;
     ui::PromptsScope promptsScope{prompts};
     ScriptedFileChooser chooser;

@@ -1,11 +1,13 @@
 #include "DumpTestSupport.h"
 #include "shell/schema/tests/SchemaTestSupport.h"
+#include "shell/testsupport/RecordingPatchLog.h"
+#include "shell/testsupport/ScriptedFileChooser.h"
 
 #include "platform/testsupport/QtPrinters.h"
-#include "platform/ui/ScriptedPrompts.h"
-#include "shell/FirstFill.h"
-#include "shell/Globals.h"
-#include "shell/PostgresDump.h"
+#include "platform/testsupport/ScriptedPrompts.h"
+#include "shell/core/FirstFill.h"
+#include "shell/core/Globals.h"
+#include "shell/core/PostgresDump.h"
 #include "shell/schema/BaseSchema.h"
 
 #include <QTemporaryDir>

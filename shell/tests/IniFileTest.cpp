@@ -1,7 +1,7 @@
-#include "shell/Globals.h"
-#include "shell/IniFile.h"
-#include "shell/ModuleDonnees.h"
-#include "shell/Secrets.h"
+#include "shell/core/Globals.h"
+#include "shell/core/IniFile.h"
+#include "shell/core/ModuleDonnees.h"
+#include "shell/core/Secrets.h"
 
 #include "platform/testsupport/QtPrinters.h"
 

@@ -1,5 +1,6 @@
-#include "shell/Lookups.h"
-#include "shell/ModuleDonnees.h"
+#include "shell/core/Lookups.h"
+#include "shell/core/ModuleDonnees.h"
+#include "shell/testsupport/ConnectedModule.h"
 
 #include "platform/testsupport/QtPrinters.h"
 #include "platform/testsupport/TestDatabase.h"
@@ -49,16 +50,13 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
-        module.Connection.setParams(database().params());
-        module.Connection.open();
-        FicheModuleDonnees = &module;
+        module.connect(database().params());
     }
     void TearDown() override
     {
-        FicheModuleDonnees = nullptr;
         DatabaseTest::TearDown();
     }
-    TFicheModuleDonnees module;
+    testsupport::ConnectedModule module;
 };
 
 } // namespace

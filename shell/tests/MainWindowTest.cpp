@@ -1,16 +1,17 @@
-#include "shell/Globals.h"
-#include "shell/ModuleDonnees.h"
-#include "shell/PlantDialogs.h"
-#include "shell/Principale.h"
-#include "shell/WindowRegistry.h"
-#include "shell/schema/tests/SchemaTestSupport.h"
 #include "platform/db/Query.h"
-#include "toolkit/EnhancedDBGrid.h"
-#include "toolkit/EnhancedEdit.h"
-#include "toolkit/FiltrerUni.h"
+#include "shell/core/Globals.h"
+#include "shell/core/ModuleDonnees.h"
+#include "shell/schema/tests/SchemaTestSupport.h"
+#include "shell/testsupport/ConnectedModule.h"
+#include "shell/ui/PlantDialogs.h"
+#include "shell/ui/Principale.h"
+#include "shell/ui/WindowRegistry.h"
+#include "toolkit/ui/EnhancedDBGrid.h"
+#include "toolkit/ui/EnhancedEdit.h"
+#include "toolkit/ui/FiltrerUni.h"
 
 #include "platform/testsupport/QtPrinters.h"
-#include "platform/ui/ScriptedPrompts.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,9 +46,7 @@ protected:
             "INSERT INTO T_STEP (S_ID, S_NOM, S_C_INSEE, S_CAP_EH, S_CODE_INTERVENANT_MO) VALUES"
             " ('0433063V001', 'Louis Fargue', '33063', 1200000, 1), ('0433063V002', 'Clos de Hilde', '33063', 400000, NULL),"
             " ('X1', 'Sans bassin', '99999', 10, NULL), ('X2', 'Sans commune', '00000', 10, NULL)"));
-        module.Connection.setParams(c().params());
-        module.Connection.open();
-        FicheModuleDonnees = &module;
+        module.connect(c().params());
         globals() = Globals{};
         globals().ExeFolder = dir.path() + QLatin1Char('/');
         globals()._Ini = dir.filePath(QStringLiteral("Vantorel5.ini"));
@@ -59,12 +58,11 @@ protected:
     void TearDown() override
     {
         windows() = WindowRegistry{};
-        FicheModuleDonnees = nullptr;
     }
     static db::Connection& c() { return s_db->conn(); }
 
     static std::unique_ptr<schematest::SchemaDatabase> s_db;
-    TFicheModuleDonnees module;
+    testsupport::ConnectedModule module;
     QTemporaryDir dir;
     QStringList cards;
     ui::ScriptedPrompts prompts;

@@ -1,10 +1,11 @@
-#include "shell/Globals.h"
-#include "shell/ModuleDonnees.h"
+#include "shell/core/Globals.h"
+#include "shell/core/ModuleDonnees.h"
 #include "shell/schema/BaseSchema.h"
+#include "shell/testsupport/ConnectedModule.h"
 
 #include "platform/testsupport/QtPrinters.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/testsupport/TestDatabase.h"
-#include "platform/ui/ScriptedPrompts.h"
 
 #include <QSysInfo>
 #include <QThread>
@@ -27,12 +28,11 @@ protected:
         g.aPort = QString::number(p.port);
         g.aUserName = p.user;
         g.aDatabase = p.database;
-        FicheModuleDonnees = &module;
+        module.install();
         ASSERT_TRUE(ConnectDatabase()) << lastConnectionError().toStdString();
     }
     void TearDown() override
     {
-        FicheModuleDonnees = nullptr;
         DatabaseTest::TearDown();
     }
     QString nameSeenByServer()
@@ -40,7 +40,7 @@ protected:
         return conn().scalar(QStringLiteral("SELECT application_name FROM pg_stat_activity WHERE pid = :P"),
                              {{"P", module.Connection.backendPid()}}).toString();
     }
-    TFicheModuleDonnees module;
+    testsupport::ConnectedModule module;
     ui::ScriptedPrompts prompts;
     ui::PromptsScope scope{prompts};
 };

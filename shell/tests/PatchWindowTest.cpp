@@ -1,10 +1,10 @@
 #include "platform/testsupport/QtPrinters.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/testsupport/TestDatabase.h"
-#include "platform/ui/ScriptedPrompts.h"
-#include "shell/Patch.h"
 #include "shell/schema/BaseSchema.h"
 #include "shell/schema/Patches.h"
 #include "shell/schema/VersionChain.h"
+#include "shell/ui/Patch.h"
 
 #include <gtest/gtest.h>
 

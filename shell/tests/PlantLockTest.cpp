@@ -1,10 +1,11 @@
-#include "shell/Globals.h"
-#include "shell/ModuleDonnees.h"
-#include "shell/PlantLock.h"
+#include "shell/core/Globals.h"
+#include "shell/core/ModuleDonnees.h"
+#include "shell/core/PlantLock.h"
 #include "shell/schema/tests/SchemaTestSupport.h"
+#include "shell/testsupport/ConnectedModule.h"
 
 #include "platform/testsupport/QtPrinters.h"
-#include "platform/ui/ScriptedPrompts.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,9 @@ protected:
         c().exec(QStringLiteral("DELETE FROM T_GEST_STEP"));
         c().exec(QStringLiteral("DELETE FROM T_STEP"));
         c().exec(QStringLiteral("INSERT INTO T_STEP (S_ID, S_NOM) VALUES ('060000001001', 'Bourg'), ('060000001002', 'Écluse')"));
-        module.Connection.setParams(c().params());
-        module.Connection.open();
-        FicheModuleDonnees = &module;
+        module.connect(c().params());
         globals() = Globals{};
     }
-    void TearDown() override { FicheModuleDonnees = nullptr; }
     static db::Connection& c() { return s_db->conn(); }
     static int rows(const QString& where = QStringLiteral("TRUE"))
     {
@@ -38,7 +36,7 @@ protected:
     }
 
     static std::unique_ptr<schematest::SchemaDatabase> s_db;
-    TFicheModuleDonnees module;
+    testsupport::ConnectedModule module;
     ui::ScriptedPrompts prompts;
     ui::PromptsScope scope{prompts};
 };

@@ -1,12 +1,13 @@
-#include "shell/Globals.h"
-#include "shell/ModuleDonnees.h"
-#include "shell/PlantMaintenance.h"
-#include "shell/Services.h"
-#include "shell/schema/tests/SchemaTestSupport.h"
 #include "platform/db/Script.h"
+#include "shell/core/Globals.h"
+#include "shell/core/ModuleDonnees.h"
+#include "shell/core/PlantMaintenance.h"
+#include "shell/core/Services.h"
+#include "shell/schema/tests/SchemaTestSupport.h"
+#include "shell/testsupport/ConnectedModule.h"
 
 #include "platform/testsupport/QtPrinters.h"
-#include "platform/ui/ScriptedPrompts.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,16 +67,13 @@ protected:
             return db::ScriptAction::Continue;
         });
         runner.run(QString::fromUtf8(kFixture));
-        module.Connection.setParams(c().params());
-        module.Connection.open();
-        FicheModuleDonnees = &module;
+        module.connect(c().params());
         globals() = Globals{};
         globals().ExeFolder = exe.path() + QLatin1Char('/');
     }
     void TearDown() override
     {
         module.Connection.close();
-        FicheModuleDonnees = nullptr;
     }
     db::Connection& c() { return db->conn(); }
     int count(const QString& table, const QString& where = QStringLiteral("TRUE"))
@@ -90,7 +88,7 @@ protected:
     }
 
     std::unique_ptr<schematest::SchemaDatabase> db;
-    TFicheModuleDonnees module;
+    testsupport::ConnectedModule module;
     QTemporaryDir exe;
     ui::ScriptedPrompts prompts;
     ui::PromptsScope scope{prompts};

@@ -1,16 +1,18 @@
 #include "DumpTestSupport.h"
 #include "shell/schema/tests/SchemaTestSupport.h"
+#include "shell/testsupport/RecordingPatchLog.h"
 
 #include "platform/db/Script.h"
 #include "platform/testsupport/QtPrinters.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/testsupport/TestDatabase.h"
-#include "platform/ui/ScriptedPrompts.h"
-#include "shell/Dump.h"
-#include "shell/Lookups.h"
-#include "shell/ModuleDonnees.h"
-#include "shell/PostgresDump.h"
+#include "shell/core/Dump.h"
+#include "shell/core/Lookups.h"
+#include "shell/core/ModuleDonnees.h"
+#include "shell/core/PostgresDump.h"
 #include "shell/schema/BaseSchema.h"
 #include "shell/schema/VersionChain.h"
+#include "shell/testsupport/ConnectedModule.h"
 
 #include <QBuffer>
 
@@ -92,19 +94,16 @@ namespace {
 
 class StarterReferenceTest : public ::testing::Test {
 protected:
-    void TearDown() override { FicheModuleDonnees = nullptr; }
 
     // Loads the reference into the database and points the data module at it.
     void load(const db::ConnectionParams& params)
     {
-        module.Connection.setParams(params);
-        module.Connection.open();
-        FicheModuleDonnees = &module;
+        module.connect(params);
         LoadStarterReference(module.Connection);
     }
     db::Connection& conn() { return module.Connection; }
 
-    TFicheModuleDonnees module;
+    testsupport::ConnectedModule module;
 };
 
 } // namespace

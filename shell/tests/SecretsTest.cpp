@@ -1,5 +1,5 @@
-#include "shell/IniFile.h"
-#include "shell/Secrets.h"
+#include "shell/core/IniFile.h"
+#include "shell/core/Secrets.h"
 
 #include "platform/testsupport/QtPrinters.h"
 

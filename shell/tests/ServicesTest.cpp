@@ -1,10 +1,11 @@
-#include "shell/Globals.h"
-#include "shell/ModuleDonnees.h"
-#include "shell/Services.h"
+#include "shell/core/Globals.h"
+#include "shell/core/ModuleDonnees.h"
+#include "shell/core/Services.h"
+#include "shell/testsupport/ConnectedModule.h"
 
 #include "platform/testsupport/QtPrinters.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/testsupport/TestDatabase.h"
-#include "platform/ui/ScriptedPrompts.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,18 +108,15 @@ protected:
         DatabaseTest::SetUp();
         conn().exec(QStringLiteral("DROP TABLE IF EXISTS c_chemin"));
         conn().exec(QStringLiteral("CREATE TABLE c_chemin (id varchar(10) NOT NULL PRIMARY KEY, chemin varchar(255))"));
-        module.Connection.setParams(database().params());
-        module.Connection.open();
-        FicheModuleDonnees = &module;
+        module.connect(database().params());
         globals() = Globals{};
         globals().ExeFolder = exe.path() + QLatin1Char('/');
     }
     void TearDown() override
     {
-        FicheModuleDonnees = nullptr;
         DatabaseTest::TearDown();
     }
-    TFicheModuleDonnees module;
+    testsupport::ConnectedModule module;
     QTemporaryDir exe;
     QTemporaryDir elsewhere;
 };

@@ -1,17 +1,18 @@
-#include "shell/ConfigurationDialogs.h"
-#include "shell/ConnectionDialog.h"
-#include "shell/Globals.h"
-#include "shell/IniFile.h"
-#include "shell/ModuleDonnees.h"
-#include "shell/Secrets.h"
-#include "shell/WindowServices.h"
+#include "shell/core/Globals.h"
+#include "shell/core/IniFile.h"
+#include "shell/core/ModuleDonnees.h"
+#include "shell/core/Secrets.h"
 #include "shell/schema/tests/SchemaTestSupport.h"
-#include "toolkit/EnhancedEdit.h"
+#include "shell/testsupport/ConnectedModule.h"
+#include "shell/ui/ConfigurationDialogs.h"
+#include "shell/ui/ConnectionDialog.h"
+#include "shell/ui/WindowServices.h"
+#include "toolkit/ui/EnhancedEdit.h"
 
 #include "platform/db/SqlText.h"
 #include "platform/testsupport/QtPrinters.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/testsupport/TestDatabase.h"
-#include "platform/ui/ScriptedPrompts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,9 +42,7 @@ protected:
             " (7, 'Syndicat d''assainissement', '1 rue de l''Église', '33000', 'Bordeaux'),"
             " (8, 'Laboratoire départemental', NULL, '33700', 'Mérignac'), (9, 'Sans ville', NULL, '33000', NULL)"));
         c().exec(QStringLiteral("INSERT INTO T_STEP (S_ID, S_CODE_LABO) VALUES ('A', 1), ('B', NULL)"));
-        module.Connection.setParams(c().params());
-        module.Connection.open();
-        FicheModuleDonnees = &module;
+        module.connect(c().params());
         globals() = Globals{};
         globals()._Ini = dir.filePath(QStringLiteral("Vantorel5.ini"));
         qputenv("PGPASSFILE", dir.filePath(QStringLiteral("pgpass")).toLocal8Bit());
@@ -55,13 +54,12 @@ protected:
     }
     void TearDown() override
     {
-        FicheModuleDonnees = nullptr;
         qunsetenv("PGPASSFILE");
     }
     static db::Connection& c() { return s_db->conn(); }
 
     static std::unique_ptr<schematest::SchemaDatabase> s_db;
-    TFicheModuleDonnees module;
+    testsupport::ConnectedModule module;
     QTemporaryDir dir;
     ui::ScriptedPrompts prompts;
     ui::PromptsScope scope{prompts};

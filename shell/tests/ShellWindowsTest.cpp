@@ -1,13 +1,13 @@
-#include "shell/WindowServices.h"
-#include "shell/FicheIni.h"
-#include "shell/Globals.h"
-#include "shell/IniFile.h"
-#include "shell/Protection.h"
-#include "shell/SelectSuite.h"
-#include "shell/SelectionInstance.h"
+#include "shell/core/Globals.h"
+#include "shell/core/IniFile.h"
+#include "shell/ui/FicheIni.h"
+#include "shell/ui/Protection.h"
+#include "shell/ui/SelectSuite.h"
+#include "shell/ui/SelectionInstance.h"
+#include "shell/ui/WindowServices.h"
 
 #include "platform/testsupport/QtPrinters.h"
-#include "platform/ui/ScriptedPrompts.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 
 #include <QApplication>
 #include <QClipboard>

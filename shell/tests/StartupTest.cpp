@@ -1,13 +1,14 @@
-#include "shell/Globals.h"
-#include "shell/IniFile.h"
-#include "shell/ModuleDonnees.h"
-#include "shell/Startup.h"
+#include "shell/core/Globals.h"
+#include "shell/core/IniFile.h"
+#include "shell/core/ModuleDonnees.h"
+#include "shell/core/Startup.h"
 #include "shell/schema/BaseSchema.h"
 #include "shell/schema/tests/SchemaTestSupport.h"
+#include "shell/testsupport/ConnectedModule.h"
 
 #include "platform/testsupport/QtPrinters.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/testsupport/TestDatabase.h"
-#include "platform/ui/ScriptedPrompts.h"
 
 #include <QTemporaryDir>
 
@@ -55,7 +56,7 @@ class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FicheModuleDonnees = &module;
+        module.install();
         globals() = Globals{};
         exe = dir.filePath(QStringLiteral("Vantorel5"));
         host.screens = [] { return QList<QSize>{QSize(1920, 1080)}; };
@@ -79,7 +80,6 @@ protected:
     void TearDown() override
     {
         module.Connection.close();
-        FicheModuleDonnees = nullptr;
     }
     void writeIni(const QString& database, const QString& office = QStringLiteral("OPEN"))
     {
@@ -100,7 +100,7 @@ protected:
             c.exec(QStringLiteral("INSERT INTO T_CONFIGURATION (CODE_INTERVENANT, SIGNATURE, TYPE_CONFIG) VALUES (2, '', 'L')"));
     }
 
-    TFicheModuleDonnees module;
+    testsupport::ConnectedModule module;
     QTemporaryDir dir;
     QString exe;
     StartupHost host;

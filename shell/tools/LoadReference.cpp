@@ -2,8 +2,8 @@
 // data into a new database, given by the standard PostgreSQL environment
 // (PGHOST, PGPORT, PGUSER, PGDATABASE; the password from the password file).
 
-#include "shell/Dump.h"
 #include "platform/db/Connection.h"
+#include "shell/core/Dump.h"
 
 #include <QCoreApplication>
 

@@ -7,9 +7,10 @@
 //     launcher that opens nothing.
 
 #include "platform/db/Dataset.h"
-#include "toolkit/DBToolsUni.h"
-#include "toolkit/DocumentLauncher.h"
-#include "toolkit/SheetExport.h"
+#include "toolkit/core/DocumentLauncher.h"
+#include "toolkit/core/SheetExport.h"
+#include "toolkit/testsupport/RecordingDocumentLauncher.h"
+#include "toolkit/ui/DBToolsUni.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,17 +1,18 @@
 // The grid companion's filter, guarded deletion and editing, and export.
 
-#include "toolkit/DBToolsUni.h"
+#include "toolkit/testsupport/RecordingDocumentLauncher.h"
+#include "toolkit/ui/DBToolsUni.h"
 
 #include "WidgetTestSupport.h"
 #include "XlsxReader.h"
 #include "platform/db/Query.h"
 #include "platform/db/VirtualQuery.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/testsupport/TestDatabase.h"
-#include "platform/ui/ScriptedPrompts.h"
-#include "toolkit/Avancement.h"
-#include "toolkit/DocumentLauncher.h"
-#include "toolkit/EnhancedEdit.h"
-#include "toolkit/FiltrerUni.h"
+#include "toolkit/core/DocumentLauncher.h"
+#include "toolkit/ui/Avancement.h"
+#include "toolkit/ui/EnhancedEdit.h"
+#include "toolkit/ui/FiltrerUni.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,13 +1,13 @@
-#include "toolkit/DBToolsUni.h"
+#include "toolkit/ui/DBToolsUni.h"
 
 #include "WidgetTestSupport.h"
 #include "platform/db/Query.h"
 #include "platform/db/VirtualQuery.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/testsupport/TestDatabase.h"
-#include "platform/ui/ScriptedPrompts.h"
-#include "toolkit/EnhancedEdit.h"
-#include "toolkit/Rechercher.h"
-#include "toolkit/TrierUni.h"
+#include "toolkit/ui/EnhancedEdit.h"
+#include "toolkit/ui/Rechercher.h"
+#include "toolkit/ui/TrierUni.h"
 
 #include <QComboBox>
 #include <QListWidget>

@@ -1,9 +1,9 @@
-#include "toolkit/DefaultCommonLibrary.h"
+#include "toolkit/core/DefaultCommonLibrary.h"
 
 #include "platform/db/Dataset.h"
 #include "platform/db/Query.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/testsupport/TestDatabase.h"
-#include "platform/ui/ScriptedPrompts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,15 @@
-#include "toolkit/DefaultListDBUni.h"
+#include "toolkit/testsupport/RecordingDocumentLauncher.h"
+#include "toolkit/ui/DefaultListDBUni.h"
 
 #include "WidgetTestSupport.h"
 #include "platform/db/Query.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/testsupport/TestDatabase.h"
-#include "platform/ui/ScriptedPrompts.h"
-#include "toolkit/DocumentLauncher.h"
-#include "toolkit/EnhancedEdit.h"
-#include "toolkit/FiltrerUni.h"
-#include "toolkit/Rechercher.h"
-#include "toolkit/TrierUni.h"
+#include "toolkit/core/DocumentLauncher.h"
+#include "toolkit/ui/EnhancedEdit.h"
+#include "toolkit/ui/FiltrerUni.h"
+#include "toolkit/ui/Rechercher.h"
+#include "toolkit/ui/TrierUni.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "toolkit/EnhancedDBGrid.h"
+#include "toolkit/ui/EnhancedDBGrid.h"
 
 #include "platform/db/Dataset.h"
 

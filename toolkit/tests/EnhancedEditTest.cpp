@@ -1,7 +1,7 @@
-#include "toolkit/EnhancedEdit.h"
+#include "toolkit/ui/EnhancedEdit.h"
 
 #include "WidgetTestSupport.h"
-#include "platform/ui/ScriptedPrompts.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 
 #include <QDialog>
 #include <QPushButton>

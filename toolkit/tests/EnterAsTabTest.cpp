@@ -1,8 +1,8 @@
-#include "toolkit/EnterAsTab.h"
+#include "toolkit/ui/EnterAsTab.h"
 
 #include "platform/db/Dataset.h"
-#include "toolkit/EnhancedDBGrid.h"
-#include "toolkit/EnhancedEdit.h"
+#include "toolkit/ui/EnhancedDBGrid.h"
+#include "toolkit/ui/EnhancedEdit.h"
 
 #include <QDialog>
 #include <QPushButton>

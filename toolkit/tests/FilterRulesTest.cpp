@@ -1,4 +1,4 @@
-#include "toolkit/FilterRules.h"
+#include "toolkit/core/FilterRules.h"
 
 #include "platform/db/Query.h"
 #include "platform/db/VirtualQuery.h"

@@ -1,13 +1,13 @@
-#include "toolkit/FiltrerUni.h"
+#include "toolkit/ui/FiltrerUni.h"
 
 #include "WidgetTestSupport.h"
 #include "platform/db/Query.h"
 #include "platform/db/VirtualQuery.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/testsupport/TestDatabase.h"
-#include "platform/ui/ScriptedPrompts.h"
-#include "toolkit/DBToolsUni.h"
-#include "toolkit/EnhancedEdit.h"
-#include "toolkit/UpDown.h"
+#include "toolkit/ui/DBToolsUni.h"
+#include "toolkit/ui/EnhancedEdit.h"
+#include "toolkit/ui/UpDown.h"
 
 #include <QCheckBox>
 #include <QComboBox>

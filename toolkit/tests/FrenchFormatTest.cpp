@@ -1,4 +1,4 @@
-#include "toolkit/FrenchFormat.h"
+#include "toolkit/core/FrenchFormat.h"
 
 #include "platform/testsupport/QtPrinters.h"
 

@@ -1,4 +1,4 @@
-#include "toolkit/GridRules.h"
+#include "toolkit/core/GridRules.h"
 
 #include "platform/testsupport/QtPrinters.h"
 

@@ -1,20 +1,18 @@
-#include "toolkit/ListeCommune.h"
+#include "toolkit/ui/ListeCommune.h"
 
 #include "WidgetTestSupport.h"
 #include "platform/db/Query.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/testsupport/TestDatabase.h"
-#include "platform/ui/ScriptedPrompts.h"
-#include "shell/Globals.h"
-#include "shell/IniFile.h"
-#include "shell/ModuleDonnees.h"
 #include "shell/schema/BaseSchema.h"
-#include "toolkit/EnhancedEdit.h"
-#include "toolkit/FiltrerUni.h"
+#include "toolkit/core/SettingsSection.h"
+#include "toolkit/ui/EnhancedEdit.h"
+#include "toolkit/ui/FiltrerUni.h"
 
 #include <QComboBox>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "platform/testsupport/QtPrinters.h"
@@ -26,6 +24,14 @@ using quendal::testing::enter;
 using quendal::testing::leave;
 using quendal::testing::whenModal;
 using quendal::testsupport::DatabaseTest;
+
+// The "all or one department" choice, kept in memory.
+class MemorySettings : public SettingsSection {
+public:
+    QString readString(const QString& key, const QString& def) const override { return values.value(key, def); }
+    void writeString(const QString& key, const QString& value) override { values[key] = value; }
+    QMap<QString, QString> values;
+};
 
 class ListeCommuneTest : public DatabaseTest {
 protected:
@@ -53,17 +59,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
-        module.Connection.setParams(database().params());
-        module.Connection.open();
-        FicheModuleDonnees = &module;
-        globals() = Globals{};
-        globals()._Ini = dir.filePath(QStringLiteral("Vantorel5.ini"));
-    }
-    void TearDown() override
-    {
-        FicheModuleDonnees = nullptr;
-        globals() = Globals{};
-        DatabaseTest::TearDown();
+        connection = database().connect();
     }
 
     static QStringList numeros(const TFicheListeCommune& w)
@@ -79,11 +75,11 @@ protected:
     }
     QString ini(const char* key) const
     {
-        return IniFile(globals()._Ini).readString("COMMUNE", QString::fromLatin1(key), "<absent>");
+        return choice.values.value(QString::fromLatin1(key), QStringLiteral("<absent>"));
     }
 
-    TFicheModuleDonnees module;
-    QTemporaryDir dir;
+    std::unique_ptr<db::Connection> connection;
+    MemorySettings choice;
     ui::ScriptedPrompts prompts;
     ui::PromptsScope scope{prompts};
 };
@@ -91,7 +87,7 @@ protected:
 TEST_F(ListeCommuneTest, OpensOnTheCommuneOrOnTheFirstInAlphabeticalOrder)
 {
     {
-        TFicheListeCommune w(nullptr, QStringLiteral("75056"));
+        TFicheListeCommune w(nullptr, *connection, choice, QStringLiteral("75056"));
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Liste des communes - 5 enregistrements"));
         EXPECT_TRUE(w.RadioToute->isChecked());
         EXPECT_FALSE(w.Departement->isEnabled());
@@ -105,7 +101,7 @@ TEST_F(ListeCommuneTest, OpensOnTheCommuneOrOnTheFirstInAlphabeticalOrder)
         EXPECT_TRUE(w.BoutonValider->isEnabled());
     }
     for (const char* code : {"12345", ""}) {
-        TFicheListeCommune w(nullptr, QString::fromLatin1(code));
+        TFicheListeCommune w(nullptr, *connection, choice, QString::fromLatin1(code));
         EXPECT_EQ(current(w), QStringLiteral("2A004")) << code;
     }
 }
@@ -117,7 +113,7 @@ TEST_F(ListeCommuneTest, TheDepartmentFieldRebuildsTheListFromTwoCharactersExcep
     for (const auto& [text, rebuilds] : rule)
         EXPECT_EQ(TFicheListeCommune::RebuildsOn(QString::fromLatin1(text)), rebuilds) << text;
 
-    TFicheListeCommune w(nullptr, QString());
+    TFicheListeCommune w(nullptr, *connection, choice, QString());
     w.show();
     QTest::mouseClick(w.RadioDepartement, Qt::LeftButton);
     EXPECT_TRUE(w.Departement->isEnabled());
@@ -143,9 +139,9 @@ TEST_F(ListeCommuneTest, TheDepartmentFieldRebuildsTheListFromTwoCharactersExcep
 
 TEST_F(ListeCommuneTest, SwitchingToAllCommunesKeepsTheCurrentOne)
 {
-    IniFile(globals()._Ini).writeString("COMMUNE", "TYPE", "DEPARTEMENT");
-    IniFile(globals()._Ini).writeString("COMMUNE", "DEP", "27");
-    TFicheListeCommune w(nullptr, QStringLiteral("27467"));
+    choice.values["TYPE"] = "DEPARTEMENT";
+    choice.values["DEP"] = "27";
+    TFicheListeCommune w(nullptr, *connection, choice, QStringLiteral("27467"));
     EXPECT_TRUE(w.RadioDepartement->isChecked());
     EXPECT_EQ(w.Departement->text(), QStringLiteral("27"));
     EXPECT_EQ(current(w), QStringLiteral("27467"));
@@ -159,7 +155,7 @@ TEST_F(ListeCommuneTest, SwitchingToAllCommunesKeepsTheCurrentOne)
 TEST_F(ListeCommuneTest, TheChoiceIsRememberedOnOkOnly)
 {
     {
-        TFicheListeCommune w(nullptr, QString());
+        TFicheListeCommune w(nullptr, *connection, choice, QString());
         w.show();
         QTest::mouseClick(w.RadioDepartement, Qt::LeftButton);
         QTest::keyClicks(w.Departement, "27");
@@ -168,7 +164,7 @@ TEST_F(ListeCommuneTest, TheChoiceIsRememberedOnOkOnly)
     }
     EXPECT_EQ(ini("TYPE"), QStringLiteral("<absent>"));
     {
-        TFicheListeCommune w(nullptr, QString());
+        TFicheListeCommune w(nullptr, *connection, choice, QString());
         w.show();
         QTest::mouseClick(w.RadioDepartement, Qt::LeftButton);
         QTest::keyClicks(w.Departement, "27");
@@ -182,7 +178,7 @@ TEST_F(ListeCommuneTest, TheChoiceIsRememberedOnOkOnly)
     EXPECT_EQ(ini("TYPE"), QStringLiteral("DEPARTEMENT"));
     EXPECT_EQ(ini("DEP"), QStringLiteral("27"));
     {
-        TFicheListeCommune w(nullptr, QString());
+        TFicheListeCommune w(nullptr, *connection, choice, QString());
         EXPECT_TRUE(w.RadioDepartement->isChecked());
         EXPECT_EQ(numeros(w), (QStringList{"27229", "27467"}));
         w.show();
@@ -194,12 +190,12 @@ TEST_F(ListeCommuneTest, TheChoiceIsRememberedOnOkOnly)
     EXPECT_EQ(ini("DEP"), QString());
 
     // A department remembered without its code opens on every commune.
-    IniFile(globals()._Ini).writeString("COMMUNE", "TYPE", "DEPARTEMENT");
-    TFicheListeCommune w(nullptr, QString());
+    choice.values["TYPE"] = "DEPARTEMENT";
+    TFicheListeCommune w(nullptr, *connection, choice, QString());
     EXPECT_TRUE(w.RadioToute->isChecked());
     // Any other value checks neither.
-    IniFile(globals()._Ini).writeString("COMMUNE", "TYPE", "AUTRE");
-    TFicheListeCommune other(nullptr, QString());
+    choice.values["TYPE"] = "AUTRE";
+    TFicheListeCommune other(nullptr, *connection, choice, QString());
     EXPECT_FALSE(other.RadioToute->isChecked());
     EXPECT_FALSE(other.RadioDepartement->isChecked());
     EXPECT_EQ(numeros(other).size(), 5);
@@ -207,9 +203,9 @@ TEST_F(ListeCommuneTest, TheChoiceIsRememberedOnOkOnly)
 
 TEST_F(ListeCommuneTest, AnEmptyListCannotBeValidated)
 {
-    IniFile(globals()._Ini).writeString("COMMUNE", "TYPE", "DEPARTEMENT");
-    IniFile(globals()._Ini).writeString("COMMUNE", "DEP", "99");
-    TFicheListeCommune w(nullptr, QString());
+    choice.values["TYPE"] = "DEPARTEMENT";
+    choice.values["DEP"] = "99";
+    TFicheListeCommune w(nullptr, *connection, choice, QString());
     w.show();
     EXPECT_FALSE(w.BoutonValider->isEnabled());
     EXPECT_FALSE(w.BoutonFiltrer->isEnabled());
@@ -221,7 +217,7 @@ TEST_F(ListeCommuneTest, AnEmptyListCannotBeValidated)
 
 TEST_F(ListeCommuneTest, ADepartmentCodeTypedInTheFilterBecomesItsName)
 {
-    TFicheListeCommune w(nullptr, QString());
+    TFicheListeCommune w(nullptr, *connection, choice, QString());
     w.show();
     whenModal([](QDialog* d) {
         auto* f = qobject_cast<TFicheFiltrerUni*>(d);

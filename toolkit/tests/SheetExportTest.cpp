@@ -1,4 +1,4 @@
-#include "toolkit/SheetExport.h"
+#include "toolkit/core/SheetExport.h"
 
 #include "XlsxReader.h"
 

@@ -1,9 +1,9 @@
-#include "toolkit/SmallDialogs.h"
+#include "toolkit/ui/SmallDialogs.h"
 
 #include "WidgetTestSupport.h"
-#include "toolkit/EnhancedEdit.h"
-#include "toolkit/ToolkitPrompts.h"
-#include "toolkit/UpDown.h"
+#include "toolkit/ui/EnhancedEdit.h"
+#include "toolkit/ui/ToolkitPrompts.h"
+#include "toolkit/ui/UpDown.h"
 
 #include <QDate>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "toolkit/TextFile.h"
+#include "toolkit/core/TextFile.h"
 
 #include "platform/testsupport/QtPrinters.h"
 

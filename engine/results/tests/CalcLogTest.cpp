@@ -2,7 +2,7 @@
 
 #include "platform/db/Value.h"
 #include "platform/testsupport/QtPrinters.h"
-#include "toolkit/TextFile.h"
+#include "toolkit/core/TextFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,8 @@
 
 #include "engine/results/CalculGlobal.h"
 
-#include "shell/ModuleDonnees.h"
+#include "shell/core/ModuleDonnees.h"
+#include "shell/testsupport/ConnectedModule.h"
 
 #include <gtest/gtest.h>
 
@@ -187,12 +188,9 @@ TEST_F(CalculGlobalTest, WithoutAnyPeriodOnlyTheNationalObligationsRun)
     ResultStepsScope steps(recordingSteps());
 
     // On the data module's connection, as the windows call it.
-    TFicheModuleDonnees module;
-    module.Connection.setParams(database().params());
-    module.Connection.open();
-    FicheModuleDonnees = &module;
+    testsupport::ConnectedModule module;
+    module.connect(database().params());
     CalculGlobal(CodeList{}, CodeList{}, QString(), std::nullopt, std::nullopt, true, true);
-    FicheModuleDonnees = nullptr;
 
     EXPECT_TRUE(m_calls.isEmpty());
     EXPECT_EQ(sectionLabels(), QStringList{QStringLiteral("CONFORMITE NATIONALE")});

@@ -2,7 +2,7 @@
 
 #include "platform/db/Value.h"
 #include "shell/schema/BaseSchema.h"
-#include "toolkit/TextFile.h"
+#include "toolkit/core/TextFile.h"
 
 #include <QDir>
 

@@ -10,8 +10,8 @@
 
 #include "platform/db/Query.h"
 #include "platform/testsupport/QtPrinters.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/testsupport/TestDatabase.h"
-#include "platform/ui/ScriptedPrompts.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,5 +1,5 @@
+#include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/ui/Prompts.h"
-#include "platform/ui/ScriptedPrompts.h"
 #include "platform/ui/qt/QtPrompts.h"
 
 #include <QApplication>

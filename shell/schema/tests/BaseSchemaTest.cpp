@@ -4,8 +4,8 @@
 #include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
 #include "platform/testsupport/QtPrinters.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/testsupport/TestDatabase.h"
-#include "platform/ui/ScriptedPrompts.h"
 #include "shell/schema/BaseSchema.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "platform/db/Query.h"
 #include "platform/db/SqlText.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/testsupport/TestDatabase.h"
-#include "platform/ui/ScriptedPrompts.h"
 #include "shell/schema/BaseSchema.h"
 #include "shell/schema/Patches.h"
 

@@ -1,12 +1,13 @@
 #include "SchemaTestSupport.h"
+#include "shell/testsupport/RecordingPatchLog.h"
 
 #include "platform/db/Query.h"
 #include "platform/db/SqlText.h"
 #include "platform/testsupport/QtPrinters.h"
-#include "platform/ui/ScriptedPrompts.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 #include "shell/schema/BaseSchema.h"
 #include "shell/schema/VersionChain.h"
-#include "toolkit/DefaultCommonLibrary.h"
+#include "toolkit/core/DefaultCommonLibrary.h"
 
 #include <gtest/gtest.h>
 

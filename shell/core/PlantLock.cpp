@@ -1,0 +1,193 @@
+#include "shell/core/PlantLock.h"
+
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Prompts.h"
+#include "shell/core/Globals.h"
+#include "shell/core/ModuleDonnees.h"
+
+#include <algorithm>
+
+namespace quendal {
+
+namespace {
+
+// Serialises, across workstations, the check-then-write of one plant's lock
+// rows: held until the end of the transaction.
+void lockPlantRows(db::Connection& c, const QString& plantCode)
+{
+    c.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(:KEY))"),
+           {{QStringLiteral("KEY"), QStringLiteral("T_GEST_STEP/") + plantCode}});
+}
+
+void warn(const QString& text)
+{
+    ui::prompts().beep();
+    ui::prompts().message(ui::MessageKind::Warning, text);
+}
+
+} // namespace
+
+PlantLockResult acquirePlantLock(db::Connection& c, const QString& plantCode, const QString& workstation)
+{
+    PlantLockResult result;
+    db::Transaction tx(c);
+    lockPlantRows(c, plantCode);
+    // When a plant has several rows, this workstation's own row speaks
+    // first, then an import's, then the others by name.
+    db::Query q(c, QStringLiteral("SELECT NOM_POSTE,ETAT FROM T_GEST_STEP WHERE (S_ID = :S_ID)"
+                                  " ORDER BY (NOM_POSTE = :POSTE) DESC, (COALESCE(ETAT, '') <> 'C') DESC, NOM_POSTE"));
+    q.bind(QStringLiteral("S_ID"), plantCode).bind(QStringLiteral("POSTE"), workstation);
+    q.open();
+    if (!q.isEmpty()) {
+        result.holder = q[QStringLiteral("NOM_POSTE")].toString();
+        const QString state = q[QStringLiteral("ETAT")].toString();
+        if (result.holder == workstation)
+            result.opening = PlantOpening::RefusedOwnLock;
+        else if (state != QLatin1String("C"))
+            result.opening = PlantOpening::RefusedImport;
+        else
+            result.opening = PlantOpening::ReadOnly;
+        tx.commit();
+        return result;
+    }
+    result.opening = PlantOpening::ReadWrite;
+    try {
+        db::Savepoint sp(c);
+        c.exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID,NOM_POSTE) VALUES (:S_ID,:NOM_POSTE)"),
+               {{QStringLiteral("S_ID"), plantCode}, {QStringLiteral("NOM_POSTE"), workstation}});
+        sp.release();
+        result.holdsLock = true;
+    } catch (const db::DbError&) {
+        // The card opens all the same, without a row to remove afterwards.
+    }
+    tx.commit();
+    return result;
+}
+
+void releasePlantLock(db::Connection& c, const QString& plantCode)
+{
+    try {
+        c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE (S_ID = :S_ID)"), {{QStringLiteral("S_ID"), plantCode}});
+    } catch (const db::DbError&) {
+    }
+}
+
+void removeWorkstationLocks(db::Connection& c, const QString& workstation)
+{
+    try {
+        c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE (NOM_POSTE = :NOM_POSTE)"),
+               {{QStringLiteral("NOM_POSTE"), workstation}});
+    } catch (const db::DbError&) {
+    }
+}
+
+bool isPlantLocked(db::Connection& c, const QString& plantCode)
+{
+    return !c.scalar(QStringLiteral("SELECT S_ID FROM T_GEST_STEP WHERE (S_ID = :S_ID) LIMIT 1"),
+                     {{QStringLiteral("S_ID"), plantCode}})
+                .isNull();
+}
+
+std::optional<QString> lockPlantsForImport(db::Connection& c, const QStringList& plantCodes, const QString& workstation)
+{
+    QStringList codes;
+    for (const QString& code : plantCodes)
+        if (!codes.contains(code))
+            codes.append(code);
+    QStringList ordered = codes;
+    std::sort(ordered.begin(), ordered.end()); // one order for every workstation: no deadlock
+
+    db::Transaction tx(c);
+    for (const QString& code : ordered)
+        lockPlantRows(c, code);
+    for (const QString& code : codes) {
+        const qint64 nb = c.scalar(QStringLiteral("SELECT COUNT(*) AS NB FROM T_GEST_STEP WHERE (S_ID = :S_ID)"),
+                                   {{QStringLiteral("S_ID"), code}})
+                              .toLongLong();
+        if (nb == 0)
+            continue;
+        db::Query q(c, QStringLiteral("SELECT B.S_NOM,A.NOM_POSTE FROM T_GEST_STEP A,T_STEP B"
+                                      " WHERE (A.S_ID = B.S_ID) AND (A.S_ID = :S_ID) ORDER BY A.NOM_POSTE"));
+        q.bind(QStringLiteral("S_ID"), code);
+        q.open();
+        const QString name = q.isEmpty() ? code : q[QStringLiteral("S_NOM")].toString();
+        const QString holder = q.isEmpty() ? QString() : q[QStringLiteral("NOM_POSTE")].toString();
+        return QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la STEP %1. "
+                              "Elle est actuellement utilisée par le poste %2. L'importation n'est donc pas possible.")
+            .arg(name, holder);
+    }
+    for (const QString& code : codes)
+        c.exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID,NOM_POSTE,ETAT) VALUES (:S_ID,:NOM_POSTE,:ETAT)"),
+               {{QStringLiteral("S_ID"), code},
+                {QStringLiteral("NOM_POSTE"), workstation},
+                {QStringLiteral("ETAT"), QStringLiteral("I")}});
+    tx.commit();
+    return std::nullopt;
+}
+
+void unlockImport(db::Connection& c, const QString& workstation)
+{
+    removeWorkstationLocks(c, workstation);
+}
+
+void ShowStation(const QString& aStation, int Page, const std::function<void(const QString&, int)>& openCard,
+                 const std::function<void(const QString&)>& reopenList)
+{
+    db::Connection& c = dataConnection();
+    Globals& g = globals();
+    if (c.scalar(QStringLiteral("SELECT S_ID FROM T_STEP WHERE (S_ID = :S_ID)"), {{QStringLiteral("S_ID"), aStation}})
+            .isNull()) {
+        if (reopenList)
+            reopenList(QString());
+        return;
+    }
+    const PlantLockResult lock = acquirePlantLock(c, aStation, _GetComputerName());
+    bool open = true;
+    switch (lock.opening) {
+    case PlantOpening::RefusedOwnLock:
+        warn(QStringLiteral("Cette station d'épuration est déjà ouverte sur le même poste de travail."));
+        g._Admin2 = false;
+        open = false;
+        break;
+    case PlantOpening::RefusedImport:
+        warn(QStringLiteral("Cette station d'épuration est verrouillée pour l'instant car elle est en train d'être "
+                            "importée. Veuillez réessayer plus tard."));
+        g._Admin2 = false;
+        open = false;
+        break;
+    case PlantOpening::ReadOnly:
+        warn(QStringLiteral("Cette station d'épuration est déjà ouverte sur un autre poste de travail %1, elle sera "
+                            "ouverte en lecture seule.")
+                 .arg(lock.holder));
+        g._Admin2 = false;
+        g._Admin = false;
+        break;
+    case PlantOpening::ReadWrite: g._Admin2 = true; break;
+    }
+    if (open) {
+        if (openCard)
+            openCard(aStation, Page);
+        if (reopenList)
+            reopenList(aStation);
+    }
+    if (lock.holdsLock)
+        releasePlantLock(c, aStation);
+    if (g.AdministratorMode)
+        g._Admin = true;
+}
+
+void unlockAllPlants(const std::function<bool()>& accessGranted)
+{
+    if (accessGranted && !accessGranted())
+        return;
+    if (!ui::prompts().confirm(QStringLiteral("Débloquer toutes les stations ?")))
+        return;
+    try {
+        dataConnection().exec(QStringLiteral("DELETE FROM T_GEST_STEP"));
+    } catch (const db::DbError&) {
+    }
+    ui::prompts().message(ui::MessageKind::Information, QStringLiteral("Déblocage terminé."));
+}
+
+} // namespace quendal

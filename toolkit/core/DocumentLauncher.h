@@ -1,0 +1,49 @@
+#pragma once
+
+// How a document made by the program is shown or printed: shown with the
+// desktop's opener (xdg-open, which hands a spreadsheet to LibreOffice Calc),
+// printed through LibreOffice without a window ("soffice --headless -p").
+// The launcher is replaceable so that tests never open nor print anything.
+
+#include <QString>
+#include <QStringList>
+
+namespace quendal {
+
+class DocumentLauncher {
+public:
+    virtual ~DocumentLauncher() = default;
+    // Shows the document to the user and returns at once. False, with the
+    // reason in `error`, when the opener could not be started.
+    virtual bool open(const QString& path, QString* error) = 0;
+    // Prints the document on the default printer and returns when it is
+    // done. False, with the reason in `error`, when it failed.
+    virtual bool print(const QString& path, QString* error) = 0;
+};
+
+// The launcher of the desktop: xdg-open and soffice.
+class SystemDocumentLauncher final : public DocumentLauncher {
+public:
+    bool open(const QString& path, QString* error) override;
+    bool print(const QString& path, QString* error) override;
+};
+
+// The process-wide launcher (the system one until another is installed).
+DocumentLauncher& documentLauncher();
+// Installs `l` (not owned) and returns the one it replaces; nullptr restores
+// the system launcher.
+DocumentLauncher* installDocumentLauncher(DocumentLauncher* l);
+
+// Installs a launcher for a scope.
+class DocumentLauncherScope {
+public:
+    explicit DocumentLauncherScope(DocumentLauncher& l) : m_previous(installDocumentLauncher(&l)) {}
+    ~DocumentLauncherScope() { installDocumentLauncher(m_previous); }
+    DocumentLauncherScope(const DocumentLauncherScope&) = delete;
+    DocumentLauncherScope& operator=(const DocumentLauncherScope&) = delete;
+
+private:
+    DocumentLauncher* m_previous;
+};
+
+} // namespace quendal
