@@ -1,6 +1,7 @@
 // The program entry: start-up, then the main window and its event loop. The
 // windows and computations of every part of the program are registered here.
 
+#include "Application.h"
 #include "engine/results/CalculGlobal.h"
 #include "engine/results/InstallSteps.h"
 #include "shell/core/FirstFill.h"
@@ -11,8 +12,9 @@
 #include "shell/ui/StartupWindows.h"
 #include "shell/ui/WindowRegistry.h"
 #include "toolkit/ui/ToolkitPrompts.h"
+#include "toolkit/ui/WindowGuard.h"
 
-#include <QApplication>
+#include <cstdio>
 
 namespace {
 
@@ -31,7 +33,7 @@ void registerWindows()
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     ToolkitPrompts prompts;
     ui::PromptsScope promptsScope(prompts);
     QtFileChooser files;
@@ -39,19 +41,28 @@ int main(int argc, char** argv)
 
     TFicheModuleDonnees dataModule;
     FicheModuleDonnees = &dataModule;
-    registerWindows();
+    int status = 0;
+    try {
+        registerWindows();
 
-    StartupHost host = windowStartupHost();
-    FirstFillHooks fill;
-    fill.calculGlobal = [] { results::CalculGlobal({}, {}, QString(), std::nullopt, std::nullopt, true, true); };
-    host.firstFill = makeFirstFill(fill);
-    if (!runStartup(QCoreApplication::arguments().mid(1), QCoreApplication::applicationFilePath(), host))
-        return 0;
-
-    QApplication::setApplicationDisplayName(QStringLiteral("Vantorel 5"));
-    TFichePrincipale window;
-    window.showMaximized();
-    const int status = app.exec();
+        StartupHost host = windowStartupHost();
+        FirstFillHooks fill;
+        fill.calculGlobal = [] { results::CalculGlobal({}, {}, QString(), std::nullopt, std::nullopt, true, true); };
+        host.firstFill = makeFirstFill(fill);
+        if (runStartup(QCoreApplication::arguments().mid(1), QCoreApplication::applicationFilePath(), host)) {
+            QApplication::setApplicationDisplayName(QStringLiteral("Vantorel 5"));
+            TFichePrincipale window;
+            window.showMaximized();
+            status = app.exec();
+        }
+    } catch (...) {
+        // A failure of the start-up checks or of the main window's creation:
+        // the user is told why the program stops.
+        const QString message = exceptionMessage(std::current_exception());
+        std::fprintf(stderr, "Erreur au démarrage : %s\n", message.toUtf8().constData());
+        showActionError(message);
+        status = 1;
+    }
     FicheModuleDonnees = nullptr;
     return status;
 }

@@ -10,6 +10,8 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
+#include <stdexcept>
+
 namespace quendal {
 
 namespace {
@@ -187,6 +189,26 @@ bool checkAccessCode(const QString& iniPath, const QString& entry)
                                .readString(QString::fromLatin1(kPasswordSection), QString::fromLatin1(kAccessKey))
                                .trimmed();
     return verifySecret(entry.toUpper(), stored.isEmpty() ? QString::fromLatin1(kBuiltInAccess) : stored);
+}
+
+QString accessSecretProblem(const QString& secret)
+{
+    if (secret.isEmpty())
+        return QStringLiteral("Le mot de passe est vide.");
+    if (secret.size() > kSecretMaxLength)
+        return QStringLiteral("Le mot de passe dépasse %1 caractères.").arg(kSecretMaxLength);
+    return QString();
+}
+
+void setAccessSecret(const QString& iniPath, AccessSecret which, const QString& secret)
+{
+    const QString problem = accessSecretProblem(secret);
+    if (!problem.isEmpty())
+        throw std::invalid_argument(problem.toStdString());
+    const bool admin = which == AccessSecret::Administrator;
+    IniFile(iniPath).writeString(QString::fromLatin1(kPasswordSection),
+                                 QString::fromLatin1(admin ? kAdminKey : kAccessKey),
+                                 hashSecret(admin ? secret : secret.toUpper()));
 }
 
 QString pgpassPath()

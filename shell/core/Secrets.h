@@ -46,6 +46,23 @@ bool checkAdministratorPassword(const QString& iniPath, const QString& entry);
 // True when `entry`, in capitals, is the local access code.
 bool checkAccessCode(const QString& iniPath, const QString& entry);
 
+// The secrets an installation may set for itself (the companion command
+// quendal-set-password writes them).
+enum class AccessSecret {
+    Administrator, // key ADMIN: the administrator password, case-sensitive
+    AccessCode,    // key ACCES: the local access code, kept in capitals
+};
+// The prompts take at most this many characters.
+inline constexpr int kSecretMaxLength = 15;
+// Why `secret` cannot become an access secret (empty, or longer than the
+// prompts accept), or an empty text when it can.
+QString accessSecretProblem(const QString& secret);
+// Writes the salted hash of a new administrator password or access code into
+// the INI's "PASSWORD" section (the access code in capitals, as its prompt
+// compares it). Raises std::invalid_argument when accessSecretProblem refuses
+// the secret, FileError when the file cannot be written.
+void setAccessSecret(const QString& iniPath, AccessSecret which, const QString& secret);
+
 // The user's PostgreSQL password file.
 QString pgpassPath();
 // Stores (or replaces) the password of server/port/database/user in it.

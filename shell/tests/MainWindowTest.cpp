@@ -1,6 +1,7 @@
 #include "platform/db/Query.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
+#include "shell/core/Services.h"
 #include "shell/schema/tests/SchemaTestSupport.h"
 #include "shell/testsupport/ConnectedModule.h"
 #include "shell/ui/PlantDialogs.h"
@@ -8,6 +9,7 @@
 #include "shell/ui/WindowRegistry.h"
 #include "toolkit/ui/EnhancedDBGrid.h"
 #include "toolkit/ui/EnhancedEdit.h"
+#include "toolkit/testsupport/RecordingDocumentLauncher.h"
 #include "toolkit/ui/FiltrerUni.h"
 
 #include "platform/testsupport/QtPrinters.h"
@@ -20,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -193,6 +196,117 @@ TEST_F(MainWindowTest, CodeChangeFromTheContextMenu)
     w.MenuChangerSANDREClick();
     EXPECT_EQ(prompts.messages(), QStringList{"Ce code SANDRE existe déjà pour une autre Station!"});
     EXPECT_EQ(w.currentPlant(), QStringLiteral("0433063V009"));
+}
+
+TEST_F(MainWindowTest, ADroppedConnectionUnderACommandIsShownAndTheWindowStaysUsable)
+{
+    globals().AdministratorMode = true;
+    int toolsRuns = 0;
+    windows().tools = [&](QWidget*) {
+        dataConnection().scalar(QStringLiteral("SELECT count(*) FROM T_STEP"));
+        ++toolsRuns;
+    };
+    TFichePrincipale w;
+    w.show();
+    ASSERT_TRUE(w.BoutonOutils->isEnabled());
+
+    // Another session ends this window's connection on the server.
+    const int pid = dataConnection().backendPid();
+    c().exec(QStringLiteral("SELECT pg_terminate_backend(CAST(:PID AS integer))"), {{QStringLiteral("PID"), pid}});
+
+    // The tools command hides the window, then fails on the lost connection.
+    EXPECT_NO_THROW(w.BoutonOutils->click());
+    EXPECT_EQ(toolsRuns, 0);
+    const QStringList errors = prompts.messages(ui::MessageKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Erreur : "))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QRegularExpression(QStringLiteral("terminat|connection"))))
+        << errors[0].toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.isEnabled());
+
+    // Another command on the dead connection fails the same way.
+    prompts.clear();
+    EXPECT_NO_THROW(w.BoutonSaisie->click());
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Error).size(), 1);
+    EXPECT_TRUE(cards.isEmpty());
+
+    // Once connected again, the same window works on.
+    prompts.clear();
+    module.connect(c().params());
+    w.BoutonOutils->click();
+    EXPECT_EQ(toolsRuns, 1);
+    w.reopenList();
+    EXPECT_EQ(w.LaRequete->rowCount(), 2);
+    w.BoutonSaisie->click();
+    EXPECT_EQ(cards, QStringList{"0433063V002:7"});
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(MainWindowTest, PlantCardCommandsFollowItsRegistration)
+{
+    const auto card = windows().plantCard;
+    for (const bool registered : {false, true}) {
+        SCOPED_TRACE(registered ? "card registered" : "no card");
+        windows().plantCard = registered ? card : nullptr;
+        globals()._Admin2 = false;
+        cards.clear();
+        TFichePrincipale w;
+        ASSERT_EQ(w.LaRequete->rowCount(), 2);
+        w.updateContextMenu();
+        EXPECT_EQ(w.BoutonSaisie->isEnabled(), registered);
+        EXPECT_EQ(w.BoutonModifieStation->isEnabled(), registered);
+        EXPECT_EQ(w.MenuModifier->isEnabled(), registered); // and with it Ctrl+M
+        // The other commands of the list do not depend on the card.
+        EXPECT_TRUE(w.MenuRechercher->isEnabled());
+        EXPECT_TRUE(w.BoutonExporterSandre->isEnabled());
+
+        // Double-click and Enter on a plant open it only when the card is there.
+        emit w.LaGrille->doubleClicked(w.LaGrille->model()->index(0, 0));
+        QTest::keyClick(w.LaGrille, Qt::Key_Return);
+        w.MenuModifier->trigger();
+        if (registered) {
+            EXPECT_EQ(cards, (QStringList{"0433063V002:0", "0433063V002:0", "0433063V002:0"}));
+            EXPECT_TRUE(globals()._Admin2);
+        } else {
+            EXPECT_TRUE(cards.isEmpty());
+            // Nothing was attempted: no plant lock was taken for a card that cannot open.
+            EXPECT_FALSE(globals()._Admin2);
+        }
+        EXPECT_TRUE(prompts.messages().isEmpty());
+    }
+}
+
+TEST_F(MainWindowTest, FolderViewsSayWhichFolderCouldNotBeOpened)
+{
+    RecordingDocumentLauncher launcher;
+    DocumentLauncherScope launcherScope(launcher);
+    TFichePrincipale w;
+    struct Case {
+        QPushButton* button;
+        QString folder;
+    };
+    const Case cases[] = {
+        {w.BoutonVoirExport, GetExportPath()},
+        {w.BoutonVoirJournaux, GetJournauxPath()},
+        {w.BoutonVoirEtat, GetEtatPath()},
+    };
+    QStringList asked;
+    for (const Case& c : cases) {
+        launcher.failure.clear();
+        prompts.clear();
+        c.button->click();
+        asked << c.folder;
+        EXPECT_EQ(launcher.opened, asked);
+        EXPECT_TRUE(prompts.messages().isEmpty());
+
+        launcher.failure = QStringLiteral("xdg-open introuvable");
+        c.button->click();
+        asked << c.folder;
+        EXPECT_EQ(launcher.opened, asked);
+        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+                  QStringList{QStringLiteral("Impossible d'ouvrir le dossier %1 (xdg-open introuvable)").arg(c.folder)});
+    }
 }
 
 int main(int argc, char** argv)

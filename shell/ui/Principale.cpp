@@ -12,9 +12,11 @@
 #include "shell/ui/Protection.h"
 #include "shell/ui/WindowRegistry.h"
 #include "toolkit/core/DefaultCommonLibrary.h"
+#include "toolkit/core/DocumentLauncher.h"
 #include "toolkit/ui/DBToolsUni.h"
 #include "toolkit/ui/EnhancedDBGrid.h"
 #include "toolkit/ui/EnhancedEdit.h"
+#include "toolkit/ui/WindowGuard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,6 +82,20 @@ QIcon tricolour()
     p.fillRect(10, 0, 10, 20, Qt::white);
     p.fillRect(20, 0, 10, 20, QColor(237, 41, 57));
     return QIcon(pm);
+}
+
+// Shows a working folder with the desktop's opener; says which one when the
+// opener cannot.
+void openFolder(const QString& folder)
+{
+    QString reason;
+    if (documentLauncher().open(folder, &reason))
+        return;
+    ui::prompts().beep();
+    ui::prompts().message(ui::MessageKind::Warning,
+                          reason.isEmpty()
+                              ? QStringLiteral("Impossible d'ouvrir le dossier %1").arg(folder)
+                              : QStringLiteral("Impossible d'ouvrir le dossier %1 (%2)").arg(folder, reason));
 }
 
 } // namespace
@@ -200,6 +216,7 @@ TFichePrincipale::TFichePrincipale(QWidget* parent) : QWidget(parent)
     MenuModifier = MenuContextuel->addAction(QStringLiteral("&Modifier / voir la station"));
     MenuModifier->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     MenuContextuel->setDefaultAction(MenuModifier);
+    MenuModifier->setEnabled(bool(windows().plantCard)); // Ctrl+M works before the first popup
     MenuSupprimer = MenuContextuel->addAction(QStringLiteral("&Supprimer"));
     MenuSupprimer->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     MenuSupprimerDonnees = MenuContextuel->addAction(QStringLiteral("Su&ppression des données sur une période"));
@@ -220,100 +237,115 @@ TFichePrincipale::TFichePrincipale(QWidget* parent) : QWidget(parent)
         a->setShortcutContext(Qt::WindowShortcut);
     addActions(MenuContextuel->actions());
 
-    // Wiring.
-    connect(BoutonAjoutStation, &QPushButton::clicked, this, &TFichePrincipale::BoutonAjoutStationClick);
-    connect(BoutonModifieStation, &QPushButton::clicked, this, [this] { ShowStation(currentPlant(), 0); });
-    connect(BoutonSaisie, &QPushButton::clicked, this, [this] { ShowStation(currentPlant(), 7); });
-    connect(BoutonAdmin, &QPushButton::clicked, this, &TFichePrincipale::BoutonAdminClick);
-    connect(BoutonImportation, &QPushButton::clicked, this, [this] { MenuImportation->popup(QCursor::pos()); });
-    connect(BoutonExporterSandre, &QPushButton::clicked, this, [this] { MenuExportation->popup(QCursor::pos()); });
-    connect(BoutonSynthese, &QPushButton::clicked, this, [this] { MenuSynthese->popup(QCursor::pos()); });
-    connect(BoutonVoirExport, &QPushButton::clicked, this, [] { ShellOpen(GetExportPath()); });
-    connect(BoutonVoirJournaux, &QPushButton::clicked, this, [] { ShellOpen(GetJournauxPath()); });
-    connect(BoutonVoirEtat, &QPushButton::clicked, this, [] { ShellOpen(GetEtatPath()); });
-    connect(BoutonOutils, &QPushButton::clicked, this, [this] {
-        hide();
-        windows().tools(this);
-        show();
-    });
+    // Wiring: every command runs under the window guard, so that a failure
+    // (a lost connection, a file that cannot be written) is shown and the
+    // window stays usable.
+    const auto openCurrentPlant = [this](int page) {
+        // Inert while no plant card is registered, whatever way it is asked for.
+        if (windows().plantCard)
+            ShowStation(currentPlant(), page);
+    };
+    connect(BoutonAjoutStation, &QPushButton::clicked, this,
+            guardedSlot(this, &TFichePrincipale::BoutonAjoutStationClick));
+    connect(BoutonModifieStation, &QPushButton::clicked, this, guardedSlot(this, [=] { openCurrentPlant(0); }));
+    connect(BoutonSaisie, &QPushButton::clicked, this, guardedSlot(this, [=] { openCurrentPlant(7); }));
+    connect(BoutonAdmin, &QPushButton::clicked, this, guardedSlot(this, &TFichePrincipale::BoutonAdminClick));
+    connect(BoutonImportation, &QPushButton::clicked, this,
+            guardedSlot(this, [this] { MenuImportation->popup(QCursor::pos()); }));
+    connect(BoutonExporterSandre, &QPushButton::clicked, this,
+            guardedSlot(this, [this] { MenuExportation->popup(QCursor::pos()); }));
+    connect(BoutonSynthese, &QPushButton::clicked, this,
+            guardedSlot(this, [this] { MenuSynthese->popup(QCursor::pos()); }));
+    connect(BoutonVoirExport, &QPushButton::clicked, this, guardedSlot(this, [] { openFolder(GetExportPath()); }));
+    connect(BoutonVoirJournaux, &QPushButton::clicked, this,
+            guardedSlot(this, [] { openFolder(GetJournauxPath()); }));
+    connect(BoutonVoirEtat, &QPushButton::clicked, this, guardedSlot(this, [] { openFolder(GetEtatPath()); }));
+    connect(BoutonOutils, &QPushButton::clicked, this, guardedSlot(this, [this] {
+                if (!windows().tools)
+                    return;
+                hide();
+                windows().tools(this);
+                show();
+            }));
     connect(BoutonQuitter, &QPushButton::clicked, this, &QWidget::close);
     BoutonQuitter->setShortcut(QKeySequence(Qt::Key_Escape));
-    connect(BoutonConfiguration, &QPushButton::clicked, this, [this] {
-        try {
-            TFicheIni view(this);
-            view.exec();
-        } catch (const std::exception& e) {
-            ui::prompts().message(ui::MessageKind::Error, QString::fromUtf8(e.what()));
-        }
-    });
-    connect(LogoMariane, &QToolButton::clicked, this, &TFichePrincipale::LogoMarianeClick);
-    connect(importFile, &QAction::triggered, this, [this] { importParametrisation(false); });
-    connect(importFolder, &QAction::triggered, this, [this] { importParametrisation(true); });
-    connect(exportSandre, &QAction::triggered, this, [this] { Exporter(QString()); });
-    connect(edilaboOrder, &QAction::triggered, this, [this] {
-        windows().edilaboOrder(this);
-        raise();
-        activateWindow();
-    });
-    connect(edilaboImport, &QAction::triggered, this, [this] { windows().edilaboImport(this); });
-    connect(followPlants, &QAction::triggered, this, [this] { followUp(true); });
-    connect(followNetworks, &QAction::triggered, this, [this] { followUp(false); });
+    connect(BoutonConfiguration, &QPushButton::clicked, this, guardedSlot(this, [this] {
+                TFicheIni view(this);
+                view.exec();
+            }));
+    connect(LogoMariane, &QToolButton::clicked, this, guardedSlot(this, &TFichePrincipale::LogoMarianeClick));
+    connect(importFile, &QAction::triggered, this, guardedSlot(this, [this] { importParametrisation(false); }));
+    connect(importFolder, &QAction::triggered, this, guardedSlot(this, [this] { importParametrisation(true); }));
+    connect(exportSandre, &QAction::triggered, this, guardedSlot(this, [this] { Exporter(QString()); }));
+    connect(edilaboOrder, &QAction::triggered, this, guardedSlot(this, [this] {
+                if (!windows().edilaboOrder)
+                    return;
+                windows().edilaboOrder(this);
+                raise();
+                activateWindow();
+            }));
+    connect(edilaboImport, &QAction::triggered, this, guardedSlot(this, [this] {
+                if (windows().edilaboImport)
+                    windows().edilaboImport(this);
+            }));
+    connect(followPlants, &QAction::triggered, this, guardedSlot(this, [this] { followUp(true); }));
+    connect(followNetworks, &QAction::triggered, this, guardedSlot(this, [this] { followUp(false); }));
 
-    connect(LaGrille, &QAbstractItemView::doubleClicked, this, [this] { ShowStation(currentPlant(), 0); });
-    connect(LaGrille, &TEnhancedDBGrid::enterPressed, this, [this] { ShowStation(currentPlant(), 0); });
-    connect(LaGrille, &TEnhancedDBGrid::keyPressed, DBTools, &TDBToolsUni::FindFirst);
-    connect(LaGrille, &TEnhancedDBGrid::titleClicked, DBTools, &TDBToolsUni::Ordre);
-    connect(LaGrille, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        updateContextMenu();
-        MenuContextuel->popup(LaGrille->viewport()->mapToGlobal(pos));
-    });
-    connect(MenuModifier, &QAction::triggered, this, [this] { ShowStation(currentPlant(), 0); });
-    connect(MenuSupprimer, &QAction::triggered, this, &TFichePrincipale::MenuSupprimerClick);
-    connect(MenuSupprimerDonnees, &QAction::triggered, this, &TFichePrincipale::MenuSupprimerDonneesClick);
-    connect(MenuChangerSANDRE, &QAction::triggered, this, &TFichePrincipale::MenuChangerSANDREClick);
-    connect(MenuRechercher, &QAction::triggered, DBTools, &TDBToolsUni::Rechercher);
-    connect(MenuTrier, &QAction::triggered, DBTools, &TDBToolsUni::Trier);
-    connect(MenuFiltrer, &QAction::triggered, DBTools, &TDBToolsUni::Filtrer);
-    connect(MenuDefaut, &QAction::triggered, DBTools, &TDBToolsUni::SetDefaut);
-    connect(LaRequete, &db::Dataset::opened, this, &TFichePrincipale::afterOpen);
+    connect(LaGrille, &QAbstractItemView::doubleClicked, this, guardedSlot(this, [=] { openCurrentPlant(0); }));
+    connect(LaGrille, &TEnhancedDBGrid::enterPressed, this, guardedSlot(this, [=] { openCurrentPlant(0); }));
+    connect(LaGrille, &TEnhancedDBGrid::keyPressed, this, guardedSlot(this, [this](QChar key) { DBTools->FindFirst(key); }));
+    connect(LaGrille, &TEnhancedDBGrid::titleClicked, this,
+            guardedSlot(this, [this](int column) { DBTools->Ordre(column); }));
+    connect(LaGrille, &QWidget::customContextMenuRequested, this, guardedSlot(this, [this](const QPoint& pos) {
+                updateContextMenu();
+                MenuContextuel->popup(LaGrille->viewport()->mapToGlobal(pos));
+            }));
+    connect(MenuModifier, &QAction::triggered, this, guardedSlot(this, [=] { openCurrentPlant(0); }));
+    connect(MenuSupprimer, &QAction::triggered, this, guardedSlot(this, &TFichePrincipale::MenuSupprimerClick));
+    connect(MenuSupprimerDonnees, &QAction::triggered, this,
+            guardedSlot(this, &TFichePrincipale::MenuSupprimerDonneesClick));
+    connect(MenuChangerSANDRE, &QAction::triggered, this, guardedSlot(this, &TFichePrincipale::MenuChangerSANDREClick));
+    connect(MenuRechercher, &QAction::triggered, this, guardedSlot(this, [this] { DBTools->Rechercher(); }));
+    connect(MenuTrier, &QAction::triggered, this, guardedSlot(this, [this] { DBTools->Trier(); }));
+    connect(MenuFiltrer, &QAction::triggered, this, guardedSlot(this, [this] { DBTools->Filtrer(); }));
+    connect(MenuDefaut, &QAction::triggered, this, guardedSlot(this, [this] { DBTools->SetDefaut(); }));
+    connect(LaRequete, &db::Dataset::opened, this, guardedSlot(this, &TFichePrincipale::afterOpen));
 
     // Ctrl+Alt+Shift+F11: the SANDRE import; Ctrl+Alt+Shift+F12: shows or
     // hides the deletion of data over a period.
     auto* importKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F11), this);
-    connect(importKey, &QShortcut::activated, this, [this] {
-        if (!windows().sandreImport)
-            return;
-        const QString noted = currentPlant();
-        windows().sandreImport(this);
-        if (!noted.isEmpty())
-            reopenList(noted);
-    });
+    connect(importKey, &QShortcut::activated, this, guardedSlot(this, [this] {
+                if (!windows().sandreImport)
+                    return;
+                const QString noted = currentPlant();
+                windows().sandreImport(this);
+                if (!noted.isEmpty())
+                    reopenList(noted);
+            }));
     auto* periodKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F12), this);
     connect(periodKey, &QShortcut::activated, this,
-            [this] { MenuSupprimerDonnees->setVisible(!MenuSupprimerDonnees->isVisible()); });
+            guardedSlot(this, [this] { MenuSupprimerDonnees->setVisible(!MenuSupprimerDonnees->isVisible()); }));
 
     updateAdminButtons();
+    // The plant card's commands wait for its window to be registered.
+    BoutonSaisie->setEnabled(bool(windows().plantCard));
+    BoutonModifieStation->setEnabled(bool(windows().plantCard));
 
     // The list, its saved layout, the start-of-year renewal, the sort by name.
-    try {
-        LaRequete->open();
-    } catch (const db::DbError& e) {
-        ui::prompts().message(ui::MessageKind::Error, e.message());
-    }
+    // A failure is shown and the window opens all the same.
+    guarded(this, [this] { LaRequete->open(); });
     // The design widths, then the layout the user left.
     for (const ColumnLayout& c : kColumns)
         if (c.width > 0 && LaRequete->hasField(QString::fromLatin1(c.field)))
             LaGrille->setColumnWidth(LaRequete->fieldIndex(QString::fromLatin1(c.field)), c.width);
     loadLayout();
-    try {
+    guarded(this, [this] {
         if (renewYearIfNeeded(QDate::currentDate().year(), [](const QDate& day) {
                 if (windows().calculGlobal)
                     windows().calculGlobal(QString(), db::naiveDateTime(day), db::naiveDateTime(day));
             }))
             reopenList();
-    } catch (const db::DbError& e) {
-        ui::prompts().message(ui::MessageKind::Error, e.message());
-    }
+    });
     const int nameColumn = LaRequete->isOpen() ? LaRequete->fieldIndex(QStringLiteral("S_NOM")) : -1;
     DBTools->UpdateLastColumn(nameColumn >= 0 ? nameColumn : LaRequete->fieldCount());
     if (nameColumn >= 0)
@@ -361,7 +393,7 @@ void TFichePrincipale::afterOpen()
     }
     LaRequete->setDisplayFormat(QStringLiteral("S_CAP_EH"), QStringLiteral("#,###,##0"));
     const bool rows = !LaRequete->isEmpty();
-    BoutonModifieStation->setEnabled(rows);
+    BoutonModifieStation->setEnabled(rows && bool(windows().plantCard));
     BoutonExporterSandre->setEnabled(rows);
     TitreGrille->setText(QStringLiteral("LISTE DES STATIONS D'ÉPURATION (%1)").arg(LaRequete->rowCount()));
 }
@@ -477,7 +509,7 @@ void TFichePrincipale::updateContextMenu()
     }
     const bool rows = LaRequete->isOpen() && !LaRequete->isEmpty();
     const bool admin = !BoutonAdmin->isEnabled();
-    MenuModifier->setEnabled(rows);
+    MenuModifier->setEnabled(rows && bool(windows().plantCard));
     MenuSupprimer->setEnabled(rows && free && admin);
     MenuChangerSANDRE->setEnabled(rows && free && admin);
     MenuRechercher->setEnabled(rows);
