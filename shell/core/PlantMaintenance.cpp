@@ -271,7 +271,7 @@ bool changePlantCode(const QString& oldCode, const QString& newCode, QString* er
     // The folder of reports moves before the commit: when it cannot move,
     // the database keeps the old code too, and both stay in step.
     bool moved = false;
-    if (oldFolder && newFolder && QFileInfo(*oldFolder).isDir()) {
+    if (oldFolder && newFolder && *oldFolder != *newFolder && QFileInfo(*oldFolder).isDir()) {
         if (!QDir().rename(*oldFolder, *newFolder))
             return fail(QStringLiteral("Le dossier des états « %1 » ne peut pas devenir « %2 » (un fichier ou un dossier "
                                        "de ce nom existe déjà, ou le dossier est en cours d'utilisation) : le code de la "
