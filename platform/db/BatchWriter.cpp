@@ -344,12 +344,17 @@ void BatchWriter::abandonCopy()
         while (PGresult* res = PQgetResult(conn))
             PQclear(res);
     }
+    // Nothing of the abandoned rows is kept: a transaction of our own holds
+    // only them and simply ends.
     try {
-        m_connection.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
-        m_connection.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
-        if (m_ownTransaction)
-            m_connection.exec(QStringLiteral("COMMIT"));
+        if (m_ownTransaction) {
+            m_connection.exec(QStringLiteral("ROLLBACK"));
+        } else {
+            m_connection.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+            m_connection.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+        }
     } catch (const DbError&) {
+        // A caller's transaction left in error says so at its commit.
     }
     m_ownTransaction = false;
 }

@@ -150,7 +150,17 @@ detail::ResultPtr Connection::execRaw(const QString& originalSql, const QString&
     if (!r)
         throwLastError(originalSql);
     detail::ResultPtr result(r, detail::ResultDeleter());
-    checkResult(r, originalSql);
+    try {
+        checkResult(r, originalSql);
+    } catch (const DbError& e) {
+        // The statement that spoilt the transaction, not the later ones the
+        // server then refuses ("current transaction is aborted").
+        if (PQtransactionStatus(m_conn) == PQTRANS_INERROR && e.sqlState() != QLatin1String("25P02"))
+            m_abortReason = e.message();
+        throw;
+    }
+    if (!m_abortReason.isEmpty() && PQtransactionStatus(m_conn) != PQTRANS_INERROR)
+        m_abortReason.clear();
     return result;
 }
 
@@ -210,8 +220,9 @@ QVariant Connection::scalar(const QString& sql, const Params& params)
     return wire::decode(PQgetvalue(r.get(), 0, 0), PQgetlength(r.get(), 0, 0), PQftype(r.get(), 0));
 }
 
-bool Connection::inTransaction() const
+bool Connection::inTransaction()
 {
+    releaseHolder();
     if (!m_conn)
         return false;
     const PGTransactionStatusType st = PQtransactionStatus(m_conn);
@@ -235,6 +246,13 @@ void Connection::createDatabase(const QString& name)
     const QString sql = QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0")
                             .arg(quoteIdentifier(name));
     execRaw(sql, sql, {});
+}
+
+QString Connection::abortReason() const
+{
+    if (!m_conn || PQtransactionStatus(m_conn) != PQTRANS_INERROR)
+        return QString();
+    return m_abortReason;
 }
 
 QString Connection::nextSavepointName()

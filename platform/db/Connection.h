@@ -79,7 +79,14 @@ public:
     // First column of the first row, or a null QVariant when there is no row.
     QVariant scalar(const QString& sql, const Params& params = {});
 
-    bool inTransaction() const;
+    // Whether a transaction is open, once a holder of the connection (a batch
+    // streaming its rows) has let go of it: a batch writer's own transaction
+    // ends then and does not count.
+    bool inTransaction();
+    // The server's message of the last statement that failed on this
+    // connection while a transaction was open and left it in error; empty
+    // when unknown or when the transaction is no longer in error.
+    QString abortReason() const;
 
     // Databases of the server, sorted by name (templates excluded).
     QStringList listDatabases();
@@ -104,14 +111,17 @@ public:
     // statement, and closing, first makes the holder release it.
     void setHolder(ConnectionUser* holder) { m_holder = holder; }
     ConnectionUser* holder() const { return m_holder; }
+    // Makes the holder, if any, finish what it started (a transaction guard
+    // does so before it looks at the transaction state).
+    void releaseHolder();
 
 private:
-    void releaseHolder();
 
     ConnectionParams m_params;
     pg_conn* m_conn = nullptr;
     int m_savepointCounter = 0;
     ConnectionUser* m_holder = nullptr;
+    QString m_abortReason;
 };
 
 struct ParsedSql;

@@ -8,17 +8,14 @@ Cascade::Cascade(db::Connection& connection) : m_connection(connection), m_trans
 
 qint64 Cascade::run(const QString& sql, const db::Params& params)
 {
-    db::Savepoint sp(m_connection);
-    try {
-        const qint64 n = m_connection.exec(sql, params);
-        sp.release();
-        return n;
-    } catch (const db::DbError& e) {
-        sp.rollback();
-        m_failures.append(sql + QStringLiteral(" : ") + e.message());
-        qWarning().noquote() << "Instruction ignorée :" << sql << ":" << e.message();
-        return -1;
-    }
+    qint64 rows = -1;
+    QString error;
+    if (db::trySavepoint(m_connection, [&] { rows = m_connection.exec(sql, params); }, &error))
+        return rows;
+    m_lastError = error;
+    m_failures.append(sql + QStringLiteral(" : ") + error);
+    qWarning().noquote() << "Instruction ignorée :" << sql << ":" << error;
+    return -1;
 }
 
 void Cascade::commit()

@@ -6,6 +6,8 @@
 #include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace quendal {
@@ -52,34 +54,29 @@ PlantLockResult acquirePlantLock(db::Connection& c, const QString& plantCode, co
         return result;
     }
     result.opening = PlantOpening::ReadWrite;
-    try {
-        db::Savepoint sp(c);
+    // A failed insertion: the card opens all the same, without a row to
+    // remove afterwards.
+    result.holdsLock = db::trySavepoint(c, [&] {
         c.exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID,NOM_POSTE) VALUES (:S_ID,:NOM_POSTE)"),
                {{QStringLiteral("S_ID"), plantCode}, {QStringLiteral("NOM_POSTE"), workstation}});
-        sp.release();
-        result.holdsLock = true;
-    } catch (const db::DbError&) {
-        // The card opens all the same, without a row to remove afterwards.
-    }
+    });
     tx.commit();
     return result;
 }
 
 void releasePlantLock(db::Connection& c, const QString& plantCode)
 {
-    try {
+    db::trySavepoint(c, [&] {
         c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE (S_ID = :S_ID)"), {{QStringLiteral("S_ID"), plantCode}});
-    } catch (const db::DbError&) {
-    }
+    });
 }
 
 void removeWorkstationLocks(db::Connection& c, const QString& workstation)
 {
-    try {
+    db::trySavepoint(c, [&] {
         c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE (NOM_POSTE = :NOM_POSTE)"),
                {{QStringLiteral("NOM_POSTE"), workstation}});
-    } catch (const db::DbError&) {
-    }
+    });
 }
 
 bool isPlantLocked(db::Connection& c, const QString& plantCode)
@@ -87,6 +84,42 @@ bool isPlantLocked(db::Connection& c, const QString& plantCode)
     return !c.scalar(QStringLiteral("SELECT S_ID FROM T_GEST_STEP WHERE (S_ID = :S_ID) LIMIT 1"),
                      {{QStringLiteral("S_ID"), plantCode}})
                 .isNull();
+}
+
+std::optional<QString> plantLockHolder(db::Connection& c, const QString& plantCode)
+{
+    lockPlantRows(c, plantCode);
+    const QVariant holder = c.scalar(QStringLiteral("SELECT NOM_POSTE FROM T_GEST_STEP WHERE (S_ID = :S_ID)"
+                                                    " ORDER BY NOM_POSTE LIMIT 1"),
+                                     {{QStringLiteral("S_ID"), plantCode}});
+    if (holder.isNull())
+        return std::nullopt;
+    return holder.toString();
+}
+
+PlantCardLock::PlantCardLock(db::Connection& c, const QString& plantCode, const QString& workstation)
+    : m_connection(c)
+    , m_plantCode(plantCode)
+    , m_result(acquirePlantLock(c, plantCode, workstation))
+{
+}
+
+PlantCardLock::~PlantCardLock()
+{
+    try {
+        release();
+    } catch (...) {
+        // Nothing may leave a destructor; the row then stays until this
+        // workstation's next start, as after a stop with a card open.
+    }
+}
+
+void PlantCardLock::release()
+{
+    if (!m_result.holdsLock)
+        return;
+    m_result.holdsLock = false;
+    releasePlantLock(m_connection, m_plantCode);
 }
 
 std::optional<QString> lockPlantsForImport(db::Connection& c, const QStringList& plantCodes, const QString& workstation)
@@ -142,7 +175,14 @@ void ShowStation(const QString& aStation, int Page, const std::function<void(con
             reopenList(QString());
         return;
     }
-    const PlantLockResult lock = acquirePlantLock(c, aStation, _GetComputerName());
+    // The lock this opening takes goes with the guard, and administrator
+    // mode comes back, however the card ends.
+    PlantCardLock cardLock(c, aStation, _GetComputerName());
+    const auto restoreAdmin = qScopeGuard([&g] {
+        if (g.AdministratorMode)
+            g._Admin = true;
+    });
+    const PlantLockResult& lock = cardLock.result();
     bool open = true;
     switch (lock.opening) {
     case PlantOpening::RefusedOwnLock:
@@ -171,10 +211,7 @@ void ShowStation(const QString& aStation, int Page, const std::function<void(con
         if (reopenList)
             reopenList(aStation);
     }
-    if (lock.holdsLock)
-        releasePlantLock(c, aStation);
-    if (g.AdministratorMode)
-        g._Admin = true;
+    cardLock.release();
 }
 
 void unlockAllPlants(const std::function<bool()>& accessGranted)
@@ -183,10 +220,8 @@ void unlockAllPlants(const std::function<bool()>& accessGranted)
         return;
     if (!ui::prompts().confirm(QStringLiteral("Débloquer toutes les stations ?")))
         return;
-    try {
-        dataConnection().exec(QStringLiteral("DELETE FROM T_GEST_STEP"));
-    } catch (const db::DbError&) {
-    }
+    db::Connection& c = dataConnection();
+    db::trySavepoint(c, [&] { c.exec(QStringLiteral("DELETE FROM T_GEST_STEP")); });
     ui::prompts().message(ui::MessageKind::Information, QStringLiteral("Déblocage terminé."));
 }
 

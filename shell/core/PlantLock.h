@@ -39,6 +39,33 @@ void releasePlantLock(db::Connection& c, const QString& plantCode);
 void removeWorkstationLocks(db::Connection& c, const QString& workstation);
 // True when the plant has a lock row (it may then be neither deleted nor renamed).
 bool isPlantLocked(db::Connection& c, const QString& plantCode);
+// Inside the caller's transaction: waits for an opening or an import of the
+// plant under way elsewhere and holds off new ones until the transaction
+// ends, then returns the workstation of the plant's first lock row, or
+// nothing when the plant is free. A deletion or a code change checks this
+// inside its own transaction, so no card opens on a plant going away.
+std::optional<QString> plantLockHolder(db::Connection& c, const QString& plantCode);
+
+// The lock of an opened card for the life of the guard: taken at
+// construction (acquirePlantLock), and the plant's rows removed when the
+// guard dies if this opening took one, however the card ends (closed, an
+// exception, an early return).
+class PlantCardLock {
+public:
+    PlantCardLock(db::Connection& c, const QString& plantCode, const QString& workstation);
+    ~PlantCardLock();
+    PlantCardLock(const PlantCardLock&) = delete;
+    PlantCardLock& operator=(const PlantCardLock&) = delete;
+
+    const PlantLockResult& result() const { return m_result; }
+    // Removes the rows now (when this opening holds the lock); failures are ignored.
+    void release();
+
+private:
+    db::Connection& m_connection;
+    QString m_plantCode;
+    PlantLockResult m_result;
+};
 
 // Locks the plants of an import: when any of them has a row, nothing is
 // locked and the refusal text names the first one found (its name and its

@@ -5,6 +5,7 @@
 #include "platform/ui/Prompts.h"
 #include "shell/core/Cascade.h"
 #include "shell/core/ModuleDonnees.h"
+#include "shell/core/PlantLock.h"
 #include "shell/core/Services.h"
 #include "toolkit/core/DefaultCommonLibrary.h"
 
@@ -71,73 +72,12 @@ void deleteDestinations(Cascade& cascade, const QString& code, const char* kind)
                 {{QStringLiteral("CODE"), code}});
 }
 
-} // namespace
-
-std::optional<QString> plantCodeProblem(const QString& code)
+// The deletion's statements, inside its transaction. The collection system
+// is the plant's own when no other plant shares it, as read here, inside the
+// transaction. True when the plant row itself was deleted.
+bool deletePlantRows(Cascade& cascade, const QString& aStep)
 {
-    if (code.trimmed().isEmpty())
-        return QStringLiteral("Le code Sandre de la station d'épuration est obligatoire !");
-    const QString t = code.trimmed();
-    if (t == QLatin1String(".") || t == QLatin1String("..") || code.contains(QLatin1Char('/'))
-        || code.contains(QLatin1Char('\\')))
-        return QStringLiteral("Le code Sandre de la station d'épuration ne peut être ni « . » ni « .. » "
-                              "et ne peut pas contenir « / » ou « \\ » !");
-    return std::nullopt;
-}
-
-std::optional<QString> plantFolder(const QString& code)
-{
-    const QString name = ReplaceSpecialInFilename(code);
-    const QString t = name.trimmed();
-    if (t.isEmpty() || t == QLatin1String(".") || t == QLatin1String(".."))
-        return std::nullopt;
-    return GetEtatPath() + name;
-}
-
-std::optional<QString> createPlant(const QString& code, const QString& name)
-{
-    if (auto problem = plantCodeProblem(code))
-        return problem;
-    if (name.trimmed().isEmpty())
-        return QStringLiteral("Le nom de la station d'épuration est obligatoire !");
-    db::Connection& c = dataConnection();
-    db::Transaction tx(c);
-    try {
-        db::Savepoint sp(c);
-        c.exec(QStringLiteral("INSERT INTO T_STEP (S_ID,S_NOM,S_NATURE,S_CALC_CONF,S_CALC_VAL,S_A2,S_C_INSEE)"
-                              " VALUES (:S_ID,:S_NOM,:S_NATURE,:S_CALC_CONF,:S_CALC_VAL,:S_A2,:S_C_INSEE)"),
-               {{QStringLiteral("S_ID"), code},
-                {QStringLiteral("S_NOM"), name},
-                {QStringLiteral("S_NATURE"), QStringLiteral("1")},
-                {QStringLiteral("S_CALC_CONF"), QStringLiteral("V")},
-                {QStringLiteral("S_CALC_VAL"), kN},
-                {QStringLiteral("S_A2"), kN},
-                {QStringLiteral("S_C_INSEE"), QStringLiteral("00000")}});
-        sp.release();
-    } catch (const db::DbError& e) {
-        return QStringLiteral("Impossible de créer cette station d'épuration, ce code Sandre existe déjà ! (%1)")
-            .arg(e.message());
-    }
-    // The discharge and the extra parameters: a left-over row is no reason
-    // to refuse the plant.
-    Cascade rest(c);
-    rest.run(QStringLiteral("INSERT INTO T_REJET (S_ID,ZS_ID,CLASSE,FLUX) VALUES (:S_ID,:ZS_ID,:CLASSE,:FLUX)"),
-             {{QStringLiteral("S_ID"), code},
-              {QStringLiteral("ZS_ID"), QStringLiteral("FR_HZS_00000")},
-              {QStringLiteral("CLASSE"), 0},
-              {QStringLiteral("FLUX"), 0.0}});
-    rest.run(QStringLiteral("INSERT INTO T_AUTRE_PARAM (S_ID,TYPE_OUVRAGE_LOC) VALUES (:S_ID,:TYPE_OUVRAGE_LOC)"),
-             {{QStringLiteral("S_ID"), code}, {QStringLiteral("TYPE_OUVRAGE_LOC"), QStringLiteral("3")}});
-    rest.commit();
-    tx.commit();
-    return std::nullopt;
-}
-
-QStringList SupprimeStation(const QString& aStep, bool Verbose)
-{
-    if (Verbose && !ui::prompts().confirm(QStringLiteral("Supprimer cette station d'épuration ?")))
-        return {};
-    db::Connection& c = dataConnection();
+    db::Connection& c = cascade.connection();
     const QString network = collectionSystemOf(c, aStep);
     const bool own = !network.isEmpty()
         && c.scalar(QStringLiteral("SELECT COUNT(*) AS NB FROM T_STEP WHERE (SY_SANDRE = :N)"),
@@ -146,7 +86,6 @@ QStringList SupprimeStation(const QString& aStep, bool Verbose)
     const db::Params plant{{QStringLiteral("C"), aStep}};
     const db::Params net{{QStringLiteral("N"), network}};
 
-    Cascade cascade(c);
     for (const char* table : {"T_MESURES_STEP", "T_EVT_PTM", "J_PMO_PARAM"}) {
         cascade.run(QStringLiteral("DELETE FROM %1 WHERE (CODE_PTM IN %2)").arg(QLatin1String(table), plantPoints(kC)), plant);
         if (own)
@@ -178,22 +117,123 @@ QStringList SupprimeStation(const QString& aStep, bool Verbose)
         cascade.run(QStringLiteral("DELETE FROM %1 WHERE (CODE_OUVR = :C)").arg(QLatin1String(table)), plant);
     for (const char* table : {"T_CONF_RES_A", "T_AUTRE_PARAM", "T_PLUVIO_STEP", "T_SYNTHESE_ANNUELLE"})
         cascade.run(QStringLiteral("DELETE FROM %1 WHERE (S_ID = :C)").arg(QLatin1String(table)), plant);
-    cascade.run(QStringLiteral("DELETE FROM T_STEP WHERE (S_ID = :C)"), plant);
-    cascade.commit();
+    return cascade.run(QStringLiteral("DELETE FROM T_STEP WHERE (S_ID = :C)"), plant) > 0;
+}
 
-    // The plant's folder goes once its rows are gone for good.
-    if (const auto folder = plantFolder(aStep)) {
+} // namespace
+
+std::optional<QString> plantCodeProblem(const QString& code)
+{
+    if (code.trimmed().isEmpty())
+        return QStringLiteral("Le code Sandre de la station d'épuration est obligatoire !");
+    const QString t = code.trimmed();
+    if (t == QLatin1String(".") || t == QLatin1String("..") || code.contains(QLatin1Char('/'))
+        || code.contains(QLatin1Char('\\')))
+        return QStringLiteral("Le code Sandre de la station d'épuration ne peut être ni « . » ni « .. » "
+                              "et ne peut pas contenir « / » ou « \\ » !");
+    return std::nullopt;
+}
+
+std::optional<QString> plantFolder(const QString& code)
+{
+    const QString name = ReplaceSpecialInFilename(code);
+    const QString t = name.trimmed();
+    if (t.isEmpty() || t == QLatin1String(".") || t == QLatin1String(".."))
+        return std::nullopt;
+    return GetEtatPath() + name;
+}
+
+std::optional<QString> createPlant(const QString& code, const QString& name)
+{
+    if (auto problem = plantCodeProblem(code))
+        return problem;
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("Le nom de la station d'épuration est obligatoire !");
+    db::Connection& c = dataConnection();
+    db::Transaction tx(c);
+    QString error;
+    const bool inserted = db::trySavepoint(
+        c,
+        [&] {
+            c.exec(QStringLiteral("INSERT INTO T_STEP (S_ID,S_NOM,S_NATURE,S_CALC_CONF,S_CALC_VAL,S_A2,S_C_INSEE)"
+                                  " VALUES (:S_ID,:S_NOM,:S_NATURE,:S_CALC_CONF,:S_CALC_VAL,:S_A2,:S_C_INSEE)"),
+                   {{QStringLiteral("S_ID"), code},
+                    {QStringLiteral("S_NOM"), name},
+                    {QStringLiteral("S_NATURE"), QStringLiteral("1")},
+                    {QStringLiteral("S_CALC_CONF"), QStringLiteral("V")},
+                    {QStringLiteral("S_CALC_VAL"), kN},
+                    {QStringLiteral("S_A2"), kN},
+                    {QStringLiteral("S_C_INSEE"), QStringLiteral("00000")}});
+        },
+        &error);
+    if (!inserted)
+        return QStringLiteral("Impossible de créer cette station d'épuration, ce code Sandre existe déjà ! (%1)").arg(error);
+    // The discharge and the extra parameters: a left-over row is no reason
+    // to refuse the plant.
+    Cascade rest(c);
+    rest.run(QStringLiteral("INSERT INTO T_REJET (S_ID,ZS_ID,CLASSE,FLUX) VALUES (:S_ID,:ZS_ID,:CLASSE,:FLUX)"),
+             {{QStringLiteral("S_ID"), code},
+              {QStringLiteral("ZS_ID"), QStringLiteral("FR_HZS_00000")},
+              {QStringLiteral("CLASSE"), 0},
+              {QStringLiteral("FLUX"), 0.0}});
+    rest.run(QStringLiteral("INSERT INTO T_AUTRE_PARAM (S_ID,TYPE_OUVRAGE_LOC) VALUES (:S_ID,:TYPE_OUVRAGE_LOC)"),
+             {{QStringLiteral("S_ID"), code}, {QStringLiteral("TYPE_OUVRAGE_LOC"), QStringLiteral("3")}});
+    rest.commit();
+    tx.commit();
+    return std::nullopt;
+}
+
+PlantDeletion SupprimeStation(const QString& aStep, bool Verbose)
+{
+    PlantDeletion result;
+    if (Verbose && !ui::prompts().confirm(QStringLiteral("Supprimer cette station d'épuration ?")))
+        return result;
+    db::Connection& c = dataConnection();
+    const auto folder = plantFolder(aStep);
+    {
+        Cascade cascade(c);
+        if (const auto holder = plantLockHolder(c, aStep)) {
+            result.refusal = QStringLiteral("Cette station d'épuration ne peut pas être supprimée : elle est "
+                                            "actuellement utilisée par le poste %1.")
+                                 .arg(*holder);
+        } else {
+            result.deleted = deletePlantRows(cascade, aStep);
+            cascade.commit();
+            result.failures = cascade.failures();
+        }
+    }
+    if (!result.refusal.isEmpty()) {
+        // Told once the transaction is over: nobody waits on the message.
+        if (Verbose) {
+            ui::prompts().beep();
+            ui::prompts().message(ui::MessageKind::Warning, result.refusal);
+        }
+        return result;
+    }
+
+    // The plant's folder goes once its row is gone for good: a plant that
+    // stays keeps its reports.
+    if (result.deleted && folder) {
         removeFolder(*folder + QStringLiteral("/Courriers"));
         removeFolder(*folder);
     }
-    return cascade.failures();
+    return result;
 }
 
-bool changePlantCode(const QString& oldCode, const QString& newCode)
+bool changePlantCode(const QString& oldCode, const QString& newCode, QString* error)
 {
-    if (plantCodeProblem(newCode) || newCode == oldCode)
+    const auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (const auto problem = plantCodeProblem(newCode))
+        return fail(*problem);
+    if (newCode == oldCode)
         return false;
     db::Connection& c = dataConnection();
+    const auto oldFolder = plantFolder(oldCode);
+    const auto newFolder = plantFolder(newCode);
     const db::Params p{{QStringLiteral("NEW"), newCode}, {QStringLiteral("OLD"), oldCode}};
     static const struct {
         const char* table;
@@ -209,6 +249,10 @@ bool changePlantCode(const QString& oldCode, const QString& newCode)
         {"T_PLUVIO_STEP", "S_ID"},          {"T_REUT", "S_ID"},
     };
     Cascade cascade(c);
+    if (const auto holder = plantLockHolder(c, oldCode))
+        return fail(QStringLiteral("Le code de cette station d'épuration ne peut pas être changé : elle est "
+                                   "actuellement utilisée par le poste %1.")
+                        .arg(*holder));
     for (const auto& col : columns) {
         QString sql = QStringLiteral("UPDATE %1 SET %2 = :NEW WHERE (%2 = :OLD)")
                           .arg(QLatin1String(col.table), QLatin1String(col.column));
@@ -217,17 +261,36 @@ bool changePlantCode(const QString& oldCode, const QString& newCode)
         cascade.run(sql, p);
     }
     // Without the plant row under its new code the rows above would belong
-    // to no plant: then nothing changes at all.
-    if (cascade.run(QStringLiteral("UPDATE T_STEP SET S_ID = :NEW WHERE (S_ID = :OLD)"), p) < 0)
-        return false; // the cascade rolls back
-    cascade.commit();
+    // to no plant: then nothing changes at all (the cascade rolls back).
+    const qint64 rewritten = cascade.run(QStringLiteral("UPDATE T_STEP SET S_ID = :NEW WHERE (S_ID = :OLD)"), p);
+    if (rewritten < 0)
+        return fail(QStringLiteral("Le code de cette station d'épuration n'a pas pu être changé (%1).").arg(cascade.lastError()));
+    if (rewritten == 0)
+        return fail(QStringLiteral("La station d'épuration %1 n'existe plus : son code n'a pas été changé.").arg(oldCode));
 
-    // The folder of reports and the documents named after the old code.
-    const auto oldFolder = plantFolder(oldCode);
-    const auto newFolder = plantFolder(newCode);
-    if (!oldFolder || !newFolder)
+    // The folder of reports moves before the commit: when it cannot move,
+    // the database keeps the old code too, and both stay in step.
+    bool moved = false;
+    if (oldFolder && newFolder && *oldFolder != *newFolder && QFileInfo(*oldFolder).isDir()) {
+        if (!QDir().rename(*oldFolder, *newFolder))
+            return fail(QStringLiteral("Le dossier des états « %1 » ne peut pas devenir « %2 » (un fichier ou un dossier "
+                                       "de ce nom existe déjà, ou le dossier est en cours d'utilisation) : le code de la "
+                                       "station d'épuration n'a pas été changé.")
+                            .arg(QDir::toNativeSeparators(*oldFolder), QDir::toNativeSeparators(*newFolder)));
+        moved = true;
+    }
+    try {
+        cascade.commit();
+    } catch (...) {
+        if (moved)
+            QDir().rename(*newFolder, *oldFolder);
+        throw;
+    }
+    if (!moved)
         return true;
-    QDir().rename(*oldFolder, *newFolder);
+
+    // The documents named after the old code; one that cannot be renamed
+    // keeps its name.
     const QString oldName = ReplaceSpecialInFilename(oldCode);
     const QString newName = ReplaceSpecialInFilename(newCode);
     for (const QString& folder : {*newFolder, *newFolder + QStringLiteral("/Courriers")}) {
@@ -248,7 +311,6 @@ bool changePlantCode(const QString& oldCode, const QString& newCode)
 void DeleteDatas(const QString& aStep, const QDateTime& Debut, const QDateTime& Fin, bool Verbose)
 {
     db::Connection& c = dataConnection();
-    const QString network = collectionSystemOf(c, aStep);
     std::unique_ptr<ui::Progress> progress;
     const auto step = [&](const char* table, int position) {
         const QString text = QStringLiteral("Station : %1 - Effacement : %2").arg(aStep, QLatin1String(table));
@@ -261,9 +323,10 @@ void DeleteDatas(const QString& aStep, const QDateTime& Debut, const QDateTime& 
         progress = ui::prompts().progress();
         progress->begin(QStringLiteral(" "), 12, QStringLiteral("Station : %1 - Effacement : T_MESURES_STEP").arg(aStep));
     }
+    Cascade cascade(c);
+    const QString network = collectionSystemOf(c, aStep);
     const db::Params plant{{QStringLiteral("C"), aStep}, {QStringLiteral("DEBUT"), Debut}, {QStringLiteral("FIN"), Fin}};
     const db::Params net{{QStringLiteral("N"), network}, {QStringLiteral("DEBUT"), Debut}, {QStringLiteral("FIN"), Fin}};
-    Cascade cascade(c);
 
     const QString logical = QStringLiteral(
         "DELETE FROM T_MESURES_STEP WHERE (DATE_MESURE BETWEEN :DEBUT AND :FIN) AND (PAR_CALCUL = 'N') AND (CODE_PTM IN"
@@ -414,11 +477,12 @@ void UpdateCapNEH(const QString& aStep)
     q.open();
     if (q.isEmpty())
         return;
-    try {
+    // A failure is ignored; inside the yearly renewal's transaction it must
+    // not undo the plant's renewed year with it.
+    db::trySavepoint(c, [&] {
         c.exec(QStringLiteral("UPDATE T_STEP SET S_CAP_EH = :S_CAP_EH WHERE (S_ID = :S_ID)"),
                {{QStringLiteral("S_CAP_EH"), q[QStringLiteral("S_CAP_EH")].toDouble()}, {QStringLiteral("S_ID"), aStep}});
-    } catch (const db::DbError&) {
-    }
+    });
 }
 
 bool renewYearIfNeeded(int year, const std::function<void(const QDate& day)>& calcul)

@@ -31,15 +31,27 @@ std::optional<QString> plantFolder(const QString& code);
 // parameters). Returns the message to show when the plant cannot be created.
 std::optional<QString> createPlant(const QString& code, const QString& name);
 
+// What a plant deletion did.
+struct PlantDeletion {
+    bool deleted = false;  // the plant row is gone (and its folder with it)
+    QString refusal;       // why nothing was deleted: the plant is locked
+    QStringList failures;  // "statement : message" of each statement skipped
+};
+
 // Deletes the plant and everything attached to it (its collection system
-// too when no other plant shares it), then its folder of reports. With
-// `Verbose` the user is asked first. Returns the statements that failed.
-QStringList SupprimeStation(const QString& aStep, bool Verbose);
+// too when no other plant shares it), then, once its row is gone for good,
+// its folder of reports. With `Verbose` the user is asked first, and told
+// when the plant cannot be deleted. A plant that a workstation or an import
+// holds is not deleted: the check runs inside the deletion's transaction.
+PlantDeletion SupprimeStation(const QString& aStep, bool Verbose);
 
 // Gives the plant a new code in every table that holds it, moves its folder
-// and renames the documents named after the old code. Nothing changes when
-// the plant row itself cannot be rewritten. Returns false then.
-bool changePlantCode(const QString& oldCode, const QString& newCode);
+// and renames the documents named after the old code. Nothing changes, and
+// `error` receives the reason in French, when the plant is locked, when its
+// row cannot be rewritten or when its folder cannot be moved: database and
+// folder always keep the same code. Returns false then (also for a new code
+// equal to the old one, without a reason).
+bool changePlantCode(const QString& oldCode, const QString& newCode, QString* error = nullptr);
 
 // Deletes the plant's and its collection system's non-computed values,
 // events, untyped destinations and unused connections over the period, and
@@ -52,7 +64,8 @@ void DeleteDatas(const QString& aStep, const QDateTime& Debut, const QDateTime& 
 bool TaciteReconduction(const QString& aTableName, const QString& aStep, const QString& aField, int FromA, int ToA,
                         bool Verbose);
 
-// Brings the plant's current capacity up to its latest yearly setting.
+// Brings the plant's current capacity up to its latest yearly setting. A
+// failure is ignored and leaves the caller's transaction usable.
 void UpdateCapNEH(const QString& aStep);
 
 // The start-of-year renewal: when no local obligation exists for `year` and

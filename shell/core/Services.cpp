@@ -1,5 +1,6 @@
 #include "shell/core/Services.h"
 
+#include "platform/db/Transaction.h"
 #include "platform/ui/Prompts.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
@@ -72,16 +73,17 @@ QString folder(const char* id, const char* defaultName, const char* sub = nullpt
 QString GetaPath(const QString& DefaultPath, const QString& PathType)
 {
     QString result = DefaultPath;
-    try {
-        if (FicheModuleDonnees && FicheModuleDonnees->Connection.isOpen()) {
-            const QVariant chemin = FicheModuleDonnees->Connection.scalar(
-                QStringLiteral("SELECT CHEMIN FROM C_CHEMIN WHERE (ID = :ID)"), {{QStringLiteral("ID"), PathType}});
-            const QString stored = chemin.toString();
-            if (!stored.isEmpty() && QFileInfo(stored).isDir())
-                result = stored;
-        }
-    } catch (const db::DbError&) {
-        // The default folder.
+    if (FicheModuleDonnees && FicheModuleDonnees->Connection.isOpen()) {
+        db::Connection& c = FicheModuleDonnees->Connection;
+        // Any failure gives the default folder, and spoils nothing of a
+        // transaction the caller may have open.
+        QString stored;
+        db::trySavepoint(c, [&] {
+            stored = c.scalar(QStringLiteral("SELECT CHEMIN FROM C_CHEMIN WHERE (ID = :ID)"), {{QStringLiteral("ID"), PathType}})
+                         .toString();
+        });
+        if (!stored.isEmpty() && QFileInfo(stored).isDir())
+            result = stored;
     }
     if (!result.isEmpty() && !QFileInfo::exists(result))
         QDir().mkpath(result);

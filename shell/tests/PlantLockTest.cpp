@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <latch>
 #include <thread>
 
@@ -169,4 +170,33 @@ TEST_F(PlantLockTest, UnlockingEveryPlant)
              {{"ME", _GetComputerName()}});
     removeWorkstationLocks(c(), _GetComputerName());
     EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(PlantLockTest, TheCardLockGoesHoweverTheCardEnds)
+{
+    // A card that fails while open: the lock goes, administrator mode comes
+    // back, and the failure reaches the caller.
+    globals().AdministratorMode = true;
+    globals()._Admin = true;
+    c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE) VALUES ('060000001002', 'AUTRE-POSTE')"));
+    for (const QString& plant : {kPlant, QStringLiteral("060000001002")}) {
+        EXPECT_THROW(ShowStation(plant, 0, [](const QString&, int) { throw std::runtime_error("carte"); }, {}),
+                     std::runtime_error);
+        EXPECT_EQ(rows(QStringLiteral("S_ID = '") + kPlant + QLatin1Char('\'')), 0) << plant.toStdString();
+        EXPECT_TRUE(globals()._Admin) << plant.toStdString();
+    }
+    // The read-only opening took no lock and removes none.
+    EXPECT_EQ(rows(QStringLiteral("NOM_POSTE = 'AUTRE-POSTE'")), 1);
+
+    // The guard alone, left by an early return.
+    const auto openAndLeave = [&](const QString& plant, const QString& workstation) {
+        PlantCardLock lock(c(), plant, workstation);
+        if (lock.result().holdsLock) {
+            EXPECT_EQ(rows(QStringLiteral("NOM_POSTE = '") + workstation + QLatin1Char('\'')), 1);
+        }
+        return lock.result().opening;
+    };
+    EXPECT_EQ(openAndLeave(kPlant, QStringLiteral("POSTE-A")), PlantOpening::ReadWrite);
+    EXPECT_EQ(openAndLeave(QStringLiteral("060000001002"), QStringLiteral("POSTE-A")), PlantOpening::ReadOnly);
+    EXPECT_EQ(rows(), 1); // only the other workstation's row
 }

@@ -80,6 +80,15 @@ protected:
     {
         return c().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where)).toInt();
     }
+    // Makes every `event` (DELETE, UPDATE) on T_STEP fail, as a server
+    // refusing the statement would.
+    void refuseOnPlants(const char* event)
+    {
+        c().exec(QStringLiteral("CREATE OR REPLACE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS"
+                                " $$ BEGIN RAISE EXCEPTION 'refusé par le serveur'; END $$"));
+        c().exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON T_STEP FOR EACH ROW EXECUTE FUNCTION refuse()")
+                     .arg(QLatin1String(event)));
+    }
     void touch(const QString& path)
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -138,8 +147,10 @@ TEST_F(PlantMaintenanceTest, DeletionWithItsOwnCollectionSystem)
     EXPECT_EQ(count("T_STEP", "S_ID = 'P1'"), 1); // answered No
 
     prompts.replyConfirm(true);
-    const QStringList failures = SupprimeStation(QStringLiteral("P1"), true);
-    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    const PlantDeletion deletion = SupprimeStation(QStringLiteral("P1"), true);
+    EXPECT_TRUE(deletion.deleted);
+    EXPECT_TRUE(deletion.refusal.isEmpty());
+    EXPECT_TRUE(deletion.failures.isEmpty()) << deletion.failures.join('\n').toStdString();
     struct Left {
         const char* table;
         const char* where;
@@ -272,4 +283,75 @@ TEST_F(PlantMaintenanceTest, StartOfYearRenewal)
     c().exec(QStringLiteral("UPDATE T_HIST_STEP SET S_CAP_EH = NULL WHERE S_ID = 'P2'"));
     UpdateCapNEH(QStringLiteral("P2"));
     EXPECT_EQ(count("T_STEP", "S_ID = 'P2' AND S_CAP_EH = 0"), 1);
+}
+
+TEST_F(PlantMaintenanceTest, APlantWhoseRowStaysKeepsItsFolder)
+{
+    touch(GetEtatPath() + QStringLiteral("P1/Rapport P1.ods"));
+    touch(GetEtatPath() + QStringLiteral("P1/Courriers/Lettre.odt"));
+    refuseOnPlants("DELETE");
+    const PlantDeletion deletion = SupprimeStation(QStringLiteral("P1"), false);
+    EXPECT_FALSE(deletion.deleted);
+    ASSERT_FALSE(deletion.failures.isEmpty());
+    EXPECT_TRUE(deletion.failures.last().startsWith(QStringLiteral("DELETE FROM T_STEP"))) << deletion.failures.last().toStdString();
+    EXPECT_EQ(count("T_STEP", "S_ID = 'P1'"), 1);
+    EXPECT_TRUE(QFile::exists(GetEtatPath() + QStringLiteral("P1/Rapport P1.ods")));
+    EXPECT_TRUE(QFile::exists(GetEtatPath() + QStringLiteral("P1/Courriers/Lettre.odt")));
+}
+
+TEST_F(PlantMaintenanceTest, ALockedPlantIsNeitherDeletedNorRenamed)
+{
+    touch(GetEtatPath() + QStringLiteral("P1/Rapport P1.ods"));
+    for (const char* state : {"C", "I"}) {
+        c().exec(QStringLiteral("DELETE FROM T_GEST_STEP"));
+        c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES ('P1', 'AUTRE-POSTE', :E)"),
+                 {{"E", QString::fromLatin1(state)}});
+        prompts.clear();
+        prompts.replyConfirm(true);
+        const PlantDeletion deletion = SupprimeStation(QStringLiteral("P1"), true);
+        EXPECT_FALSE(deletion.deleted) << state;
+        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+                  QStringList{"Cette station d'épuration ne peut pas être supprimée : elle est actuellement utilisée par "
+                              "le poste AUTRE-POSTE."})
+            << state;
+        QString error;
+        EXPECT_FALSE(changePlantCode(QStringLiteral("P1"), QStringLiteral("P9"), &error)) << state;
+        EXPECT_TRUE(error.contains(QStringLiteral("AUTRE-POSTE"))) << error.toStdString();
+        EXPECT_EQ(count("T_STEP", "S_ID = 'P1'"), 1) << state;
+        EXPECT_EQ(count("T_OBLIG_L", "CODE_STEP = 'P1'"), 2) << state;
+        EXPECT_EQ(count("T_MESURES_STEP", "CODE_PTM IN (1, 2, 3)"), 13) << state;
+        EXPECT_TRUE(QFile::exists(GetEtatPath() + QStringLiteral("P1/Rapport P1.ods"))) << state;
+    }
+}
+
+TEST_F(PlantMaintenanceTest, ACodeChangeWhoseFolderCannotMoveChangesNothing)
+{
+    touch(GetEtatPath() + QStringLiteral("P1/Bilan P1 2024.ods"));
+    touch(GetEtatPath() + QStringLiteral("P1B")); // a file where the folder would go
+    QString error;
+    EXPECT_FALSE(changePlantCode(QStringLiteral("P1"), QStringLiteral("P1B"), &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Le dossier des états"))) << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QStringLiteral("le code de la station d'épuration n'a pas été changé."))) << error.toStdString();
+    // Database and folder keep the old code together.
+    EXPECT_EQ(count("T_STEP", "S_ID = 'P1'"), 1);
+    EXPECT_EQ(count("T_STEP", "S_ID = 'P1B'"), 0);
+    EXPECT_EQ(count("T_OBLIG_L", "CODE_STEP = 'P1'"), 2);
+    EXPECT_EQ(count("T_PT_MESURE", "CODE_OUVRAGE = 'P1'"), 2);
+    EXPECT_TRUE(QFile::exists(GetEtatPath() + QStringLiteral("P1/Bilan P1 2024.ods")));
+    EXPECT_TRUE(QFileInfo(GetEtatPath() + QStringLiteral("P1B")).isFile());
+
+    // A plant without a folder has nothing to move: the change goes through.
+    EXPECT_TRUE(changePlantCode(QStringLiteral("P2"), QStringLiteral("P2B"), &error));
+    EXPECT_EQ(count("T_STEP", "S_ID = 'P2B'"), 1);
+}
+
+TEST_F(PlantMaintenanceTest, TheRenewalKeepsItsYearWhenTheCapacityCannotBeWritten)
+{
+    refuseOnPlants("UPDATE");
+    EXPECT_TRUE(renewYearIfNeeded(2025, {}));
+    EXPECT_EQ(count("T_OBLIG_L", "ANNEE_VALIDITE = 2025"), 3);
+    EXPECT_EQ(count("T_HIST_STEP", "ANNEE_VALIDITE = 2025"), 2);
+    EXPECT_EQ(count("T_OBLIG_E", "ANNEE_VALIDITE = 2025"), 2);
+    EXPECT_EQ(count("T_STEP", "S_CAP_EH IS NOT NULL AND S_CAP_EH <> 0"), 0); // the capacity alone is skipped
+    EXPECT_FALSE(c().inTransaction());
 }

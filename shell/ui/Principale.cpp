@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -452,8 +453,9 @@ void TFichePrincipale::ShowStation(const QString& aStation, int Page)
             if (!windows().plantCard)
                 return;
             hide();
+            // The main window comes back however the card ends.
+            const auto reshow = qScopeGuard([this] { show(); });
             windows().plantCard(this, code, page);
-            show();
         },
         [this](const QString& code) { reopenList(code); });
 }

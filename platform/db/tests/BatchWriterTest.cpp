@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 using namespace quendal::db;
 using quendal::testsupport::DatabaseTest;
 
@@ -151,4 +154,49 @@ TEST_F(BatchWriterTest, RowsNotFinishedAreDroppedCleanly)
     }
     EXPECT_FALSE(conn().inTransaction());
     EXPECT_EQ(count(), 2000);
+}
+
+TEST_F(BatchWriterTest, AGuardOpenedMidBatchWorksAndTheRowsAreWritten)
+{
+    // The writer streams in a transaction of its own; a guard opened
+    // meanwhile lets it write its rows first, then begins its own work.
+    struct Case {
+        const char* name;
+        std::function<void(Connection&, int id)> guard;
+    };
+    const auto insert = [](Connection& c, int id) {
+        c.exec(QStringLiteral("INSERT INTO t_batch (id, code) VALUES (:ID, 'garde')"), {{"ID", id}});
+    };
+    const Case cases[] = {
+        {"transaction", [&](Connection& c, int id) {
+             Transaction tx(c);
+             insert(c, id);
+             tx.commit();
+         }},
+        {"trySavepoint", [&](Connection& c, int id) { EXPECT_TRUE(trySavepoint(c, [&] { insert(c, id); })); }},
+        {"savepoint when in a transaction", [&](Connection& c, int id) {
+             // As callers that may run inside someone's transaction do.
+             std::optional<Savepoint> sp;
+             if (c.inTransaction())
+                 sp.emplace(c);
+             insert(c, id);
+             if (sp)
+                 sp->release();
+         }},
+    };
+    const QString longNote = QString(150, QLatin1Char('n'));
+    for (const Case& c : cases) {
+        conn().exec(QStringLiteral("DELETE FROM t_batch"));
+        BatchWriter w(conn(), QStringLiteral("t_batch"), columns());
+        for (int i = 0; i < 4000; ++i) { // enough to start streaming
+            w << i << QStringLiteral("a") << 1.0 << QDateTime() << longNote;
+            w.endRow();
+        }
+        ASSERT_NO_THROW(c.guard(conn(), 100000)) << c.name;
+        for (int i = 4000; i < 4010; ++i)
+            w.addRow({i, QStringLiteral("b"), 0.0, QVariant(), QVariant()});
+        EXPECT_EQ(w.finish(), 4010) << c.name;
+        EXPECT_EQ(count(), 4011) << c.name;
+        EXPECT_FALSE(conn().inTransaction()) << c.name;
+    }
 }
