@@ -13,6 +13,7 @@
 #include <QDate>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace quendal::results {
 
@@ -100,6 +101,7 @@ QString textForm(const QVariant& v)
 BatchUpdater::BatchUpdater(db::Connection& connection, const QString& table, QList<Column> keys,
                            QList<Column> values, int batchSize)
     : m_connection(connection)
+    , m_table(table)
     , m_keys(std::move(keys))
     , m_values(std::move(values))
     , m_batchSize(std::max(1, batchSize))
@@ -130,7 +132,17 @@ BatchUpdater::BatchUpdater(db::Connection& connection, const QString& table, QLi
 
 void BatchUpdater::addRow(const QVariantList& key, const QVariantList& values)
 {
-    Q_ASSERT(key.size() == m_keys.size() && values.size() == m_values.size());
+    // A row of another shape would shift the columns of the whole batch.
+    if (key.size() != m_keys.size() || values.size() != m_values.size())
+        throw std::invalid_argument(
+            QStringLiteral("Mise à jour de %1 : une ligne de %2 clé(s) et %3 valeur(s) pour %4 colonne(s) clé et "
+                           "%5 colonne(s) valeur")
+                .arg(m_table)
+                .arg(key.size())
+                .arg(values.size())
+                .arg(m_keys.size())
+                .arg(m_values.size())
+                .toStdString());
     QVariantList row = key;
     row.append(values);
     for (qsizetype i = 0; i < row.size(); ++i)

@@ -108,11 +108,14 @@ public:
     BatchUpdater(const BatchUpdater&) = delete;
     BatchUpdater& operator=(const BatchUpdater&) = delete;
 
-    // `key` and `values` in the order of the columns.
+    // Receives the key of each row the server refuses, with its message.
     void setRejectHandler(std::function<void(const QVariantList& key, const QString& message)> handler)
     {
         m_onReject = std::move(handler);
     }
+    // `key` and `values` in the order of the columns. A row whose key or
+    // values do not have one entry per column raises std::invalid_argument
+    // and is not added.
     void addRow(const QVariantList& key, const QVariantList& values);
     // Writes the pending rows.
     void finish();
@@ -126,6 +129,7 @@ private:
     void rowByRow();
 
     db::Connection& m_connection;
+    QString m_table;
     QList<Column> m_keys;
     QList<Column> m_values;
     int m_batchSize;

@@ -243,9 +243,22 @@ void Connection::createDatabase(const QString& name)
 {
     if (name.trimmed().isEmpty())
         throw DbError(QStringLiteral("Le nom de la base de données est vide."));
-    const QString sql = QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0")
-                            .arg(quoteIdentifier(name));
-    execRaw(sql, sql, {});
+    // French text sorts as French users expect ("Écluse" before "Zèbre"):
+    // the ICU collation fr-FR. The server still wants a libc locale of its
+    // own: C.UTF-8, or C (which every server has) when it lacks that one.
+    const auto create = [&](const char* libcLocale) {
+        const QString sql = QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0"
+                                           " LOCALE_PROVIDER icu ICU_LOCALE 'fr-FR' LOCALE '%2'")
+                                .arg(quoteIdentifier(name), QLatin1String(libcLocale));
+        execRaw(sql, sql, {});
+    };
+    try {
+        create("C.UTF-8");
+    } catch (const DbError& e) {
+        if (e.sqlState() != QLatin1String("42809")) // invalid locale name
+            throw;
+        create("C");
+    }
 }
 
 QString Connection::abortReason() const

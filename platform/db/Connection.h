@@ -90,7 +90,8 @@ public:
 
     // Databases of the server, sorted by name (templates excluded).
     QStringList listDatabases();
-    // CREATE DATABASE "name" in UTF-8 (the name is a quoted identifier).
+    // CREATE DATABASE "name" in UTF-8 with the ICU French collation fr-FR
+    // (the name is a quoted identifier).
     void createDatabase(const QString& name);
 
     // The raw libpq handle, for the few places that need it (COPY).

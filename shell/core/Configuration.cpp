@@ -76,14 +76,12 @@ void saveDefaultLaboratory(int code)
     tx.commit();
 }
 
-bool applyLaboratoryToEveryPlant(int code)
+void applyLaboratoryToEveryPlant(int code)
 {
-    try {
-        dataConnection().exec(QStringLiteral("UPDATE T_STEP SET S_CODE_LABO = :CODE"), {{QStringLiteral("CODE"), code}});
-        return true;
-    } catch (const db::DbError&) {
-        return false;
-    }
+    db::Connection& c = dataConnection();
+    db::Transaction tx(c);
+    c.exec(QStringLiteral("UPDATE T_STEP SET S_CODE_LABO = :CODE"), {{QStringLiteral("CODE"), code}});
+    tx.commit();
 }
 
 } // namespace quendal

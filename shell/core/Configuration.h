@@ -38,7 +38,8 @@ std::optional<int> readDefaultLaboratory();
 void saveOwnOrganisation(int code, const QString& signature);
 // Replaces the row of kind "L" in one transaction.
 void saveDefaultLaboratory(int code);
-// Makes the laboratory the one of every plant; false when that failed.
-bool applyLaboratoryToEveryPlant(int code);
+// Makes the laboratory the one of every plant, all plants or none: on
+// failure no plant changes and DbError is raised.
+void applyLaboratoryToEveryPlant(int code);
 
 } // namespace quendal

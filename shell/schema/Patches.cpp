@@ -4,10 +4,11 @@
 
 namespace quendal::schema {
 
-PatchStep kept(const QString& sql)
+PatchStep kept(const QString& sql, const db::Params& params)
 {
     PatchStep s;
     s.sql = sql;
+    s.params = params;
     s.kept = true;
     return s;
 }
@@ -148,7 +149,12 @@ std::vector<PatchDefinition> buildPatches()
             "désigne une sortie de station au niveau duquel les eaux usées traitées sont envoyées pour utilisation')")),
     }));
 
-    const QString reuse = QStringLiteral("INSERT INTO L_TYPE_OUVR_VLC (CODE_TYPE_OUVRAGE,LIBELLE,GELE) VALUES ('%1','%2','N')");
+    const auto reuse = [](const char* code, const char* libelle) {
+        return kept(QStringLiteral("INSERT INTO L_TYPE_OUVR_VLC (CODE_TYPE_OUVRAGE,LIBELLE,GELE)"
+                                   " VALUES (:CODE_TYPE_OUVRAGE,:LIBELLE,'N')"),
+                    {{QStringLiteral("CODE_TYPE_OUVRAGE"), QString::fromUtf8(code)},
+                     {QStringLiteral("LIBELLE"), QString::fromUtf8(libelle)}});
+    };
     p.push_back(statements(13, QDate(2023, 6, 24), {
         kept(QStringLiteral("ALTER TABLE T_CONNEXION ALTER COLUMN TYPE_OUVRAGE_AVAL TYPE CHARACTER VARYING(4)")),
         kept(QStringLiteral("ALTER TABLE T_CONNEXION ALTER COLUMN TYPE_OUVRAGE_AMONT TYPE CHARACTER VARYING(4)")),
@@ -157,12 +163,12 @@ std::vector<PatchDefinition> buildPatches()
         notKept(QStringLiteral("DELETE FROM L_TYPE_FLUX WHERE (CODE_FLUX = '7')")),
         kept(QStringLiteral("INSERT INTO L_TYPE_FLUX (CODE_FLUX,LIBELLE,SUPPORT) VALUES ('7','Eau (usée traitée)','3')")),
         notKept(QStringLiteral("DELETE FROM L_TYPE_OUVR_VLC WHERE (CODE_TYPE_OUVRAGE IN ('AGRI','ARRO','GOLF','INDU','NATU','AUTR'))")),
-        kept(reuse.arg(QStringLiteral("AGRI"), QStringLiteral("Eaux usées traitées utilisées pour l''agriculture"))),
-        kept(reuse.arg(QStringLiteral("ARRO"), QStringLiteral("Eaux usées traitées utilisées pour l''arrosage des espaces verts (hors golf)"))),
-        kept(reuse.arg(QStringLiteral("GOLF"), QStringLiteral("Eaux usées traitées utilisées par les golfs"))),
-        kept(reuse.arg(QStringLiteral("INDU"), QStringLiteral("Eaux usées traitées utilisées par les industriels"))),
-        kept(reuse.arg(QStringLiteral("NATU"), QStringLiteral("Eaux usées traitées utilisées pour la nature, par exemple la réalimentation d''une ressource"))),
-        kept(reuse.arg(QStringLiteral("AUTR"), QStringLiteral("Eaux usées traitées utilisées pour d''autres usages que ceux déjà cités dans cette liste"))),
+        reuse("AGRI", "Eaux usées traitées utilisées pour l'agriculture"),
+        reuse("ARRO", "Eaux usées traitées utilisées pour l'arrosage des espaces verts (hors golf)"),
+        reuse("GOLF", "Eaux usées traitées utilisées par les golfs"),
+        reuse("INDU", "Eaux usées traitées utilisées par les industriels"),
+        reuse("NATU", "Eaux usées traitées utilisées pour la nature, par exemple la réalimentation d'une ressource"),
+        reuse("AUTR", "Eaux usées traitées utilisées pour d'autres usages que ceux déjà cités dans cette liste"),
     }, 7));
 
     p.push_back(script(14, QDate(2023, 6, 24), QStringLiteral("T_REUT")));

@@ -3,6 +3,8 @@
 // The version patches 2 to 26, as data: what each runs and the version row
 // it records. The runner (VersionChain.h) gives them their frame.
 
+#include "platform/db/Connection.h"
+
 #include <QDate>
 #include <QString>
 
@@ -22,8 +24,10 @@ struct PatchStep {
     Kind kind = Kind::Statement;
 
     // Statement: a kept statement decides whether the following steps run;
-    // the failure of one that is not kept is only logged.
+    // the failure of one that is not kept is only logged. Its values are
+    // bound, never written into the text.
     QString sql;
+    db::Params params;
     bool kept = true;
     // Advance the progress bar by one after the statement.
     bool advance = false;
@@ -36,7 +40,7 @@ struct PatchStep {
     std::vector<PatchStep> whenMissing;
 };
 
-PatchStep kept(const QString& sql);
+PatchStep kept(const QString& sql, const db::Params& params = {});
 PatchStep notKept(const QString& sql);
 PatchStep probe(const QString& table, const QString& column, std::vector<PatchStep> whenPresent,
                 std::vector<PatchStep> whenMissing);

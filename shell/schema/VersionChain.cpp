@@ -137,10 +137,11 @@ bool PatchContext::RunScript(const QString& text)
 
 bool PatchContext::InsertVersionRow(int number, const QString& version, const QDate& date)
 {
-    const QString sql = QStringLiteral("INSERT INTO BASE_STATUT (ID,BASE_VERSION,BASE_DATE) VALUES (%1,'%2',:BASE_DATE)")
-                            .arg(number)
-                            .arg(version);
-    return ExecuteLogged(sql, {{QStringLiteral("BASE_DATE"), db::naiveDateTime(date)}});
+    return ExecuteLogged(
+        QStringLiteral("INSERT INTO BASE_STATUT (ID,BASE_VERSION,BASE_DATE) VALUES (:ID,:BASE_VERSION,:BASE_DATE)"),
+        {{QStringLiteral("ID"), number},
+         {QStringLiteral("BASE_VERSION"), version},
+         {QStringLiteral("BASE_DATE"), db::naiveDateTime(date)}});
 }
 
 // ---------------------------------------------------------------------------
@@ -158,7 +159,7 @@ bool runSteps(const std::vector<PatchStep>& steps, PatchContext& context)
                 return false;
             continue;
         }
-        const bool ok = context.ExecuteLogged(step.sql);
+        const bool ok = context.ExecuteLogged(step.sql, step.params);
         if (step.advance)
             context.UpdateProgressBar();
         if (!ok && step.kept)

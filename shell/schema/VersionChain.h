@@ -71,7 +71,8 @@ public:
     bool RunScript(const QString& text);
 
     // Logs and runs "INSERT INTO BASE_STATUT (ID,BASE_VERSION,BASE_DATE)
-    // VALUES (N,'1.0.x',:BASE_DATE)" with the fixed date bound (time 00:00).
+    // VALUES (:ID,:BASE_VERSION,:BASE_DATE)" with the number, the version
+    // and the fixed date (time 00:00) bound.
     bool InsertVersionRow(int number, const QString& version, const QDate& date);
 
 private:

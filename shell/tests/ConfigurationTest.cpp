@@ -76,8 +76,14 @@ TEST_F(ConfigurationTest, AFailedSaveLeavesTheFormerRow)
 TEST_F(ConfigurationTest, LaboratoryForEveryPlant)
 {
     saveDefaultLaboratory(8);
-    EXPECT_TRUE(applyLaboratoryToEveryPlant(8));
+    applyLaboratoryToEveryPlant(8);
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM t_step WHERE s_code_labo = 8")).toInt(), 2);
+
+    // A plant that refuses: no plant changes, and the caller learns why.
+    conn().exec(QStringLiteral("ALTER TABLE t_step ADD CONSTRAINT refus CHECK (s_id <> 'B' OR s_code_labo <> 9)"));
+    EXPECT_THROW(applyLaboratoryToEveryPlant(9), db::DbError);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM t_step WHERE s_code_labo = 8")).toInt(), 2);
+    EXPECT_FALSE(module.Connection.inTransaction());
     conn().exec(QStringLiteral("DROP TABLE t_step"));
-    EXPECT_FALSE(applyLaboratoryToEveryPlant(8));
+    EXPECT_THROW(applyLaboratoryToEveryPlant(8), db::DbError);
 }

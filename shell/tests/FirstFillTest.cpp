@@ -317,7 +317,7 @@ TEST_F(FirstFillTest, AccessBranchCopiesTheOlderDatabaseThenRecalculates)
     EXPECT_EQ(closingLine(), kSuccess);
     EXPECT_TRUE(log.lines.contains(QStringLiteral("ALTER SEQUENCE L_INTERVENANT_CODE_INTERVENANT_SEQ RESTART WITH 13")));
     EXPECT_TRUE(log.lines.contains(
-        QStringLiteral("INSERT INTO BASE_STATUT (ID,BASE_VERSION,BASE_DATE) VALUES (1,'1.0.0',:BASE_DATE)")));
+        QStringLiteral("INSERT INTO BASE_STATUT (ID,BASE_VERSION,BASE_DATE) VALUES (:ID,:BASE_VERSION,:BASE_DATE)")));
 
     EXPECT_EQ(schema::VersionChain::readVersion(conn()), 1);
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT BASE_DATE FROM BASE_STATUT")).toDateTime(),

@@ -6,6 +6,7 @@
 #include "shell/testsupport/ConnectedModule.h"
 #include "shell/ui/ConfigurationDialogs.h"
 #include "shell/ui/ConnectionDialog.h"
+#include "shell/ui/PlantDialogs.h"
 #include "shell/ui/WindowServices.h"
 #include "toolkit/ui/EnhancedEdit.h"
 
@@ -118,6 +119,10 @@ TEST_F(DialogsTest, ConnectionDialogListsAndCreatesDatabases)
     EXPECT_FALSE(IniFile(globals()._Ini).hasKey("PATH", "PASSOWRD"));
     EXPECT_EQ(storedDatabasePassword(p.server, QString::number(p.port), created, p.user), QStringLiteral("secret"));
     EXPECT_TRUE(c().listDatabases().contains(created));
+    // Created with the French collation.
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT daticulocale FROM pg_database WHERE datname = :N"), {{"N", created}})
+                  .toString(),
+              QStringLiteral("fr-FR"));
     c().exec(QStringLiteral("DROP DATABASE ") + db::quoteIdentifier(created));
 
     // Cancelled: nothing written.
@@ -193,6 +198,56 @@ TEST_F(DialogsTest, LaboratoryForEveryPlantOnRequest)
     EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM T_STEP WHERE S_CODE_LABO = 8")).toInt(), 2);
     TFicheLaboratoire again(nullptr);
     EXPECT_EQ(again.Nom->text(), QStringLiteral("Laboratoire départemental"));
+}
+
+TEST_F(DialogsTest, LaboratoryThatCannotBeSetForThePlantsSaysSo)
+{
+    c().exec(QStringLiteral("ALTER TABLE T_STEP ADD CONSTRAINT refus CHECK (S_ID <> 'B' OR S_CODE_LABO <> 8)"));
+    {
+        TFicheLaboratoire d(nullptr);
+        nextChoice = 8;
+        d.BoutonOrgClick();
+        prompts.replyConfirm(true);
+        d.BoutonOkClick();
+        EXPECT_EQ(d.result(), QDialog::Accepted); // the workstation's laboratory is saved
+    }
+    c().exec(QStringLiteral("ALTER TABLE T_STEP DROP CONSTRAINT refus"));
+    const QStringList errors = prompts.messages(ui::MessageKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral(
+        "Le laboratoire n'a pas pu être défini pour les stations d'épuration, qui gardent le leur : ")))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("refus"))) << errors[0].toStdString(); // the server's message
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM T_STEP WHERE S_CODE_LABO = 8")).toInt(), 0);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT CODE_INTERVENANT FROM T_CONFIGURATION WHERE TYPE_CONFIG = 'L'")).toInt(), 8);
+}
+
+TEST_F(DialogsTest, AFailedCodeChangeSaysSoAndKeepsTheOldCode)
+{
+    // The plant row refuses its new code.
+    c().exec(QStringLiteral("ALTER TABLE T_STEP ADD CONSTRAINT refus CHECK (S_ID <> 'NOUVEAU')"));
+    c().exec(QStringLiteral("INSERT INTO T_REJET (S_ID) VALUES ('A')"));
+    prompts.replyConfirm(true);
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        if (auto* d = qobject_cast<TFicheChangeCode*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            d->Code->setText(QStringLiteral("NOUVEAU"));
+            d->BoutonOkClick();
+        }
+    });
+    timer->start(10);
+    const QString code = ChangeCodeStation(nullptr, QStringLiteral("A"));
+    c().exec(QStringLiteral("ALTER TABLE T_STEP DROP CONSTRAINT refus"));
+    EXPECT_EQ(code, QStringLiteral("A"));
+    const QStringList errors = prompts.messages(ui::MessageKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Le code de la station n'a pas pu être changé : ")))
+        << errors[0].toStdString();
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM T_STEP WHERE S_ID = 'A'")).toInt(), 1);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT S_ID FROM T_REJET")).toString(), QStringLiteral("A"));
+    c().exec(QStringLiteral("DELETE FROM T_REJET"));
 }
 
 TEST_F(DialogsTest, DateFieldsAreCorrectedOnExit)

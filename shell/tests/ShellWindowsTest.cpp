@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -114,6 +115,27 @@ TEST_F(ShellWindows, IniViewShowsTheFileTrimmed)
     EXPECT_EQ(lines[3], QStringLiteral("SERVER=  srv")); // the line is trimmed, not the value
     view.BoutonCopier->click();
     EXPECT_EQ(QApplication::clipboard()->text(), view.XmlErreur->toPlainText());
+}
+
+TEST_F(ShellWindows, IniViewMasksEveryPassword)
+{
+    QFile file(globals()._Ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[PATH]\r\nSERVER=srv\r\nPASSOWRD=KaLbMc\r\nUSERNAME=quendal\r\n"
+               "[PATH1]\r\n  pwd = secret1\r\n"
+               "[ password ]\r\nADMIN=sel$empreinte\r\nLOCAL=code2\r\nVIDE=\r\n; ADMIN=commentaire\r\n"
+               "[OFFICE]\r\nMotDePasse=secret3\r\nDB_PASSWORD=secret4\r\nSUITE=MS\r\n");
+    file.close();
+    TFicheIni view(nullptr);
+    const QStringList lines = view.XmlErreur->toPlainText().split(QLatin1Char('\n')).mid(2);
+    EXPECT_EQ(lines, (QStringList{"[PATH]", "SERVER=srv", "PASSOWRD=********", "USERNAME=quendal",
+                                  "[PATH1]", "pwd =********",
+                                  "[ password ]", "ADMIN=********", "LOCAL=********", "VIDE=", "; ADMIN=commentaire",
+                                  "[OFFICE]", "MotDePasse=********", "DB_PASSWORD=********", "SUITE=MS"}));
+    view.BoutonCopier->click();
+    const QString copied = QApplication::clipboard()->text();
+    for (const char* secret : {"KaLbMc", "secret1", "empreinte", "code2", "secret3", "secret4"})
+        EXPECT_FALSE(copied.contains(QLatin1String(secret))) << secret;
 }
 
 TEST_F(ShellWindows, SuiteChoiceWrittenOnFirstRun)

@@ -223,8 +223,17 @@ void TFicheLaboratoire::BoutonOkClick()
         return ShowErrorAndFocus(kSaveError);
     }
     if (ui::prompts().confirm(
-            QStringLiteral("Définir ce laboratoire comme laboratoire par défaut pour toutes les stations d'épuration ?")))
-        applyLaboratoryToEveryPlant(Tag());
+            QStringLiteral("Définir ce laboratoire comme laboratoire par défaut pour toutes les stations d'épuration ?"))) {
+        try {
+            applyLaboratoryToEveryPlant(Tag());
+        } catch (const db::DbError& e) {
+            // The laboratory of the workstation is saved; the plants keep theirs.
+            ui::prompts().message(ui::MessageKind::Error,
+                                  QStringLiteral("Le laboratoire n'a pas pu être défini pour les stations d'épuration, "
+                                                 "qui gardent le leur : ")
+                                      + e.message());
+        }
+    }
     accept();
 }
 

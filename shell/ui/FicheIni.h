@@ -7,7 +7,9 @@ class QPushButton;
 
 namespace quendal {
 
-// Read-only view of the INI file, with a button that copies its text.
+// Read-only view of the INI file, with a button that copies its text. The
+// values of the "PASSWORD" section and of every key that names a password
+// are shown (and copied) as "********".
 class TFicheIni : public QDialog {
     Q_OBJECT
 public:

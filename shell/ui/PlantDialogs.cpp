@@ -1,5 +1,6 @@
 #include "shell/ui/PlantDialogs.h"
 
+#include "platform/db/Error.h"
 #include "platform/ui/Prompts.h"
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/PlantMaintenance.h"
@@ -14,6 +15,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <exception>
 
 namespace quendal {
 
@@ -141,9 +144,21 @@ QString ChangeCodeStation(QWidget* owner, const QString& aStep, const QString& c
     TFicheChangeCode dialog(owner, aStep);
     if (dialog.exec() != QDialog::Accepted)
         return aStep;
-    WaitCursor wait;
     const QString newCode = dialog.Code->text();
-    return changePlantCode(aStep, newCode) ? newCode : aStep;
+    QString failure;
+    try {
+        WaitCursor wait;
+        if (changePlantCode(aStep, newCode))
+            return newCode;
+        failure = QStringLiteral("la station garde le code %1.").arg(aStep);
+    } catch (const db::DbError& e) {
+        failure = e.message();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    ui::prompts().message(ui::MessageKind::Error,
+                          QStringLiteral("Le code de la station n'a pas pu être changé : ") + failure);
+    return aStep;
 }
 
 } // namespace quendal

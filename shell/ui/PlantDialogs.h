@@ -46,7 +46,8 @@ private:
 
 // Asks for confirmation and the new code, then changes it everywhere. Returns
 // the new code, the old one when nothing changed, or `current` when the user
-// answered No to the confirmation.
+// answered No to the confirmation. A change that fails is told to the user
+// (with the server's message when there is one) and gives the old code.
 QString ChangeCodeStation(QWidget* owner, const QString& aStep, const QString& current = {});
 
 } // namespace quendal

@@ -119,6 +119,21 @@ QStringList selectItems(const QString& list)
     return items;
 }
 
+// The text with the wildcards of LIKE (% and _) and its escape character
+// (a backslash) each preceded by a backslash, so that a pattern built on it
+// matches them literally.
+QString likeEscaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
 QString unquoted(const QString& name)
 {
     if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
@@ -468,11 +483,14 @@ std::optional<FilterStatement> buildFilterStatement(const QList<FilterCondition>
                 }
                 cond += lhs + QStringLiteral(" IN (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
             } else if (row.op == FilterOperator::Contient || row.op == FilterOperator::CommencePar) {
-                const QString v = folded ? row.value.toUpper() : row.value;
+                // The typed text is matched as it stands: its %, _ and
+                // backslashes are escaped, and the escape character is named
+                // so that PostgreSQL and SQLite read the pattern alike.
+                const QString v = likeEscaped(folded ? row.value.toUpper() : row.value);
                 const QString pattern = row.op == FilterOperator::Contient
                                             ? QLatin1Char('%') + v + QLatin1Char('%')
                                             : v + QLatin1Char('%');
-                cond += lhs + translation(row.op) + parameter(field, pattern);
+                cond += lhs + translation(row.op) + parameter(field, pattern) + QStringLiteral(" ESCAPE '\\'");
             } else {
                 const std::optional<QVariant> v = typed(row.value);
                 if (!v)

@@ -6,7 +6,8 @@
 // the filter, and the new statement of the list with its conditions in the
 // WHERE clause. Every value typed by the user reaches SQL as a bound
 // parameter: a "Parmi" list, a "Contient" text or a name with an apostrophe
-// never changes the statement.
+// never changes the statement. "Contient" and "Commence par" match the typed
+// text literally: its %, _ and backslashes are escaped (LIKE ... ESCAPE).
 
 #include "platform/db/Connection.h"
 #include "platform/db/Value.h"

@@ -128,7 +128,7 @@ TEST_F(CompanionTools, SuccessiveFiltersNarrowTheListUntilTheReset)
     filterWith("Nom", "Contient", QString::fromUtf8("d'é")); // apostrophe and accent, bound
     tools.Filtrer();
     EXPECT_EQ(codes(), QStringList{"MAIRIE"});
-    EXPECT_TRUE(query->sql().contains(QLatin1String("(UPPER(NOM) LIKE :NOM1)) AND ((UPPER(NOM) LIKE :NOM2)")))
+    EXPECT_TRUE(query->sql().contains(QLatin1String("(UPPER(NOM) LIKE :NOM1 ESCAPE '\\')) AND ((UPPER(NOM) LIKE :NOM2 ESCAPE '\\')")))
         << query->sql().toStdString();
     EXPECT_EQ(tools.FilterText(), QString::fromUtf8("(Nom Contient a)Et(Nom Contient d'é)"));
     EXPECT_TRUE(prompts.messages().isEmpty());

@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 using namespace quendal;
 using quendal::testing::whenModal;
 using quendal::testsupport::DatabaseTest;
@@ -45,8 +48,12 @@ public:
     void InsertEdit(const QString& keyValues, TDataSetState state) override
     {
         cards << (keyValues + (state == dsEdit ? QStringLiteral(" (edit)") : QStringLiteral(" (insert)")));
+        if (save)
+            save(keyValues);
     }
     QStringList cards;
+    // What the card does when it is validated.
+    std::function<void(const QString& keyValues)> save;
 };
 
 const QString kOrgs = QStringLiteral("SELECT CODE, NOM FROM L_ORGS ORDER BY CODE");
@@ -124,6 +131,40 @@ TEST_F(DefaultListTest, DoubleClickEnterAndAddOpenTheCards)
     QTest::keyClick(w.LaGrille, Qt::Key_M, Qt::ControlModifier);
     QTest::keyClick(w.LaGrille, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(w.cards, (QStringList{"LAB1 (edit)", "MAIRIE (edit)", "MAIRIE (edit)", " (insert)"}));
+}
+
+TEST_F(DefaultListTest, ACardThatCannotSaveShowsWhyAndTheListStaysOnItsRow)
+{
+    conn().exec("ALTER TABLE l_orgs ALTER COLUMN nom SET NOT NULL");
+    ListeIntervenants w(conn(), kOrgs);
+    show(w);
+    w.save = [&](const QString& key) {
+        w.LaRequete->moveTo(0); // the card moved the list before it failed
+        conn().exec("UPDATE l_orgs SET nom = NULL WHERE code = :CODE", {{"CODE", key}});
+    };
+    w.LaRequete->moveTo(2);
+    QTest::keyClick(w.LaGrille, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(w.cards, QStringList{"MAIRIE (edit)"});
+    const QStringList errors = prompts.messages(ui::MessageKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Erreur : "))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("nom"))) << errors[0].toStdString(); // the server's message
+    EXPECT_EQ(current(w), QStringLiteral("MAIRIE"));
+    EXPECT_TRUE(w.isVisible());
+
+    // A new row's card that fails the same way: the message, and the list as it was.
+    w.save = [](const QString&) { throw std::runtime_error("Le code existe déjà."); };
+    QTest::keyClick(w.LaGrille, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Error).value(1), QStringLiteral("Erreur : Le code existe déjà."));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Liste des intervenants - 4 enregistrements"));
+    EXPECT_EQ(current(w), QStringLiteral("MAIRIE"));
+
+    // The window goes on working.
+    w.save = nullptr;
+    w.LaRequete->moveTo(1);
+    QTest::keyClick(w.LaGrille, Qt::Key_Return);
+    EXPECT_EQ(w.cards.last(), QStringLiteral("LAB1 (edit)"));
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Error).size(), 2);
 }
 
 TEST_F(DefaultListTest, DeletionIsConfirmedFirst)

@@ -106,21 +106,21 @@ TEST_F(FilterRulesDb, RowsGiveTextStatementParametersAndRows)
          {row("NOM", "Commune", FieldType::Text, FilterOperator::Contient, "pont")},
          false,
          "(Commune Contient pont)",
-         "(UPPER(NOM) LIKE :NOM1)",
+         "(UPPER(NOM) LIKE :NOM1 ESCAPE '\\')",
          {{"NOM1", "%PONT%"}},
          {"27467", "38311"}},
         {"accented letters are upper-cased on both sides",
          {row("NOM", "Commune", FieldType::Text, FilterOperator::Contient, QString::fromUtf8("étienne"))},
          false,
          QString::fromUtf8("(Commune Contient étienne)"),
-         "(UPPER(NOM) LIKE :NOM1)",
+         "(UPPER(NOM) LIKE :NOM1 ESCAPE '\\')",
          {{"NOM1", QString::fromUtf8("%ÉTIENNE%")}},
          {"42218"}},
         {"begins with, case kept",
          {row("NOM", "Commune", FieldType::Text, FilterOperator::CommencePar, "Le ")},
          true,
          "(Commune Commence par Le)", // the readable text is trimmed after each part
-         "(NOM LIKE :NOM1)",
+         "(NOM LIKE :NOM1 ESCAPE '\\')",
          {{"NOM1", "Le %"}},
          {"38311"}},
         {"an apostrophe stays a value",
@@ -220,7 +220,7 @@ TEST_F(FilterRulesDb, SuccessiveFiltersNarrowTheListWithFreshParameterNames)
         buildFilterStatement(second, a->sql, a->params.keys(), FilterTarget::Query, false);
     ASSERT_TRUE(b);
     EXPECT_EQ(b->sql, QStringLiteral("SELECT NUMERO, NOM, DEP, POP, SURFACE, MAJ, ACTIF FROM T_COMMUNES "
-                                     "WHERE ((UPPER(NOM) LIKE :NOM1)) AND ((UPPER(NOM) <> :NOM2) AND "
+                                     "WHERE ((UPPER(NOM) LIKE :NOM1 ESCAPE '\\')) AND ((UPPER(NOM) <> :NOM2) AND "
                                      "(UPPER(DEP) IN (:DEP1, :DEP2, :DEP3, :DEP4))) ORDER BY NUMERO"));
     EXPECT_EQ(b->params.value("NOM2"), QVariant("LYON"));
     EXPECT_FALSE(b->params.contains("NOM1"));
@@ -261,6 +261,71 @@ TEST_F(FilterRulesDb, ListsHeldInMemoryGetPlainComparisonsOfTheirFields)
         numeros << list["NUMERO"].toString();
     // The comparison keeps the case: "lyon" is not "Lyon".
     EXPECT_EQ(numeros, (QStringList{"42218", "45234", "69123"}));
+}
+
+// "%", "_" and "\" typed by the user are characters to find, not wildcards:
+// on the database's lists and on the lists held in memory (SQLite) alike.
+TEST_F(FilterRulesDb, WildcardsTypedInContainsAndBeginsWithAreMatchedLiterally)
+{
+    conn().exec(QStringLiteral("DROP TABLE IF EXISTS t_libelles"));
+    conn().exec(QStringLiteral("CREATE TABLE t_libelles (code varchar(2) PRIMARY KEY, lib varchar(20))"));
+    conn().exec(QStringLiteral("INSERT INTO t_libelles VALUES ('1', 'Taux 100%'), ('2', 'Taux 1000'), "
+                               "('3', 'a_b'), ('4', 'axb'), ('5', :BS), ('6', 'cd'), ('7', 'C\\D')"),
+                {{"BS", QStringLiteral("c\\d")}});
+    const QString sql = QStringLiteral("SELECT CODE, LIB FROM T_LIBELLES ORDER BY CODE");
+    db::Query source(conn(), sql);
+    source.open();
+    ASSERT_EQ(source.record(4)["LIB"].toString(), QStringLiteral("c\\d"));
+
+    // SQLite's LIKE ignores the case of ASCII letters: the cases on case are
+    // run on the server only.
+    struct Case {
+        FilterOperator op;
+        const char* value;
+        bool caseSensitive;
+        QStringList codes;
+        bool inMemoryToo;
+    };
+    const QList<Case> cases = {
+        {FilterOperator::Contient, "%", true, {"1"}, true},
+        {FilterOperator::Contient, "0%", true, {"1"}, true},
+        {FilterOperator::CommencePar, "a_", true, {"3"}, true},
+        {FilterOperator::CommencePar, "_", true, {}, true},
+        {FilterOperator::Contient, "\\", true, {"5", "7"}, true},
+        {FilterOperator::Contient, "c\\d", true, {"5"}, false},
+        {FilterOperator::Contient, "c\\d", false, {"5", "7"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + (c.op == FilterOperator::Contient ? " contains" : " begins"));
+        const QList<FilterCondition> rows = {row("LIB", "Libellé", FieldType::Text, c.op, QString::fromLatin1(c.value))};
+
+        const std::optional<FilterStatement> onServer =
+            buildFilterStatement(rows, sql, {}, FilterTarget::Query, c.caseSensitive);
+        ASSERT_TRUE(onServer);
+        db::Query q(conn(), onServer->sql);
+        q.bind(onServer->params);
+        q.open();
+        QStringList codes;
+        for (q.first(); !q.eof(); q.next())
+            codes << q["CODE"].toString();
+        EXPECT_EQ(codes, c.codes) << "PostgreSQL: " << onServer->sql.toStdString();
+
+        if (!c.inMemoryToo)
+            continue;
+        db::VirtualQuery list;
+        list.addSource(QStringLiteral("T_LIBELLES"), &source);
+        const std::optional<FilterStatement> inMemory =
+            buildFilterStatement(rows, sql, {}, FilterTarget::Other, c.caseSensitive);
+        ASSERT_TRUE(inMemory);
+        list.setSql(inMemory->sql);
+        for (auto it = inMemory->params.begin(); it != inMemory->params.end(); ++it)
+            list.bind(it.key(), it.value());
+        list.open();
+        codes.clear();
+        for (list.first(); !list.eof(); list.next())
+            codes << list["CODE"].toString();
+        EXPECT_EQ(codes, c.codes) << "SQLite: " << inMemory->sql.toStdString();
+    }
 }
 
 TEST(FilterRules, OperatorsOfferedByFieldTypeAndList)

@@ -236,7 +236,7 @@ TEST_F(FiltrerUniTest, OkChecksTheRowsAndBuildsTheResults)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.GetRealFilter(), QString::fromUtf8("(POP Inférieur 60000)Et(Commune Contient é)"));
     EXPECT_EQ(dialog.GetNewWhere(), QStringLiteral("SELECT NUMERO, NOM, DEP, POP, MAJ, ACTIF FROM T_VILLES "
-                                                   "WHERE (POP < :POP1) AND (UPPER(NOM) LIKE :NOM1) "
+                                                   "WHERE (POP < :POP1) AND (UPPER(NOM) LIKE :NOM1 ESCAPE '\\') "
                                                    "ORDER BY NUMERO"));
     EXPECT_EQ(dialog.GetNewParams().value("NOM1"), QVariant(QString::fromUtf8("%É%")));
     EXPECT_TRUE(dialog.GetNewFilter().isEmpty());

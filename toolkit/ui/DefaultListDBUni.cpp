@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace quendal {
 
 TFormDefaultListDBUni::TFormDefaultListDBUni(QWidget* parent, db::Connection& connection) : QDialog(parent)
@@ -136,11 +138,27 @@ void TFormDefaultListDBUni::Modifier()
 {
     if (!acts(MenuModifier))
         return;
+    openCard(DBTools->CurrentKeyText(), dsEdit);
+}
+
+void TFormDefaultListDBUni::openCard(const QString& keyValues, TDataSetState state)
+{
+    db::Dataset* ds = dataset();
+    const int row = ds && ds->isOpen() ? ds->currentRow() : -1;
+    QString failure;
     try {
-        InsertEdit(DBTools->CurrentKeyText(), dsEdit);
-    } catch (...) {
-        // The card's failure leaves the list as it was.
+        InsertEdit(keyValues, state);
+        return;
+    } catch (const db::DbError& e) {
+        failure = e.message();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
     }
+    // The card could not save: the user learns why, and the list stays on
+    // the row that was being edited, ready for another try.
+    if (row >= 0 && dataset() == ds && ds->isOpen() && ds->currentRow() != row)
+        ds->moveTo(row);
+    ui::prompts().message(ui::MessageKind::Error, QStringLiteral("Erreur : ") + failure);
 }
 
 void TFormDefaultListDBUni::InsertEdit(const QString&, TDataSetState) {}
@@ -176,10 +194,7 @@ void TFormDefaultListDBUni::MenuAjouterClick()
 {
     if (!acts(MenuAjouter))
         return;
-    try {
-        InsertEdit(QString(), dsInsert);
-    } catch (...) {
-    }
+    openCard(QString(), dsInsert);
     UpdateCaption();
 }
 

@@ -65,7 +65,9 @@ public:
 
     // Opens the card of a row: an empty key and dsInsert for a new row, the
     // key values joined by ";" and dsEdit for an existing one. The base form
-    // has no card.
+    // has no card. A DbError or other std::exception raised by it (a card
+    // that could not save) is shown to the user as "Erreur : " and its
+    // message, and the list stays on the row that was being edited.
     virtual void InsertEdit(const QString& keyValues, TDataSetState state);
 
     // Handlers of the grid and the menu.
@@ -88,6 +90,8 @@ protected:
 
 private:
     bool acts(const QAction* item) const { return item->isVisible() && item->isEnabled(); }
+    // InsertEdit, its failure shown.
+    void openCard(const QString& keyValues, TDataSetState state);
 
     db::Dataset* m_table = nullptr;
     bool m_opened = false;

@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <stdexcept>
 
 using namespace quendal;
 using namespace quendal::enginetest;
@@ -187,6 +188,45 @@ TEST_F(ComplianceTest, BatchUpdaterWritesGoodRowsWhenABatchFails)
               (QStringList{QStringLiteral("new \"1\""), QStringLiteral("new \"2\""), QStringLiteral("new \"3\""),
                            QStringLiteral("new \"4\""), QStringLiteral("old"), QStringLiteral("new \"6\""),
                            QStringLiteral("new \"7\"")}));
+}
+
+TEST_F(ComplianceTest, BatchUpdaterRefusesARowOfAnotherShape)
+{
+    exec(QStringLiteral("CREATE TEMP TABLE test_shape (k text PRIMARY KEY, d timestamp, v text)"));
+    exec(QStringLiteral("INSERT INTO test_shape VALUES ('k1', '2024-01-01', 'old'), ('k2', '2024-01-01', 'old')"));
+    struct Case {
+        const char* name;
+        QVariantList key;
+        QVariantList values;
+    };
+    const QList<Case> cases = {
+        {"a key too short", {QStringLiteral("k1")}, {QStringLiteral("new")}},
+        {"a key too long", {QStringLiteral("k1"), day(2024, 1, 1), 3}, {QStringLiteral("new")}},
+        {"no value", {QStringLiteral("k1"), day(2024, 1, 1)}, {}},
+        {"one value too many", {QStringLiteral("k1"), day(2024, 1, 1)}, {QStringLiteral("new"), QStringLiteral("x")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::Transaction t(conn());
+        BatchUpdater u(conn(), QStringLiteral("test_shape"),
+                       {{QStringLiteral("k"), QStringLiteral("text")}, {QStringLiteral("d"), QStringLiteral("timestamp")}},
+                       {{QStringLiteral("v"), QStringLiteral("text")}});
+        try {
+            u.addRow(c.key, c.values);
+            ADD_FAILURE() << "the row was taken";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_TRUE(QString::fromStdString(e.what()).startsWith(QStringLiteral("Mise à jour de test_shape : ")))
+                << e.what();
+        }
+        // The batch stays whole: a good row after the refused one is written alone.
+        u.addRow({QStringLiteral("k2"), day(2024, 1, 1)}, {QStringLiteral("new")});
+        u.finish();
+        t.commit();
+        EXPECT_EQ(u.updated(), 1);
+        EXPECT_EQ(rows(QStringLiteral("SELECT k || '=' || v FROM test_shape ORDER BY k")),
+                  (QStringList{QStringLiteral("k1=old"), QStringLiteral("k2=new")}));
+        exec(QStringLiteral("UPDATE test_shape SET v = 'old'"));
+    }
 }
 
 } // namespace

@@ -130,6 +130,44 @@ TEST_F(ConnectionTest, CreatesAndListsDatabasesWithQuotedNames)
     conn().exec(QStringLiteral("DROP DATABASE ") + quoteIdentifier(name));
 }
 
+// The databases the program creates sort French text as French users
+// expect, whatever the locale of the server's cluster.
+TEST_F(ConnectionTest, ACreatedDatabaseSortsFrenchTextTheFrenchWay)
+{
+    const QString name = QStringLiteral("qt_collation_%1").arg(conn().backendPid());
+    conn().createDatabase(name);
+    Query info(conn(), QStringLiteral("SELECT datlocprovider::text AS provider, daticulocale FROM pg_database"
+                                      " WHERE datname = :N"));
+    info.bind("N", name);
+    info.open();
+    EXPECT_EQ(info["PROVIDER"].toString(), QStringLiteral("i"));
+    EXPECT_EQ(info["DATICULOCALE"].toString(), QStringLiteral("fr-FR"));
+    {
+        ConnectionParams p = database().params();
+        p.database = name;
+        Connection created(p);
+        created.open();
+        created.exec(QStringLiteral("CREATE TABLE stations (nom varchar(60))"));
+        created.exec(QString::fromUtf8("INSERT INTO stations VALUES ('Zèbre'), ('Abbeville'), ('écluse'), "
+                                       "('Écluse'), ('abbaye'), ('Eau'), ('zèbre'), ('Étang')"));
+        Query q(created, QStringLiteral("SELECT nom FROM stations ORDER BY nom"));
+        q.open();
+        QStringList names;
+        for (q.first(); !q.eof(); q.next())
+            names << q["NOM"].toString();
+        // Accents and case count only after the letters: "Écluse" among the
+        // E, before "Zèbre"; "abbaye" before "Abbeville"; small letters first
+        // where nothing else differs.
+        EXPECT_EQ(names, QString::fromUtf8("abbaye Abbeville Eau écluse Écluse Étang zèbre Zèbre").split(' '));
+    }
+    conn().exec(QStringLiteral("DROP DATABASE ") + quoteIdentifier(name));
+
+    // The suites' own databases are made the same way.
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT daticulocale FROM pg_database WHERE datname = current_database()"))
+                  .toString(),
+              QStringLiteral("fr-FR"));
+}
+
 TEST_F(ConnectionTest, RefusedConnectionRaisesAndStaysClosed)
 {
     ConnectionParams p = database().params();

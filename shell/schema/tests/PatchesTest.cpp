@@ -72,6 +72,26 @@ TEST(Patches, ParameterNamesInsertedBeforeTheWideningFitTheirColumns)
     EXPECT_EQ(rows, 26 + 2 + 105 + 31 + 6 + 1);
 }
 
+// The statements of the patches hold no value written in by the program: a
+// statement built from a template binds what changes from one run to the next.
+TEST(Patches, TemplatedStatementsBindTheirValues)
+{
+    std::vector<const PatchStep*> bound;
+    for (const auto& p : versionPatches())
+        for (const PatchStep& step : p.steps)
+            if (!step.params.isEmpty())
+                bound.push_back(&step);
+    ASSERT_EQ(bound.size(), 6u); // the six reuse types of patch 13
+    QStringList codes;
+    for (const PatchStep* step : bound) {
+        EXPECT_EQ(step->sql, QStringLiteral("INSERT INTO L_TYPE_OUVR_VLC (CODE_TYPE_OUVRAGE,LIBELLE,GELE)"
+                                            " VALUES (:CODE_TYPE_OUVRAGE,:LIBELLE,'N')"));
+        EXPECT_FALSE(step->params.value(QStringLiteral("LIBELLE")).toString().contains(QStringLiteral("''")));
+        codes << step->params.value(QStringLiteral("CODE_TYPE_OUVRAGE")).toString();
+    }
+    EXPECT_EQ(codes, (QStringList{"AGRI", "ARRO", "GOLF", "INDU", "NATU", "AUTR"}));
+}
+
 // The statement without the comment lines that stand before it.
 QString withoutComments(const QString& statement)
 {

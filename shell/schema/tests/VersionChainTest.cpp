@@ -119,6 +119,10 @@ TEST_F(VersionChainTest, FromVersionOneReachesTheCurrentVersionWithTheBaseSchema
     EXPECT_EQ(rowCount(db.conn(), QStringLiteral("L_LIB_SPE")), 2);
     EXPECT_EQ(rowCount(db.conn(), QStringLiteral("L_TYPE_LOCPT")), 2);
     EXPECT_EQ(rowCount(db.conn(), QStringLiteral("L_TYPE_OUVR_VLC")), 6);
+    EXPECT_EQ(db.conn()
+                  .scalar(QStringLiteral("SELECT LIBELLE FROM L_TYPE_OUVR_VLC WHERE CODE_TYPE_OUVRAGE = 'ARRO'"))
+                  .toString(),
+              QStringLiteral("Eaux usées traitées utilisées pour l'arrosage des espaces verts (hors golf)"));
     EXPECT_EQ(rowCount(db.conn(), QStringLiteral("L_TYPE_FLUX")), 1);
     EXPECT_EQ(rowCount(db.conn(), QStringLiteral("L_TYPE_PARAMETRE3")), 1);
     // Patch 20 froze 7429, which patch 17 had inserted as valid.
@@ -140,7 +144,7 @@ TEST_F(VersionChainTest, EveryStatementIsLoggedBeforeItRuns)
         QStringLiteral("DROP TABLE IF EXISTS LOCK_DATABASE"),
         QStringLiteral("DELETE FROM L_TYPE_PARAMETRE3 WHERE (CODE_TYPE = 'G')"),
         QStringLiteral("INSERT INTO L_TYPE_PARAMETRE3 (CODE_TYPE,LIBELLE) VALUES ('G','Général')"),
-        QStringLiteral("INSERT INTO BASE_STATUT (ID,BASE_VERSION,BASE_DATE) VALUES (2,'1.0.1',:BASE_DATE)"),
+        QStringLiteral("INSERT INTO BASE_STATUT (ID,BASE_VERSION,BASE_DATE) VALUES (:ID,:BASE_VERSION,:BASE_DATE)"),
         QStringLiteral("Mise à jour de la version 1.0.0 à la version 1.0.1 terminée avec succès."),
         QString(),
     };
