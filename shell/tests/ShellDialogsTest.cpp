@@ -243,8 +243,8 @@ TEST_F(DialogsTest, AFailedCodeChangeSaysSoAndKeepsTheOldCode)
     EXPECT_EQ(code, QStringLiteral("A"));
     const QStringList errors = prompts.messages(ui::MessageKind::Error);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Le code de la station n'a pas pu être changé : ")))
-        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("n'a pas pu être changé"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("refus"))) << errors[0].toStdString(); // the server's message
     EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM T_STEP WHERE S_ID = 'A'")).toInt(), 1);
     EXPECT_EQ(c().scalar(QStringLiteral("SELECT S_ID FROM T_REJET")).toString(), QStringLiteral("A"));
     c().exec(QStringLiteral("DELETE FROM T_REJET"));

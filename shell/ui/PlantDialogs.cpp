@@ -145,19 +145,23 @@ QString ChangeCodeStation(QWidget* owner, const QString& aStep, const QString& c
     if (dialog.exec() != QDialog::Accepted)
         return aStep;
     const QString newCode = dialog.Code->text();
-    QString failure;
+    QString message;
     try {
         WaitCursor wait;
-        if (changePlantCode(aStep, newCode))
+        QString reason;
+        if (changePlantCode(aStep, newCode, &reason))
             return newCode;
-        failure = QStringLiteral("la station garde le code %1.").arg(aStep);
+        // The core's reason is a whole sentence; without one, say what stays.
+        message = reason.isEmpty() ? QStringLiteral("Le code de la station n'a pas pu être changé : la station garde "
+                                                    "le code %1.")
+                                         .arg(aStep)
+                                   : reason;
     } catch (const db::DbError& e) {
-        failure = e.message();
+        message = QStringLiteral("Le code de la station n'a pas pu être changé : ") + e.message();
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        message = QStringLiteral("Le code de la station n'a pas pu être changé : ") + QString::fromUtf8(e.what());
     }
-    ui::prompts().message(ui::MessageKind::Error,
-                          QStringLiteral("Le code de la station n'a pas pu être changé : ") + failure);
+    ui::prompts().message(ui::MessageKind::Error, message);
     return aStep;
 }
 
