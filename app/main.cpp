@@ -1,6 +1,7 @@
 // The program entry: start-up, then the main window and its event loop. The
 // windows and computations of every part of the program are registered here.
 
+#include "engine/formulas/RegulatoryPoints.h"
 #include "engine/results/CalculGlobal.h"
 #include "engine/results/InstallSteps.h"
 #include "shell/core/FirstFill.h"
@@ -24,6 +25,9 @@ void registerWindows()
     windows().calculGlobal = [](const QString& plant, const QDateTime& from, const QDateTime& to) {
         results::CalculGlobal(plant.isEmpty() ? results::CodeList{} : results::CodeList{plant}, {}, QString(), from,
                               to, false, true);
+    };
+    windows().regulatoryPlants = [] {
+        formulas::PtPhysique_To_PtLogique_Reglementaire({}, QString(), 0, 0, std::nullopt, std::nullopt, false);
     };
 }
 
