@@ -8,6 +8,8 @@
 #include "platform/db/Value.h"
 #include "platform/ui/Prompts.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace quendal::formulas {
@@ -134,6 +136,8 @@ void FormulaRun::runWork(int position)
     m_progressPosition = 0;
 
     db::Transaction transaction(m_connection);
+    // On a failure the rows not yet sent are dropped before the rollback.
+    const auto dropWriter = qScopeGuard([this] { m_writer.reset(); });
     QList<int> regulatory;
     for (const auto& [ptm, p] : m_points)
         if (p.regulatory)

@@ -9,6 +9,7 @@ void FormulaDbTest::SetUp()
     EngineTest::SetUp();
     exec(QStringLiteral("TRUNCATE l_type_locpt, t_pluvio_step"));
     exec(QStringLiteral("ALTER TABLE t_mesures_step DROP CONSTRAINT IF EXISTS test_reject"));
+    exec(QStringLiteral("DROP TRIGGER IF EXISTS test_refuse ON t_mesures_step"));
     exec(QStringLiteral(
         "INSERT INTO l_type_locpt (code, categorie, file, f_analysee, support) VALUES"
         " ('2', 'P', 'E', '23', '3'), ('A2', 'R', 'E', '23', '3'), ('A3', 'R', 'E', '23', '3'),"
@@ -30,6 +31,7 @@ void FormulaDbTest::SetUp()
 void FormulaDbTest::TearDown()
 {
     exec(QStringLiteral("ALTER TABLE t_mesures_step DROP CONSTRAINT IF EXISTS test_reject"));
+    exec(QStringLiteral("DROP TRIGGER IF EXISTS test_refuse ON t_mesures_step"));
     EngineTest::TearDown();
 }
 

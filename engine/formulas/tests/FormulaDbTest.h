@@ -17,6 +17,15 @@ inline QDate d(int day)
 
 // A measurement of T_MESURES_STEP; metadata not given take their defaults.
 struct Row {
+    Row() = default;
+    Row(int ptm_, const QDate& date_, const QString& param_, double value_,
+        const QString& finalite_ = QStringLiteral("1"), const QString& codeRem_ = QStringLiteral("1"),
+        const QString& fraction_ = QStringLiteral("23"))
+        : ptm(ptm_), date(date_), param(param_), value(value_), finalite(finalite_), codeRem(codeRem_),
+          fraction(fraction_)
+    {
+    }
+
     int ptm = 0;
     QDate date;
     QString param;

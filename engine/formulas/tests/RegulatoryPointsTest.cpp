@@ -368,6 +368,34 @@ TEST_F(RegulatoryPointsTest, PlantsInTurn)
                                      QStringLiteral("Station : P2 - Finalité 1 (2 sur 2) ")}));
 }
 
+TEST_F(RegulatoryPointsTest, EachPlantCommitsOnItsOwn)
+{
+    const QString p2 = QStringLiteral("P2");
+    addPlant(p2);
+    const int q1 = point(p2, QStringLiteral("2"), QStringLiteral("Q1"));
+    const int b4 = point(p2, QStringLiteral("A4"), QStringLiteral("B4"), QStringLiteral("[%1].[D]*2").arg(q1));
+    measure(q1, d(1), "1552", 5);
+    measure(ph3, d(1), "1552", 350);
+    PtPhysique_To_PtLogique_Reglementaire(conn(), {kP1, p2}, {}, 0, 0, std::nullopt, std::nullopt, true);
+    const QStringList before{QStringLiteral("A4|2024-03-01|1|1552|23|350|1|O"),
+                             QStringLiteral("B4|2024-03-01|1|1552|23|10|1|O")};
+    ASSERT_EQ(regulatoryRows(), before);
+
+    // The second plant's deletion fails: the first plant's new values are
+    // committed, the second plant keeps its former ones.
+    exec(QStringLiteral("CREATE OR REPLACE FUNCTION test_refuse_delete() RETURNS trigger LANGUAGE plpgsql AS"
+                        " $$ BEGIN IF OLD.code_ptm = %1 THEN RAISE EXCEPTION 'refusé'; END IF; RETURN OLD; END $$")
+             .arg(b4));
+    exec(QStringLiteral("CREATE TRIGGER test_refuse BEFORE DELETE ON t_mesures_step FOR EACH ROW"
+                        " EXECUTE FUNCTION test_refuse_delete()"));
+    exec(QStringLiteral("UPDATE t_mesures_step SET valeur = valeur + 1 WHERE par_calcul = 'N'"));
+    EXPECT_THROW(PtPhysique_To_PtLogique_Reglementaire(conn(), {kP1, p2}, {}, 0, 0, std::nullopt, std::nullopt, true),
+                 db::DbError);
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(regulatoryRows(), (QStringList{QStringLiteral("A4|2024-03-01|1|1552|23|351|1|O"),
+                                             QStringLiteral("B4|2024-03-01|1|1552|23|10|1|O")}));
+}
+
 TEST_F(RegulatoryPointsTest, AHostilePlantCodeIsJustACode)
 {
     const QString hostile = QStringLiteral("X');DROP--");
