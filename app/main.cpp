@@ -1,35 +1,22 @@
 // The program entry: start-up, then the main window and its event loop. The
-// windows and computations of every part of the program are registered here.
+// windows and computations of every part of the program are registered first
+// (Registration.cpp).
 
 #include "Application.h"
+#include "Registration.h"
 #include "engine/results/CalculGlobal.h"
-#include "engine/results/InstallSteps.h"
 #include "shell/core/FirstFill.h"
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/Startup.h"
 #include "shell/ui/Principale.h"
 #include "shell/ui/QtFileChooser.h"
 #include "shell/ui/StartupWindows.h"
-#include "shell/ui/WindowRegistry.h"
 #include "toolkit/ui/ToolkitPrompts.h"
 #include "toolkit/ui/WindowGuard.h"
 
 #include <cstdio>
 
-namespace {
-
 using namespace quendal;
-
-void registerWindows()
-{
-    results::installDailyAndMonthlySteps();
-    windows().calculGlobal = [](const QString& plant, const QDateTime& from, const QDateTime& to) {
-        results::CalculGlobal(plant.isEmpty() ? results::CodeList{} : results::CodeList{plant}, {}, QString(), from,
-                              to, false, true);
-    };
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -43,7 +30,7 @@ int main(int argc, char** argv)
     FicheModuleDonnees = &dataModule;
     int status = 0;
     try {
-        registerWindows();
+        registerEverything();
 
         StartupHost host = windowStartupHost();
         FirstFillHooks fill;

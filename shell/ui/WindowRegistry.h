@@ -39,6 +39,10 @@ struct WindowRegistry {
     // The general computation over one plant (empty: every plant) and a
     // period, not verbose, collection systems included.
     std::function<void(const QString& plant, const QDateTime& from, const QDateTime& to)> calculGlobal;
+    // The computed values of every plant's regulatory points, all
+    // finalities, over the whole span of the measurements, silent (the
+    // tools window's purge runs it before the general computation).
+    std::function<void()> regulatoryPlants;
 };
 
 WindowRegistry& windows();
