@@ -21,6 +21,7 @@ using namespace quendal;
 void registerWindows()
 {
     results::installDailyAndMonthlySteps();
+    results::installAnnualSteps();
     windows().calculGlobal = [](const QString& plant, const QDateTime& from, const QDateTime& to) {
         results::CalculGlobal(plant.isEmpty() ? results::CodeList{} : results::CodeList{plant}, {}, QString(), from,
                               to, false, true);
