@@ -220,11 +220,21 @@ void CalculConformA(db::Connection& connection, const CodeList& plants, const QD
     std::set<QString> withResults;
     std::set<int> resultYears;
     {
-        db::Query q(connection, QStringLiteral("SELECT CODE_OUVR,CAST(EXTRACT(YEAR FROM MIN(DATE_MESURE)) AS integer) AS A1,"
-                                               "CAST(EXTRACT(YEAR FROM MAX(DATE_MESURE)) AS integer) AS A2 FROM T_RESULT_J "
-                                               "WHERE (DATE_MESURE >= :FIRST) AND (DATE_MESURE < :END) "
-                                               "AND (TYPE_OUVRAGE = 'STEP') AND (TYPE_OUVRAGE_LOC = '3')")
-                                    + plantFilter + QStringLiteral(" GROUP BY CODE_OUVR"));
+        // For a selection, each plant's first and last day through the
+        // table's key; for every plant, one pass over the years.
+        const QString span = QStringLiteral("(SELECT CAST(EXTRACT(YEAR FROM %1(J.DATE_MESURE)) AS integer) FROM T_RESULT_J J "
+                                            "WHERE (J.CODE_OUVR = S.CODE) AND (J.TYPE_OUVRAGE_LOC = '3') "
+                                            "AND (J.TYPE_OUVRAGE = 'STEP') AND (J.DATE_MESURE >= :FIRST) "
+                                            "AND (J.DATE_MESURE < :END))");
+        db::Query q(connection,
+                    plants.isEmpty()
+                        ? QStringLiteral("SELECT CODE_OUVR,CAST(EXTRACT(YEAR FROM MIN(DATE_MESURE)) AS integer) AS A1,"
+                                         "CAST(EXTRACT(YEAR FROM MAX(DATE_MESURE)) AS integer) AS A2 FROM T_RESULT_J "
+                                         "WHERE (DATE_MESURE >= :FIRST) AND (DATE_MESURE < :END) "
+                                         "AND (TYPE_OUVRAGE = 'STEP') AND (TYPE_OUVRAGE_LOC = '3') GROUP BY CODE_OUVR")
+                        : QStringLiteral("SELECT * FROM (SELECT S.CODE AS CODE_OUVR,%1 AS A1,%2 AS A2 "
+                                         "FROM UNNEST(CAST(:STEPS AS text[])) AS S(CODE)) T WHERE A1 IS NOT NULL")
+                              .arg(span.arg(QStringLiteral("MIN")), span.arg(QStringLiteral("MAX"))));
         q.bind(p);
         q.open();
         int first = 0, last = 0;
