@@ -14,6 +14,7 @@ namespace {
 void registerResults()
 {
     results::installDailyAndMonthlySteps();
+    results::installAnnualSteps();
     windows().calculGlobal = [](const QString& plant, const QDateTime& from, const QDateTime& to) {
         results::CalculGlobal(plant.isEmpty() ? results::CodeList{} : results::CodeList{plant}, {}, QString(), from,
                               to, false, true);

@@ -1,6 +1,7 @@
 #include "engine/results/MonthlyResults.h"
 
 #include "engine/results/CalcLog.h"
+#include "engine/results/FluxCoefficients.h"
 #include "engine/results/PlantObligations.h"
 #include "engine/results/StepSupport.h"
 
@@ -9,7 +10,6 @@
 #include "platform/db/Value.h"
 
 #include <QDate>
-#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -156,39 +156,13 @@ struct MonthRow {
     MonthFigures figures;
 };
 
-// The load divisors of the parameters' water units, asked once per run.
-class WaterUnits {
-public:
-    explicit WaterUnits(db::Connection& c) : m_c(c) {}
-
-    double coef(const QString& param)
-    {
-        const auto it = m_cache.constFind(param);
-        if (it != m_cache.constEnd())
-            return *it;
-        // A parameter may have several unit rows: the first in order of its
-        // measured unit counts. No row: no divisor (0).
-        const QVariant v = m_c.scalar(QStringLiteral(
-            "SELECT B.COEF_FLUX FROM L_J_PARAM_UNITE A,L_UNITES B WHERE (A.CODE = :CODE) "
-            "AND (A.CODE_UNITE_T = B.CODE_UNITE) ORDER BY A.CODE_UNITE_S LIMIT 1"),
-            {{QStringLiteral("CODE"), param}});
-        const double c = db::toDouble(v);
-        m_cache.insert(param, c);
-        return c;
-    }
-
-private:
-    db::Connection& m_c;
-    QHash<QString, double> m_cache;
-};
-
 double nullable(const db::Field& f)
 {
     return f.isNull() ? std::numeric_limits<double>::quiet_NaN() : f.toDouble();
 }
 
 std::vector<MonthRow> computePlant(db::Connection& c, const QString& plant, const db::Params& params,
-                                   const QString& paramFilter, const MonthRange& range, WaterUnits& units,
+                                   const QString& paramFilter, const MonthRange& range, FluxCoefficients& units,
                                    StepProgress& progress)
 {
     PlantObligations obligations;
@@ -223,7 +197,7 @@ std::vector<MonthRow> computePlant(db::Connection& c, const QString& plant, cons
     auto closeMonth = [&] {
         if (days.empty())
             return;
-        const double coef = units.coef(param);
+        const double coef = units.of(param);
         const LocalThresholds t = localThresholds(obligations.local(param, year), obligations.months(year), month);
         MonthRow row{param, year, month, monthFigures(days, coef, t)};
         if (row.figures.hasRow)
@@ -329,7 +303,7 @@ void CalculResultM(db::Connection& connection, const CodeList& plants, const Cod
     }
 
     StepProgress progress(QStringLiteral(" "), pairs, QStringLiteral("Calcul : Résultats mensuels"));
-    WaterUnits units(connection);
+    FluxCoefficients units(connection);
     for (const QString& plant : plantsToRebuild(found, plants)) {
         const std::vector<MonthRow> rows = computePlant(connection, plant, p, paramFilter, range, units, progress);
         rebuildPlant(

@@ -12,16 +12,19 @@
 // daily flows at every point, local obligations with a summer special case
 // and a few exceptional events, over 2019 to 2023.
 //
-// The first table times the whole road; the second the daily results, the
-// exceedances and the monthly results one by one, with their own floor.
+// The first table times the whole road, every step installed, with the
+// reference inflow of the plant's settings and flows; the second the daily
+// results, the exceedances and the monthly results one by one, the third the
+// annual results and the plant conformity, each with its own floor.
 
+#include "engine/results/AnnualResults.h"
 #include "engine/results/CalcLog.h"
 #include "engine/results/CalculGlobal.h"
 #include "engine/results/DailyResults.h"
 #include "engine/results/DayCompliance.h"
 #include "engine/results/InstallSteps.h"
 #include "engine/results/MonthlyResults.h"
-#include "engine/results/ResultSteps.h"
+#include "engine/results/PlantConformity.h"
 
 #include "platform/db/BatchWriter.h"
 #include "platform/db/Connection.h"
@@ -120,8 +123,8 @@ void generate(db::Connection& c)
     c.exec(QStringLiteral("INSERT INTO t_rejet (s_id, r_type, classe, flux, zs_id) VALUES (:S, '2', 3, 2000, 'ZONE')"),
            {{QStringLiteral("S"), kPlant}});
     c.exec(QStringLiteral(
-               "INSERT INTO t_hist_step (s_id, annee_validite, s_ar_nat, a_pol_p, s_cap_eh, s_sens_m)"
-               " SELECT :S, y, '1', 20000, 20000, 'N' FROM generate_series(:A1::int, :A2::int) y"),
+               "INSERT INTO t_hist_step (s_id, annee_validite, s_ar_nat, a_pol_p, s_cap_eh, s_sens_m, flux_ref_e)"
+               " SELECT :S, y, '1', 20000, 20000, 'N', 3300 FROM generate_series(:A1::int, :A2::int) y"),
            {{QStringLiteral("S"), kPlant}, {QStringLiteral("A1"), kFirstYear}, {QStringLiteral("A2"), kLastYear}});
     c.exec(QStringLiteral(
         "INSERT INTO l_directives (ar_code, ar_n, ar_p, ar_m, ar_ppa_min, ar_ppa_max, ar_pe_min, ar_pe_max,"
@@ -191,11 +194,12 @@ double median(std::vector<double> v)
 }
 
 struct Outputs {
-    std::vector<QVariantList> rsdeJ, rsdeA, obligE, obligEM, resultJ, resultM;
+    std::vector<QVariantList> rsdeJ, rsdeA, obligE, obligEM, resultJ, resultM, resultA, conformA;
     // Rows inserted; the exceedance step also rewrites every daily row.
     qint64 rows() const
     {
-        return qint64(rsdeJ.size() + rsdeA.size() + obligE.size() + obligEM.size() + resultJ.size() + resultM.size());
+        return qint64(rsdeJ.size() + rsdeA.size() + obligE.size() + obligEM.size() + resultJ.size() + resultM.size()
+                      + resultA.size() + conformA.size());
     }
     qint64 rowsWritten() const { return rows() + qint64(resultJ.size()); }
 };
@@ -331,6 +335,47 @@ DailyFloor dailyFloor(db::Connection& c, int firstYear, int lastYear, const Outp
     return f;
 }
 
+// The floor of the annual results and the plant conformity: reading the
+// years' daily and monthly results, copying as many annual and conformity rows.
+struct AnnualFloor {
+    double annual = 0, conformity = 0;
+    qint64 inputs = 0;
+    double total() const { return annual + conformity; }
+};
+
+AnnualFloor annualFloor(db::Connection& c, int firstYear, int lastYear, const Outputs& out)
+{
+    const db::Params p = floorParams(firstYear, lastYear);
+    c.exec(QStringLiteral("TRUNCATE floor_result_a, floor_conform_a"));
+    AnnualFloor f;
+    QElapsedTimer t;
+    t.start();
+    f.inputs += touch(c, QStringLiteral(
+                             "SELECT code_param, finalite, date_mesure, concentration, flux_sortie, debit_sortie,"
+                             " flux_entree, rendement, condition_normale, conform, condition_normale_eu, conform_eu,"
+                             " debit_sortie_eu, flux_sortie_eu, flux_entree_eu FROM t_result_j"
+                             " WHERE code_ouvr = ANY(:S) AND date_mesure BETWEEN :D1 AND :D2"),
+                      p);
+    f.inputs += touch(c, QStringLiteral("SELECT * FROM t_result_m WHERE code_ouvr = ANY(:S)"
+                                        " AND annee BETWEEN EXTRACT(YEAR FROM :D1::timestamp)"
+                                        " AND EXTRACT(YEAR FROM :D2::timestamp)"),
+                      p);
+    {
+        db::Transaction tx(c);
+        copyRows(c, QStringLiteral("floor_result_a"), columnsOf(c, QStringLiteral("t_result_a")), out.resultA);
+        tx.commit();
+    }
+    f.annual = seconds(t);
+    t.restart();
+    {
+        db::Transaction tx(c);
+        copyRows(c, QStringLiteral("floor_conform_a"), columnsOf(c, QStringLiteral("t_conform_a")), out.conformA);
+        tx.commit();
+    }
+    f.conformity = seconds(t);
+    return f;
+}
+
 // The I/O floor of a run over the years: the inputs read, the outputs copied.
 double ioFloor(db::Connection& c, int firstYear, int lastYear, const Outputs& out, qint64* inputRows)
 {
@@ -364,8 +409,9 @@ double ioFloor(db::Connection& c, int firstYear, int lastYear, const Outputs& ou
     }
     double total = seconds(t);
     const DailyFloor daily = dailyFloor(c, firstYear, lastYear, out);
-    *inputRows = n + daily.inputs;
-    return total + daily.total();
+    const AnnualFloor annual = annualFloor(c, firstYear, lastYear, out);
+    *inputRows = n + daily.inputs + annual.inputs;
+    return total + daily.total() + annual.total();
 }
 
 Outputs outputsOf(db::Connection& c, int firstYear, int lastYear)
@@ -381,6 +427,8 @@ Outputs outputsOf(db::Connection& c, int firstYear, int lastYear)
     o.obligEM = readAll(c, QStringLiteral("SELECT * FROM t_oblig_e_m WHERE annee_validite BETWEEN :A1 AND :A2"), p);
     o.resultJ = readAll(c, QStringLiteral("SELECT * FROM t_result_j WHERE date_mesure BETWEEN :D1 AND :D2"), p);
     o.resultM = readAll(c, QStringLiteral("SELECT * FROM t_result_m WHERE annee BETWEEN :A1 AND :A2"), p);
+    o.resultA = readAll(c, QStringLiteral("SELECT * FROM t_result_a WHERE annee BETWEEN :A1 AND :A2"), p);
+    o.conformA = readAll(c, QStringLiteral("SELECT * FROM t_conform_a WHERE annee BETWEEN :A1 AND :A2"), p);
     return o;
 }
 
@@ -391,6 +439,10 @@ struct Result {
     double daily = 0, exceedances = 0, monthly = 0;
     DailyFloor dailyFloor;
     qint64 rowsJ = 0, rowsM = 0;
+    // The annual results and the plant conformity alone.
+    double annual = 0, conformity = 0;
+    AnnualFloor annualFloor;
+    qint64 rowsA = 0, rowsC = 0;
 };
 
 Result measure(db::Connection& c, int firstYear, int lastYear, int repetitions)
@@ -398,14 +450,15 @@ Result measure(db::Connection& c, int firstYear, int lastYear, int repetitions)
     const auto debut = db::naiveDateTime(QDate(firstYear, 1, 1));
     const auto fin = db::naiveDateTime(QDate(lastYear, 12, 31));
     const results::CodeList plants{kPlant};
-    c.exec(QStringLiteral("TRUNCATE t_rsde_j, t_rsde_a, t_oblig_e, t_oblig_e_m, t_result_j, t_result_m"));
+    c.exec(QStringLiteral("TRUNCATE t_rsde_j, t_rsde_a, t_oblig_e, t_oblig_e_m, t_result_j, t_result_m, t_result_a,"
+                          " t_conform_a"));
     Result r;
     QElapsedTimer t;
     t.start();
     results::CalculGlobal(c, plants, {}, {}, debut, fin, false, false);
     r.first = seconds(t);
 
-    std::vector<double> reruns, floors, daily, exceedances, monthly;
+    std::vector<double> reruns, floors, daily, exceedances, monthly, annual, conformity;
     for (int i = 0; i < repetitions; ++i) {
         t.restart();
         results::CalculGlobal(c, plants, {}, {}, debut, fin, false, false);
@@ -422,22 +475,37 @@ Result measure(db::Connection& c, int firstYear, int lastYear, int repetitions)
         t.restart();
         results::CalculResultM(c, plants, params, debut, fin);
         monthly.push_back(seconds(t));
+        t.restart();
+        results::CalculResultA(c, plants, params, debut, fin);
+        annual.push_back(seconds(t));
+        t.restart();
+        results::CalculConformA(c, plants, debut, fin);
+        conformity.push_back(seconds(t));
     }
     const Outputs out = outputsOf(c, firstYear, lastYear);
     r.outputs = out.rows();
     r.written = out.rowsWritten();
     r.rowsJ = qint64(out.resultJ.size());
     r.rowsM = qint64(out.resultM.size());
+    r.rowsA = qint64(out.resultA.size());
+    r.rowsC = qint64(out.conformA.size());
     std::vector<DailyFloor> dailyFloors;
+    std::vector<AnnualFloor> annualFloors;
     for (int i = 0; i < repetitions; ++i) {
         floors.push_back(ioFloor(c, firstYear, lastYear, out, &r.inputs));
         dailyFloors.push_back(dailyFloor(c, firstYear, lastYear, out));
+        annualFloors.push_back(annualFloor(c, firstYear, lastYear, out));
     }
     r.rerun = median(reruns);
     r.floor = median(floors);
     r.daily = median(daily);
     r.exceedances = median(exceedances);
     r.monthly = median(monthly);
+    r.annual = median(annual);
+    r.conformity = median(conformity);
+    std::sort(annualFloors.begin(), annualFloors.end(),
+              [](const AnnualFloor& a, const AnnualFloor& b) { return a.total() < b.total(); });
+    r.annualFloor = annualFloors[annualFloors.size() / 2];
     std::sort(dailyFloors.begin(), dailyFloors.end(),
               [](const DailyFloor& a, const DailyFloor& b) { return a.total() < b.total(); });
     r.dailyFloor = dailyFloors[dailyFloors.size() / 2];
@@ -459,16 +527,15 @@ int main(int argc, char** argv)
         c.open();
         if (!schema::RunBaseSchemaScript(c).ok())
             throw std::runtime_error("the base schema script failed");
-        for (const char* t : {"rsde_j", "rsde_a", "oblig_e", "oblig_e_m", "result_j", "result_m"})
+        for (const char* t : {"rsde_j", "rsde_a", "oblig_e", "oblig_e_m", "result_j", "result_m", "result_a", "conform_a"})
             c.exec(QStringLiteral("CREATE TABLE floor_%1 (LIKE t_%1 INCLUDING ALL)").arg(QLatin1String(t)));
         c.exec(QStringLiteral("CREATE TABLE floor_result_j2 (LIKE t_result_j INCLUDING ALL)"));
 
-        // The daily and monthly steps, with a reference inflow that caps the
-        // larger days.
+        // Every step, with the real reference inflow: the percentile of the
+        // year before for the national side, the larger declared value for
+        // the local one; both cap the larger days.
         results::installDailyAndMonthlySteps();
-        results::resultSteps().GetValeurReference = [](db::Connection&, const QString&, int, const QString& kind) {
-            return kind == QLatin1String("E") ? 3200.0 : 3300.0;
-        };
+        results::installAnnualSteps();
 
         QElapsedTimer t;
         t.start();
@@ -514,6 +581,21 @@ int main(int argc, char** argv)
         std::printf("\n5 years / 1 year: steps %.2f, floor %.2f\n",
                     (five.daily + five.exceedances + five.monthly) / (one.daily + one.exceedances + one.monthly),
                     five.dailyFloor.total() / one.dailyFloor.total());
+
+        std::printf("\nAnnual results, plant conformity (seconds, floor in brackets)\n");
+        std::printf("%-6s %8s %6s %17s %17s %9s %9s %7s %9s\n", "years", "rows A", "rows C", "annual", "conformity",
+                    "total s", "floor s", "ratio", "rows/s");
+        for (const Result* r : {&one, &five}) {
+            const double total = r->annual + r->conformity;
+            const double floor = r->annualFloor.total();
+            std::printf("%-6d %8lld %6lld %7.3f (%7.3f) %7.3f (%7.3f) %9.3f %9.3f %7.2f %9.0f\n", r == &one ? 1 : 5,
+                        static_cast<long long>(r->rowsA), static_cast<long long>(r->rowsC), r->annual,
+                        r->annualFloor.annual, r->conformity, r->annualFloor.conformity, total, floor, total / floor,
+                        double(r->rowsA + r->rowsC) / total);
+        }
+        std::printf("\n5 years / 1 year: steps %.2f, floor %.2f\n",
+                    (five.annual + five.conformity) / (one.annual + one.conformity),
+                    five.annualFloor.total() / one.annualFloor.total());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         status = 1;

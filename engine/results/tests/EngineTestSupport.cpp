@@ -35,10 +35,11 @@ void EngineTest::SetUp()
         "TRUNCATE t_step, t_pt_mesure, t_mesures_step, t_hist_step, t_rejet, l_zs, l_directives, l_nb_echant,"
         " t_oblig_e, t_oblig_e_m, t_rsde_j, t_rsde_a, l_param_as, l_param_dom, l_unites, l_communes,"
         " l_j_param_rejet, t_result_j, t_result_m, t_oblig_l, t_oblig_l_cp, t_evenement, l_type_evt,"
-        " l_j_param_unite"));
+        " l_j_param_unite, t_result_a, t_conform_a, l_tolerances, t_dest_boues, t_sous_produits, t_connexion"));
     conn().exec(QStringLiteral("DROP TRIGGER IF EXISTS test_refuse ON t_rsde_j"));
     for (const char* table :
-         {"t_oblig_e", "t_oblig_e_m", "t_rsde_j", "t_rsde_a", "t_hist_step", "t_result_j", "t_result_m"})
+         {"t_oblig_e", "t_oblig_e_m", "t_rsde_j", "t_rsde_a", "t_hist_step", "t_result_j", "t_result_m", "t_result_a",
+          "t_conform_a", "t_oblig_l"})
         conn().exec(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT IF EXISTS test_reject").arg(QLatin1String(table)));
 
     m_folder = std::make_unique<QTemporaryDir>();
