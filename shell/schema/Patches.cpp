@@ -129,12 +129,12 @@ std::vector<PatchDefinition> buildPatches()
         notKept(QStringLiteral("DELETE FROM L_METHODES_ANAL WHERE (CdMethode = '871')")),
         kept(QStringLiteral(
             "INSERT INTO L_METHODES_ANAL (AuteurMethode,CdMethode,DateCreationMethode,DateMajMethode,LbLongMethode,"
-            "NomIntMethode,NomMethode,StMethode) VALUES ('AFNOR','871',TO_DATE('05/05/2014','DD/MM/YYYY'),"
-            "TO_DATE('07/05/2014','DD/MM/YYYY'),'NF ISO 15923-1 01-2014','Water quality - Determination of selected "
-            "parameters by discrete analysis systems - Part 1: Ammonium, nitrate, nitrite, chloride, orthophosphate, "
-            "sulfate and silicate with photometric detection','Qualité de l''eau - Dosage de paramètres sélectionnés "
-            "par des systèmes d''analyse discrète - Partie 1 : ammonium, nitrate, nitrite, chlorure, orthophosphate, "
-            "sulfate et silicate par détection photométrique','Validé')")),
+            "NomIntMethode,NomMethode,StMethode) VALUES (NULL,'871',TO_DATE('05/05/2014','DD/MM/YYYY'),"
+            "TO_DATE('07/05/2014','DD/MM/YYYY'),'NF ISO 15923-1 01-2014','Method 871','Qualité de l''eau - "
+            "Détermination de paramètres sélectionnés par des systèmes d''analyse discrète - Partie 1 : ammonium, "
+            "nitrate, nitrite, chlorure, orthophosphate, sulfate et silicate par détection photométrique "
+            "(NF ISO 15923-1 Janvier 2014 / T90-436-1)',"
+            "'Validé')")),
     }));
 
     p.push_back(statements(12, QDate(2023, 6, 23), {

@@ -72,6 +72,65 @@ QString firstDifference(const QByteArray& a, const QByteArray& b)
 
 } // namespace
 
+// Every name of the lists fits its column at each version: the lists load
+// into the base schema and each of patches 2 to 26 runs in turn without a
+// failing statement (a name too long for its column would fail its insert).
+TEST(StarterReference, EveryPatchRunsOverTheListsWithoutAFailingStatement)
+{
+    schematest::SchemaDatabase database;
+    ui::ScriptedPrompts prompts;
+    ui::PromptsScope scope(prompts);
+    db::ScriptRunner runner(database.conn());
+    QStringList errors;
+    runner.setErrorHandler([&](const db::ScriptError& e) {
+        errors.append(e.statement.left(120) + QStringLiteral(" -> ") + e.message);
+        return db::ScriptAction::Continue;
+    });
+    runner.run(QString::fromUtf8(readFile(kReferenceDir + QStringLiteral("/lists.sql"))));
+    EXPECT_EQ(errors, QStringList());
+
+    schema::RecordingPatchLog log;
+    schema::PatchContext context(database.conn(), log);
+    ASSERT_TRUE(context.InsertVersionRow(1, QStringLiteral("1.0.0"), QDate(2021, 3, 31)));
+    schema::VersionChain chain(database.conn());
+    for (int n = 2; n <= schema::kCurrentVersion; ++n) {
+        log.lines.clear();
+        EXPECT_TRUE(chain.runPatch(n, log)) << "patch " << n << ":\n" << log.lines.join('\n').toStdString();
+        EXPECT_TRUE(prompts.messages().isEmpty())
+            << "patch " << n << ": " << prompts.messages().join('\n').toStdString();
+        prompts.clear();
+    }
+    EXPECT_EQ(schema::VersionChain::readVersion(database.conn()), schema::kCurrentVersion);
+
+    // Where a name is longer than LIB_LONG as it stood when the row was
+    // written, the short label stands there and the name stays whole in NOM.
+    struct Case {
+        const char* code;
+        const char* nom;
+        const char* libLong;
+    };
+    const Case cases[] = {
+        {"1553", "Hauteur des précipitations", "Haut.Préc."},                  // lists, 25 characters
+        {"1552", "Volume moyen journalier", "Volume moyen journalier"},         // lists, fits
+        {"2569", "1,2,3,7,8-Pentachlorodibenzo-p-dioxine", "12378PeCDD"},      // patch 15, 25 characters
+        {"6509", "Acide perfluoro-decanoïque", "Perfluoro-N-decanoic acid"},   // renamed by patch 20
+        {"7429", "Somme des 12 PCB, des 7 PCDD et des 10 PCDF _ TEQ 2005", "12 PCB+7 PCDD+10 PCDF"},
+        {"7987", "Acide 2-[1,1,2,2,3,3,4,4,5,5,6,6,7,7,8,8,8-heptadecafluorooctylsulfonyl(methyl)amino]acetique",
+         "Acide 2-[1,1,2,2,3,3,4,4,5,5,6,6,7,7,8,8,8-heptadecafluorooctylsulfonyl(methyl)amino]acetique"}, // patch 23
+        {"8003", "3,3,4,4,5,5,6,6,7,7,8,8,9,9,10,10,11,11,12,12,12-henicosafluorododecan-1-ol",
+         "3,3,4,4,5,5,6,6,7,7,8,8,9,9,10,10,11,11,12,12,12-henicosafluorododecan-1-ol"}, // patch 26
+    };
+    for (const Case& c : cases) {
+        const db::Params code{{QStringLiteral("CODE"), QString::fromUtf8(c.code)}};
+        EXPECT_EQ(database.conn().scalar(QStringLiteral("SELECT NOM FROM L_PARAM_AS WHERE (CODE = :CODE)"), code).toString(),
+                  QString::fromUtf8(c.nom))
+            << c.code;
+        EXPECT_EQ(database.conn().scalar(QStringLiteral("SELECT LIB_LONG FROM L_PARAM_AS WHERE (CODE = :CODE)"), code).toString(),
+                  QString::fromUtf8(c.libLong))
+            << c.code;
+    }
+}
+
 TEST(StarterReference, TheShippedDumpIsTheOneTheListsAndThePatchesGive)
 {
     const QByteArray built = buildReferenceDump();
@@ -161,4 +220,95 @@ TEST_F(StarterReferenceTest, ReplacesADatabaseJustMadeByTheBaseSchemaScript)
     schema::VersionChain chain(conn());
     EXPECT_TRUE(chain.run(log)); // nothing left to run
     EXPECT_EQ(log.lines, QStringList{schema::chainSuccessText()});
+}
+
+namespace {
+
+// A text column of one row, read with its key bound.
+QString textOf(db::Connection& c, const QString& sql, const QString& key)
+{
+    return c.scalar(sql, {{QStringLiteral("KEY"), key}}).toString();
+}
+
+} // namespace
+
+TEST_F(StarterReferenceTest, TheListsShowTheSandreNamesAndUnits)
+{
+    testsupport::TestDatabase database(QStringLiteral("qt_reference_names"));
+    load(database.params());
+    const QString nom = QStringLiteral("SELECT NOM FROM L_PARAM_AS WHERE (CODE = :KEY)");
+    const QString court = QStringLiteral("SELECT LIB_COURT FROM L_PARAM_AS WHERE (CODE = :KEY)");
+    const QString libLong = QStringLiteral("SELECT LIB_LONG FROM L_PARAM_AS WHERE (CODE = :KEY)");
+    const QString unite = QStringLiteral("SELECT LIBELLE FROM L_UNITES WHERE (CODE_UNITE = :KEY)");
+    const QString support = QStringLiteral("SELECT LBSUPPORT FROM L_SUPPORTS_ANAL WHERE (CDSUPPORT = :KEY)");
+    const QString qualif = QStringLiteral("SELECT LIBELLE FROM L_QUALIF_ANAL WHERE (CODE_Q = :KEY)");
+    const QString statut = QStringLiteral("SELECT LIBELLE FROM L_STATUT_ANAL WHERE (CODE_STATUT = :KEY)");
+    const QString remarque = QStringLiteral("SELECT LIBELLE FROM L_REMARQUE WHERE (CODE_REMARQUE = :KEY)");
+    const QString methode = QStringLiteral("SELECT NOMMETHODE FROM L_METHODES_ANAL WHERE (CDMETHODE = :KEY)");
+    const auto s = [](const char* text) { return QString::fromUtf8(text); };
+
+    struct Case {
+        const char* what;
+        QString actual;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"1313 short label", textOf(conn(), court, s("1313")), s("DBO5")},
+        {"1313 name", textOf(conn(), nom, s("1313")), s("Demande Biochimique en oxygène en 5 jours (D.B.O.5)")},
+        {"1552 name", textOf(conn(), nom, s("1552")), s("Volume moyen journalier")},
+        {"1552 water unit", GetUnite(s("1552"), s("CODE_UNITE_T"), s("L")), s("m3/j")},
+        {"1552 water unit code", GetUnite(s("1552"), s("CODE_UNITE_T"), s("C")), s("120")},
+        {"1319 short label", textOf(conn(), court, s("1319")), s("NKJ")},
+        {"1433 name", textOf(conn(), nom, s("1433")), s("Orthophosphates (PO4)")},
+        {"1433 in the lists", textOf(conn(), libLong, s("1433")), s("Orthophosphates (PO4)")},
+        {"1313 water unit", GetUnite(s("1313"), s("CODE_UNITE_T"), s("L")), s("mg/L")},
+        {"unit 160", textOf(conn(), unite, s("160")), s("mg/(kg MS)")},
+        {"1625 sludge unit", GetUnite(s("1625"), s("CODE_UNITE_TB"), s("L")), s("mg/(kg MS)")},
+        {"unit 129", textOf(conn(), unite, s("129")), s("µg/kg")},
+        {"1313 sludge unit keeps code 129", GetUnite(s("1313"), s("CODE_UNITE_TB"), s("C")), s("129")},
+        {"unit 111", textOf(conn(), unite, s("111")), s("m")},
+        {"unit 246", textOf(conn(), unite, s("246")), s("% poids sec")},
+        {"9157 (not in the public tables) name", textOf(conn(), nom, s("9157")), s("Paramètre 9157")},
+        {"9157 short label", textOf(conn(), court, s("9157")), s("9157")},
+        {"support 36", textOf(conn(), support, s("36")), s("Matières de curage")},
+        {"qualification 0", textOf(conn(), qualif, s("0")), s("Qualification non definissable")},
+        {"status 4", textOf(conn(), statut, s("4")), s("Donnée interprétée")},
+        {"remark 10", textOf(conn(), remarque, s("10")), s("Résultat < au seuil de quantification")},
+        {"method 1220", textOf(conn(), methode, s("1220")), s("Chromatographie ionique / Spectrométrie de masse (IC/MS/MS)")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.actual, c.expected) << c.what;
+}
+
+TEST_F(StarterReferenceTest, OnlyTheCodesWithoutAPublicNameKeepANeutralOne)
+{
+    testsupport::TestDatabase database(QStringLiteral("qt_reference_neutral"));
+    load(database.params());
+    // The codes the public SANDRE copy at hand does not hold (README).
+    const QString withoutName = QStringLiteral(
+        "5011,9157,9158,9159,9160,9161,9162,9163,9167,9168,9169,9170,9171,9177,9178,9179,9180,9181,9182,9183,"
+        "9186,9200,9202,9203,9204,9205,9206,9207,9208,9209,9210,9223,9224,9225,9237,9238,9239,9240,9241,9242,"
+        "9264,9265,9269,9270,9271,9272,9282,9552,9553,9554,9555,9556,9557,9581,9582,9583,9584,9585");
+    EXPECT_EQ(withoutName.split(',').size(), 58);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT STRING_AGG(CODE, ',' ORDER BY CODE) FROM L_PARAM_AS "
+                                           "WHERE (NOM = 'Paramètre ' || CODE) AND (LIB_COURT = CODE) "
+                                           "AND (LIB_LONG = NOM)"))
+                  .toString(),
+              withoutName);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM L_PARAM_AS WHERE (NOM LIKE 'Paramètre%') "
+                                           "OR (LIB_LONG LIKE 'Paramètre%') OR (LIB_COURT = CODE)")),
+              QVariant(qint64(58)));
+    EXPECT_EQ(schematest::rowCount(conn(), QStringLiteral("L_PARAM_AS")), 330);
+
+    // Every unit a parameter names has its label: no unit column stays blank.
+    EXPECT_EQ(conn().scalar(QStringLiteral(
+                  "SELECT STRING_AGG(DISTINCT U, ',') FROM (SELECT CODE_UNITE_S AS U FROM L_J_PARAM_UNITE "
+                  "UNION SELECT CODE_UNITE_T FROM L_J_PARAM_UNITE UNION SELECT CODE_UNITE_SB FROM L_J_PARAM_UNITE "
+                  "UNION SELECT CODE_UNITE_TB FROM L_J_PARAM_UNITE UNION SELECT CODE_UNITE_SM FROM L_J_PARAM_UNITE "
+                  "UNION SELECT CODE_UNITE_TM FROM L_J_PARAM_UNITE) A WHERE U NOT IN (SELECT CODE_UNITE FROM L_UNITES)")),
+              QVariant());
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM L_UNITES WHERE (LIBELLE LIKE 'Unité %')")),
+              QVariant(qint64(0)));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM L_SUPPORTS_ANAL WHERE (LBSUPPORT LIKE 'Support %')")),
+              QVariant(qint64(0)));
 }

@@ -5,9 +5,14 @@
 -- dump; run them with QUENDAL_UPDATE_REFERENCE=1 to write reference.sql
 -- again after a change here or in the schema.
 --
--- Only public facts. Where a label is not known with confidence the row
--- carries a neutral label ("Unité 111", "Paramètre 1420"...) rather than a
--- guess; such rows are listed in the project notes.
+-- Only public facts. Names and labels of the SANDRE lists (parameters,
+-- units, supports, fractions, methods, remark, qualification and status
+-- codes) are those of the public SANDRE referentials, here and in the patch
+-- scripts. A parameter name longer than its column where the row is written
+-- leaves the parameter's SANDRE short label there (LIB_LONG holds 25
+-- characters until version 23 widens it). Where no public source gives a
+-- label the row carries a neutral one ("Paramètre 5011", "Remarque 8")
+-- rather than a guess.
 
 -- Water agencies: AG_ID is the basin code.
 INSERT INTO L_AGENCES (AG_ID, AG_NOM, AG_CODE) VALUES ('01', 'Artois-Picardie', 'AP');
@@ -181,30 +186,41 @@ INSERT INTO L_MOIS (CODE_MOIS, LIB_LONG, LIB_LONG_M1, LIB_LONG_M, LIB_COURT, LIB
 INSERT INTO L_MOIS (CODE_MOIS, LIB_LONG, LIB_LONG_M1, LIB_LONG_M, LIB_COURT, LIB_COURT_M1, LIB_TRES_COURT) VALUES (11, 'Novembre', 'Novembre', 'NOVEMBRE', 'Nov', 'Nov', 'N');
 INSERT INTO L_MOIS (CODE_MOIS, LIB_LONG, LIB_LONG_M1, LIB_LONG_M, LIB_COURT, LIB_COURT_M1, LIB_TRES_COURT) VALUES (12, 'Décembre', 'Décembre', 'DECEMBRE', 'Déc', 'Déc', 'D');
 
--- SANDRE qualification codes of results.
-INSERT INTO L_QUALIF_ANAL (CODE_Q, LIBELLE) VALUES ('0', 'Non définissable');
+-- SANDRE qualification codes of results, with their SANDRE labels.
+INSERT INTO L_QUALIF_ANAL (CODE_Q, LIBELLE) VALUES ('0', 'Qualification non definissable');
 INSERT INTO L_QUALIF_ANAL (CODE_Q, LIBELLE) VALUES ('1', 'Correcte');
 INSERT INTO L_QUALIF_ANAL (CODE_Q, LIBELLE) VALUES ('2', 'Incorrecte');
 INSERT INTO L_QUALIF_ANAL (CODE_Q, LIBELLE) VALUES ('3', 'Incertaine');
 INSERT INTO L_QUALIF_ANAL (CODE_Q, LIBELLE) VALUES ('4', 'Non qualifié');
 
--- SANDRE remark codes of results, with the sign shown before the value.
-INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('0', 'Analyse non faite', 'Analyse non faite', 'O', NULL, 'O', 'O', 'O', 'O', 'O', 'O');
-INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('1', 'Domaine de validité', 'Résultat supérieur au seuil de quantification et inférieur au seuil de saturation, ou nul', 'O', NULL, 'O', 'O', 'O', 'O', 'O', 'O');
-INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('2', '< seuil de détection', 'Résultat inférieur au seuil de détection', 'O', '<', 'O', 'O', 'N', 'N', 'O', 'O');
-INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('3', '> seuil de saturation', 'Résultat supérieur au seuil de saturation', 'O', '>', 'O', 'O', 'N', 'N', 'O', 'O');
-INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('4', 'Présence ou absence', 'Présence ou absence', 'N', NULL, 'N', 'N', 'O', 'O', 'N', 'N');
-INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('5', 'Incomptable', 'Incomptable', 'O', NULL, 'N', 'N', 'O', 'O', 'N', 'N');
-INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('7', 'Traces', 'Traces (inférieur au seuil de quantification et supérieur au seuil de détection)', 'O', '<', 'O', 'O', 'N', 'N', 'O', 'O');
-INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('8', 'Dénombrement > valeur', 'Dénombrement supérieur à la valeur', 'N', '>', 'N', 'N', 'N', 'O', 'N', 'N');
-INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('9', 'Dénombrement < valeur', 'Dénombrement inférieur à la valeur', 'N', '<', 'N', 'N', 'N', 'O', 'N', 'N');
-INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('10', '< seuil de quantification', 'Résultat inférieur au seuil de quantification', 'O', '<', 'O', 'O', 'N', 'N', 'O', 'O');
+-- SANDRE status codes of results. The SANDRE labels of 2 and 3 end with a
+-- gloss in brackets ("(données contrôlées)", "(données validées)") that the
+-- column cannot hold.
+INSERT INTO L_STATUT_ANAL (CODE_STATUT, LIBELLE) VALUES ('1', 'Donnée brute');
+INSERT INTO L_STATUT_ANAL (CODE_STATUT, LIBELLE) VALUES ('2', 'Donnée contrôlée niveau 1');
+INSERT INTO L_STATUT_ANAL (CODE_STATUT, LIBELLE) VALUES ('3', 'Donnée contrôlée niveau 2');
+INSERT INTO L_STATUT_ANAL (CODE_STATUT, LIBELLE) VALUES ('4', 'Donnée interprétée');
 
--- SANDRE supports (sampled media). 34 and 36 are the other supports that
--- external inputs admit; their labels are not known with confidence.
+-- SANDRE remark codes of results, with the sign shown before the value.
+-- LIBELLE is the SANDRE mnemonic; MNEMONIQUE holds it when it fits, else a
+-- shorter form of it. The SANDRE list at hand has no code 8: its row keeps a
+-- neutral label.
+INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('0', 'Analyse non faite', 'Analyse non faite', 'O', NULL, 'O', 'O', 'O', 'O', 'O', 'O');
+INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('1', 'Domaine de validité', 'Résultat > seuil de quantification et < au seuil de saturation ou Résultat = 0', 'O', NULL, 'O', 'O', 'O', 'O', 'O', 'O');
+INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('2', '< seuil de détection', 'Résultat < seuil de détection', 'O', '<', 'O', 'O', 'N', 'N', 'O', 'O');
+INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('3', '> seuil de saturation', 'Résultat > seuil de saturation', 'O', '>', 'O', 'O', 'N', 'N', 'O', 'O');
+INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('4', 'Présence ou Absence', 'Présence ou Absence', 'N', NULL, 'N', 'N', 'O', 'O', 'N', 'N');
+INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('5', 'Incomptable', 'Incomptable', 'O', NULL, 'N', 'N', 'O', 'O', 'N', 'N');
+INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('7', 'Traces', 'Traces (< seuil de quantification et > seuil de détection)', 'O', '<', 'O', 'O', 'N', 'N', 'O', 'O');
+INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('8', 'Remarque 8', 'Remarque 8', 'N', '>', 'N', 'N', 'N', 'O', 'N', 'N');
+INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('9', 'Dénombrement < Valeur', 'Dénombrement < Valeur', 'N', '<', 'N', 'N', 'N', 'O', 'N', 'N');
+INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('10', '< seuil de quantification', 'Résultat < au seuil de quantification', 'O', '<', 'O', 'O', 'N', 'N', 'O', 'O');
+
+-- SANDRE supports (sampled media): water, and the two other supports that
+-- external inputs admit.
 INSERT INTO L_SUPPORTS_ANAL (CDSUPPORT, LBSUPPORT, STSUPPORT) VALUES ('3', 'Eau', 'Validé');
-INSERT INTO L_SUPPORTS_ANAL (CDSUPPORT, LBSUPPORT, STSUPPORT) VALUES ('34', 'Support 34', 'Validé');
-INSERT INTO L_SUPPORTS_ANAL (CDSUPPORT, LBSUPPORT, STSUPPORT) VALUES ('36', 'Support 36', 'Validé');
+INSERT INTO L_SUPPORTS_ANAL (CDSUPPORT, LBSUPPORT, STSUPPORT) VALUES ('34', 'Matières de vidange', 'Validé');
+INSERT INTO L_SUPPORTS_ANAL (CDSUPPORT, LBSUPPORT, STSUPPORT) VALUES ('36', 'Matières de curage', 'Validé');
 
 -- SANDRE analysed fractions.
 INSERT INTO L_FRACT_ANAL (CDFRACTIONANALYSEE, LBFRACTIONANALYSEE, STFRACTIONANALYSEE, CDSUPPORT) VALUES ('23', 'Eau brute', 'Validé', '3');
@@ -213,24 +229,39 @@ INSERT INTO L_FRACT_ANAL (CDFRACTIONANALYSEE, LBFRACTIONANALYSEE, STFRACTIONANAL
 -- SANDRE analysis methods: the method of a result whose method is not known.
 INSERT INTO L_METHODES_ANAL (CDMETHODE, LBLONGMETHODE, NOMMETHODE, STMETHODE) VALUES ('0', 'Méthode inconnue', 'Méthode inconnue', 'Validé');
 
--- SANDRE units. COEF_FLUX divides flow (m3/j) times concentration into a
--- load in kg/j. Units named by their code only carry a neutral label.
-INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('X', 'Unité inconnue', 1);
+-- SANDRE units: the label is the unit's SANDRE symbol. COEF_FLUX divides
+-- flow (m3/j) times concentration into a load in kg/j. 129 is the SANDRE
+-- "µg/kg": the sludge unit of the conventional parameters keeps that code,
+-- which stored measurements and exchange files carry.
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('X', 'X', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('1', 'Abs/m', 1);
 INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('27', '°C', 1);
-INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('111', 'Unité 111', 1);
-INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('129', 'mg/(kg MS)', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('28', '°f', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('46', 'g/L', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('67', 'kg', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('111', 'm', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('115', 'm3', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('117', 'm3/s', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('120', 'm3/j', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('129', 'µg/kg', 1);
 INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('132', 'µg/(kg MS)', 1);
 INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('133', 'µg/L', 1000000);
-INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('160', 'Unité 160', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('147', 'µS/cm', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('160', 'mg/(kg MS)', 1);
 INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('162', 'mg/L', 1000);
-INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('219', 'Unité 219', 1);
-INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('224', 'Unité 224', 1);
-INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('232', 'Unité 232', 1);
-INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('243', 'Unité 243', 1);
-INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('246', 'Unité 246', 1);
-INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('361', 'Unité 361', 1);
-INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('399', 'Unité 399', 1);
-INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('551', 'Unité 551', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('184', 'mm', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('203', 'min', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('219', 'n/g', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('224', 'n/(20mL)', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('232', 'NFU', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('243', '%', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('246', '% poids sec', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('264', 'unité pH', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('310', 'mg(H2S)/L', 1000);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('361', 'mg(Na2O)/L', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('399', '% MB', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('400', '% MS', 1);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('551', 'pg/(g MG)', 1);
 
 -- Kinds of parameters and formula operands ("G" comes with version 2).
 INSERT INTO L_TYPE_PARAMETRE3 (CODE_TYPE, LIBELLE) VALUES ('A', 'Autre');
@@ -238,31 +269,32 @@ INSERT INTO L_TYPE_PARAMETRE3 (CODE_TYPE, LIBELLE) VALUES ('C', 'Concentration')
 INSERT INTO L_TYPE_PARAMETRE3 (CODE_TYPE, LIBELLE) VALUES ('D', 'Débit');
 INSERT INTO L_TYPE_PARAMETRE3 (CODE_TYPE, LIBELLE) VALUES ('Q', 'Quantité');
 
--- Parameters read by the computations, with their SANDRE codes. The
--- micropollutants come with the version patches.
-INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1301', 'Température de l''Eau', 'T°', 'Température de l''eau', 'Physique', 'B', 'N', 'N', 'G', '1');
+-- Parameters read by the computations, with their SANDRE codes and names
+-- (5011 has no public name at hand). The micropollutants come with the
+-- version patches.
+INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1301', 'Température de l''Eau', 'Temp. eau', 'Température de l''Eau', 'Physique', 'B', 'N', 'N', 'G', '1');
 INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1302', 'Potentiel en Hydrogène (pH)', 'pH', 'pH', 'Physique', 'B', 'N', 'N', 'G', '1');
 INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1305', 'Matières en suspension', 'MES', 'Matières en suspension', 'Chimique', 'A', 'O', 'O', 'C', '2');
 INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1313', 'Demande Biochimique en oxygène en 5 jours (D.B.O.5)', 'DBO5', 'DBO5', 'Chimique', 'A', 'O', 'O', 'C', '2');
 INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1314', 'Demande Chimique en Oxygène (DCO)', 'DCO', 'DCO', 'Chimique', 'A', 'O', 'O', 'C', '2');
-INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1319', 'Azote Kjeldahl', 'NTK', 'Azote Kjeldahl', 'Chimique', 'A', 'O', 'N', 'C', '2');
-INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1335', 'Ammonium', 'NH4', 'Ammonium', 'Chimique', 'A', 'O', 'N', 'C', '2');
-INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1339', 'Nitrites', 'NO2', 'Nitrites', 'Chimique', 'A', 'O', 'N', 'C', '2');
-INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1340', 'Nitrates', 'NO3', 'Nitrates', 'Chimique', 'A', 'O', 'N', 'C', '2');
-INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1350', 'Phosphore total', 'Pt', 'Phosphore total', 'Chimique', 'A', 'O', 'O', 'C', '2');
-INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1433', 'Phosphate', 'PO4', 'Phosphate', 'Chimique', 'A', 'O', 'N', 'C', '2');
-INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1551', 'Azote global', 'NGL', 'Azote global', 'Chimique', 'A', 'O', 'O', 'C', '2');
-INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1552', 'Débit', 'Débit', 'Débit', 'Quantitatif', 'A', 'O', 'N', 'D', '1');
-INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1553', 'Pluviométrie', 'Pluie', 'Pluviométrie', 'Quantitatif', 'B', 'N', 'N', 'G', '1');
-INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1782', 'Durée de déversement', 'Durée', 'Durée de déversement', 'Quantitatif', 'B', 'N', 'N', 'A', '1');
-INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1799', 'Matières sèches', 'MS', 'Matières sèches', 'Quantitatif', 'Z', 'N', 'N', 'Q', '1');
-INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1098', 'Paramètre 1098', '1098', 'Paramètre 1098', 'Quantitatif', 'Z', 'N', 'N', 'Q', '1');
-INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1099', 'Paramètre 1099', '1099', 'Paramètre 1099', 'Quantitatif', 'Z', 'N', 'N', 'Q', '1');
-INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1420', 'Paramètre 1420', '1420', 'Paramètre 1420', 'Quantitatif', 'Z', 'N', 'N', 'D', '1');
+INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1319', 'Azote Kjeldahl', 'NKJ', 'Azote Kjeldahl', 'Chimique', 'A', 'O', 'N', 'C', '2');
+INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1335', 'Ammonium', 'NH4+', 'Ammonium', 'Chimique', 'A', 'O', 'N', 'C', '2');
+INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1339', 'Nitrites', 'NO2-', 'Nitrites', 'Chimique', 'A', 'O', 'N', 'C', '2');
+INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1340', 'Nitrates', 'NO3-', 'Nitrates', 'Chimique', 'A', 'O', 'N', 'C', '2');
+INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1350', 'Phosphore total', 'P total', 'Phosphore total', 'Chimique', 'A', 'O', 'O', 'C', '2');
+INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1433', 'Orthophosphates (PO4)', 'Orthophosp', 'Orthophosphates (PO4)', 'Chimique', 'A', 'O', 'N', 'C', '2');
+INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1551', 'Azote global (N.GL.)', 'NGL', 'Azote global (N.GL.)', 'Chimique', 'A', 'O', 'O', 'C', '2');
+INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1552', 'Volume moyen journalier', 'Vol.Moy.J.', 'Volume moyen journalier', 'Quantitatif', 'A', 'O', 'N', 'D', '1');
+INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1553', 'Hauteur des précipitations', 'Haut.Préc.', 'Haut.Préc.', 'Quantitatif', 'B', 'N', 'N', 'G', '1');
+INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1782', 'Temps de deversement', 'Temps', 'Temps de deversement', 'Quantitatif', 'B', 'N', 'N', 'A', '1');
+INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1799', 'Matière sèche (MS) - Assainissement', 'Mat. sèche', 'Mat. sèche', 'Quantitatif', 'Z', 'N', 'N', 'Q', '1');
+INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1098', 'Volume', 'Volume', 'Volume', 'Quantitatif', 'Z', 'N', 'N', 'Q', '1');
+INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1099', 'Masse', 'Masse', 'Masse', 'Quantitatif', 'Z', 'N', 'N', 'Q', '1');
+INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1420', 'Débit instantané', 'Q Inst.', 'Débit instantané', 'Quantitatif', 'Z', 'N', 'N', 'D', '1');
 INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('5011', 'Paramètre 5011', '5011', 'Paramètre 5011', 'Quantitatif', 'Z', 'N', 'N', 'D', '1');
 
--- Units of the concentrations: mg/L for water and other points, mg/(kg MS)
--- for sludge.
+-- Units of the concentrations: mg/L for water and other points, 129 for
+-- sludge (see the units above).
 INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1305', '162', '162', 1, '129', '129', 1, '162', '162', 1);
 INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1313', '162', '162', 1, '129', '129', 1, '162', '162', 1);
 INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1314', '162', '162', 1, '129', '129', 1, '162', '162', 1);
@@ -273,7 +305,18 @@ INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_
 INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1350', '162', '162', 1, '129', '129', 1, '162', '162', 1);
 INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1433', '162', '162', 1, '129', '129', 1, '162', '162', 1);
 INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1551', '162', '162', 1, '129', '129', 1, '162', '162', 1);
+
+-- Units of the other parameters: the first unit SANDRE admits for the
+-- parameter, in every set (the daily volume 1552 in m3/j).
 INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1301', '27', '27', 1, '27', '27', 1, '27', '27', 1);
+INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1302', '264', '264', 1, '264', '264', 1, '264', '264', 1);
+INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1552', '120', '120', 1, '120', '120', 1, '120', '120', 1);
+INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1553', '184', '184', 1, '184', '184', 1, '184', '184', 1);
+INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1782', '203', '203', 1, '203', '203', 1, '203', '203', 1);
+INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1799', '67', '67', 1, '67', '67', 1, '67', '67', 1);
+INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1098', '115', '115', 1, '115', '115', 1, '115', '115', 1);
+INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1099', '67', '67', 1, '67', '67', 1, '67', '67', 1);
+INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1420', '117', '117', 1, '117', '117', 1, '117', '117', 1);
 
 -- Localisations of measurement points: the regulatory points of the plant
 -- (A2 to A7, unique per plant) and of the collection system (A1, R1), the

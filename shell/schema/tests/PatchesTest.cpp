@@ -55,8 +55,11 @@ TEST(Patches, ScriptsHaveTheirStatements)
 TEST(Patches, ParameterNamesInsertedBeforeTheWideningFitTheirColumns)
 {
     // Before patch 23, LIB_LONG is varchar(25); LIB_COURT is varchar(10).
+    // A text may hold a quote, written twice.
     const QRegularExpression insert(QStringLiteral(
-        "^INSERT INTO L_PARAM_AS \\(CODE,NOM,STATUT,LIB_COURT,LIB_LONG,[^)]*\\) VALUES \\('(\\d+)','([^']*)','[^']*','([^']*)','([^']*)'"));
+        "^INSERT INTO L_PARAM_AS \\(CODE,NOM,STATUT,LIB_COURT,LIB_LONG,[^)]*\\) VALUES "
+        "\\('(\\d+)','((?:[^']|'')*)','[^']*','((?:[^']|'')*)','((?:[^']|'')*)'"));
+    const auto length = [](QString text) { return text.replace(QStringLiteral("''"), QStringLiteral("'")).size(); };
     int rows = 0;
     for (const char* script : {"L_PARAM_AS", "L_PARAM_AS2", "L_PARAM_AS3", "L_PARAM_AS4", "L_PARAM_AS5", "L_PARAM_AS6"}) {
         for (const QString& st : db::splitStatements(schemaResource(QString::fromLatin1(script)))) {
@@ -64,8 +67,8 @@ TEST(Patches, ParameterNamesInsertedBeforeTheWideningFitTheirColumns)
             if (!m.hasMatch())
                 continue;
             ++rows;
-            EXPECT_LE(m.captured(3).size(), 10) << st.toStdString();
-            EXPECT_LE(m.captured(4).size(), 25) << st.toStdString();
+            EXPECT_LE(length(m.captured(3)), 10) << st.toStdString();
+            EXPECT_LE(length(m.captured(4)), 25) << st.toStdString();
             EXPECT_FALSE(m.captured(2).isEmpty());
         }
     }
