@@ -54,14 +54,17 @@ IniFile::IniFile(const QString& path) : m_path(path)
 void IniFile::load()
 {
     m_lines.clear();
+    m_readError.clear();
     m_exists = QFileInfo::exists(m_path);
     if (!m_exists)
         return;
     try {
         m_lines = readTextFile(m_path).lines;
-    } catch (const FileError&) {
+    } catch (const FileError& e) {
         // An unreadable file reads as an empty one: every key is its default.
+        // It is not written again (save() refuses): its content would be lost.
         m_lines.clear();
+        m_readError = e.message();
     }
 }
 
@@ -138,6 +141,7 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
+    checkReadable();
     // A value is one line: line breaks would corrupt the file.
     QString v = value;
     v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -160,6 +164,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 
 void IniFile::deleteKey(const QString& section, const QString& key)
 {
+    checkReadable();
     const Location loc = locate(section, key);
     if (loc.keyLine < 0)
         return;
@@ -167,8 +172,16 @@ void IniFile::deleteKey(const QString& section, const QString& key)
     save();
 }
 
+void IniFile::checkReadable() const
+{
+    if (!m_readError.isEmpty())
+        throw FileError(QStringLiteral("Le fichier %1 n'a pas pu être lu ; il n'est pas modifié. %2")
+                            .arg(m_path, m_readError));
+}
+
 void IniFile::save()
 {
+    checkReadable();
     writeTextFile(m_path, m_lines, TextEncoding::Utf8);
     m_exists = true;
 }
