@@ -139,9 +139,8 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
     return valueOf(m_lines[loc.keyLine]);
 }
 
-void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+void IniFile::setLine(const QString& section, const QString& key, const QString& value)
 {
-    checkReadable();
     // A value is one line: line breaks would corrupt the file.
     QString v = value;
     v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -159,17 +158,45 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         m_lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
         m_lines.append(line);
     }
-    save();
+}
+
+void IniFile::removeLine(const QString& section, const QString& key)
+{
+    const Location loc = locate(section, key);
+    if (loc.keyLine >= 0)
+        m_lines.removeAt(loc.keyLine);
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+{
+    writeStrings(section, {{key, value}});
+}
+
+void IniFile::writeStrings(const QString& section, const QList<std::pair<QString, QString>>& values,
+                           const QStringList& removedKeys)
+{
+    checkReadable();
+    const QStringList before = m_lines;
+    for (const auto& [key, value] : values)
+        setLine(section, key, value);
+    for (const QString& key : removedKeys)
+        removeLine(section, key);
+    if (m_lines == before && m_exists)
+        return;
+    try {
+        save();
+    } catch (...) {
+        m_lines = before; // the file was left as it was
+        throw;
+    }
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key)
 {
     checkReadable();
-    const Location loc = locate(section, key);
-    if (loc.keyLine < 0)
+    if (locate(section, key).keyLine < 0)
         return;
-    m_lines.removeAt(loc.keyLine);
-    save();
+    writeStrings(section, {}, {key});
 }
 
 void IniFile::checkReadable() const

@@ -11,7 +11,10 @@
 // two objects.
 
 #include <QString>
+#include <QList>
 #include <QStringList>
+
+#include <utility>
 
 namespace quendal {
 
@@ -40,6 +43,10 @@ public:
     // written, or when it exists but could not be read: it is never written
     // again from an empty reading.
     void writeString(const QString& section, const QString& key, const QString& value);
+    // Several keys of one section written, and others removed, in one save:
+    // the file gets all of them or none. Raises FileError as writeString does.
+    void writeStrings(const QString& section, const QList<std::pair<QString, QString>>& values,
+                      const QStringList& removedKeys = {});
     // Removes a key and saves; nothing happens when it is missing. Raises
     // FileError as writeString does.
     void deleteKey(const QString& section, const QString& key);
@@ -59,6 +66,8 @@ private:
     };
     Location locate(const QString& section, const QString& key) const;
     void load();
+    void setLine(const QString& section, const QString& key, const QString& value);
+    void removeLine(const QString& section, const QString& key);
     void checkReadable() const;
     void save();
 

@@ -205,3 +205,28 @@ TEST_F(IniTest, AFileThatCannotBeReadIsNeverWrittenFromAnEmptyReading)
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(readAll(path), former);
 }
+
+TEST_F(IniTest, ConnectionSettingsThatCannotBeWrittenLeaveTheFileWhole)
+{
+    const QByteArray former = "[PATH]\nSERVER=ancien-serveur.exemple.fr\nPORT=5432\nUSERNAME=exploitant\n"
+                              "DATABASE=suivi2024\n[OUTILS]\nSUITE=LO\n";
+    globals()._Ini = writeIni(dir, former);
+    Globals& g = globals();
+    g.aServer = "nouveau-serveur.exemple.fr";
+    g.aPort = "5433";
+    g.aUserName = "u";
+    g.aPassword = "p";
+    g.aDatabase = "suivi2025";
+    {
+        // Room for the password file, not for the INI file.
+        testsupport::FileSizeLimit diskFull(64);
+        EXPECT_THROW(saveConnectionSettings(), FileError);
+    }
+    // None of the settings was written: the file names the former database.
+    EXPECT_EQ(readAll(g._Ini), former);
+    saveConnectionSettings();
+    const IniFile ini(g._Ini);
+    EXPECT_EQ(ini.readString("PATH", "SERVER"), QStringLiteral("nouveau-serveur.exemple.fr"));
+    EXPECT_EQ(ini.readString("PATH", "DATABASE"), QStringLiteral("suivi2025"));
+    EXPECT_EQ(ini.readString("OUTILS", "SUITE"), QStringLiteral("LO"));
+}
