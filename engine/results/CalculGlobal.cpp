@@ -8,7 +8,9 @@
 #include "engine/results/StepSupport.h"
 
 #include "platform/db/Query.h"
+#include "platform/ui/Prompts.h"
 #include "shell/core/ModuleDonnees.h"
+#include "toolkit/core/TextFile.h"
 
 namespace quendal::results {
 
@@ -59,8 +61,10 @@ std::optional<Period> measurementPeriod(db::Connection& connection, const CodeLi
     return Period{q["MINDATE"].toDateTime(), q["MAXDATE"].toDateTime()};
 }
 
-void CalculGlobal(db::Connection& connection, const CodeList& aStep, CodeList aParam, const QString& aFinalite,
-                  std::optional<QDateTime> Debut, std::optional<QDateTime> Fin, bool Verbose, bool DoRes)
+namespace {
+
+void runSteps(db::Connection& connection, const CodeList& aStep, CodeList aParam, const QString& aFinalite,
+              std::optional<QDateTime> Debut, std::optional<QDateTime> Fin, bool Verbose, bool DoRes)
 {
     if (!isSet(Debut))
         Debut.reset();
@@ -97,6 +101,22 @@ void CalculGlobal(db::Connection& connection, const CodeList& aStep, CodeList aP
 
     if (Verbose)
         run(logOpener(), calcLogPath());
+}
+
+} // namespace
+
+void CalculGlobal(db::Connection& connection, const CodeList& aStep, CodeList aParam, const QString& aFinalite,
+                  std::optional<QDateTime> Debut, std::optional<QDateTime> Fin, bool Verbose, bool DoRes)
+{
+    try {
+        runSteps(connection, aStep, std::move(aParam), aFinalite, std::move(Debut), std::move(Fin), Verbose, DoRes);
+    } catch (const FileError& e) {
+        // A log file that cannot be written ends the run at that step; the
+        // steps before keep what they wrote. The user is told here, and the
+        // caller goes on.
+        ui::prompts().beep();
+        ui::error(QStringLiteral("Erreur : %1\nLe calcul s'est arrêté avant sa fin.").arg(e.message()));
+    }
 }
 
 void CalculGlobal(const CodeList& aStep, const CodeList& aParam, const QString& aFinalite,

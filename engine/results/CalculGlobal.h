@@ -13,8 +13,10 @@
 // last, when `Verbose`, it shows the day's calculation log. Steps provided by
 // other parts of the engine come from resultSteps().
 //
-// Failures (database, log files) are raised to the caller, which shows them;
-// the steps that already ran keep what they wrote.
+// Database failures are raised to the caller, which shows them; a log file
+// that cannot be written ends the run at that step and is shown here
+// ("Erreur : ..."), without raising. Either way the steps that already ran
+// keep what they wrote.
 
 #include "engine/results/CodeList.h"
 

@@ -13,8 +13,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/SqlText.h"
 #include "platform/ui/Prompts.h"
+#include "platform/db/dump/PostgresDump.h"
 #include "shell/core/Dump.h"
-#include "shell/core/PostgresDump.h"
 #include "shell/schema/BaseSchema.h"
 #include "shell/schema/Patches.h"
 
@@ -121,7 +121,7 @@ int main(int argc, char** argv)
         c.open();
         QElapsedTimer t;
         t.start();
-        PostgresDump(c).backup(ours);
+        db::PostgresDump(c).backup(ours);
         backupSeconds = t.elapsed() / 1000.0;
     }
     recreate(QStringLiteral("bench_dump_ours"));
@@ -130,7 +130,7 @@ int main(int argc, char** argv)
         c.open();
         QElapsedTimer t;
         t.start();
-        PostgresDump(c).restore(ours);
+        db::PostgresDump(c).restore(ours);
         UpdateSequence(c);
         restoreSeconds = t.elapsed() / 1000.0;
     }

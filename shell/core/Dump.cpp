@@ -3,11 +3,12 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Prompts.h"
 #include "shell/core/ModuleDonnees.h"
-#include "shell/core/PostgresDump.h"
 #include "shell/schema/Patches.h"
 
+#include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace quendal {
@@ -37,13 +38,15 @@ bool UpdateSequence(db::Connection& connection, const std::function<void(const Q
     bool all = true;
     for (const KeySequence& s : keySequences()) {
         try {
+            // The table, column and sequence names are the fixed ones above.
             db::Query q(connection, QStringLiteral("SELECT %1 FROM %2 ORDER BY %1 DESC LIMIT 1").arg(s.column, s.table));
             q.open();
             const qint64 highest = q.eof() ? 0 : q[s.column].toLongLong();
-            const QString sql = QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2").arg(s.sequence).arg(highest + 1);
             if (log)
-                log(sql);
-            connection.exec(sql);
+                log(QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2").arg(s.sequence).arg(highest + 1));
+            // The next value the sequence gives is highest + 1.
+            connection.exec(QStringLiteral("SELECT pg_catalog.setval(CAST(:SEQ AS regclass), :N, false)"),
+                            {{QStringLiteral("SEQ"), s.sequence}, {QStringLiteral("N"), highest + 1}});
         } catch (const db::DbError& e) {
             // A table that cannot be read or a sequence that cannot be
             // restarted: reported, and the others are still restarted.
@@ -53,6 +56,68 @@ bool UpdateSequence(db::Connection& connection, const std::function<void(const Q
         }
     }
     return all;
+}
+
+// ---------------------------------------------------------------------------
+// Version of a dump
+
+namespace {
+
+constexpr qsizetype kPrefixLength = sizeof(kDumpVersionPrefix) - 1;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+QByteArrayView withoutLineEnd(QByteArrayView line)
+{
+    while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
+        line.chop(1);
+    return line;
+}
+
+} // namespace
+
+int dumpVersionOfLine(QByteArrayView line)
+{
+    if (!line.startsWith(QByteArrayView(kDumpVersionPrefix, kPrefixLength)))
+        return -1;
+    for (qsizetype length = 3; length >= 1; --length) {
+        if (line.size() < kPrefixLength + length)
+            continue;
+        const QByteArrayView digits = line.sliced(kPrefixLength, length);
+        if (!std::all_of(digits.begin(), digits.end(), isDigit))
+            continue;
+        int value = 0;
+        for (char c : digits)
+            value = value * 10 + (c - '0');
+        return value;
+    }
+    return -1;
+}
+
+int scanDumpVersion(QIODevice& in)
+{
+    int version = -1;
+    while (!in.atEnd()) {
+        const QByteArray raw = in.readLine();
+        if (raw.isEmpty())
+            break;
+        const QByteArrayView line = withoutLineEnd(raw);
+        version = std::max(version, dumpVersionOfLine(line));
+        if (line == QByteArrayView(kDumpVersionScanEnd))
+            break;
+    }
+    return version;
+}
+
+int scanDumpVersion(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw db::DumpError(QStringLiteral("Le fichier %1 ne peut pas être lu : %2").arg(fileName, file.errorString()));
+    return scanDumpVersion(file);
 }
 
 // ---------------------------------------------------------------------------
@@ -87,7 +152,7 @@ bool checkDumpVersion(const QString& fileName)
     int version = -1;
     try {
         version = scanDumpVersion(fileName);
-    } catch (const DumpError&) {
+    } catch (const db::DumpError&) {
         version = -1; // an unreadable file has no version either
     }
     if (version == -1) {
@@ -118,14 +183,14 @@ bool Exportation(db::Connection& connection, const QString& aFilename)
     auto progress = ui::prompts().progress();
     progress->begin(QStringLiteral("Exportation de la base de données (DUMP)"), 100,
                     QStringLiteral("Initialisation..."));
-    PostgresDump dump(connection);
+    db::PostgresDump dump(connection);
     dump.setBackupProgress([&](const QString& objectName, int, int, int percent) {
         progress->setText(objectName);
         progress->setPosition(percent);
     });
     try {
         dump.backup(aFilename);
-    } catch (const DumpError& e) {
+    } catch (const db::DumpError& e) {
         progress->end();
         ui::prompts().beep();
         ui::warning(QStringLiteral("Erreur lors de la création du fichier d'exportation (DUMP) [%1) vers %2.")
@@ -141,7 +206,7 @@ void Importation(db::Connection& connection, const QString& aFilename, const Pro
     auto progress = ui::prompts().progress();
     progress->begin(QStringLiteral("Importation (DUMP) vers la base de données"), 100,
                     QStringLiteral("Initialisation..."));
-    PostgresDump dump(connection);
+    db::PostgresDump dump(connection);
     dump.setRestoreProgress([&](int percent) {
         progress->setText(QStringLiteral("Importation en cours ..."));
         progress->setPosition(percent);
@@ -149,7 +214,7 @@ void Importation(db::Connection& connection, const QString& aFilename, const Pro
     try {
         dump.restore(aFilename);
         progress->end();
-    } catch (const DumpError& e) {
+    } catch (const db::DumpError& e) {
         progress->end();
         ui::prompts().beep();
         ui::warning(dumpImportErrorText(e.message(), aFilename));
@@ -230,7 +295,7 @@ QString starterReferencePath()
 
 void LoadStarterReference(db::Connection& connection)
 {
-    PostgresDump(connection).restore(starterReferencePath());
+    db::PostgresDump(connection).restore(starterReferencePath());
     UpdateSequence(connection);
 }
 

@@ -7,11 +7,15 @@
 // the file choice through fileChooser().
 
 #include "platform/db/Connection.h"
+#include "platform/db/dump/PostgresDump.h"
 #include "shell/core/FileChooser.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
+
+class QIODevice;
 
 namespace quendal {
 
@@ -31,10 +35,30 @@ struct KeySequence {
 const QList<KeySequence>& keySequences();
 
 // Restarts each key sequence at the highest key of its table plus one (1 for
-// an empty table). `log`, when given, receives each ALTER SEQUENCE statement
-// before it runs and the database's message of each failure. A failure is
+// an empty table). `log`, when given, receives each restart before it runs,
+// as "ALTER SEQUENCE <sequence> RESTART WITH <n>", and the database's message
+// of each failure. A failure is
 // reported and the other sequences are still restarted. True when all were.
 bool UpdateSequence(db::Connection& connection, const std::function<void(const QString&)>& log = {});
+
+// --- the version of a dump ----------------------------------------------------
+
+// The start of every row of BASE_STATUT in a dump (72 characters), directly
+// followed by the row's ID.
+inline constexpr char kDumpVersionPrefix[] = "INSERT INTO base_statut(id, base_version, base_com, base_date) VALUES ('";
+// The line that starts the rows of C_CHEMIN; it follows every version row
+// (the backup writes the tables in name order).
+inline constexpr char kDumpVersionScanEnd[] = "DELETE FROM c_chemin;";
+
+// The version a line gives: the integer read from the three characters
+// after the prefix, else from two, else from one; -1 when the line does not
+// start with the prefix or none of them reads.
+int dumpVersionOfLine(QByteArrayView line);
+// The dump's version: the highest that its lines give, read from the start
+// up to the line "DELETE FROM c_chemin;" included; -1 when none does.
+int scanDumpVersion(QIODevice& in);
+// Raises db::DumpError when the file cannot be read.
+int scanDumpVersion(const QString& fileName);
 
 // --- checks shared by the backup, the restore and the first fill -------------
 
@@ -100,7 +124,7 @@ RestoreOutcome RunDumpRestore(const DumpRestoreHooks& hooks);
 
 // Loads the reference dump shipped with the program into a new database
 // (tables, reference lists, version rows up to the current version) and
-// restarts the key sequences. Raises DumpError; the database is then as it
+// restarts the key sequences. Raises db::DumpError; the database is then as it
 // was.
 void LoadStarterReference(db::Connection& connection);
 // The resource path of the shipped reference dump.

@@ -5,7 +5,6 @@
 #include "platform/mdb/MdbFile.h"
 #include "platform/ui/Prompts.h"
 #include "shell/core/Globals.h"
-#include "shell/core/PostgresDump.h"
 #include "shell/schema/Patches.h"
 
 #include <QDate>
@@ -299,11 +298,11 @@ DumpBranch runDumpBranch(schema::PatchContext& context, const FirstFillHooks& ho
 
     context.WritePatchDetails(QStringLiteral("Importation en cours..."));
     context.InitProgressBar(100);
-    PostgresDump dump(context.connection());
+    db::PostgresDump dump(context.connection());
     dump.setRestoreProgress([&](int percent) { context.SetProgressPosition(percent); });
     try {
         dump.restore(fileName);
-    } catch (const DumpError& e) {
+    } catch (const db::DumpError& e) {
         ui::prompts().beep();
         ui::warning(dumpImportErrorText(e.message(), fileName));
         return DumpBranch::Failed;

@@ -54,14 +54,17 @@ IniFile::IniFile(const QString& path) : m_path(path)
 void IniFile::load()
 {
     m_lines.clear();
+    m_readError.clear();
     m_exists = QFileInfo::exists(m_path);
     if (!m_exists)
         return;
     try {
         m_lines = readTextFile(m_path).lines;
-    } catch (const FileError&) {
+    } catch (const FileError& e) {
         // An unreadable file reads as an empty one: every key is its default.
+        // It is not written again (save() refuses): its content would be lost.
         m_lines.clear();
+        m_readError = e.message();
     }
 }
 
@@ -136,7 +139,7 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
     return valueOf(m_lines[loc.keyLine]);
 }
 
-void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+void IniFile::setLine(const QString& section, const QString& key, const QString& value)
 {
     // A value is one line: line breaks would corrupt the file.
     QString v = value;
@@ -155,20 +158,57 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         m_lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
         m_lines.append(line);
     }
-    save();
+}
+
+void IniFile::removeLine(const QString& section, const QString& key)
+{
+    const Location loc = locate(section, key);
+    if (loc.keyLine >= 0)
+        m_lines.removeAt(loc.keyLine);
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+{
+    writeStrings(section, {{key, value}});
+}
+
+void IniFile::writeStrings(const QString& section, const QList<std::pair<QString, QString>>& values,
+                           const QStringList& removedKeys)
+{
+    checkReadable();
+    const QStringList before = m_lines;
+    for (const auto& [key, value] : values)
+        setLine(section, key, value);
+    for (const QString& key : removedKeys)
+        removeLine(section, key);
+    if (m_lines == before && m_exists)
+        return;
+    try {
+        save();
+    } catch (...) {
+        m_lines = before; // the file was left as it was
+        throw;
+    }
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key)
 {
-    const Location loc = locate(section, key);
-    if (loc.keyLine < 0)
+    checkReadable();
+    if (locate(section, key).keyLine < 0)
         return;
-    m_lines.removeAt(loc.keyLine);
-    save();
+    writeStrings(section, {}, {key});
+}
+
+void IniFile::checkReadable() const
+{
+    if (!m_readError.isEmpty())
+        throw FileError(QStringLiteral("Le fichier %1 n'a pas pu être lu ; il n'est pas modifié. %2")
+                            .arg(m_path, m_readError));
 }
 
 void IniFile::save()
 {
+    checkReadable();
     writeTextFile(m_path, m_lines, TextEncoding::Utf8);
     m_exists = true;
 }

@@ -11,7 +11,10 @@
 // two objects.
 
 #include <QString>
+#include <QList>
 #include <QStringList>
+
+#include <utility>
 
 namespace quendal {
 
@@ -35,10 +38,22 @@ public:
 
     // Writes the key (replacing its value in place, or adding it at the end of
     // its section, or adding the section at the end of the file) and saves.
-    // Raises FileError when the file cannot be written.
+    // The file is replaced whole (written beside, then renamed): a failed
+    // write leaves it as it was. Raises FileError when the file cannot be
+    // written, or when it exists but could not be read: it is never written
+    // again from an empty reading.
     void writeString(const QString& section, const QString& key, const QString& value);
-    // Removes a key and saves; nothing happens when it is missing.
+    // Several keys of one section written, and others removed, in one save:
+    // the file gets all of them or none. Raises FileError as writeString does.
+    void writeStrings(const QString& section, const QList<std::pair<QString, QString>>& values,
+                      const QStringList& removedKeys = {});
+    // Removes a key and saves; nothing happens when it is missing. Raises
+    // FileError as writeString does.
     void deleteKey(const QString& section, const QString& key);
+
+    // Why the existing file could not be read; empty when it was read (or
+    // does not exist). Its keys then read as their defaults.
+    const QString& readError() const { return m_readError; }
 
     // The raw lines of the file (empty when it does not exist).
     const QStringList& lines() const { return m_lines; }
@@ -51,10 +66,14 @@ private:
     };
     Location locate(const QString& section, const QString& key) const;
     void load();
+    void setLine(const QString& section, const QString& key, const QString& value);
+    void removeLine(const QString& section, const QString& key);
+    void checkReadable() const;
     void save();
 
     QString m_path;
     QStringList m_lines;
+    QString m_readError;
     bool m_exists = false;
 };
 

@@ -111,13 +111,16 @@ void saveConnectionSettings()
 {
     const Globals& g = globals();
     const QString section = g.instanceSection();
-    IniFile ini(g._Ini);
-    ini.writeString(section, QStringLiteral("SERVER"), g.aServer);
-    ini.writeString(section, QStringLiteral("PORT"), g.aPort);
-    ini.writeString(section, QStringLiteral("USERNAME"), g.aUserName);
-    ini.writeString(section, QStringLiteral("DATABASE"), g.aDatabase);
-    ini.deleteKey(section, QStringLiteral("PASSOWRD"));
+    // The password first: the INI file never names a database whose
+    // password could not be stored. Then the settings in one write: the file
+    // gets all of them or none.
     storeDatabasePassword(g.aServer, g.aPort, g.aDatabase, g.aUserName, g.aPassword);
+    IniFile(g._Ini).writeStrings(section,
+                                 {{QStringLiteral("SERVER"), g.aServer},
+                                  {QStringLiteral("PORT"), g.aPort},
+                                  {QStringLiteral("USERNAME"), g.aUserName},
+                                  {QStringLiteral("DATABASE"), g.aDatabase}},
+                                 {QStringLiteral("PASSOWRD")});
 }
 
 bool ConnectDatabase()

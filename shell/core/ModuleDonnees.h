@@ -55,6 +55,9 @@ void readInstance(const QString& iniPath, int index);
 
 // Writes the connection settings to the instance section in use; the
 // password goes to the PostgreSQL password file, never to the INI file.
+// The password file is written first, then the settings in one write of the
+// INI file. Raises FileError; a file that could not be written is left as
+// it was.
 void saveConnectionSettings();
 
 // --- connection ----------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "shell/core/Secrets.h"
 
+#include "platform/system/SaveFile.h"
 #include "shell/core/IniFile.h"
 #include "toolkit/core/TextFile.h"
 
@@ -223,27 +224,44 @@ void storeDatabasePassword(const QString& server, const QString& port, const QSt
                            const QString& user, const QString& password)
 {
     const QString path = pgpassPath();
-    const QString prefix = pgpassPrefix(server, port, database, user);
-    QStringList lines;
-    if (QFileInfo::exists(path))
-        lines = readTextFile(path).lines;
-    lines.erase(std::remove_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(prefix); }),
-                lines.end());
-    if (!password.isEmpty())
-        lines.append(prefix + pgpassField(password));
+    const QByteArray prefix = pgpassPrefix(server, port, database, user).toUtf8();
 
-    // Written beside, readable by the user alone from the start, then moved.
-    const QString tmp = path + QStringLiteral(".tmp");
-    QFile f(tmp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw FileError(QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(tmp, f.errorString()));
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    for (const QString& l : lines)
-        f.write(l.toUtf8() + '\n');
-    f.close();
-    QFile::remove(path);
-    if (!QFile::rename(tmp, path))
-        throw FileError(QStringLiteral("Impossible d'écrire le fichier %1").arg(path));
+    // Every other line of the file (the user's own entries, comments) is
+    // kept byte for byte, in its place; the entry of these settings is
+    // replaced where it stands, or added at the end.
+    QByteArray former;
+    if (QFileInfo::exists(path)) {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            throw FileError(QStringLiteral("Impossible de lire le fichier %1 : %2").arg(path, in.errorString()));
+        former = in.readAll();
+        if (in.error() != QFileDevice::NoError)
+            throw FileError(QStringLiteral("Impossible de lire le fichier %1 : %2").arg(path, in.errorString()));
+    }
+    const QByteArray entry = password.isEmpty() ? QByteArray() : prefix + pgpassField(password).toUtf8() + '\n';
+    QList<QByteArray> lines = former.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the end of the last line
+    QByteArray content;
+    bool stored = false;
+    for (const QByteArray& line : lines) {
+        if (!line.startsWith(prefix)) {
+            content += line + '\n';
+        } else if (!stored) {
+            content += entry;
+            stored = true;
+        }
+    }
+    if (!stored)
+        content += entry;
+
+    // Written beside and renamed over the file once whole, readable by the
+    // user alone before any password is in it: a failed write leaves the
+    // former file as it was.
+    system::SaveFile out(path);
+    if (!out.open() || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || out.write(content) != content.size() || !out.commit())
+        throw FileError(QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(path, out.errorString()));
 }
 
 QString storedDatabasePassword(const QString& server, const QString& port, const QString& database,

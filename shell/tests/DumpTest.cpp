@@ -8,7 +8,7 @@
 #include "shell/core/Dump.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
-#include "shell/core/PostgresDump.h"
+#include "platform/db/dump/PostgresDump.h"
 #include "shell/testsupport/ConnectedModule.h"
 
 #include <QBuffer>
@@ -18,6 +18,8 @@
 
 using namespace quendal;
 using namespace quendal::dumptest;
+using db::DumpError;
+using db::PostgresDump;
 
 namespace {
 
@@ -193,11 +195,13 @@ TEST_F(DumpDatabaseTest, BackupThenRestoreGivesTheSameDatabase)
     for (qsizetype i = sentinel + 1; i < lines.size(); ++i)
         EXPECT_EQ(dumpVersionOfLine(lines[i]), -1);
     EXPECT_EQ(scanDumpVersion(file), 26);
-    for (const QByteArray& line : lines) {
-        if (!line.isEmpty()) {
-            EXPECT_TRUE(line.endsWith(';')) << line.toStdString();
-        }
-    }
+    // Between the opening and closing lines, one statement per line.
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.first(), QByteArray(db::kDumpOpeningLine));
+    EXPECT_EQ(lines[lines.size() - 2], db::dumpClosingLine({written.tables, written.rows}));
+    EXPECT_TRUE(lines.last().isEmpty());
+    for (qsizetype i = 1; i < lines.size() - 2; ++i)
+        EXPECT_TRUE(lines[i].endsWith(';')) << lines[i].toStdString();
 
     // Into an empty database: the dump carries the tables themselves.
     testsupport::TestDatabase emptyTarget(QStringLiteral("qt_dump_target"));
@@ -267,18 +271,22 @@ TEST_F(DumpDatabaseTest, AFailingRestoreLeavesTheDatabaseUnchanged)
     const auto before = fingerprint(target.conn());
     const auto catalogueBefore = schematest::readCatalogue(target.conn()).tables;
 
-    // A row that breaks a key in the middle of the inserts, and a statement
-    // the server refuses at the end (after every table was replaced).
-    const QByteArray duplicate = versionLine("26").replace("'1.0.x', NULL, '2021-03-31 00:00:00'", "'1.0.25', NULL, NULL");
-    const qsizetype at = text.indexOf(QByteArray(kDumpVersionScanEnd));
+    // A row that breaks a key once the keys are made again (the file still
+    // holds the rows it announces), and, in a dump from elsewhere, a
+    // statement the server refuses after every table was replaced.
+    const QByteArray row26 = kPrefix + "26', '1.0.25', NULL, '2021-03-31 00:00:00');";
+    ASSERT_GE(text.indexOf(row26), 0);
+    const QByteArray duplicate = QByteArray(text).replace(row26, kPrefix + "25', '1.0.25', NULL, '2021-03-31 00:00:00');");
+    const QByteArray foreign = text.mid(text.indexOf('\n') + 1);
     struct Case {
         const char* name;
         QByteArray content;
         const char* expectedMessage;
     } cases[] = {
-        {"duplicate key", text.left(at) + duplicate + "\n" + text.mid(at), "pk_base_statut"},
-        {"refused statement", text + "ALTER TABLE t_absente ADD COLUMN x integer;\n", "t_absente"},
-        {"a COMMIT of the file does not split the restore", text + "COMMIT;\nSELECT 1/0;\n", "division"},
+        {"duplicate key", duplicate, "pk_base_statut"},
+        {"refused statement", foreign + "ALTER TABLE t_absente ADD CONSTRAINT pk_x PRIMARY KEY (x);\n", "t_absente"},
+        {"a COMMIT of the file does not split the restore", foreign + "COMMIT;\nINSERT INTO t_absente (x) VALUES (1);\n",
+         "t_absente"},
     };
     for (const Case& c : cases) {
         const QString file = path(QStringLiteral("mauvais.sql"));
@@ -311,7 +319,7 @@ TEST_F(DumpDatabaseTest, ReplaysPlainSqlWrittenByOtherTools)
               "INSERT INTO t (id, txt) VALUES (4, 'a'), (5, 'b');\n"
               "INSERT INTO t (id, txt, ts) VALUES (6, 'cast', '2021-01-02'::timestamp + interval '1 day');\n"
               "COMMIT;\n"
-              "UPDATE t SET d = 9 WHERE id = 4"); // no final semicolon
+              "INSERT INTO t (id, txt, d) VALUES (7, 'dernière', 9)"); // no final semicolon
     PostgresDump(*c).restore(file);
     db::Query q(*c, QStringLiteral("SELECT id, txt, d, ts, b FROM t ORDER BY id"));
     q.open();
@@ -325,9 +333,10 @@ TEST_F(DumpDatabaseTest, ReplaysPlainSqlWrittenByOtherTools)
                         QStringLiteral("1|deux\nlignes|1.5|2021-03-31 10:00|true"),
                         QStringLiteral("2|tab\there 'q' AAé|-2.5|-|false"),
                         QStringLiteral("3|dollar; 'quoted'|-|-|-"),
-                        QStringLiteral("4|a|9|-|-"),
+                        QStringLiteral("4|a|-|-|-"),
                         QStringLiteral("5|b|-|-|-"),
                         QStringLiteral("6|cast|-|2021-01-03 00:00|-"),
+                        QStringLiteral("7|dernière|9|-|-"),
                     }));
 }
 
@@ -519,6 +528,35 @@ TEST_F(DumpCommandTest, AFailedReplaySaysTheDatabaseIsUnchangedAndStillEndsThePr
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Erreur lors de l'importation (DUMP) [")));
     EXPECT_TRUE(messages[0].contains(QStringLiteral(") depuis le fichier %1.\nLa base de données n'a pas été modifiée.").arg(file)));
     EXPECT_EQ(messages[1], QStringLiteral("L'application va maintenant s'arrêter."));
+    EXPECT_EQ(exitCodes, QList<int>{0});
+    EXPECT_EQ(fingerprint(module.Connection), before);
+}
+
+TEST_F(DumpCommandTest, ABackupCutShortIsRefusedWithItsMessageAndTheDatabaseStaysAsItWas)
+{
+    schematest::SchemaDatabase source;
+    fillSample(source.conn());
+    const QString whole = path(QStringLiteral("entiere.sql"));
+    PostgresDump(source.conn()).backup(whole);
+    const QByteArray text = readFile(whole);
+    // Cut among the rows, after the version rows: the version check passes.
+    const qsizetype cut = text.indexOf('\n', text.indexOf("INSERT INTO l_intervenant")) + 1;
+    ASSERT_GT(cut, text.indexOf(QByteArray(kDumpVersionScanEnd)));
+    const QString file = path(QStringLiteral("coupee.sql"));
+    writeFile(file, text.left(cut));
+
+    schematest::setVersion(module.Connection, 26);
+    module.Connection.exec(QStringLiteral("INSERT INTO T_STEP (S_ID, S_NOM) VALUES ('123', 'conservée')"));
+    const auto before = fingerprint(module.Connection);
+    chooser.reply(file);
+    prompts.replyConfirm(true);
+    EXPECT_EQ(RunDumpRestore(hooks()), RestoreOutcome::Ended);
+    EXPECT_EQ(prompts.messages(),
+              (QStringList{QStringLiteral("Erreur lors de l'importation (DUMP) [Le fichier de sauvegarde %1 est incomplet : "
+                                          "la ligne qui termine la sauvegarde manque.) depuis le fichier %1.\n"
+                                          "La base de données n'a pas été modifiée.")
+                               .arg(file),
+                           QStringLiteral("L'application va maintenant s'arrêter.")}));
     EXPECT_EQ(exitCodes, QList<int>{0});
     EXPECT_EQ(fingerprint(module.Connection), before);
 }

@@ -7,7 +7,7 @@
 #include "platform/testsupport/ScriptedPrompts.h"
 #include "shell/core/FirstFill.h"
 #include "shell/core/Globals.h"
-#include "shell/core/PostgresDump.h"
+#include "shell/core/Dump.h"
 #include "shell/schema/BaseSchema.h"
 
 #include <QTemporaryDir>
@@ -434,7 +434,7 @@ TEST_F(FirstFillTest, DumpBranchRestoresTheDumpAndEndsTheProgram)
     saved.conn().exec(QStringLiteral("INSERT INTO L_INTERVENANT (CODE_INTERVENANT, NOM) VALUES (30, 'Labo')"));
     saved.conn().exec(QStringLiteral("INSERT INTO C_CHEMIN (ID, CHEMIN) VALUES ('EXPORT', '/exports')"));
     const QString file = path(QStringLiteral("sauvegarde.sql"));
-    PostgresDump(saved.conn()).backup(file);
+    db::PostgresDump(saved.conn()).backup(file);
 
     prompts.reply(ui::Answer::Yes); // "DUMP"
     chooser.reply(file);

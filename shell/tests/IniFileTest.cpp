@@ -3,8 +3,11 @@
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/Secrets.h"
 
+#include "platform/testsupport/FileFaults.h"
 #include "platform/testsupport/QtPrinters.h"
+#include "toolkit/core/TextFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -160,4 +163,70 @@ TEST_F(IniTest, ConnectionSettingsAreSavedWithoutThePassword)
     EXPECT_EQ(ini.readString("PATH1", "DATABASE"), QStringLiteral("suivi2024"));
     EXPECT_FALSE(readAll(g._Ini).contains("secret"));
     EXPECT_EQ(storedDatabasePassword("srv", "5432", "suivi2024", "u"), QStringLiteral("secret"));
+}
+
+TEST_F(IniTest, AFailedWriteLeavesTheFormerFileWhole)
+{
+    const QByteArray former = "; réglages du poste\n[PATH]\nSERVER=srv\nDATABASE=suivi\n[OUTILS]\nSUITE=LO\n";
+    const QString path = writeIni(dir, former);
+    IniFile ini(path);
+    {
+        testsupport::FileSizeLimit diskFull(16); // the new file cannot grow beyond 16 bytes
+        EXPECT_THROW(ini.writeString("PATH", "DATABASE", "suivi2025"), FileError);
+        EXPECT_THROW(ini.deleteKey("OUTILS", "SUITE"), FileError);
+    }
+    EXPECT_EQ(readAll(path), former);
+    // Nothing of the failed writes is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Vantorel5.ini")});
+
+    IniFile(path).writeString("PATH", "DATABASE", "suivi2025");
+    EXPECT_EQ(IniFile(path).readString("PATH", "DATABASE"), QStringLiteral("suivi2025"));
+    EXPECT_EQ(IniFile(path).readString("OUTILS", "SUITE"), QStringLiteral("LO"));
+}
+
+TEST_F(IniTest, AFileThatCannotBeReadIsNeverWrittenFromAnEmptyReading)
+{
+    const QByteArray former = "[PATH]\nSERVER=srv\nDATABASE=suivi\n[PASSWORD]\nADMIN=pbkdf2-sha256$1$AA==$AA==\n";
+    const QString path = writeIni(dir, former);
+    // The folder open to all, the file to nobody: an ordinary user may
+    // replace the file but not read it.
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+    {
+        testsupport::OrdinaryUser user;
+        ASSERT_TRUE(testsupport::OrdinaryUser::restricted());
+        IniFile ini(path);
+        EXPECT_TRUE(ini.exists());
+        EXPECT_FALSE(ini.readError().isEmpty());
+        EXPECT_EQ(ini.readString("PATH", "SERVER", "défaut"), QStringLiteral("défaut"));
+        EXPECT_THROW(ini.writeString("PATH", "DATABASE", "autre"), FileError);
+        EXPECT_THROW(ini.deleteKey("PATH", "SERVER"), FileError);
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(readAll(path), former);
+}
+
+TEST_F(IniTest, ConnectionSettingsThatCannotBeWrittenLeaveTheFileWhole)
+{
+    const QByteArray former = "[PATH]\nSERVER=ancien-serveur.exemple.fr\nPORT=5432\nUSERNAME=exploitant\n"
+                              "DATABASE=suivi2024\n[OUTILS]\nSUITE=LO\n";
+    globals()._Ini = writeIni(dir, former);
+    Globals& g = globals();
+    g.aServer = "nouveau-serveur.exemple.fr";
+    g.aPort = "5433";
+    g.aUserName = "u";
+    g.aPassword = "p";
+    g.aDatabase = "suivi2025";
+    {
+        // Room for the password file, not for the INI file.
+        testsupport::FileSizeLimit diskFull(64);
+        EXPECT_THROW(saveConnectionSettings(), FileError);
+    }
+    // None of the settings was written: the file names the former database.
+    EXPECT_EQ(readAll(g._Ini), former);
+    saveConnectionSettings();
+    const IniFile ini(g._Ini);
+    EXPECT_EQ(ini.readString("PATH", "SERVER"), QStringLiteral("nouveau-serveur.exemple.fr"));
+    EXPECT_EQ(ini.readString("PATH", "DATABASE"), QStringLiteral("suivi2025"));
+    EXPECT_EQ(ini.readString("OUTILS", "SUITE"), QStringLiteral("LO"));
 }

@@ -9,7 +9,6 @@
 #include "shell/core/Dump.h"
 #include "shell/core/Lookups.h"
 #include "shell/core/ModuleDonnees.h"
-#include "shell/core/PostgresDump.h"
 #include "shell/schema/BaseSchema.h"
 #include "shell/schema/VersionChain.h"
 #include "shell/testsupport/ConnectedModule.h"
@@ -52,7 +51,7 @@ QByteArray buildReferenceDump()
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    PostgresDump dump(database.conn());
+    db::PostgresDump dump(database.conn());
     dump.setOrderRows(true);
     dump.backup(buffer);
     return bytes;

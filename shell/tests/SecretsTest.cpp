@@ -1,9 +1,15 @@
 #include "shell/core/IniFile.h"
 #include "shell/core/Secrets.h"
 
+#include "platform/testsupport/FileFaults.h"
 #include "platform/testsupport/QtPrinters.h"
+#include "toolkit/core/TextFile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -95,4 +101,74 @@ TEST(AccessPrompts, SecretsCanBeChangedInTheIniFile)
     EXPECT_FALSE(checkAdministratorPassword(path, QStringLiteral("Kelo'Var")));
     EXPECT_TRUE(checkAccessCode(path, QStringLiteral("code9")));
     EXPECT_FALSE(checkAccessCode(path, QStringLiteral("RZKQ")));
+}
+
+namespace {
+
+class PasswordFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(QStringLiteral("pgpass"));
+        qputenv("PGPASSFILE", path.toLocal8Bit());
+    }
+    void TearDown() override { qunsetenv("PGPASSFILE"); }
+
+    void write(const QByteArray& bytes, int mode)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+    }
+    QByteArray read() const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    int mode() const
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    }
+
+    QTemporaryDir dir;
+    QString path;
+};
+
+} // namespace
+
+TEST_F(PasswordFile, EveryOtherLineOfTheUserIsKeptAsItStands)
+{
+    // Comments, other entries, a password in Latin-1 and a Windows line end
+    // are the user's: none of them may change.
+    const QByteArray others1 = "# mes serveurs\nprod:5432:*:admin:s\xe9" "cret\n";
+    const QByteArray others2 = "*:*:*:lecteur:lu\r\n\n# fin\n";
+    write(others1 + "localhost:5433:quendal:qd:ancien\n" + others2, 0644);
+    storeDatabasePassword("localhost", "5433", "quendal", "qd", "nouveau:mot");
+    EXPECT_EQ(read(), others1 + "localhost:5433:quendal:qd:nouveau\\:mot\n" + others2);
+    EXPECT_EQ(storedDatabasePassword("localhost", "5433", "quendal", "qd"), QStringLiteral("nouveau:mot"));
+    // Readable by its owner alone, whatever it was before.
+    EXPECT_EQ(mode(), 0600);
+
+    // A new entry goes at the end; an empty password removes the entry.
+    storeDatabasePassword("srv", "", "d", "u", "p");
+    EXPECT_EQ(read(), others1 + "localhost:5433:quendal:qd:nouveau\\:mot\n" + others2 + "srv:5432:d:u:p\n");
+    storeDatabasePassword("localhost", "5433", "quendal", "qd", QString());
+    EXPECT_EQ(read(), others1 + others2 + "srv:5432:d:u:p\n");
+}
+
+TEST_F(PasswordFile, AFailedWriteLeavesTheFormerFileWhole)
+{
+    const QByteArray former = "# mes serveurs\nprod:5432:*:admin:secret\nlocalhost:5433:quendal:qd:ancien\n";
+    write(former, 0600);
+    {
+        testsupport::FileSizeLimit diskFull(16); // the new file cannot grow beyond 16 bytes
+        EXPECT_THROW(storeDatabasePassword("localhost", "5433", "quendal", "qd", "nouveau"), FileError);
+    }
+    EXPECT_EQ(read(), former);
+    EXPECT_EQ(mode(), 0600);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("pgpass")});
 }

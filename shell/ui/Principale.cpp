@@ -1,6 +1,7 @@
 #include "shell/ui/Principale.h"
 
 #include "platform/db/Query.h"
+#include "platform/system/SaveFile.h"
 #include "platform/ui/Prompts.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
@@ -370,9 +371,12 @@ QString TFichePrincipale::layoutFile()
 
 void TFichePrincipale::saveLayout() const
 {
-    QFile f(layoutFile());
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(LaGrille->columnsLayout().toUtf8());
+    // Replaced whole, or left as it was: a layout that cannot be saved
+    // keeps the former one.
+    const QByteArray layout = LaGrille->columnsLayout().toUtf8();
+    system::SaveFile f(layoutFile());
+    if (f.open() && f.write(layout) == layout.size())
+        f.commit();
 }
 
 void TFichePrincipale::loadLayout()

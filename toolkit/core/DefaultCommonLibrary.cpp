@@ -1,13 +1,13 @@
 #include "toolkit/core/DefaultCommonLibrary.h"
 
 #include "platform/db/Dataset.h"
+#include "platform/system/SaveFile.h"
 #include "platform/ui/Prompts.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cmath>
@@ -260,8 +260,9 @@ bool _CopyFile(const QString& source, const QString& target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    // The target is replaced once the copy is whole, or left as it was.
+    system::SaveFile out(target);
+    if (!out.open())
         return false;
     char buffer[1 << 16];
     qint64 n;

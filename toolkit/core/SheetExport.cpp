@@ -1,5 +1,6 @@
 #include "toolkit/core/SheetExport.h"
 
+#include "platform/system/SaveFile.h"
 #include "toolkit/core/FrenchFormat.h"
 
 #include <QFile>
@@ -267,13 +268,34 @@ void writeValue(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const QVariant&
 
 } // namespace
 
+namespace {
+
+void writeWorkbook(const Sheet& sheet, const QString& file, const QString& path);
+
+} // namespace
+
 void writeXlsx(const Sheet& sheet, const QString& path)
+{
+    // Written to a file of our own beside the target and renamed over it once
+    // whole: a failed export leaves a former file as it was.
+    system::SaveFile file(path);
+    if (!file.open())
+        throw SheetError(("Impossible de créer le fichier " + path + " : " + file.errorString()).toStdString());
+    writeWorkbook(sheet, file.temporaryFileName(), path);
+    if (!file.commit())
+        throw SheetError(("Impossible d'écrire le fichier " + path + " : " + file.errorString()).toStdString());
+}
+
+namespace {
+
+// Writes the workbook into `file`; messages name `path`, the file it becomes.
+void writeWorkbook(const Sheet& sheet, const QString& file, const QString& path)
 {
     lxw_workbook_options options{};
     // Rows are written once, in order: the file is streamed instead of held.
     options.constant_memory = LXW_TRUE;
-    const QByteArray file = QFile::encodeName(path);
-    std::unique_ptr<lxw_workbook, WorkbookCloser> wb(workbook_new_opt(file.constData(), &options));
+    const QByteArray name = QFile::encodeName(file);
+    std::unique_ptr<lxw_workbook, WorkbookCloser> wb(workbook_new_opt(name.constData(), &options));
     if (!wb)
         throw SheetError(("Impossible de créer le fichier " + path).toStdString());
     lxw_worksheet* ws = workbook_add_worksheet(wb.get(), "Feuil1");
@@ -318,5 +340,7 @@ void writeXlsx(const Sheet& sheet, const QString& path)
     if (closed != LXW_NO_ERROR)
         fail(QStringLiteral("Impossible d'écrire le fichier ") + path, closed);
 }
+
+} // namespace
 
 } // namespace quendal

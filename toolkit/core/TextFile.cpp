@@ -1,7 +1,8 @@
 #include "toolkit/core/TextFile.h"
 
+#include "platform/system/SaveFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace quendal {
@@ -148,8 +149,10 @@ void writeTextFile(const QString& path, const QStringList& lines, TextEncoding e
         text += l;
         text += QLatin1String("\r\n");
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(encodeText(text, encoding)) < 0 || !f.commit())
+    const QByteArray bytes = encodeText(text, encoding);
+    // Written beside and renamed over the file once whole.
+    system::SaveFile f(path);
+    if (!f.open() || f.write(bytes) != bytes.size() || !f.commit())
         throw FileError(QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(path, f.errorString()));
 }
 

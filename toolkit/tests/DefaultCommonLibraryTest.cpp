@@ -2,6 +2,7 @@
 
 #include "platform/db/Dataset.h"
 #include "platform/db/Query.h"
+#include "platform/testsupport/FileFaults.h"
 #include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/testsupport/TestDatabase.h"
 
@@ -180,6 +181,19 @@ TEST(CopyFile, ReplacesTheTargetAndFailsOnAMissingSource)
     EXPECT_FALSE(_CopyFile(dir.filePath("absent"), dir.filePath("c")));
     EXPECT_FALSE(QFile::exists(dir.filePath("c")));
     EXPECT_FALSE(_CopyFile(dir.filePath("a"), dir.filePath("pas/de/dossier")));
+}
+
+TEST(CopyFile, ACopyCutShortLeavesTheTargetWhole)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath("a"), QByteArray(4096, 'n'));
+    writeBytes(dir.filePath("b"), "ancien contenu");
+    {
+        testsupport::FileSizeLimit diskFull(100); // the copy cannot grow beyond 100 bytes
+        EXPECT_FALSE(_CopyFile(dir.filePath("a"), dir.filePath("b")));
+    }
+    EXPECT_EQ(readBytes(dir.filePath("b")), QByteArray("ancien contenu"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a", "b"}));
 }
 
 TEST(ConcatFile, PutsTheSecondFileOnTop)

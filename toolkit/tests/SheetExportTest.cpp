@@ -2,9 +2,14 @@
 
 #include "XlsxReader.h"
 
+#include "platform/testsupport/FileFaults.h"
 #include "platform/testsupport/QtPrinters.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -233,4 +238,36 @@ TEST_F(SheetExport, AFileThatCannotBeWrittenRaises)
 {
     db::MemoryDataset ds({db::makeField("N", FieldType::Integer)});
     EXPECT_THROW(writeXlsx(buildSheet(ds, columnsOf(ds), "T"), dir.filePath("missing/folder/x.xlsx")), SheetError);
+}
+
+TEST_F(SheetExport, AFailedExportLeavesTheFormerFileWhole)
+{
+    db::MemoryDataset ds({db::makeField("N", FieldType::Integer), db::makeField("T", FieldType::Text)});
+    for (int i = 0; i < 200; ++i)
+        ds.appendRow({i, QStringLiteral("ligne %1 de la liste exportée").arg(i)});
+    const Sheet sheet = buildSheet(ds, columnsOf(ds), "Liste");
+    const QString path = dir.filePath(QStringLiteral("export.xlsx"));
+    writeXlsx(sheet, path);
+    ::chmod(QFile::encodeName(path).constData(), 0640);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray former = f.readAll();
+    f.close();
+
+    ds.appendRow({999, QStringLiteral("une ligne de plus")});
+    {
+        testsupport::FileSizeLimit diskFull(512); // the new file cannot grow beyond 512 bytes
+        EXPECT_THROW(writeXlsx(buildSheet(ds, columnsOf(ds), "Liste"), path), SheetError);
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == former);
+    f.close();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("export.xlsx")});
+
+    // A written export replaces it with the permissions it had.
+    writeXlsx(buildSheet(ds, columnsOf(ds), "Liste"), path);
+    EXPECT_EQ(readXlsx(path).cell("A204").value, QStringLiteral("999"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }

@@ -1,6 +1,7 @@
 #include "engine/results/CalcLog.h"
 
 #include "platform/db/Value.h"
+#include "platform/testsupport/FileFaults.h"
 #include "platform/testsupport/QtPrinters.h"
 #include "toolkit/core/TextFile.h"
 
@@ -193,6 +194,32 @@ TEST_F(CalcLogTest, UnwritableTempFolderIsAnError)
         [this] { return m_now; },
     });
     EXPECT_THROW(CalcLogSection(CalcSection::ObligationsNationales), FileError);
+}
+
+TEST_F(CalcLogTest, AFailedRewriteOfTheDayFileLeavesItWhole)
+{
+    {
+        CalcLogSection first(CalcSection::ObligationsNationales);
+        for (int i = 0; i < 40; ++i)
+            first.add(QStringLiteral("Station d'épuration : %1 - une ligne du journal").arg(i));
+        first.close();
+    }
+    QFile day(dayFile());
+    ASSERT_TRUE(day.open(QIODevice::ReadOnly));
+    const QByteArray before = day.readAll();
+    day.close();
+
+    CalcLogSection second(CalcSection::ResultatsMensuels);
+    second.add(QStringLiteral("Erreur lors du batch update MAX_BATCH [disque plein]"));
+    {
+        // Room for the section, not for the day file rewritten with it on top.
+        testsupport::FileSizeLimit diskFull(rlim_t(before.size()));
+        EXPECT_THROW(second.close(), FileError);
+    }
+    ASSERT_TRUE(day.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(day.readAll() == before);
+    EXPECT_EQ(QDir(m_dir.path() + QStringLiteral("/log")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Calcul_20250301.log")});
 }
 
 } // namespace

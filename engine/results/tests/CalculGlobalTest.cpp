@@ -5,6 +5,10 @@
 #include "shell/core/ModuleDonnees.h"
 #include "shell/testsupport/ConnectedModule.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using namespace quendal;
@@ -213,3 +217,24 @@ TEST_F(CalculGlobalTest, OneDateAloneIsNoPeriod)
 }
 
 } // namespace
+
+TEST_F(CalculGlobalTest, ALogThatCannotBeWrittenIsShownAndEndsTheRunWithoutRaising)
+{
+    ResultStepsScope steps(recordingSteps());
+    // The log folder is a file: no day file can be written there.
+    const QString folder = QFileInfo(logPath()).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    EXPECT_NO_THROW(CalculGlobal(conn(), {}, {}, {}, day(2024, 1, 1), day(2024, 12, 31), true, true));
+    // The run ended with the first step's log; nothing was opened.
+    EXPECT_TRUE(m_calls.isEmpty());
+    EXPECT_TRUE(m_opened.isEmpty());
+    const QStringList messages = m_prompts.messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith(QStringLiteral("Erreur : Impossible d'écrire le fichier %1/").arg(folder)))
+        << messages.first().toStdString();
+    EXPECT_TRUE(messages.first().endsWith(QStringLiteral("\nLe calcul s'est arrêté avant sa fin.")));
+}
