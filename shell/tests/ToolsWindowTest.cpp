@@ -8,6 +8,7 @@
 #include "shell/testsupport/ConnectedModule.h"
 #include "shell/testsupport/ScriptedFileChooser.h"
 #include "shell/ui/Outils.h"
+#include "shell/ui/QtFileChooser.h"
 #include "shell/ui/Repertoire.h"
 #include "toolkit/ui/EnhancedEdit.h"
 
@@ -19,6 +20,7 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -438,6 +440,33 @@ TEST_F(ToolsWindowTest, FoldersDialogShowsChoosesAndSavesTheFolders)
     again.BoutonEdilabo->click();
     again.BoutonQuitter->click();
     EXPECT_EQ(stored("EDILABO"), root + "EDILABO/");
+}
+
+TEST(QtFileChooserTest, DialogsBelongToTheActiveWindow)
+{
+    // A dialog of no window, closed while the main window is hidden under a
+    // modal window, would be taken for the last window and end the program.
+    QDialog owner;
+    owner.show();
+    QtFileChooser chooser;
+    for (const FileDialogSettings& settings : {folderDialog(QStringLiteral("Sélection du répertoire pour les XSD.")),
+                                               dumpExportDialog()}) {
+        owner.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+        QWidget* parentSeen = nullptr;
+        QString title;
+        bool folderMode = false;
+        whenShown<QFileDialog>([&](QFileDialog* d) {
+            parentSeen = d->parentWidget();
+            title = d->windowTitle();
+            folderMode = d->fileMode() == QFileDialog::Directory;
+            d->reject();
+        });
+        EXPECT_EQ(chooser.choose(settings), std::nullopt);
+        EXPECT_EQ(parentSeen, &owner);
+        EXPECT_EQ(title, settings.title);
+        EXPECT_EQ(folderMode, settings.folder);
+    }
 }
 
 int main(int argc, char** argv)
