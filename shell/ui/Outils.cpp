@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace quendal {
@@ -169,6 +170,12 @@ void TFicheOutils::withButtonsDisabled(F&& command)
 void TFicheOutils::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // The window opens centred on the screen (its owner is hidden meanwhile).
+    if (!m_shown) {
+        m_shown = true;
+        if (const QScreen* s = screen())
+            move(s->availableGeometry().center() - rect().center());
+    }
     // FormShow: the item "Site du Sandre" is disabled too.
     m_sandreSite->setEnabled(false);
 }

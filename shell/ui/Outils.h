@@ -91,6 +91,7 @@ private:
 
     ToolsHooks m_hooks;
     QRadioButton* m_sandreSite = nullptr;
+    bool m_shown = false;
 };
 
 } // namespace quendal
