@@ -442,6 +442,29 @@ TEST_F(ToolsWindowTest, FoldersDialogShowsChoosesAndSavesTheFolders)
     EXPECT_EQ(stored("EDILABO"), root + "EDILABO/");
 }
 
+TEST_F(ToolsWindowTest, NoWindowClosedUnderItEndsTheProgram)
+{
+    // The main window hides itself while the tools window is open; a dialog
+    // of no window (a message shown when no window is active) closes under
+    // it. The program's event loop must go on.
+    QWidget mainWindow;
+    mainWindow.show();
+    mainWindow.hide();
+    std::unique_ptr<TFicheOutils> tools;
+    QTimer::singleShot(0, [&] {
+        tools = std::make_unique<TFicheOutils>(&mainWindow, hooks(), false);
+        tools->show();
+        QDialog stray;
+        stray.show();
+        stray.close();
+        QTimer::singleShot(50, [] { QCoreApplication::exit(7); });
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 7);
+    tools.reset();
+    // Once it is gone, the program ends with its last window again.
+    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+}
+
 TEST(QtFileChooserTest, DialogsBelongToTheActiveWindow)
 {
     // A dialog of no window, closed while the main window is hidden under a

@@ -67,6 +67,11 @@ TFicheOutils::TFicheOutils(QWidget* owner, ToolsHooks hooks, bool vantorelEditio
 {
     setWindowTitle(QStringLiteral("Outils"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    // The main window is hidden while this one is open: a dialog of no
+    // window closed meanwhile (a message shown when no window was active)
+    // would be taken for the program's last window and end it.
+    m_quitOnLastWindowClosed = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
 
     BoutonRepExport = commandButton(this, QStringLiteral("Répertoires"));
     BoutonConfiguration = commandButton(this, QStringLiteral("Configuration"));
@@ -138,6 +143,11 @@ TFicheOutils::TFicheOutils(QWidget* owner, ToolsHooks hooks, bool vantorelEditio
     connect(MenuFusion, &QAction::triggered, this, guardedSlot(this, &TFicheOutils::MenuFusionClick));
     connect(BoutonExport, &QPushButton::clicked, this, guardedSlot(this, &TFicheOutils::BoutonExportClick));
     connect(BoutonImport, &QPushButton::clicked, this, guardedSlot(this, &TFicheOutils::BoutonImportClick));
+}
+
+TFicheOutils::~TFicheOutils()
+{
+    QGuiApplication::setQuitOnLastWindowClosed(m_quitOnLastWindowClosed);
 }
 
 int TFicheOutils::ItemIndex(const QButtonGroup* group)

@@ -25,6 +25,7 @@ class TFicheOutils : public QDialog {
 public:
     // `vantorelEdition`: the main edition hides "Laboratoire".
     TFicheOutils(QWidget* owner, ToolsHooks hooks, bool vantorelEdition = IsVantorelEdition());
+    ~TFicheOutils() override;
 
     QPushButton* BoutonRepExport;
     QPushButton* BoutonConfiguration;
@@ -92,6 +93,7 @@ private:
     ToolsHooks m_hooks;
     QRadioButton* m_sandreSite = nullptr;
     bool m_shown = false;
+    bool m_quitOnLastWindowClosed = true;
 };
 
 } // namespace quendal
