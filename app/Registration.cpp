@@ -1,8 +1,13 @@
 #include "Registration.h"
 
 #include "engine/formulas/RegulatoryPoints.h"
+#include "engine/results/CalcLog.h"
 #include "engine/results/CalculGlobal.h"
 #include "engine/results/InstallSteps.h"
+#include "engine/results/ResultSteps.h"
+#include "shell/core/Tools.h"
+#include "shell/ui/Outils.h"
+#include "shell/ui/Principale.h"
 #include "shell/ui/WindowRegistry.h"
 
 namespace quendal {
@@ -30,12 +35,36 @@ void registerFormulas()
     };
 }
 
+// The administrator's tools window, with the computations its commands run.
+// The regulatory computations are taken from the registry when the window
+// opens: the purge waits for both.
+void registerTools()
+{
+    windows().tools = [](QWidget* owner) {
+        ToolsHooks hooks;
+        hooks.calculGlobal = [](const GlobalComputation& g) {
+            results::CalculGlobal(g.plants, {}, QString(), g.debut, g.fin, g.verbose, g.doRes);
+        };
+        hooks.regulatoryPlants = windows().regulatoryPlants;
+        hooks.regulatoryNetworks = windows().regulatoryNetworks;
+        hooks.reopenPlantList = [] {
+            if (FichePrincipale)
+                FichePrincipale->reopenList();
+        };
+        hooks.openLog = [](const QString& path) { results::logOpener()(path); };
+        hooks.calcLogPath = [] { return results::calcLogPath(); };
+        TFicheOutils window(owner, hooks);
+        window.exec();
+    };
+}
+
 } // namespace
 
 void registerEverything()
 {
     registerResults();
     registerFormulas();
+    registerTools();
 }
 
 } // namespace quendal

@@ -93,6 +93,7 @@ void ScriptedPrompts::clear()
     m_confirms.clear();
     m_years.clear();
     m_events.clear();
+    m_choiceButtons.clear();
 }
 
 std::unique_ptr<Progress> ScriptedPrompts::progress()
@@ -110,9 +111,11 @@ Answer ScriptedPrompts::ask(const Question& question)
     return a;
 }
 
-Answer ScriptedPrompts::choose(const QString& message, const QString&, const QString&, const QString&)
+Answer ScriptedPrompts::choose(const QString& message, const QString& first, const QString& second,
+                               const QString& third)
 {
     record({Event::Kind::Choose, message});
+    m_choiceButtons.append({first, second, third});
     if (m_answers.empty())
         throw UnexpectedPrompt("choix sans réponse préparée : " + message.toStdString());
     const Answer a = m_answers.front();

@@ -42,6 +42,8 @@ public:
     // Texts of the questions asked (ask, choose, confirm).
     QStringList questions() const;
     QStringList progressTexts() const;
+    // The captions of the three buttons of each choose(), in order.
+    const QList<QStringList>& choiceButtons() const { return m_choiceButtons; }
     bool allRepliesUsed() const { return m_answers.empty() && m_confirms.empty() && m_years.empty(); }
     void clear();
 
@@ -62,6 +64,7 @@ private:
     std::deque<bool> m_confirms;
     std::deque<std::optional<int>> m_years;
     QList<Event> m_events;
+    QList<QStringList> m_choiceButtons;
 };
 
 } // namespace quendal::ui

@@ -60,4 +60,12 @@ FileDialogSettings accessImportDialog()
     return s;
 }
 
+FileDialogSettings folderDialog(const QString& title)
+{
+    FileDialogSettings s;
+    s.title = title;
+    s.folder = true;
+    return s;
+}
+
 } // namespace quendal

@@ -1,7 +1,7 @@
 #pragma once
 
-// The choice of a file to open or to save, as the program's file dialogs
-// make it. The windows install the dialog (shell/QtFileChooser.h); services
+// The choice of a file to open or to save, or of a folder, as the program's
+// file dialogs make it. The windows install the dialog (shell/QtFileChooser.h); services
 // ask through fileChooser(), and tests install a scripted chooser.
 
 #include <QList>
@@ -18,12 +18,15 @@ struct FileDialogSettings {
     QString defaultSuffix;   // added to a name typed without extension
     QString initialFolder;
     bool save = false;       // a save dialog (else an open dialog)
+    // A folder dialog: an existing folder is chosen (filter, suffix and save
+    // are not used).
+    bool folder = false;
 };
 
 class FileChooser {
 public:
     virtual ~FileChooser() = default;
-    // The file chosen, or nothing when the dialog was cancelled.
+    // The file (or folder) chosen, or nothing when the dialog was cancelled.
     virtual std::optional<QString> choose(const FileDialogSettings& settings) = 0;
 };
 
@@ -48,5 +51,7 @@ private:
 FileDialogSettings dumpImportDialog();   // "Sélection du fichier à importer", SQL files
 FileDialogSettings dumpExportDialog();   // "Sélection du fichier à exporter", SQL files, save
 FileDialogSettings accessImportDialog(); // "Sélection du fichier à importer", .mdb files
+// A folder dialog with its title, no folder preselected.
+FileDialogSettings folderDialog(const QString& title);
 
 } // namespace quendal

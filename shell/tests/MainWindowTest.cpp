@@ -18,7 +18,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -241,6 +243,33 @@ TEST_F(MainWindowTest, ADroppedConnectionUnderACommandIsShownAndTheWindowStaysUs
     w.BoutonSaisie->click();
     EXPECT_EQ(cards, QStringList{"0433063V002:7"});
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(MainWindowTest, NoWindowClosedWhileItIsHiddenEndsTheProgram)
+{
+    // The main window hides itself while the tools window is open; a dialog
+    // of no window (a message shown when no window is active) closes under
+    // it. The program's event loop must go on, and once the tools window is
+    // gone the program ends with its last window again.
+    globals().AdministratorMode = true;
+    bool strayClosed = false;
+    windows().tools = [&](QWidget*) {
+        QDialog stray;
+        stray.show();
+        stray.close();
+        strayClosed = true;
+        QCoreApplication::processEvents();
+    };
+    TFichePrincipale w;
+    w.show();
+    QTimer::singleShot(0, [&] {
+        w.BoutonOutils->click();
+        QTimer::singleShot(50, [] { QCoreApplication::exit(7); });
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 7);
+    EXPECT_TRUE(strayClosed);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
 }
 
 TEST_F(MainWindowTest, PlantCardCommandsFollowItsRegistration)

@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QGuiApplication>
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QToolButton>
@@ -263,11 +264,8 @@ TFichePrincipale::TFichePrincipale(QWidget* parent) : QWidget(parent)
             guardedSlot(this, [] { openFolder(GetJournauxPath()); }));
     connect(BoutonVoirEtat, &QPushButton::clicked, this, guardedSlot(this, [] { openFolder(GetEtatPath()); }));
     connect(BoutonOutils, &QPushButton::clicked, this, guardedSlot(this, [this] {
-                if (!windows().tools)
-                    return;
-                hide();
-                windows().tools(this);
-                show();
+                if (windows().tools)
+                    hiddenWhile([this] { windows().tools(this); });
             }));
     connect(BoutonQuitter, &QPushButton::clicked, this, &QWidget::close);
     BoutonQuitter->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -454,12 +452,8 @@ void TFichePrincipale::ShowStation(const QString& aStation, int Page)
     quendal::ShowStation(
         aStation, Page,
         [this](const QString& code, int page) {
-            if (!windows().plantCard)
-                return;
-            hide();
-            // The main window comes back however the card ends.
-            const auto reshow = qScopeGuard([this] { show(); });
-            windows().plantCard(this, code, page);
+            if (windows().plantCard)
+                hiddenWhile([this, &code, page] { windows().plantCard(this, code, page); });
         },
         [this](const QString& code) { reopenList(code); });
 }
@@ -582,11 +576,20 @@ void TFichePrincipale::followUp(bool plants)
         return;
     }
     const auto& open = plants ? windows().followUpPlants : windows().followUpNetworks;
-    if (!open)
-        return;
+    if (open)
+        hiddenWhile([this, &open] { open(this); });
+}
+
+void TFichePrincipale::hiddenWhile(const std::function<void()>& open)
+{
+    const bool quitOnLastWindowClosed = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     hide();
-    open(this);
-    show();
+    const auto restore = qScopeGuard([this, quitOnLastWindowClosed] {
+        show();
+        QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed);
+    });
+    open();
 }
 
 void TFichePrincipale::importParametrisation(bool folder)

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -90,6 +92,11 @@ public:
     void LogoMarianeClick();
     void followUp(bool plants);
     void importParametrisation(bool folder);
+    // Runs `open` (a modal window of its own) with this window hidden, and
+    // shows this window again however `open` ends. Meanwhile a dialog of no
+    // window that closes (a message shown when no window is active) is not
+    // taken for the program's last window.
+    void hiddenWhile(const std::function<void()>& open);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -10,7 +10,7 @@ namespace quendal {
 
 class QtFileChooser final : public FileChooser {
 public:
-    // `parent`: the window the dialogs are modal for (may be null).
+    // `parent`: the window the dialogs are modal for (null: the active window).
     explicit QtFileChooser(QWidget* parent = nullptr) : m_parent(parent) {}
     std::optional<QString> choose(const FileDialogSettings& settings) override;
 

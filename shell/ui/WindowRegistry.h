@@ -43,6 +43,10 @@ struct WindowRegistry {
     // finalities, over the whole span of the measurements, silent (the
     // tools window's purge runs it before the general computation).
     std::function<void()> regulatoryPlants;
+    // The same for every collection system's regulatory points, without
+    // updating the collection-system measurements. The tools window's purge
+    // is offered only once both are registered.
+    std::function<void()> regulatoryNetworks;
 };
 
 WindowRegistry& windows();
