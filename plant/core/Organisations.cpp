@@ -7,6 +7,7 @@
 #include "platform/db/Value.h"
 #include "shell/core/Services.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quendal::plant {
@@ -106,7 +107,9 @@ std::optional<OrganisationRefusal> checkOrganisation(const OrganisationRecord& r
     if (siret.isEmpty())
         return OrganisationRefusal{QStringLiteral("Veuillez saisir un CODE SIRET pour pouvoir valider"),
                                    QStringLiteral("CODE_SIRET")};
-    if (siret.size() != 14 || !Luhn_Verif(siret))
+    // Fourteen digits: the Luhn check alone would take fourteen blanks.
+    const bool digits = std::all_of(siret.begin(), siret.end(), [](QChar ch) { return ch.isDigit(); });
+    if (siret.size() != 14 || !digits || !Luhn_Verif(siret))
         return OrganisationRefusal{
             QStringLiteral("Le code SIRET '%1' est erroné au regard du contrôle de la formule de Luhn").arg(siret),
             QStringLiteral("CODE_SIRET")};
