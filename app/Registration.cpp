@@ -3,6 +3,10 @@
 #include "engine/formulas/RegulatoryPoints.h"
 #include "engine/results/CalculGlobal.h"
 #include "engine/results/InstallSteps.h"
+#include "plant/ui/Intervenant.h"
+#include "plant/ui/PeriodDialogs.h"
+#include "plant/ui/Station.h"
+#include "shell/ui/ConfigurationDialogs.h"
 #include "shell/ui/WindowRegistry.h"
 
 namespace quendal {
@@ -29,12 +33,35 @@ void registerFormulas()
     };
 }
 
+// The plant card and its dialogs: the card opened from the main window, the
+// period dialog of the purges, the organisation picker and card of the
+// workstation's configuration.
+void registerPlant()
+{
+    windows().plantCard = [](QWidget* owner, const QString& plant, int page) {
+        TFicheStation card(owner, plant, page);
+        card.exec();
+    };
+    windows().choosePeriod = [](QWidget* owner) { return choosePeriod(owner); };
+    organisationWindows().chooseOrganisation = [](QWidget* owner, int code) -> std::optional<int> {
+        TFicheListeIntervenant picker(owner, code < 0 ? QString() : QString::number(code), false);
+        if (picker.exec() != QDialog::Accepted || picker.currentCode() < 0)
+            return std::nullopt;
+        return picker.currentCode();
+    };
+    organisationWindows().editOrganisation = [](QWidget* owner, int code) {
+        TFicheIntervenant card(owner, QString::number(code), false);
+        return card.exec() == QDialog::Accepted;
+    };
+}
+
 } // namespace
 
 void registerEverything()
 {
     registerResults();
     registerFormulas();
+    registerPlant();
 }
 
 } // namespace quendal

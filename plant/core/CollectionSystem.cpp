@@ -21,6 +21,11 @@ bool heldElsewhere(db::Connection& c, const QString& step, const QString& code)
 
 } // namespace
 
+bool collectionSystemHeldElsewhere(db::Connection& c, const QString& step, const QString& code)
+{
+    return heldElsewhere(c, step, code);
+}
+
 std::optional<CollectionSystemHolder> collectionSystemHolder(db::Connection& c, const QString& step,
                                                              const QString& code)
 {

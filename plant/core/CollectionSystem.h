@@ -36,6 +36,9 @@ struct CollectionSystemHolder {
 std::optional<CollectionSystemHolder> collectionSystemHolder(db::Connection& c, const QString& step,
                                                              const QString& code);
 
+// True when a plant other than `step` holds the code.
+bool collectionSystemHeldElsewhere(db::Connection& c, const QString& step, const QString& code);
+
 // True when the system's points carry measurements (plant-kind or network
 // ones): deleting it destroys them.
 bool collectionSystemHasMeasurements(db::Connection& c, const QString& code);
