@@ -35,7 +35,9 @@ void registerFormulas()
 
 // The plant card and its dialogs: the card opened from the main window, the
 // period dialog of the purges, the organisation picker and card of the
-// workstation's configuration.
+// workstation's configuration. The card's tab pages and the windows it opens
+// join cardWindows() as their parts are built; the collection system's
+// regulatory points join its recalculation (cardComputations()) likewise.
 void registerPlant()
 {
     windows().plantCard = [](QWidget* owner, const QString& plant, int page) {

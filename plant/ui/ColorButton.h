@@ -40,6 +40,8 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // A quick second click is one more click, never a double click.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void setColour(QColor& member, const QColor& colour);

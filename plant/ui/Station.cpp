@@ -138,14 +138,13 @@ QLabel* wrapped(QWidget* parent, const QString& text, int width = 104)
 
 } // namespace
 
-TFicheStation::TFicheStation(QWidget* aOwner, const QString& aStep, int Page)
+TFicheStation::TFicheStation(QWidget* aOwner, const QString& aStep, int Page, std::optional<CardEdition> edition)
     : QDialog(aOwner)
     , _Step(aStep)
+    , m_edition(edition ? *edition : CardEdition{IsVantorelEdition(), false})
     , m_admin(GetAdmin())
     , m_admin2(GetAdmin2())
 {
-    m_edition.vantorel = IsVantorelEdition();
-    m_edition.tbs6 = false;
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(1000, 718);
@@ -755,11 +754,6 @@ void TFicheStation::done(int result)
     m_closing = true;
     QDialog::done(result);
     m_closing = false;
-}
-
-void TFicheStation::closeEvent(QCloseEvent* event)
-{
-    QDialog::closeEvent(event);
 }
 
 // --- the general tab's handlers ----------------------------------------

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -33,8 +34,10 @@ class TEnhancedEdit;
 class TFicheStation : public QDialog, public plant::CardHost {
     Q_OBJECT
 public:
-    // The card of plant `aStep`, on tab `Page` (0 general, 7 entry).
-    TFicheStation(QWidget* aOwner, const QString& aStep, int Page);
+    // The card of plant `aStep`, on tab `Page` (0 general, 7 entry), in the
+    // running program's edition unless another is given.
+    TFicheStation(QWidget* aOwner, const QString& aStep, int Page,
+                  std::optional<plant::CardEdition> edition = std::nullopt);
     ~TFicheStation() override;
 
     // --- the frame ---------------------------------------------------------
@@ -149,9 +152,6 @@ public:
     // result 9) saves and recomputes first; a failed save keeps the card
     // open once.
     void done(int result) override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildGeneralTab();
