@@ -398,7 +398,7 @@ void TFicheStation::buildGeneralTab()
     dl->addWidget(CoordXR, 0, 1);
     dl->addWidget(label(dischargeLocation, QStringLiteral("Coordonnées Y")), 1, 0);
     dl->addWidget(CoordYR, 1, 1);
-    dl->addWidget(AltitudeRejet, 0, 2, 2, 1);
+    dl->addWidget(AltitudeRejet, 2, 0, 1, 2);
     dl->setColumnStretch(1, 1);
 
     Classe = new QGroupBox(p);
@@ -484,6 +484,7 @@ void TFicheStation::load()
     for (int role = 0; role < RoleCount; ++role) {
         SetTag(StakeholderButtons[role], g.codes[role]);
         StakeholderNames[role]->setText(g.names[role]);
+        StakeholderNames[role]->setCursorPosition(0); // the start of a long name shows
     }
     Nature->setCurrentIndex(m_lists.nature.indexOf(g.S_NATURE));
     TypeRejet->setCurrentIndex(m_lists.typeRejet.indexOf(g.R_TYPE));
@@ -767,6 +768,7 @@ void TFicheStation::StakeholderClick(int role)
     // Written by the next save; choosing a stakeholder recomputes nothing.
     SetTag(StakeholderButtons[role], picker.currentCode());
     StakeholderNames[role]->setText(picker.currentName());
+    StakeholderNames[role]->setCursorPosition(0);
 }
 
 void TFicheStation::StakeholderInfoClick(int role)
@@ -775,8 +777,10 @@ void TFicheStation::StakeholderInfoClick(int role)
     if (code <= 0)
         return;
     TFicheIntervenant card(this, QString::number(code), stakeholderIsLaboratory(role));
-    if (card.exec() == QDialog::Accepted && m_admin)
+    if (card.exec() == QDialog::Accepted && m_admin) {
         StakeholderNames[role]->setText(card.Nom->text());
+        StakeholderNames[role]->setCursorPosition(0);
+    }
 }
 
 void TFicheStation::BoutonCommuneClick()
