@@ -5,7 +5,11 @@
 #include "engine/results/CalculGlobal.h"
 #include "engine/results/InstallSteps.h"
 #include "engine/results/ResultSteps.h"
+#include "plant/ui/Intervenant.h"
+#include "plant/ui/PeriodDialogs.h"
+#include "plant/ui/Station.h"
 #include "shell/core/Tools.h"
+#include "shell/ui/ConfigurationDialogs.h"
 #include "shell/ui/Outils.h"
 #include "shell/ui/Principale.h"
 #include "shell/ui/WindowRegistry.h"
@@ -58,6 +62,30 @@ void registerTools()
     };
 }
 
+// The plant card and its dialogs: the card opened from the main window, the
+// period dialog of the purges, the organisation picker and card of the
+// workstation's configuration. The card's tab pages and the windows it opens
+// join cardWindows() as their parts are built; the collection system's
+// regulatory points join its recalculation (cardComputations()) likewise.
+void registerPlant()
+{
+    windows().plantCard = [](QWidget* owner, const QString& plant, int page) {
+        TFicheStation card(owner, plant, page);
+        card.exec();
+    };
+    windows().choosePeriod = [](QWidget* owner) { return choosePeriod(owner); };
+    organisationWindows().chooseOrganisation = [](QWidget* owner, int code) -> std::optional<int> {
+        TFicheListeIntervenant picker(owner, code < 0 ? QString() : QString::number(code), false);
+        if (picker.exec() != QDialog::Accepted || picker.currentCode() < 0)
+            return std::nullopt;
+        return picker.currentCode();
+    };
+    organisationWindows().editOrganisation = [](QWidget* owner, int code) {
+        TFicheIntervenant card(owner, QString::number(code), false);
+        return card.exec() == QDialog::Accepted;
+    };
+}
+
 } // namespace
 
 void registerEverything()
@@ -65,6 +93,7 @@ void registerEverything()
     registerResults();
     registerFormulas();
     registerTools();
+    registerPlant();
 }
 
 } // namespace quendal

@@ -1,16 +1,13 @@
 #include "shell/ui/ConfigurationDialogs.h"
 
-#include "platform/db/Query.h"
+#include "platform/db/Error.h"
 #include "platform/ui/Prompts.h"
 #include "shell/core/Configuration.h"
 #include "shell/core/Globals.h"
-#include "shell/core/ModuleDonnees.h"
 #include "shell/ui/WindowServices.h"
-#include "toolkit/ui/EnhancedDBGrid.h"
 #include "toolkit/ui/EnhancedEdit.h"
 #include "toolkit/ui/EnterAsTab.h"
 
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -24,7 +21,7 @@ namespace quendal {
 
 OrganisationWindows& organisationWindows()
 {
-    static OrganisationWindows windows{chooseOrganisationFromList, {}};
+    static OrganisationWindows windows;
     return windows;
 }
 
@@ -80,7 +77,8 @@ TFicheOrganisationBase::TFicheOrganisationBase(QWidget* owner, bool laboratory) 
     BoutonInfoOrg = new QPushButton(QStringLiteral("i"), this);
     BoutonInfoOrg->setToolTip(laboratory ? QStringLiteral("Informations sur le laboratoire")
                                          : QStringLiteral("Informations sur l'organisme"));
-    // The organisation card belongs to the plant card's windows.
+    // The organisation picker and card belong to the plant card's windows.
+    BoutonOrg->setEnabled(bool(organisationWindows().chooseOrganisation));
     BoutonInfoOrg->setEnabled(bool(organisationWindows().editOrganisation));
 
     auto* nameRow = new QHBoxLayout;
@@ -235,94 +233,6 @@ void TFicheLaboratoire::BoutonOkClick()
         }
     }
     accept();
-}
-
-namespace {
-
-// A new organisation with its name and address, for an installation whose
-// list is still empty. Its code comes from the table's sequence.
-std::optional<int> addOrganisation(QWidget* owner)
-{
-    QDialog dialog(owner);
-    dialog.setWindowTitle(QStringLiteral("Nouvel organisme"));
-    auto* nom = new TEnhancedEdit(&dialog);
-    nom->setMaxLength(115);
-    auto* rue = new TEnhancedEdit(&dialog);
-    rue->setMaxLength(35);
-    auto* codePostal = new TEnhancedEdit(&dialog);
-    codePostal->setMaxLength(5);
-    auto* ville = new TEnhancedEdit(&dialog);
-    ville->setMaxLength(35);
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Nom de l'organisme"), nom);
-    form->addRow(QStringLiteral("Rue"), rue);
-    form->addRow(QStringLiteral("Code postal"), codePostal);
-    form->addRow(QStringLiteral("Ville"), ville);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(QStringLiteral("Valider"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    std::optional<int> code;
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        if (nom->text().trimmed().isEmpty())
-            return ShowErrorAndFocus(QStringLiteral("Veuillez saisir un nom pour pouvoir valider"), nom);
-        try {
-            code = int(FicheModuleDonnees->Connection
-                           .scalar(QStringLiteral("INSERT INTO L_INTERVENANT (NOM,RUE,CODE_POSTAL,VILLE,DATE_CREAT)"
-                                                  " VALUES (:NOM,:RUE,:CODE_POSTAL,:VILLE,LOCALTIMESTAMP(0))"
-                                                  " RETURNING CODE_INTERVENANT"),
-                                   {{QStringLiteral("NOM"), nom->text().trimmed()},
-                                    {QStringLiteral("RUE"), rue->text().trimmed()},
-                                    {QStringLiteral("CODE_POSTAL"), codePostal->text().trimmed()},
-                                    {QStringLiteral("VILLE"), ville->text().trimmed()}})
-                           .toLongLong());
-        } catch (const db::DbError& e) {
-            return ShowErrorAndFocus(QStringLiteral("Erreur d'enregistrement (%1)").arg(e.message()));
-        }
-        dialog.accept();
-    });
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
-    dialog.exec();
-    return code;
-}
-
-} // namespace
-
-std::optional<int> chooseOrganisationFromList(QWidget* owner, int currentCode)
-{
-    QDialog dialog(owner);
-    dialog.setWindowTitle(QStringLiteral("Liste des organismes"));
-    db::Query list(FicheModuleDonnees->Connection,
-                   QStringLiteral("SELECT CODE_INTERVENANT, NOM, VILLE FROM L_INTERVENANT ORDER BY NOM"));
-    list.open();
-    list.setDisplayLabel(QStringLiteral("CODE_INTERVENANT"), QStringLiteral("Code"));
-    list.setDisplayLabel(QStringLiteral("NOM"), QStringLiteral("Nom"));
-    list.setDisplayLabel(QStringLiteral("VILLE"), QStringLiteral("Ville"));
-    list.locate({QStringLiteral("CODE_INTERVENANT")}, {currentCode});
-    auto* grid = new TEnhancedDBGrid(&dialog);
-    grid->setDataset(&list);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    QPushButton* add = buttons->addButton(QStringLiteral("Nouvel organisme"), QDialogButtonBox::ActionRole);
-    buttons->addButton(QStringLiteral("Valider"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
-    QObject::connect(add, &QPushButton::clicked, &dialog, [&] {
-        if (const auto code = addOrganisation(&dialog)) {
-            list.refresh();
-            list.locate({QStringLiteral("CODE_INTERVENANT")}, {*code});
-        }
-    });
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(grid, &QAbstractItemView::doubleClicked, &dialog, &QDialog::accept);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(grid);
-    layout->addWidget(buttons);
-    dialog.resize(560, 420);
-    if (dialog.exec() != QDialog::Accepted || list.currentRow() < 0)
-        return std::nullopt;
-    return list[QStringLiteral("CODE_INTERVENANT")].toInt();
 }
 
 } // namespace quendal

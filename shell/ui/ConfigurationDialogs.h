@@ -15,9 +15,10 @@ namespace quendal {
 class TEnhancedEdit;
 
 // How the configuration dialogs reach the organisations of L_INTERVENANT:
-// the organisation list (returns the chosen code) and the organisation card
-// (true when saved). The plant card's windows install theirs; until then a
-// minimal list stands in, and the card is not offered.
+// the organisation picker (returns the chosen code) and the organisation
+// card (true when saved). The program installs the plant card's windows
+// (app/Registration.cpp); a button whose window is not installed is
+// disabled.
 struct OrganisationWindows {
     std::function<std::optional<int>(QWidget* owner, int currentCode)> chooseOrganisation;
     std::function<bool(QWidget* owner, int code)> editOrganisation;
@@ -76,8 +77,5 @@ public:
     explicit TFicheLaboratoire(QWidget* owner);
     void BoutonOkClick() override;
 };
-
-// The minimal organisation list: code, name and town of L_INTERVENANT.
-std::optional<int> chooseOrganisationFromList(QWidget* owner, int currentCode);
 
 } // namespace quendal

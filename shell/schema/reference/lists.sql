@@ -379,3 +379,18 @@ INSERT INTO L_TOLERANCES (NB_MIN, NB_MAX, NB_TOL) VALUES (301, 317, 22);
 INSERT INTO L_TOLERANCES (NB_MIN, NB_MAX, NB_TOL) VALUES (318, 334, 23);
 INSERT INTO L_TOLERANCES (NB_MIN, NB_MAX, NB_TOL) VALUES (335, 350, 24);
 INSERT INTO L_TOLERANCES (NB_MIN, NB_MAX, NB_TOL) VALUES (351, 365, 25);
+
+-- The plant card's drop-down lists. The nature of the treatment system: code
+-- "1" is the one every new plant gets; its label is not known with
+-- confidence. The collection system's conformity criterion in rainy weather:
+-- "V" (every new plant's) on the overflowed volume, "F" on the overflowed
+-- BOD5 flux, as the monitoring modes above. The receiving water of the
+-- discharge, by the codes the micropollutant standards are chosen by.
+INSERT INTO L_NATURE_STEP (TYPE_NATURE, LIBELLE) VALUES ('1', 'Nature 1');
+INSERT INTO L_TYPE_CONF (CODE, LIBELLE) VALUES ('V', 'Volume');
+INSERT INTO L_TYPE_CONF (CODE, LIBELLE) VALUES ('F', 'Flux');
+INSERT INTO L_TYPE_REJ (TR_ID, TR_LIBELLE) VALUES ('0', 'Non défini');
+INSERT INTO L_TYPE_REJ (TR_ID, TR_LIBELLE) VALUES ('1', 'Sol');
+INSERT INTO L_TYPE_REJ (TR_ID, TR_LIBELLE) VALUES ('2', 'Eau douce');
+INSERT INTO L_TYPE_REJ (TR_ID, TR_LIBELLE) VALUES ('3', 'Estuaire (dont étang salé)');
+INSERT INTO L_TYPE_REJ (TR_ID, TR_LIBELLE) VALUES ('4', 'Eau côtière');

@@ -738,6 +738,7 @@ INSERT INTO l_mois(code_mois, lib_long, lib_long_m1, lib_long_m, lib_court, lib_
 INSERT INTO l_mois(code_mois, lib_long, lib_long_m1, lib_long_m, lib_court, lib_court_m1, lib_tres_court) VALUES ('11', 'Novembre', 'Novembre', 'NOVEMBRE', 'Nov', 'Nov', 'N');
 INSERT INTO l_mois(code_mois, lib_long, lib_long_m1, lib_long_m, lib_court, lib_court_m1, lib_tres_court) VALUES ('12', 'Décembre', 'Décembre', 'DECEMBRE', 'Déc', 'Déc', 'D');
 DELETE FROM l_nature_step;
+INSERT INTO l_nature_step(type_nature, libelle) VALUES ('1', 'Nature 1');
 DELETE FROM l_nb_echant;
 DELETE FROM l_param_as;
 INSERT INTO l_param_as(code, nom, statut, lib_court, lib_long, nature, frequent, type_ecran_saisie, liste_oblig, liste_eu, type_algo, type_param, frequentb, insituanalyse, famille, frequentr, lq_att, substances, classement, subentree, subsortie, nqe_ma_i, nqe_ma_a, nqe_cma_i, nqe_cma_a, flux_gerep, nqe_ma_i_f, nqe_ma_a_f, nqe_cma_i_f, nqe_cma_a_f, flux_gerep_f, lq_es_sans, lq_e_avec, c_famille_nqe, c_famille_gerep, subdom, s971, s972, s973, s974, texte_nqe, texte_lq, ana_sans_fract, ana_avec_fract) VALUES ('1003', 'Indice Biologique Global (I.B.G.)', 'Validé', 'IBG', 'IBG', 'Hydrobiologique', 'Z', 'G', 'O', 'N', 'L', 'C', 'Z', '2', NULL, 'Z', '0', NULL, NULL, 'N', 'N', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 'N', 'N', NULL, 'N', 'N', 'N', 'N', NULL, NULL, NULL, NULL);
@@ -1145,6 +1146,8 @@ INSERT INTO l_tolerances(nb_min, nb_max, nb_tol) VALUES ('335', '350', '24');
 INSERT INTO l_tolerances(nb_min, nb_max, nb_tol) VALUES ('351', '365', '25');
 DELETE FROM l_type_boue;
 DELETE FROM l_type_conf;
+INSERT INTO l_type_conf(code, libelle) VALUES ('F', 'Flux');
+INSERT INTO l_type_conf(code, libelle) VALUES ('V', 'Volume');
 DELETE FROM l_type_do;
 DELETE FROM l_type_evt;
 DELETE FROM l_type_flux;
@@ -1181,6 +1184,11 @@ INSERT INTO l_type_parametre3(code_type, libelle) VALUES ('D', 'Débit');
 INSERT INTO l_type_parametre3(code_type, libelle) VALUES ('G', 'Général');
 INSERT INTO l_type_parametre3(code_type, libelle) VALUES ('Q', 'Quantité');
 DELETE FROM l_type_rej;
+INSERT INTO l_type_rej(tr_id, tr_libelle, tr_ancien) VALUES ('0', 'Non défini', NULL);
+INSERT INTO l_type_rej(tr_id, tr_libelle, tr_ancien) VALUES ('1', 'Sol', NULL);
+INSERT INTO l_type_rej(tr_id, tr_libelle, tr_ancien) VALUES ('2', 'Eau douce', NULL);
+INSERT INTO l_type_rej(tr_id, tr_libelle, tr_ancien) VALUES ('3', 'Estuaire (dont étang salé)', NULL);
+INSERT INTO l_type_rej(tr_id, tr_libelle, tr_ancien) VALUES ('4', 'Eau côtière', NULL);
 DELETE FROM l_type_surv;
 INSERT INTO l_type_surv(code, libelle) VALUES ('F', 'Flux');
 INSERT INTO l_type_surv(code, libelle) VALUES ('V', 'Volume');
@@ -1401,4 +1409,4 @@ CREATE INDEX idx_t_mesures_step_finalite ON t_mesures_step USING btree (finalite
 CREATE INDEX idx_t_pt_mesure_code_ouvrage_type_ouvrage_type_ouvrage_loc ON t_pt_mesure USING btree (code_ouvrage, type_ouvrage, type_ouvrage_loc);
 CREATE INDEX idx_t_pt_mesure_pmo_code ON t_pt_mesure USING btree (pmo_code);
 CREATE INDEX idx_t_step_sy_sandre ON t_step USING btree (sy_sandre);
--- Fin de la sauvegarde : 95 tables, 978 lignes.
+-- Fin de la sauvegarde : 95 tables, 986 lignes.
