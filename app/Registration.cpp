@@ -1,5 +1,7 @@
 #include "Registration.h"
 
+#include "engine/formulas/NetworkPoints.h"
+#include "engine/formulas/NetworkSteps.h"
 #include "engine/formulas/RegulatoryPoints.h"
 #include "engine/results/CalculGlobal.h"
 #include "engine/results/InstallSteps.h"
@@ -30,12 +32,26 @@ void registerFormulas()
     };
 }
 
+// The plant overflows and the collection systems' days and conformity in
+// CalculGlobal's road; the regulatory points of every collection system, every
+// finality, the whole span, silent, without the days: the tools window's
+// purge.
+void registerNetworks()
+{
+    formulas::installNetworkSteps();
+    windows().regulatoryNetworks = [] {
+        formulas::PtPhysique_To_PtLogique_ReglementaireRes({}, QString(), 0, 0, std::nullopt, std::nullopt, false,
+                                                           false);
+    };
+}
+
 } // namespace
 
 void registerEverything()
 {
     registerResults();
     registerFormulas();
+    registerNetworks();
 }
 
 } // namespace quendal

@@ -43,6 +43,11 @@ struct WindowRegistry {
     // finalities, over the whole span of the measurements, silent (the
     // tools window's purge runs it before the general computation).
     std::function<void()> regulatoryPlants;
+    // The computed values of every collection system's regulatory points,
+    // all finalities, over the whole span of the measurements, silent,
+    // without rebuilding the collection systems' days (the tools window's
+    // purge runs it after the plants').
+    std::function<void()> regulatoryNetworks;
 };
 
 WindowRegistry& windows();
