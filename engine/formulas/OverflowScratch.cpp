@@ -1,5 +1,6 @@
 #include "engine/formulas/OverflowScratch.h"
 
+#include "platform/db/BatchWriter.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/Value.h"
@@ -7,7 +8,12 @@
 
 #include <QDate>
 
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
 #include <stdexcept>
+#include <vector>
 
 namespace quendal::formulas {
 
@@ -37,42 +43,103 @@ QList<qint64> overflowPoints(db::Connection& c, const QString& sy, const QString
     return points;
 }
 
-// One row per point and day from `first` to `last`.
-void insertDays(db::Connection& c, const QString& name, const QList<qint64>& points, int first, int last,
-                bool combl, QStringList* errors)
+using Number = std::optional<double>;
+
+Number numberOf(const db::Field& f)
 {
-    if (points.isEmpty())
-        return;
-    tryExec(c,
-            QStringLiteral("INSERT INTO P_DO (NOM_POSTE,CODE_DO,DATE_DO,COMBL,EVT1,EVT2) "
-                           "SELECT :NOM_POSTE,P.CODE,D.DAY,%1,'N','N' FROM UNNEST(CAST(:PTMS AS bigint[])) AS P(CODE),"
-                           "GENERATE_SERIES(CAST(:D1 AS timestamp),CAST(:D2 AS timestamp),INTERVAL '1 day') AS D(DAY)")
-                .arg(combl ? QStringLiteral("0") : QStringLiteral("NULL")),
-            {{QStringLiteral("NOM_POSTE"), name},
-             {QStringLiteral("PTMS"), QVariant::fromValue(points)},
-             {QStringLiteral("D1"), db::naiveDateTime(QDate(first, 1, 1))},
-             {QStringLiteral("D2"), db::naiveDateTime(QDate(last, 12, 31))}},
-            errors);
+    return f.isNull() ? Number() : Number(f.toDouble());
 }
 
-// The exceptional events of the collection system and of the points, as
-// joins on Q (a row of P_DO).
-const QString kEvents = QStringLiteral(
-    "LEFT JOIN (SELECT DISTINCT V.DATE_EV AS DAY FROM T_EVENEMENT V,L_TYPE_EVT T WHERE (V.TYPE_EV = T.TYPE_EV) "
-    "AND (T.NATURE = 'E') AND (V.CODE_OUVR = :SY) AND (V.TYPE_OUVRAGE <> 'STEP') AND (V.TYPE_OUVRAGE_LOC = '2') "
-    "AND (V.FINALITE = '1') AND (V.DECLASS_EVT = 'N')) E1 ON (E1.DAY = Q.DATE_DO) "
-    "LEFT JOIN (SELECT DISTINCT V.CODE_PTM,V.DATE_EV AS DAY FROM T_EVT_PTM V,L_TYPE_EVT T "
-    "WHERE (V.TYPE_EV = T.TYPE_EV) AND (T.NATURE = 'E') AND (V.FINALITE = '1') AND (V.DECLASS_EVT = 'N')) E2 "
-    "ON (E2.CODE_PTM = Q.CODE_DO) AND (E2.DAY = Q.DATE_DO) ");
+QVariant variant(const Number& n)
+{
+    return n ? QVariant(*n) : QVariant();
+}
 
-// The rainy day of a point, as a join on Q.
-const QString kRainyDay = QStringLiteral(
-    "LEFT JOIN T_MESURES_RESEAU R ON (R.CODE_PTM = Q.CODE_DO) AND (R.DATE_MESURE = Q.DATE_DO) "
-    "AND (R.FINALITE = '1') AND (R.PLUIE IN ('P','O')) ");
+// What the days of a fill are made of, read once.
+struct Sources {
+    // The rainy days of the points: volume, BOD5 flux, duration.
+    struct Rain {
+        Number volume, flux, duration;
+    };
+    std::map<std::pair<qint64, qint64>, Rain> rain;  // point, day
+    std::set<qint64> systemEvents;                   // days
+    std::set<std::pair<qint64, qint64>> pointEvents; // point, day
 
-const QString kEvt = QStringLiteral(
-    "UPDATE P_DO SET EVT = (CASE WHEN (EVT1 = 'O') OR (EVT2 = 'O') THEN 'O' ELSE 'N' END) "
-    "WHERE (NOM_POSTE = :NOM_POSTE)");
+    void read(db::Connection& c, const QString& sy, const QList<qint64>& points, const QDateTime& first,
+              const QDateTime& last)
+    {
+        const db::Params p{{QStringLiteral("SY"), sy},
+                           {QStringLiteral("PTMS"), QVariant::fromValue(points)},
+                           {QStringLiteral("D1"), first},
+                           {QStringLiteral("D2"), last}};
+        {
+            // A rainy day: rain seen ("O") or set by a user ("P"), of
+            // self-monitoring.
+            db::Query q(c, QStringLiteral("SELECT CODE_PTM,DATE_MESURE,VALEUR,FLUX,TPS FROM T_MESURES_RESEAU "
+                                          "WHERE (CODE_PTM = ANY(:PTMS)) AND (FINALITE = '1') AND (PLUIE IN ('P','O')) "
+                                          "AND (DATE_MESURE BETWEEN :D1 AND :D2)"));
+            q.bind(p);
+            q.open();
+            for (q.first(); !q.eof(); q.next())
+                rain[{q["CODE_PTM"].toLongLong(), q["DATE_MESURE"].toDateTime().toMSecsSinceEpoch()}] =
+                    Rain{numberOf(q["VALEUR"]), numberOf(q["FLUX"]), numberOf(q["TPS"])};
+        }
+        {
+            // The exceptional events that count, of the system and of the
+            // points.
+            db::Query q(c, QStringLiteral(
+                "SELECT V.DATE_EV FROM T_EVENEMENT V,L_TYPE_EVT T WHERE (V.TYPE_EV = T.TYPE_EV) AND (T.NATURE = 'E') "
+                "AND (V.CODE_OUVR = :SY) AND (V.TYPE_OUVRAGE <> 'STEP') AND (V.TYPE_OUVRAGE_LOC = '2') "
+                "AND (V.FINALITE = '1') AND (V.DECLASS_EVT = 'N') AND (V.DATE_EV BETWEEN :D1 AND :D2)"));
+            q.bind(p);
+            q.open();
+            for (q.first(); !q.eof(); q.next())
+                systemEvents.insert(q["DATE_EV"].toDateTime().toMSecsSinceEpoch());
+        }
+        {
+            db::Query q(c, QStringLiteral(
+                "SELECT V.CODE_PTM,V.DATE_EV FROM T_EVT_PTM V,L_TYPE_EVT T WHERE (V.TYPE_EV = T.TYPE_EV) "
+                "AND (T.NATURE = 'E') AND (V.CODE_PTM = ANY(:PTMS)) AND (V.FINALITE = '1') AND (V.DECLASS_EVT = 'N') "
+                "AND (V.DATE_EV BETWEEN :D1 AND :D2)"));
+            q.bind(p);
+            q.open();
+            for (q.first(); !q.eof(); q.next())
+                pointEvents.insert({q["CODE_PTM"].toLongLong(), q["DATE_EV"].toDateTime().toMSecsSinceEpoch()});
+        }
+    }
+
+    const Rain* rainOf(qint64 ptm, qint64 day) const
+    {
+        const auto it = rain.find({ptm, day});
+        return it == rain.end() ? nullptr : &it->second;
+    }
+    bool systemEvent(qint64 day) const { return systemEvents.count(day) > 0; }
+    bool pointEvent(qint64 ptm, qint64 day) const { return pointEvents.count({ptm, day}) > 0; }
+};
+
+// The days from 1 January of `first` to 31 December of `last`, at midnight.
+std::vector<QDateTime> daysOf(int first, int last)
+{
+    std::vector<QDateTime> days;
+    for (QDate d(first, 1, 1); d <= QDate(last, 12, 31); d = d.addDays(1))
+        days.push_back(db::naiveDateTime(d));
+    return days;
+}
+
+// "O" for an event, NULL otherwise.
+QVariant flag(bool set)
+{
+    return set ? QVariant(QStringLiteral("O")) : QVariant();
+}
+
+// A reject handler that keeps the server's messages.
+std::function<void(const db::RejectedRow&)> keepRejects(QStringList* errors)
+{
+    return [errors](const db::RejectedRow& row) {
+        if (errors)
+            errors->append(row.message);
+    };
+}
 
 } // namespace
 
@@ -111,14 +178,13 @@ void Fill_P_DO(db::Connection& connection, int A, const QString& SY_SANDRE, cons
 
     const QList<qint64> points =
         overflowPoints(connection, SY_SANDRE, QStringLiteral("(PMO_TAILLE IN ('B','C')) AND (PMO_TYPE_DO = 'U')"));
-    insertDays(connection, name, points, A - 4, A, true, errors);
-
+    const QDateTime first = db::naiveDateTime(QDate(A - 4, 1, 1));
+    const QDateTime last = db::naiveDateTime(QDate(A, 12, 31));
     const db::Params p{{QStringLiteral("NOM_POSTE"), name},
-                       {QStringLiteral("SY"), SY_SANDRE},
                        {QStringLiteral("S_ID"), S_ID},
                        {QStringLiteral("ANNEE"), A},
-                       {QStringLiteral("D1"), db::naiveDateTime(QDate(A - 4, 1, 1))},
-                       {QStringLiteral("D2"), db::naiveDateTime(QDate(A, 12, 31))}};
+                       {QStringLiteral("D1"), first},
+                       {QStringLiteral("D2"), last}};
     // The plant's mean inflow BOD5 of each of the five years before; a day
     // marked -1 (no inflow flux) is not one of them.
     tryExec(connection,
@@ -129,65 +195,142 @@ void Fill_P_DO(db::Connection& connection, int A, const QString& SY_SANDRE, cons
                            "AND (EXTRACT(YEAR FROM X.DATE_MESURE) BETWEEN (:ANNEE - 5) AND (:ANNEE - 1)) "
                            "AND (X.FINALITE = '1') AND (X.FA3 <> -1) GROUP BY EXTRACT(YEAR FROM X.DATE_MESURE)"),
             p, errors);
-    // Each day's settings, rainy-day overflow, plant values and events. The
-    // plant's points of one location add their volumes and average their
-    // concentrations.
-    tryExec(connection,
-            QStringLiteral(
-                "UPDATE P_DO P SET MODE_SURV = X.MODE_SURV,POURCENT_SURV = X.POURCENT_SURV,VOL_DO = X.VOL_DO,"
-                "FLUX_DO = X.FLUX_DO,VOL_A3 = X.VOL_A3,VOL_A2 = X.VOL_A2,CONC_A3 = X.CONC_A3,CONC_A2 = X.CONC_A2,"
-                "CONC_A3N1 = X.CONC_A3N1,EVT1 = X.EVT1,EVT2 = X.EVT2 FROM (SELECT Q.CODE_DO,Q.DATE_DO,"
-                "H.PMO_SURVEILLANCE AS MODE_SURV,H.PMO_PSURV AS POURCENT_SURV,R.VALEUR AS VOL_DO,R.FLUX AS FLUX_DO,"
-                "S.VOL_A3,S.VOL_A2,S.CONC_A3,S.CONC_A2,C.CONC AS CONC_A3N1,"
-                "CASE WHEN E1.DAY IS NOT NULL THEN 'O' END AS EVT1,CASE WHEN E2.DAY IS NOT NULL THEN 'O' END AS EVT2 "
-                "FROM P_DO Q "
-                "LEFT JOIN T_HIST_STEP H ON (H.S_ID = :S_ID) AND (H.ANNEE_VALIDITE = EXTRACT(YEAR FROM Q.DATE_DO)) ")
-                + kRainyDay
-                + QStringLiteral(
-                    "LEFT JOIN (SELECT A.DATE_MESURE,"
-                    "SUM(A.VALEUR) FILTER (WHERE (B.PMO_LOC_GLOBALE = 'A3') AND (A.CODE_PARAM = '1552')) AS VOL_A3,"
-                    "SUM(A.VALEUR) FILTER (WHERE (B.PMO_LOC_GLOBALE = 'A2') AND (A.CODE_PARAM = '1552')) AS VOL_A2,"
-                    "AVG(A.VALEUR) FILTER (WHERE (B.PMO_LOC_GLOBALE = 'A3') AND (A.CODE_PARAM = '1313')) AS CONC_A3,"
-                    "AVG(A.VALEUR) FILTER (WHERE (B.PMO_LOC_GLOBALE = 'A2') AND (A.CODE_PARAM = '1313')) AS CONC_A2 "
-                    "FROM T_MESURES_STEP A,T_PT_MESURE B WHERE (A.CODE_PTM = B.CODE_PTM) AND (B.CODE_OUVRAGE = :S_ID) "
-                    "AND (B.TYPE_OUVRAGE = 'STEP') AND (B.TYPE_OUVRAGE_LOC = '3') "
-                    "AND (B.PMO_LOC_GLOBALE IN ('A2','A3')) AND (A.CODE_PARAM IN ('1552','1313')) "
-                    "AND (A.FINALITE = '1') AND (A.F_ANALYSEE = '23') AND (A.QUALIF <> '2') "
-                    "AND (A.CODE_REM NOT IN ('0','5')) AND (A.DATE_MESURE BETWEEN :D1 AND :D2) "
-                    "GROUP BY A.DATE_MESURE) S ON (S.DATE_MESURE = Q.DATE_DO) "
-                    "LEFT JOIN P_CONCA3N1 C ON (C.NOM_POSTE = :NOM_POSTE) "
-                    "AND (C.ANNEE + 1 = EXTRACT(YEAR FROM Q.DATE_DO)) ")
-                + kEvents
-                + QStringLiteral("WHERE (Q.NOM_POSTE = :NOM_POSTE)) X WHERE (P.NOM_POSTE = :NOM_POSTE) "
-                                 "AND (P.CODE_DO = X.CODE_DO) AND (P.DATE_DO = X.DATE_DO)"),
-            p, errors);
-    // The monitored share extrapolates the volumes (or fluxes); a missing
-    // concentration passes to the next one.
-    tryExec(connection,
-            QStringLiteral(
-                "UPDATE P_DO SET "
-                "VOL_DO = (CASE WHEN (MODE_SURV = 'V') AND (POURCENT_SURV <> 0.0) THEN VOL_DO * 100.0 / POURCENT_SURV "
-                "ELSE VOL_DO END),"
-                "FLUX_DO = (CASE WHEN (MODE_SURV = 'F') AND (POURCENT_SURV <> 0.0) THEN FLUX_DO * 100.0 / POURCENT_SURV "
-                "ELSE FLUX_DO END),"
-                "EVT = (CASE WHEN (EVT1 = 'O') OR (EVT2 = 'O') THEN 'O' ELSE 'N' END),"
-                "FLUX_A3 = VOL_A3 * CONC_A3 / 1000.0,"
-                "FLUX_A2 = (CASE WHEN CONC_A2 <> 0.0 THEN VOL_A2 * CONC_A2 / 1000.0 "
-                "WHEN CONC_A3 <> 0.0 THEN VOL_A2 * CONC_A3 / 1000.0 ELSE VOL_A2 * CONC_A3N1 / 1000.0 END) "
-                "WHERE (NOM_POSTE = :NOM_POSTE)"),
-            p, errors);
-    tryExec(connection,
-            QStringLiteral("INSERT INTO P_DO_AN (NOM_POSTE,CODE_DO,ANNEE) SELECT DISTINCT NOM_POSTE,CODE_DO,"
-                           "EXTRACT(YEAR FROM DATE_DO) FROM P_DO WHERE (NOM_POSTE = :NOM_POSTE)"),
-            p, errors);
-    tryExec(connection,
-            QStringLiteral("UPDATE P_DO_AN N SET NB_VOL = X.NB_VOL,TOTAL_VOL = X.TOTAL_VOL FROM (SELECT CODE_DO,"
-                           "EXTRACT(YEAR FROM DATE_DO) AS ANNEE,"
-                           "NULLIF(COUNT(*) FILTER (WHERE (VOL_DO IS NOT NULL) OR (EVT = 'O')),0) AS NB_VOL,"
-                           "SUM(VOL_DO) FILTER (WHERE EVT = 'N') AS TOTAL_VOL FROM P_DO WHERE (NOM_POSTE = :NOM_POSTE) "
-                           "GROUP BY 1,2) X WHERE (N.NOM_POSTE = :NOM_POSTE) AND (N.CODE_DO = X.CODE_DO) "
-                           "AND (N.ANNEE = X.ANNEE) AND (N.ANNEE BETWEEN (:ANNEE - 4) AND :ANNEE)"),
-            p, errors);
+    if (points.isEmpty()) {
+        transaction.commit();
+        return;
+    }
+
+    // The settings of each year: monitoring mode and share monitored.
+    std::map<int, std::pair<QVariant, Number>> settings;
+    {
+        db::Query q(connection, QStringLiteral("SELECT ANNEE_VALIDITE,PMO_SURVEILLANCE,PMO_PSURV FROM T_HIST_STEP "
+                                               "WHERE (S_ID = :S_ID) AND (ANNEE_VALIDITE BETWEEN (:ANNEE - 4) AND :ANNEE)"));
+        q.bind(p);
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            settings[q["ANNEE_VALIDITE"].toInt()] = {q["PMO_SURVEILLANCE"].value(), numberOf(q["PMO_PSURV"])};
+    }
+    // The plant's volumes and BOD5 of each day at its inflow and head
+    // bypass; several points of one location add their volumes and average
+    // their concentrations.
+    struct Plant {
+        Number volA3, volA2, concA3, concA2;
+    };
+    std::map<qint64, Plant> plant;
+    {
+        db::Query q(connection, QStringLiteral(
+            "SELECT A.DATE_MESURE,"
+            "SUM(A.VALEUR) FILTER (WHERE (B.PMO_LOC_GLOBALE = 'A3') AND (A.CODE_PARAM = '1552')) AS VOL_A3,"
+            "SUM(A.VALEUR) FILTER (WHERE (B.PMO_LOC_GLOBALE = 'A2') AND (A.CODE_PARAM = '1552')) AS VOL_A2,"
+            "AVG(A.VALEUR) FILTER (WHERE (B.PMO_LOC_GLOBALE = 'A3') AND (A.CODE_PARAM = '1313')) AS CONC_A3,"
+            "AVG(A.VALEUR) FILTER (WHERE (B.PMO_LOC_GLOBALE = 'A2') AND (A.CODE_PARAM = '1313')) AS CONC_A2 "
+            "FROM T_MESURES_STEP A,T_PT_MESURE B WHERE (A.CODE_PTM = B.CODE_PTM) AND (B.CODE_OUVRAGE = :S_ID) "
+            "AND (B.TYPE_OUVRAGE = 'STEP') AND (B.TYPE_OUVRAGE_LOC = '3') AND (B.PMO_LOC_GLOBALE IN ('A2','A3')) "
+            "AND (A.CODE_PARAM IN ('1552','1313')) AND (A.FINALITE = '1') AND (A.F_ANALYSEE = '23') "
+            "AND (A.QUALIF <> '2') AND (A.CODE_REM NOT IN ('0','5')) AND (A.DATE_MESURE BETWEEN :D1 AND :D2) "
+            "GROUP BY A.DATE_MESURE"));
+        q.bind(p);
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            plant[q["DATE_MESURE"].toDateTime().toMSecsSinceEpoch()] =
+                Plant{numberOf(q["VOL_A3"]), numberOf(q["VOL_A2"]), numberOf(q["CONC_A3"]), numberOf(q["CONC_A2"])};
+    }
+    std::map<int, Number> previous; // the mean inflow BOD5 of a year
+    {
+        db::Query q(connection, QStringLiteral("SELECT ANNEE,CONC FROM P_CONCA3N1 WHERE (NOM_POSTE = :NOM_POSTE)"));
+        q.bind(p);
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            previous[q["ANNEE"].toInt()] = numberOf(q["CONC"]);
+    }
+    Sources sources;
+    sources.read(connection, SY_SANDRE, points, first, last);
+
+    // Each day of each point, and each point's yearly count and total.
+    struct Year {
+        int counted = 0;
+        Number total;
+    };
+    std::map<std::pair<qint64, int>, Year> years;
+    {
+        const std::vector<QDateTime> days = daysOf(A - 4, A);
+        db::BatchWriter w(connection, QStringLiteral("p_do"),
+                          {QStringLiteral("nom_poste"), QStringLiteral("code_do"), QStringLiteral("date_do"),
+                           QStringLiteral("combl"), QStringLiteral("evt"), QStringLiteral("evt1"),
+                           QStringLiteral("evt2"), QStringLiteral("mode_surv"), QStringLiteral("pourcent_surv"),
+                           QStringLiteral("vol_do"), QStringLiteral("flux_do"), QStringLiteral("vol_a2"),
+                           QStringLiteral("vol_a3"), QStringLiteral("conc_a2"), QStringLiteral("conc_a3"),
+                           QStringLiteral("conc_a3n1"), QStringLiteral("flux_a3"), QStringLiteral("flux_a2")});
+        w.setRejectHandler(keepRejects(errors));
+        const auto flux = [](const Number& volume, const Number& conc) {
+            return volume && conc ? Number(*volume * *conc / 1000.0) : Number();
+        };
+        for (qint64 ptm : points) {
+            for (const QDateTime& day : days) {
+                const qint64 key = day.toMSecsSinceEpoch();
+                const int year = day.date().year();
+                QVariant mode;
+                Number share;
+                if (const auto s = settings.find(year); s != settings.end()) {
+                    mode = s->second.first;
+                    share = s->second.second;
+                }
+                Number volDo, fluxDo;
+                if (const Sources::Rain* r = sources.rainOf(ptm, key)) {
+                    volDo = r->volume;
+                    fluxDo = r->flux;
+                }
+                // The monitored share extrapolates the volumes, or the fluxes.
+                const bool extrapolated = share && *share != 0.0;
+                if (extrapolated && volDo && mode.toString() == QLatin1String("V"))
+                    volDo = *volDo * 100.0 / *share;
+                if (extrapolated && fluxDo && mode.toString() == QLatin1String("F"))
+                    fluxDo = *fluxDo * 100.0 / *share;
+                const bool evt1 = sources.systemEvent(key);
+                const bool evt2 = sources.pointEvent(ptm, key);
+                const bool evt = evt1 || evt2;
+                const auto pl = plant.find(key);
+                const Plant v = pl == plant.end() ? Plant{} : pl->second;
+                Number concA3n1;
+                if (const auto pr = previous.find(year - 1); pr != previous.end())
+                    concA3n1 = pr->second;
+                // A missing concentration passes to the next one.
+                Number fluxA2;
+                if (v.concA2 && *v.concA2 != 0.0)
+                    fluxA2 = flux(v.volA2, v.concA2);
+                else if (v.concA3 && *v.concA3 != 0.0)
+                    fluxA2 = flux(v.volA2, v.concA3);
+                else
+                    fluxA2 = flux(v.volA2, concA3n1);
+                w << name << ptm << day << 0 << (evt ? "O" : "N") << flag(evt1) << flag(evt2) << mode
+                  << variant(share) << variant(volDo) << variant(fluxDo) << variant(v.volA2) << variant(v.volA3)
+                  << variant(v.concA2) << variant(v.concA3) << variant(concA3n1) << variant(flux(v.volA3, v.concA3))
+                  << variant(fluxA2);
+                w.endRow();
+                Year& y = years[{ptm, year}];
+                if (volDo || evt)
+                    ++y.counted;
+                if (!evt && volDo)
+                    y.total = y.total.value_or(0) + *volDo;
+            }
+        }
+        w.finish();
+    }
+    db::BatchWriter w(connection, QStringLiteral("p_do_an"),
+                      {QStringLiteral("nom_poste"), QStringLiteral("code_do"), QStringLiteral("annee"),
+                       QStringLiteral("nb_vol"), QStringLiteral("total_vol")});
+    w.setRejectHandler(keepRejects(errors));
+    for (const auto& [key, y] : years) {
+        // A year without counted day has no count.
+        w << name << key.first << key.second;
+        if (y.counted > 0)
+            w << double(y.counted);
+        else
+            w << nullptr;
+        w << variant(y.total);
+        w.endRow();
+    }
+    w.finish();
     transaction.commit();
 }
 
@@ -202,18 +345,32 @@ void Fill_P_DOS(db::Connection& connection, int A, const QString& SY_SANDRE, con
 
     const QList<qint64> points =
         overflowPoints(connection, SY_SANDRE, QStringLiteral("(PMO_120 = 'O') AND (PMO_TYPE_DO = 'S')"));
-    insertDays(connection, name, points, A, A, false, errors);
-    const db::Params p{{QStringLiteral("NOM_POSTE"), name}, {QStringLiteral("SY"), SY_SANDRE}};
-    tryExec(connection,
-            QStringLiteral("UPDATE P_DO P SET VOL_DO = X.VOL_DO,TPS_DO = X.TPS_DO,EVT1 = X.EVT1,EVT2 = X.EVT2 "
-                           "FROM (SELECT Q.CODE_DO,Q.DATE_DO,R.VALEUR AS VOL_DO,R.TPS AS TPS_DO,"
-                           "CASE WHEN E1.DAY IS NOT NULL THEN 'O' END AS EVT1,"
-                           "CASE WHEN E2.DAY IS NOT NULL THEN 'O' END AS EVT2 FROM P_DO Q ")
-                + kRainyDay + kEvents
-                + QStringLiteral("WHERE (Q.NOM_POSTE = :NOM_POSTE)) X WHERE (P.NOM_POSTE = :NOM_POSTE) "
-                                 "AND (P.CODE_DO = X.CODE_DO) AND (P.DATE_DO = X.DATE_DO)"),
-            p, errors);
-    tryExec(connection, kEvt, p, errors);
+    if (!points.isEmpty()) {
+        const std::vector<QDateTime> days = daysOf(A, A);
+        Sources sources;
+        sources.read(connection, SY_SANDRE, points, days.front(), days.back());
+        db::BatchWriter w(connection, QStringLiteral("p_do"),
+                          {QStringLiteral("nom_poste"), QStringLiteral("code_do"), QStringLiteral("date_do"),
+                           QStringLiteral("evt"), QStringLiteral("evt1"), QStringLiteral("evt2"),
+                           QStringLiteral("vol_do"), QStringLiteral("tps_do")});
+        w.setRejectHandler(keepRejects(errors));
+        for (qint64 ptm : points) {
+            for (const QDateTime& day : days) {
+                const qint64 key = day.toMSecsSinceEpoch();
+                const bool evt1 = sources.systemEvent(key);
+                const bool evt2 = sources.pointEvent(ptm, key);
+                Number vol, tps;
+                if (const Sources::Rain* r = sources.rainOf(ptm, key)) {
+                    vol = r->volume;
+                    tps = r->duration;
+                }
+                w << name << ptm << day << (evt1 || evt2 ? "O" : "N") << flag(evt1) << flag(evt2) << variant(vol)
+                  << variant(tps);
+                w.endRow();
+            }
+        }
+        w.finish();
+    }
     transaction.commit();
 }
 

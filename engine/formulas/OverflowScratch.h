@@ -13,9 +13,10 @@
 // held until the caller's transaction ends, so a caller that fills and then
 // reads (the conformity, the detail window) does both in one transaction.
 //
-// A statement that fails is undone alone and the fill goes on, as if it had
-// not run; its message goes to `errors` when one is given. Only the reading
-// of the points raises.
+// The days are made in memory from the sources read once and written in
+// batches. A statement or a row the server refuses is undone alone and the
+// fill goes on; its message goes to `errors` when one is given. A failed
+// reading raises.
 
 #include <QString>
 #include <QStringList>

@@ -12,6 +12,8 @@ void NetworkDbTest::SetUp()
         exec(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT IF EXISTS test_reject").arg(QLatin1String(table)));
     exec(QStringLiteral("INSERT INTO l_param_as (code, lib_court, type_param, insituanalyse) VALUES"
                         " ('1782', 'Durée', 'A', '1'), ('1301', 'T°', 'G', '1')"));
+    exec(QStringLiteral("INSERT INTO l_j_param_unite (code, code_unite_s, code_unite_t, code_unite_tb, code_unite_tm)"
+                        " VALUES ('1782', '175', '175', '180', '190'), ('1301', '175', '175', '180', '190')"));
 }
 
 void NetworkDbTest::TearDown()
