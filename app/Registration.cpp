@@ -1,10 +1,13 @@
 #include "Registration.h"
 
+#include "engine/formulas/NetworkPoints.h"
+#include "engine/formulas/NetworkSteps.h"
 #include "engine/formulas/RegulatoryPoints.h"
 #include "engine/results/CalcLog.h"
 #include "engine/results/CalculGlobal.h"
 #include "engine/results/InstallSteps.h"
 #include "engine/results/ResultSteps.h"
+#include "plant/core/CardState.h"
 #include "plant/ui/Intervenant.h"
 #include "plant/ui/PeriodDialogs.h"
 #include "plant/ui/Station.h"
@@ -86,6 +89,24 @@ void registerPlant()
     };
 }
 
+// The plant overflows and the collection systems' days and conformity in
+// CalculGlobal's road; the regulatory points of every collection system, every
+// finality, the whole span, silent, without the days: the tools window's
+// purge.
+void registerNetworks()
+{
+    formulas::installNetworkSteps();
+    windows().regulatoryNetworks = [] {
+        formulas::PtPhysique_To_PtLogique_ReglementaireRes({}, QString(), 0, 0, std::nullopt, std::nullopt, false,
+                                                           false);
+    };
+    // The plant card's recalculation: its collection system's regulatory
+    // points over the card's span, not updating the days (CalculGlobal does).
+    plant::cardComputations().regulatoryPointsRes = [](const QString& step, const QDateTime& from, const QDateTime& to) {
+        formulas::PtPhysique_To_PtLogique_ReglementaireRes({step}, QString(), 0, 0, from, to, false, false);
+    };
+}
+
 } // namespace
 
 void registerEverything()
@@ -94,6 +115,7 @@ void registerEverything()
     registerFormulas();
     registerTools();
     registerPlant();
+    registerNetworks();
 }
 
 } // namespace quendal

@@ -143,6 +143,7 @@ void FormulaRun::runWork(int position)
         if (p.regulatory)
             regulatory.append(ptm);
     deleteComputed(regulatory);
+    m_policy.renew(*this);
 
     m_finalitesRead = m_state.Liste_Finalite;
     for (const QString& f : m_state.Liste_Finalite) {
@@ -513,8 +514,10 @@ void FormulaRun::Evaluate(CompiledFormula& formula, const QString& key, QChar le
     const QList<Placeholder>& placeholders = formula.placeholders();
     std::vector<std::optional<double>> found(size_t(placeholders.size()));
 
-    // Each evaluation starts from the remark code "1".
+    // Each evaluation starts from the remark code "1"; the values of every
+    // letter substituted decide it together.
     m_state._CodeRem = QStringLiteral("1");
+    QStringList codes;
     if (!m_state.Liste_Ptm_Phy.empty()) {
         const DayRows* d = m_sources.day(finalite(), day);
         const QList<QChar> letters = letter == QLatin1Char('A') ? m_policy.otherLetters() : QList<QChar>{letter};
@@ -539,8 +542,9 @@ void FormulaRun::Evaluate(CompiledFormula& formula, const QString& key, QChar le
             const Substitution s = substitute(placeholders, l, rows);
             for (auto it = s.values.constBegin(); it != s.values.constEnd(); ++it)
                 found[size_t(formula.indexOf(it.key()))] = substitutedValue(it.value());
-            m_state._CodeRem = s.codeRem;
+            codes << s.codeRem;
         }
+        m_state._CodeRem = remarkOfCodes(codes);
     }
 
     // A concentration is computed only when a concentration was found.

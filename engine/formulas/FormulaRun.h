@@ -120,6 +120,9 @@ public:
     // points whose stored rows the run must know.
     virtual QString extraDeletion(FormulaRun& run, db::Params& params) = 0;
     virtual std::vector<int> extraTargets(FormulaRun& run) = 0;
+    // Rows of the last pass renewed whatever the finalities computed (after
+    // the deletion, before anything is read).
+    virtual void renew(FormulaRun& run) { Q_UNUSED(run); }
     // Reads what the last pass needs (after the deletion).
     virtual void load(FormulaRun& run) = 0;
 

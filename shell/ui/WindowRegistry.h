@@ -43,9 +43,11 @@ struct WindowRegistry {
     // finalities, over the whole span of the measurements, silent (the
     // tools window's purge runs it before the general computation).
     std::function<void()> regulatoryPlants;
-    // The same for every collection system's regulatory points, without
-    // updating the collection-system measurements. The tools window's purge
-    // is offered only once both are registered.
+    // The computed values of every collection system's regulatory points,
+    // all finalities, over the whole span of the measurements, silent,
+    // without rebuilding the collection systems' days (the tools window's
+    // purge runs it after the plants'; it is offered
+    // only once both are registered).
     std::function<void()> regulatoryNetworks;
 };
 
