@@ -93,7 +93,9 @@ void HistStepDataset::readRows()
 
 void setLocalObligationsQuery(db::Query& q, const QString& step, int year)
 {
-    QString sql = QStringLiteral("SELECT A.*,B.LIB_LONG FROM T_OBLIG_L A,L_PARAM_AS B WHERE (A.CODE_STEP = :CODE_STEP) "
+    // The columns the grid shows, in its order, then the plant's code.
+    QString sql = QStringLiteral("SELECT A.CODE_PARAM,B.LIB_LONG,A.ANNEE_VALIDITE,A.R_ELIM_MIN,A.C_MAX_S,A.C_REDHIB_S,"
+                                 "A.NB_MES_AN,A.CODE_STEP FROM T_OBLIG_L A,L_PARAM_AS B WHERE (A.CODE_STEP = :CODE_STEP) "
                                  "AND (A.CODE_PARAM = B.CODE)");
     if (year >= 0)
         sql += QStringLiteral(" AND (A.ANNEE_VALIDITE = :ANNEE_VALIDITE)");

@@ -43,8 +43,9 @@ private:
     int m_year = -1;
 };
 
-// The plant's local obligations (T_OBLIG_L with the parameter's LIB_LONG),
-// for one year or all (-1), most recent year first.
+// The plant's local obligations as the tab lists them (parameter, its
+// LIB_LONG, year, yield, maximum and redhibitory concentrations, samples,
+// then the plant), for one year or all (-1), most recent year first.
 void setLocalObligationsQuery(db::Query& q, const QString& step, int year);
 
 // The number of the plant's self-monitoring inflows at its head bypass (A2):
