@@ -4,6 +4,7 @@
 #include "toolkit/ui/EnhancedEdit.h"
 #include "toolkit/ui/UpDown.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QHBoxLayout>
 
@@ -71,6 +72,10 @@ void setFieldActive(TEnhancedEdit* e, bool active)
     e->setReadOnly(!active);
     e->SetEditUseColorEnter(active);
     e->SetColor(active ? QColor() : e->palette().color(QPalette::Button));
+    // A field of a disabled group still looks disabled.
+    QPalette p = e->palette();
+    p.setColor(QPalette::Disabled, QPalette::Base, QApplication::palette(e).color(QPalette::Disabled, QPalette::Base));
+    e->setPalette(p);
     e->setFocusPolicy(active ? Qt::StrongFocus : Qt::NoFocus);
 }
 

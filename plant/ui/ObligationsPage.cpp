@@ -96,7 +96,8 @@ TObligationsPage::TObligationsPage(TFicheStation& card) : CardPage(card)
     RequeteHistStep->computing = [this] { return this->card().currentPage() == PageValeurObligation; };
     RequeteObligationLocale = new db::Query(dataConnection(), QString(), this);
 
-    GrilleHistStep = grid(this, RequeteHistStep, 32);
+    // Three lines of title: the columns fitted to the width wrap them so.
+    GrilleHistStep = grid(this, RequeteHistStep, 48);
     BoutonAjouteHistStep = button(this, QStringLiteral("Ajouter"), QStringLiteral("Insérer une nouvelle valeur"), 1);
     BoutonModifieHistStep = button(this, QStringLiteral("Modifier"), QStringLiteral("Modifier la valeur sélectionner"), 2);
     BoutonSupprimeHistStep = button(this, QStringLiteral("Supprimer"), QStringLiteral("Enlever la valeur sélectionnée"), 0);
