@@ -9,6 +9,7 @@
 #include "engine/results/ResultSteps.h"
 #include "plant/core/CardState.h"
 #include "plant/ui/Intervenant.h"
+#include "plant/ui/ObligationsPage.h"
 #include "plant/ui/PeriodDialogs.h"
 #include "plant/ui/Station.h"
 #include "shell/core/Tools.h"
@@ -107,6 +108,12 @@ void registerNetworks()
     };
 }
 
+// The plant card's tab of yearly dimensions and local obligations (F2).
+void registerObligations()
+{
+    cardWindows().pages[plant::PageValeurObligation] = [](TFicheStation& card) { return new TObligationsPage(card); };
+}
+
 } // namespace
 
 void registerEverything()
@@ -116,6 +123,7 @@ void registerEverything()
     registerTools();
     registerPlant();
     registerNetworks();
+    registerObligations();
 }
 
 } // namespace quendal

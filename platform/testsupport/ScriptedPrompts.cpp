@@ -73,7 +73,8 @@ QStringList ScriptedPrompts::questions() const
 {
     QStringList out;
     for (const Event& e : m_events)
-        if (e.kind == Event::Kind::Ask || e.kind == Event::Kind::Choose || e.kind == Event::Kind::Confirm)
+        if (e.kind == Event::Kind::Ask || e.kind == Event::Kind::Choose || e.kind == Event::Kind::Confirm ||
+            e.kind == Event::Kind::ConfirmAll)
             out.append(e.text);
     return out;
 }
@@ -131,6 +132,16 @@ bool ScriptedPrompts::confirm(const QString& text, const QString&)
     const bool yes = m_confirms.front();
     m_confirms.pop_front();
     return yes;
+}
+
+Answer ScriptedPrompts::confirmAll(const QString& text, const QString&)
+{
+    record({Event::Kind::ConfirmAll, text});
+    if (m_answers.empty())
+        throw UnexpectedPrompt("confirmation sans réponse préparée : " + text.toStdString());
+    const Answer a = m_answers.front();
+    m_answers.pop_front();
+    return a;
 }
 
 void ScriptedPrompts::message(MessageKind kind, const QString& text, const QString&)

@@ -21,14 +21,14 @@ public:
 class ScriptedPrompts final : public Prompts {
 public:
     struct Event {
-        enum class Kind { Ask, Choose, Confirm, Message, Beep, Year, ProgressBegin, ProgressText, ProgressEnd };
+        enum class Kind { Ask, Choose, Confirm, ConfirmAll, Message, Beep, Year, ProgressBegin, ProgressText, ProgressEnd };
         Kind kind;
         QString text;
         MessageKind messageKind = MessageKind::Information;
         int value = 0; // progress maximum for ProgressBegin
     };
 
-    // Answers for ask() and choose(), in order.
+    // Answers for ask(), choose() and confirmAll(), in order.
     ScriptedPrompts& reply(Answer answer);
     // Answers for confirm(), in order.
     ScriptedPrompts& replyConfirm(bool yes);
@@ -39,7 +39,7 @@ public:
     // Texts of the messages shown, of one kind or of all.
     QStringList messages() const;
     QStringList messages(MessageKind kind) const;
-    // Texts of the questions asked (ask, choose, confirm).
+    // Texts of the questions asked (ask, choose, confirm, confirmAll).
     QStringList questions() const;
     QStringList progressTexts() const;
     // The captions of the three buttons of each choose(), in order.
@@ -52,6 +52,7 @@ public:
     Answer choose(const QString& message, const QString& first, const QString& second,
                   const QString& third) override;
     bool confirm(const QString& text, const QString& title) override;
+    Answer confirmAll(const QString& text, const QString& title) override;
     void message(MessageKind kind, const QString& text, const QString& title) override;
     void beep() override;
     std::optional<int> chooseYear(int initialYear) override;

@@ -32,6 +32,11 @@ Prompts* g_current = nullptr;
 
 } // namespace
 
+Answer Prompts::confirmAll(const QString& text, const QString& title)
+{
+    return confirm(text, title) ? Answer::Yes : Answer::No;
+}
+
 Prompts& prompts()
 {
     return g_current ? *g_current : g_silent;

@@ -32,8 +32,9 @@ public:
 enum class MessageKind { Information, Warning, Error };
 
 // The answers of the dialogs: Yes/No for a two-button question, Ok/Cancel/Abort
-// for a three-button one (first, second and third button).
-enum class Answer { Yes, No, Ok, Cancel, Abort };
+// for a three-button one (first, second and third button), and NoToAll /
+// YesToAll besides Yes and No for a question asked over a range of items.
+enum class Answer { Yes, No, Ok, Cancel, Abort, NoToAll, YesToAll };
 
 // A two-button question. The positive answer (Yes) is the right-hand button.
 // With an empty `noCaption` the question is a one-button notice.
@@ -56,6 +57,11 @@ public:
                           const QString& third) = 0;
     // The system's Yes/No confirmation box; true for Yes.
     virtual bool confirm(const QString& text, const QString& title = {}) = 0;
+    // The confirmation box of a question asked item after item over a range
+    // (a year after another): buttons "Oui", "Non", "Non pour tous" and
+    // "Oui pour tous". Answers Yes, No, NoToAll or YesToAll. Prompts that do
+    // not offer the two last buttons answer as confirm() does.
+    virtual Answer confirmAll(const QString& text, const QString& title = {});
     virtual void message(MessageKind kind, const QString& text, const QString& title = {}) = 0;
     virtual void beep() = 0;
     // A year, or nothing when cancelled.

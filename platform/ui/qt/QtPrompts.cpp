@@ -145,6 +145,26 @@ bool QtPrompts::confirm(const QString& text, const QString& title)
     return box.clickedButton() == yes;
 }
 
+Answer QtPrompts::confirmAll(const QString& text, const QString& title)
+{
+    QMessageBox box(QMessageBox::Question, title.isEmpty() ? QStringLiteral("Confirmation") : title, text,
+                    QMessageBox::NoButton, parentWidget());
+    QPushButton* yes = box.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
+    QPushButton* noToAll = box.addButton(QStringLiteral("Non pour tous"), QMessageBox::NoRole);
+    QPushButton* yesToAll = box.addButton(QStringLiteral("Oui pour tous"), QMessageBox::YesRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return Answer::Yes;
+    if (box.clickedButton() == yesToAll)
+        return Answer::YesToAll;
+    if (box.clickedButton() == noToAll)
+        return Answer::NoToAll;
+    return Answer::No;
+}
+
 void QtPrompts::message(MessageKind kind, const QString& text, const QString& title)
 {
     QMessageBox::Icon icon = QMessageBox::Information;

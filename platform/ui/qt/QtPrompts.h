@@ -18,6 +18,7 @@ public:
     Answer choose(const QString& message, const QString& first, const QString& second,
                   const QString& third) override;
     bool confirm(const QString& text, const QString& title) override;
+    Answer confirmAll(const QString& text, const QString& title) override;
     void message(MessageKind kind, const QString& text, const QString& title) override;
     void beep() override;
     std::optional<int> chooseYear(int initialYear) override;

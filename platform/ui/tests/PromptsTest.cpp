@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include "platform/testsupport/QtPrinters.h"
 
@@ -17,7 +21,20 @@ TEST(Prompts, SilentDefaultAnswersNegatively)
 {
     EXPECT_EQ(prompts().ask(Question{QStringLiteral("?")}), Answer::No);
     EXPECT_FALSE(prompts().confirm(QStringLiteral("?")));
+    EXPECT_EQ(prompts().confirmAll(QStringLiteral("?")), Answer::No);
     EXPECT_EQ(prompts().chooseYear(2026), std::nullopt);
+}
+
+TEST(Prompts, ScriptedRangeQuestionsTakeTheirAnswersInOrder)
+{
+    ScriptedPrompts s;
+    s.reply(Answer::NoToAll).reply(Answer::YesToAll);
+    PromptsScope scope(s);
+    EXPECT_EQ(prompts().confirmAll(QStringLiteral("2016 ?")), Answer::NoToAll);
+    EXPECT_EQ(prompts().confirmAll(QStringLiteral("2017 ?")), Answer::YesToAll);
+    EXPECT_THROW(prompts().confirmAll(QStringLiteral("2018 ?")), UnexpectedPrompt);
+    EXPECT_EQ(s.questions(), (QStringList{"2016 ?", "2017 ?", "2018 ?"}));
+    EXPECT_EQ(s.events().first().kind, ScriptedPrompts::Event::Kind::ConfirmAll);
 }
 
 TEST(Prompts, ScriptedAnswersInOrderAndRecordsWhatWasShown)
@@ -85,6 +102,46 @@ TEST(QtPrompts, ProgressWindowIsApplicationModalWhileWorkRuns)
     EXPECT_EQ(label->text(), QStringLiteral("Station 2 / 5"));
     progress->end();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The range question offers its four buttons, in order, and answers by the
+// one clicked; Escape is No.
+TEST(QtPrompts, RangeQuestionAnswersByItsFourButtons)
+{
+    struct Case {
+        const char* button; // nullptr: Escape
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"Oui", Answer::Yes},
+        {"Non", Answer::No},
+        {"Non pour tous", Answer::NoToAll},
+        {"Oui pour tous", Answer::YesToAll},
+        {nullptr, Answer::No},
+    };
+    for (const Case& c : cases) {
+        QtPrompts qt;
+        QStringList captions;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            for (QAbstractButton* b : box->buttons())
+                captions << b->text();
+            if (!c.button) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QString::fromUtf8(c.button))
+                    b->click();
+        });
+        EXPECT_EQ(qt.confirmAll(QStringLiteral("Remplacer 2016 ?"), {}), c.answer) << (c.button ? c.button : "Escape");
+        EXPECT_EQ(text, QStringLiteral("Remplacer 2016 ?"));
+        captions.sort();
+        EXPECT_EQ(captions, (QStringList{"Non", "Non pour tous", "Oui", "Oui pour tous"}));
+    }
 }
 
 int main(int argc, char** argv)

@@ -394,3 +394,16 @@ INSERT INTO L_TYPE_REJ (TR_ID, TR_LIBELLE) VALUES ('1', 'Sol');
 INSERT INTO L_TYPE_REJ (TR_ID, TR_LIBELLE) VALUES ('2', 'Eau douce');
 INSERT INTO L_TYPE_REJ (TR_ID, TR_LIBELLE) VALUES ('3', 'Estuaire (dont étang salé)');
 INSERT INTO L_TYPE_REJ (TR_ID, TR_LIBELLE) VALUES ('4', 'Eau côtière');
+
+-- The national orders a plant's yearly dimensions name (the plant card's
+-- dimensions editor offers those in force, ETAT 'O'; a new year gets "9").
+-- "0" is no national order. "9" and "10" are the two codes of the order of
+-- 21 July 2015; "7" and "8", which the yearly renewal turns into "9" and
+-- "10", those of the order it replaced (22 June 2007), no longer offered.
+-- What tells the two codes of one order apart has no public source here:
+-- each label carries its code.
+INSERT INTO L_AR_NAT (AR_ID, AR_LIBELLE, ETAT, ORDRE) VALUES ('0', 'Aucun arrêté national', 'O', 0);
+INSERT INTO L_AR_NAT (AR_ID, AR_LIBELLE, ETAT, ORDRE) VALUES ('7', 'Arrêté du 22/06/2007 (7)', 'N', 1);
+INSERT INTO L_AR_NAT (AR_ID, AR_LIBELLE, ETAT, ORDRE) VALUES ('8', 'Arrêté du 22/06/2007 (8)', 'N', 2);
+INSERT INTO L_AR_NAT (AR_ID, AR_LIBELLE, ETAT, ORDRE) VALUES ('9', 'Arrêté du 21/07/2015 (9)', 'O', 3);
+INSERT INTO L_AR_NAT (AR_ID, AR_LIBELLE, ETAT, ORDRE) VALUES ('10', 'Arrêté du 21/07/2015 (10)', 'O', 4);

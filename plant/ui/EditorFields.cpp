@@ -1,0 +1,82 @@
+#include "plant/ui/EditorFields.h"
+
+#include "toolkit/core/FrenchFormat.h"
+#include "toolkit/ui/EnhancedEdit.h"
+#include "toolkit/ui/UpDown.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QHBoxLayout>
+
+namespace quendal {
+
+TEnhancedEdit* yearField(QWidget* parent, TUpDown*& upDown)
+{
+    auto* edit = new TEnhancedEdit(parent);
+    edit->SetEditType(EtInteger);
+    edit->setReadOnly(true);
+    edit->SetEditUseColorEnter(false);
+    edit->SetEditAlignment(Qt::AlignCenter);
+    edit->setMaxLength(4);
+    edit->setFixedWidth(56);
+    upDown = new TUpDown(parent);
+    upDown->SetThousands(false);
+    upDown->SetRange(1990, 2100);
+    upDown->SetAssociate(edit);
+    return edit;
+}
+
+QHBoxLayout* yearRow(TEnhancedEdit* edit, TUpDown* upDown)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(edit);
+    row->addWidget(upDown);
+    return row;
+}
+
+TEnhancedEdit* numberField(QWidget* parent, int decimals, qint64 maximum, int maxLength, bool allowNull)
+{
+    auto* e = new TEnhancedEdit(parent);
+    e->SetEditType(decimals > 0 ? EtFloat : EtInteger);
+    e->SetEditPrecision(decimals);
+    e->SetEditMaxValue(maximum);
+    e->SetEditAllowNull(allowNull);
+    e->SetEditAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    e->setMinimumWidth(90);
+    return e;
+}
+
+std::optional<double> decimalOf(const TEnhancedEdit* e)
+{
+    return e->IsNullT() ? std::nullopt : std::optional<double>(e->FloatOf());
+}
+
+std::optional<qint64> integerOf(const TEnhancedEdit* e)
+{
+    if (e->IsNullT())
+        return std::nullopt;
+    // A whole number shown with decimals still reads as its value.
+    return readInteger(e->text()) ? std::optional<qint64>(e->IntegerOf()) : std::optional<qint64>(qRound64(e->FloatOf()));
+}
+
+void showNumber(TEnhancedEdit* e, const std::optional<double>& v, int decimals)
+{
+    e->setText(v ? formatNumber(*v, decimals) : QString());
+}
+
+void setFieldActive(TEnhancedEdit* e, bool active)
+{
+    e->setReadOnly(!active);
+    e->SetEditUseColorEnter(active);
+    e->SetColor(active ? QColor() : e->palette().color(QPalette::Button));
+    // A field of a disabled group still looks disabled.
+    QPalette p = e->palette();
+    p.setColor(QPalette::Disabled, QPalette::Base, QApplication::palette(e).color(QPalette::Disabled, QPalette::Base));
+    e->setPalette(p);
+    e->setFocusPolicy(active ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+} // namespace quendal
