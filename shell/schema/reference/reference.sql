@@ -243,6 +243,11 @@ INSERT INTO l_agences(ag_id, ag_nom, ag_code, code_sand) VALUES ('04', 'Loire-Br
 INSERT INTO l_agences(ag_id, ag_nom, ag_code, code_sand) VALUES ('05', 'Adour-Garonne', 'AG', NULL);
 INSERT INTO l_agences(ag_id, ag_nom, ag_code, code_sand) VALUES ('06', 'Rhône-Méditerranée-Corse', 'RMC', NULL);
 DELETE FROM l_ar_nat;
+INSERT INTO l_ar_nat(ar_libelle, etat, legis, ordre, ar_id) VALUES ('Aucun arrêté national', 'O', 'e', '0', '0');
+INSERT INTO l_ar_nat(ar_libelle, etat, legis, ordre, ar_id) VALUES ('Arrêté du 21/07/2015 (10)', 'O', 'e', '4', '10');
+INSERT INTO l_ar_nat(ar_libelle, etat, legis, ordre, ar_id) VALUES ('Arrêté du 22/06/2007 (7)', 'N', 'e', '1', '7');
+INSERT INTO l_ar_nat(ar_libelle, etat, legis, ordre, ar_id) VALUES ('Arrêté du 22/06/2007 (8)', 'N', 'e', '2', '8');
+INSERT INTO l_ar_nat(ar_libelle, etat, legis, ordre, ar_id) VALUES ('Arrêté du 21/07/2015 (9)', 'O', 'e', '3', '9');
 DELETE FROM l_communes;
 INSERT INTO l_communes(numero, dep, reg, typenom, artcom, nomcom, artmcom, nommcom, nom, bassin, nommin) VALUES ('06088', '06', '93', NULL, NULL, 'NICE', NULL, 'Nice', 'NICE', '06', 'Nice');
 INSERT INTO l_communes(numero, dep, reg, typenom, artcom, nomcom, artmcom, nommcom, nom, bassin, nommin) VALUES ('13055', '13', '93', NULL, NULL, 'MARSEILLE', NULL, 'Marseille', 'MARSEILLE', '06', 'Marseille');
@@ -1409,4 +1414,4 @@ CREATE INDEX idx_t_mesures_step_finalite ON t_mesures_step USING btree (finalite
 CREATE INDEX idx_t_pt_mesure_code_ouvrage_type_ouvrage_type_ouvrage_loc ON t_pt_mesure USING btree (code_ouvrage, type_ouvrage, type_ouvrage_loc);
 CREATE INDEX idx_t_pt_mesure_pmo_code ON t_pt_mesure USING btree (pmo_code);
 CREATE INDEX idx_t_step_sy_sandre ON t_step USING btree (sy_sandre);
--- Fin de la sauvegarde : 95 tables, 986 lignes.
+-- Fin de la sauvegarde : 95 tables, 991 lignes.
