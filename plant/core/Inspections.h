@@ -34,9 +34,9 @@ InspectionList inspectionRemarks(db::Connection& c);
 
 // The list of the plant's results: parameter :S_ID, and with `withYear`
 // :DEBUT and :FIN (1 January of the year and of the next). Rows CODE_PTM,
-// PMO_LIBELLE, CODE_PARAM, LIB_LONG, DATE_MESURE, VALEUR, LIBELLE (unit),
-// PMO_LOC_GLOBALE, SIGNE, CODE_REM, F_ANALYSEE; a row whose unit or remark
-// code is unknown is not listed.
+// PMO_LIBELLE, PMO_LOC_GLOBALE, LIB_LONG, DATE_MESURE, SIGNE, VALEUR,
+// LIBELLE (unit), then the key's CODE_PARAM, CODE_REM and F_ANALYSEE; a row
+// whose unit or remark code is unknown is not listed.
 QString inspectionListSql(bool withYear);
 
 // The unit column of a point's location file: "E" and "R" CODE_UNITE_T, "B"
