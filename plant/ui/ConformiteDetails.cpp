@@ -26,6 +26,7 @@ TFicheConformiteDetails::TFicheConformiteDetails(QWidget* owner, const plant::Ex
         italic.setItalic(true);
         line->setFont(italic);
         layout->addWidget(line);
+        line->setVisible(!line->text().isEmpty());
         Legend.append(line);
     }
     layout->addStretch();

@@ -16,7 +16,6 @@
 #include "toolkit/ui/EnhancedEdit.h"
 #include "toolkit/ui/WindowGuard.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -50,12 +49,9 @@ QString codeOf(const QComboBox* list, const QString& loaded)
 
 void paintList(QComboBox* list, Shade shade)
 {
-    QPalette p = QApplication::palette(list);
-    if (shade != Shade::Window) {
-        p.setColor(QPalette::Base, shadeColour(shade));
-        p.setColor(QPalette::Button, shadeColour(shade));
-    }
-    list->setPalette(p);
+    list->setStyleSheet(shade == Shade::Window
+                            ? QString()
+                            : QStringLiteral("QComboBox { background-color: %1; }").arg(shadeColour(shade).name()));
 }
 
 } // namespace
@@ -84,8 +80,11 @@ ConformityPage::ConformityPage(TFicheStation& card) : CardPage(card)
     auto* top = new QGridLayout(conformite);
     top->setVerticalSpacing(3);
     top->addWidget(caption(conformite, QStringLiteral("Respect des obligations locales")), 0, 0, 1, 2);
-    top->addWidget(caption(conformite, QStringLiteral("Respect des obligations nationales")), 0, 2, 1, 2);
-    top->addWidget(BoutonLegende2, 0, 3, Qt::AlignRight);
+    auto* national = new QHBoxLayout;
+    national->addWidget(caption(conformite, QStringLiteral("Respect des obligations nationales")));
+    national->addStretch();
+    national->addWidget(BoutonLegende2);
+    top->addLayout(national, 0, 2, 1, 2);
     top->addWidget(GrilleConformite, 1, 0, 1, 2);
     top->addWidget(GrilleConformiteEU, 1, 2, 1, 2);
     top->addWidget(caption(conformite, QStringLiteral("Conformité globale calculée :")), 2, 0);

@@ -38,6 +38,7 @@ TFicheDetailCalculDo::TFicheDetailCalculDo(QWidget* aOwner, int A, const QString
         LaRequete->appendRow(values);
     }
     LaRequete->first();
+    LaRequete->setDisplayWidth(QStringLiteral("PMO_LIBELLE"), 32);
     setResultColumn(LaRequete, LaGrille, QStringLiteral("PMO_CODE"), QStringLiteral("Code du point"), Qt::AlignCenter);
     setResultColumn(LaRequete, LaGrille, QStringLiteral("PMO_LIBELLE"), QStringLiteral("Nom du point"));
     setResultColumn(LaRequete, LaGrille, QStringLiteral("ETAT"), QStringLiteral("Etat"), Qt::AlignCenter);

@@ -56,6 +56,9 @@ TIndicatorChart::TIndicatorChart(const QString& title, bool dateAxis, const std:
     c->setBackgroundBrush(QApplication::palette().color(QPalette::Base));
     c->legend()->setAlignment(Qt::AlignTop);
     c->setMargins(QMargins(2, 2, 2, 2));
+    // Numbers of the axes in French.
+    c->setLocalizeNumbers(true);
+    c->setLocale(frenchLocale());
     setChart(c);
     setRenderHint(QPainter::Antialiasing);
     setFocusPolicy(Qt::StrongFocus);
@@ -65,7 +68,6 @@ TIndicatorChart::TIndicatorChart(const QString& title, bool dateAxis, const std:
     if (dateAxis) {
         auto* x = new QDateTimeAxis;
         x->setFormat(QStringLiteral("dd-MM-yyyy"));
-        x->setLabelsAngle(-90);
         m_axisX = x;
     } else {
         auto* x = new QValueAxis;
@@ -74,6 +76,7 @@ TIndicatorChart::TIndicatorChart(const QString& title, bool dateAxis, const std:
     }
     c->addAxis(m_axisX, Qt::AlignBottom);
     m_axisY = new QValueAxis;
+    m_axisY->setLabelFormat(QStringLiteral("%.0f"));
     c->addAxis(m_axisY, Qt::AlignLeft);
     for (const SeriesSpec& spec : specs) {
         auto* s = new QLineSeries;
@@ -88,6 +91,7 @@ TIndicatorChart::TIndicatorChart(const QString& title, bool dateAxis, const std:
         if (spec.rightAxis) {
             if (!m_axisRight) {
                 m_axisRight = new QValueAxis;
+                m_axisRight->setLabelFormat(QStringLiteral("%.1f"));
                 c->addAxis(m_axisRight, Qt::AlignRight);
             }
             s->attachAxis(m_axisRight);
@@ -170,9 +174,10 @@ void TIndicatorChart::setDateRange(const QDate& first, const QDate& last)
     if (!x)
         return;
     x->setRange(first.startOfDay(), last.startOfDay());
-    // A tick a month, as far as the axis has room.
+    // A tick a month, as far as the axis has room for the dates.
     const int months = (last.year() - first.year()) * 12 + last.month() - first.month() + 1;
-    x->setTickCount(std::clamp(months + 1, 2, 13));
+    const int room = std::max(2, width() / 90);
+    x->setTickCount(std::clamp(months + 1, 2, room));
 }
 
 void TIndicatorChart::setNumberRange(double min, double max)
@@ -198,7 +203,7 @@ void TIndicatorChart::fitVerticalAxes()
         }
         if (high <= low)
             high = low + 1;
-        axis->setRange(low, high + (high - low) * 0.05);
+        axis->setRange(low, high);
         axis->applyNiceNumbers();
     }
 }

@@ -59,7 +59,7 @@ IndicatorsPage::IndicatorsPage(TFicheStation& card) : CardPage(card)
 {
     H.window = new QLabel(this, Qt::ToolTip);
     H.window->setFrameShape(QFrame::Box);
-    H.window->setWordWrap(true);
+    H.window->setMargin(2);
     H.window->setMaximumWidth(200);
     H.window->hide();
 

@@ -137,11 +137,11 @@ InspectionsPage::InspectionsPage(TFicheStation& card) : CardPage(card)
         panel->addWidget(widget, 1, column);
         ++column;
     }
-    panel->setColumnStretch(1, 3);
-    panel->setColumnStretch(2, 3);
-    panel->setColumnStretch(0, 2);
-    panel->setColumnStretch(3, 1);
-    panel->setColumnStretch(4, 1);
+    for (int c : {0, 1, 2})
+        panel->setColumnStretch(c, 3);
+    panel->setColumnStretch(3, 2);
+    panel->setColumnStretch(4, 2);
+    DateMesure->setMinimumWidth(190);
     LabelUnite = new QLabel(g);
     LabelUnite->setMinimumWidth(80);
 

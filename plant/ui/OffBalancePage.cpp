@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace quendal {
@@ -57,7 +58,6 @@ QLabel* sentence(QWidget* parent)
 
 OffBalancePage::OffBalancePage(TFicheStation& card) : CardPage(card)
 {
-    setToolTip(QStringLiteral("Analyse des conformités lors de déversement sur les points A2 ou A5 hors jour de bilan "));
     const QString local = QStringLiteral("Estimation du respect des obligations locales (hors bilans réglementaires)");
     const QString national =
         QStringLiteral("Estimation du respect des obligations nationales (hors bilans réglementaires)");
@@ -108,6 +108,14 @@ OffBalancePage::~OffBalancePage()
 {
     for (TEnhancedDBGrid* grid : {GrilleConformite2, GrilleConformiteEU2, GrilleConformite3, GrilleConformiteEU3})
         grid->setDataset(nullptr);
+}
+
+void OffBalancePage::applyAccess(bool, bool, bool)
+{
+    // The tab's hint (the page has its tab by now).
+    card().Classeur->setTabToolTip(
+        card().Classeur->indexOf(this),
+        QStringLiteral("Analyse des conformités lors de déversement sur les points A2 ou A5 hors jour de bilan "));
 }
 
 void OffBalancePage::refresh()

@@ -23,6 +23,7 @@ public:
     ~OffBalancePage() override;
 
     void refresh() override; // DoRefreshOnglet4
+    void applyAccess(bool admin, bool holdsLock, bool hasCollectionSystem) override;
 
     TEnhancedDBGrid* GrilleConformite2;   // A2, local
     TEnhancedDBGrid* GrilleConformiteEU2; // A2, national
