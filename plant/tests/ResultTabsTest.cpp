@@ -9,6 +9,7 @@
 #include "plant/ui/IndicatorsPage.h"
 #include "plant/ui/InspectionsPage.h"
 #include "plant/ui/OffBalancePage.h"
+#include "plant/ui/ResultWidgets.h"
 #include "plant/ui/Station.h"
 
 #include "platform/db/Query.h"
@@ -32,8 +33,10 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
-#include <QValueAxis>
 #include <QDateTimeAxis>
+#include <QValueAxis>
+
+#include <tuple>
 
 using namespace quendal;
 using namespace quendal::plant;
@@ -96,6 +99,40 @@ protected:
 };
 
 } // namespace
+
+// --- colours -------------------------------------------------------------------
+
+TEST(ResultColoursTest, ByCode)
+{
+    const QColor window = QApplication::palette().color(QPalette::Base);
+    const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+    struct Row {
+        const char* code;
+        Shade verdict;   // a parameter's or the plant's verdict, the decision
+        Shade criterion; // a criterion of the collection system
+    };
+    const QList<Row> table{
+        {"O", Shade::Conform, Shade::Conform},        {"N", Shade::NotConform, Shade::NotConform},
+        {"S", Shade::Window, Shade::Window},          {"I", Shade::Window, Shade::NotConform},
+        {"5", Shade::Window, Shade::Conform},         {"", Shade::Window, Shade::NotConform},
+        {"D", Shade::Window, Shade::NotConform},
+    };
+    for (const Row& r : table) {
+        SCOPED_TRACE(r.code);
+        EXPECT_EQ(shadeOfCode(QLatin1String(r.code)), r.verdict);
+        EXPECT_EQ(shadeOfNetworkCriterion(QLatin1String(r.code)), r.criterion);
+    }
+    const QList<std::tuple<Shade, QColor, QColor>> colours{
+        {Shade::Conform, QColor(204, 255, 204), QColor(0, 191, 0)},
+        {Shade::NotConform, QColor(255, 204, 153), QColor(230, 115, 0)},
+        {Shade::AboveLimit, QColor(255, 171, 171), QColor(230, 0, 0)},
+        {Shade::Window, window, highlight},
+    };
+    for (const auto& [shade, plain, selected] : colours) {
+        EXPECT_EQ(shadeColour(shade), plain);
+        EXPECT_EQ(shadeColour(shade, true), selected);
+    }
+}
 
 // --- conformity --------------------------------------------------------------
 
