@@ -8,8 +8,12 @@
 #include "engine/results/InstallSteps.h"
 #include "engine/results/ResultSteps.h"
 #include "plant/core/CardState.h"
+#include "plant/ui/ConformityPage.h"
+#include "plant/ui/IndicatorsPage.h"
+#include "plant/ui/InspectionsPage.h"
 #include "plant/ui/Intervenant.h"
 #include "plant/ui/ObligationsPage.h"
+#include "plant/ui/OffBalancePage.h"
 #include "plant/ui/PeriodDialogs.h"
 #include "plant/ui/Station.h"
 #include "shell/core/Tools.h"
@@ -114,6 +118,18 @@ void registerObligations()
     cardWindows().pages[plant::PageValeurObligation] = [](TFicheStation& card) { return new TObligationsPage(card); };
 }
 
+// The plant card's result tabs: the conformity (F4), the conformity outside
+// balance days and the surprise inspections of the sibling edition, the
+// annual indicators.
+void registerResultTabs()
+{
+    auto& pages = cardWindows().pages;
+    pages[plant::PageConformite] = [](TFicheStation& card) -> CardPage* { return new ConformityPage(card); };
+    pages[plant::PageConformite2] = [](TFicheStation& card) -> CardPage* { return new OffBalancePage(card); };
+    pages[plant::PageSIA] = [](TFicheStation& card) -> CardPage* { return new IndicatorsPage(card); };
+    pages[plant::PageMesureI] = [](TFicheStation& card) -> CardPage* { return new InspectionsPage(card); };
+}
+
 } // namespace
 
 void registerEverything()
@@ -124,6 +140,7 @@ void registerEverything()
     registerPlant();
     registerNetworks();
     registerObligations();
+    registerResultTabs();
 }
 
 } // namespace quendal

@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain
   g++ cmake ninja-build ccache pkg-config make
   # Qt 6 widgets and charts
-  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
   # PostgreSQL server and client library
   postgresql-15 postgresql-client-15 libpq-dev
   # XML, HTTP, archives, SQLite, the older .mdb database

@@ -344,9 +344,10 @@ INSERT INTO L_TYPE_FLUX (CODE_FLUX, LIBELLE, SUPPORT) VALUES ('6', 'Sous-produit
 INSERT INTO L_TYPE_SURV (CODE, LIBELLE) VALUES ('V', 'Volume');
 INSERT INTO L_TYPE_SURV (CODE, LIBELLE) VALUES ('F', 'Flux');
 
--- Labels of the one-letter conformity codes ("D" and "R" come with version 14).
-INSERT INTO L_LIB_SPE (LIB_ID, LIB_LIBELLE) VALUES ('O', 'Conforme');
-INSERT INTO L_LIB_SPE (LIB_ID, LIB_LIBELLE) VALUES ('N', 'Non conforme');
+-- Labels of the one-letter conformity codes ("D" and "R" come with version
+-- 14); the plant card's conformity tab shows them.
+INSERT INTO L_LIB_SPE (LIB_ID, LIB_LIBELLE) VALUES ('O', 'Oui');
+INSERT INTO L_LIB_SPE (LIB_ID, LIB_LIBELLE) VALUES ('N', 'Non');
 INSERT INTO L_LIB_SPE (LIB_ID, LIB_LIBELLE) VALUES ('S', 'Sans objet');
 
 -- Outside any sensitive zone: the zone of a new plant's discharge.
@@ -407,3 +408,7 @@ INSERT INTO L_AR_NAT (AR_ID, AR_LIBELLE, ETAT, ORDRE) VALUES ('7', 'Arrêté du 
 INSERT INTO L_AR_NAT (AR_ID, AR_LIBELLE, ETAT, ORDRE) VALUES ('8', 'Arrêté du 22/06/2007 (8)', 'N', 2);
 INSERT INTO L_AR_NAT (AR_ID, AR_LIBELLE, ETAT, ORDRE) VALUES ('9', 'Arrêté du 21/07/2015 (9)', 'O', 3);
 INSERT INTO L_AR_NAT (AR_ID, AR_LIBELLE, ETAT, ORDRE) VALUES ('10', 'Arrêté du 21/07/2015 (10)', 'O', 4);
+
+-- The plant card's conformity tab: the label of the administration's
+-- decision not given yet, the default of T_CONFORM_A.CONFORM_ADM.
+INSERT INTO L_LIB_SPE (LIB_ID, LIB_LIBELLE) VALUES ('I', 'Inconnu');
