@@ -1,6 +1,7 @@
 #include "Registration.h"
 
 #include "engine/formulas/NetworkPoints.h"
+#include "entry/ui/PointWindows.h"
 #include "engine/formulas/NetworkSteps.h"
 #include "engine/formulas/RegulatoryPoints.h"
 #include "engine/results/CalcLog.h"
@@ -9,6 +10,8 @@
 #include "engine/results/ResultSteps.h"
 #include "plant/core/CardState.h"
 #include "plant/ui/Intervenant.h"
+#include "plant/ui/CardRegistry.h"
+#include "plant/ui/PagePointMesure.h"
 #include "plant/ui/PeriodDialogs.h"
 #include "plant/ui/Station.h"
 #include "shell/core/Tools.h"
@@ -107,6 +110,14 @@ void registerNetworks()
     };
 }
 
+// The card's points tab (F3) and the windows it opens: the kind of a new
+// point, the plant's physical point editor, the label of a duplicate.
+void registerPoints()
+{
+    cardWindows().pages[plant::PagePointMesure] = makePagePointMesure;
+    registerPointWindows();
+}
+
 } // namespace
 
 void registerEverything()
@@ -116,6 +127,7 @@ void registerEverything()
     registerTools();
     registerPlant();
     registerNetworks();
+    registerPoints();
 }
 
 } // namespace quendal
