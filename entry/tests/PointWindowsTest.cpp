@@ -558,6 +558,7 @@ TEST_F(PointWindowsTest, RenumberingFromTheTab)
         EXPECT_EQ(box->windowTitle(), QStringLiteral("Point de mesure"));
         EXPECT_EQ(box->labelText(), QStringLiteral("Nouveau code interne du point de mesure"));
         EXPECT_EQ(box->textValue(), QStringLiteral("17"));
+        EXPECT_EQ(box->cancelButtonText(), QStringLiteral("Annuler"));
         box->setTextValue(QStringLiteral("18"));
         box->accept();
     });

@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QStylePainter>
 #include <QVBoxLayout>
 
@@ -38,14 +39,35 @@ namespace quendal {
 
 namespace {
 
-// The localisation list: each entry "code|label" drawn as two columns, the
-// line at a twentieth of the width, closed as well as open.
+// The divider of the localisation list's entries: a twentieth of the width,
+// or wider when a code would not fit in it.
+int localisationDelta(const QWidget* w, int width)
+{
+    const int code = w->fontMetrics().horizontalAdvance(QStringLiteral("MMMM"));
+    return std::clamp(width / (code + 6), 1, 20);
+}
+
+// The entries of the localisation list: "code|label" drawn as two columns.
+class LocalisationDelegate : public QStyledItemDelegate {
+public:
+    explicit LocalisationDelegate(QWidget* combo) : QStyledItemDelegate(combo), m_combo(combo) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        TwoColumnDelegate::ComboBoxDrawItem(painter, option.rect, index.data(Qt::DisplayRole).toString(),
+                                            selected ? option.palette.highlight() : option.palette.base(),
+                                            option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text),
+                                            localisationDelta(m_combo, option.rect.width()));
+    }
+
+private:
+    QWidget* m_combo;
+};
+
+// The localisation list, drawn in two columns closed as well as open.
 class LocalisationCombo : public QComboBox {
 public:
-    explicit LocalisationCombo(QWidget* parent) : QComboBox(parent)
-    {
-        setItemDelegate(new TwoColumnDelegate(20, this));
-    }
+    explicit LocalisationCombo(QWidget* parent) : QComboBox(parent) { setItemDelegate(new LocalisationDelegate(this)); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -60,7 +82,7 @@ protected:
             TwoColumnDelegate::ComboBoxDrawItem(&painter, field, currentText(), palette().brush(QPalette::Base),
                                                 palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                                                 QPalette::Text),
-                                                20);
+                                                localisationDelta(this, field.width()));
     }
 };
 

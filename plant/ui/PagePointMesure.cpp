@@ -430,6 +430,8 @@ void TPagePointMesure::renumberPoint()
     box.setWindowTitle(QStringLiteral("Point de mesure"));
     box.setLabelText(QStringLiteral("Nouveau code interne du point de mesure"));
     box.setTextValue(QString::number(point->codePtm));
+    box.setOkButtonText(QStringLiteral("OK"));
+    box.setCancelButtonText(QStringLiteral("Annuler"));
     // Cancelling gives the default back: nothing changes.
     const QString answer = box.exec() == QDialog::Accepted ? box.textValue() : QString::number(point->codePtm);
     const int newKey = plant::renumberAnswer(answer);
