@@ -1,6 +1,7 @@
 #include "Registration.h"
 
 #include "engine/formulas/NetworkPoints.h"
+#include "entry/ui/PointWindows.h"
 #include "engine/formulas/NetworkSteps.h"
 #include "engine/formulas/RegulatoryPoints.h"
 #include "engine/results/CalcLog.h"
@@ -12,8 +13,10 @@
 #include "plant/ui/IndicatorsPage.h"
 #include "plant/ui/InspectionsPage.h"
 #include "plant/ui/Intervenant.h"
+#include "plant/ui/CardRegistry.h"
 #include "plant/ui/ObligationsPage.h"
 #include "plant/ui/OffBalancePage.h"
+#include "plant/ui/PagePointMesure.h"
 #include "plant/ui/PeriodDialogs.h"
 #include "plant/ui/Station.h"
 #include "shell/core/Tools.h"
@@ -130,6 +133,14 @@ void registerResultTabs()
     pages[plant::PageMesureI] = [](TFicheStation& card) -> CardPage* { return new InspectionsPage(card); };
 }
 
+// The card's points tab (F3) and the windows it opens: the kind of a new
+// point, the plant's physical point editor, the label of a duplicate.
+void registerPoints()
+{
+    cardWindows().pages[plant::PagePointMesure] = makePagePointMesure;
+    registerPointWindows();
+}
+
 } // namespace
 
 void registerEverything()
@@ -141,6 +152,7 @@ void registerEverything()
     registerNetworks();
     registerObligations();
     registerResultTabs();
+    registerPoints();
 }
 
 } // namespace quendal

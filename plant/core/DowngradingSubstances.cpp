@@ -37,23 +37,11 @@ bool isPseudoCode(const QString& code)
 
 } // namespace
 
-const QStringList& substanceFamilies()
-{
-    static const QStringList families{
-        QStringLiteral("Alkylphénols 1"), QStringLiteral("Alkylphénols 2"), QStringLiteral("Autres"),
-        QStringLiteral("BTEX 1"),         QStringLiteral("Chlorobenzènes"), QStringLiteral("Chlorophénols"),
-        QStringLiteral("COHV"),           QStringLiteral("Métaux"),         QStringLiteral("Organoétains"),
-        QStringLiteral("PBDE"),           QStringLiteral("PBDE 1"),         QStringLiteral("PCB"),
-        QStringLiteral("Pesticides"),     QStringLiteral("Pesticides 1"),
-    };
-    return families;
-}
-
 void DowngradingSubstances::load(db::Connection& c, const QString& step)
 {
     m_step = step;
     m_loaded.clear();
-    m_chosen.clear();
+    QSet<QString> chosen;
     pbde = heptachlor = false;
     db::Query rows(c, QStringLiteral("SELECT CODE_PARAM FROM L_J_PARAM_REJET WHERE (S_ID = :S_ID)"));
     rows.bind(QStringLiteral("S_ID"), step);
@@ -66,104 +54,76 @@ void DowngradingSubstances::load(db::Connection& c, const QString& step)
         else if (code == QLatin1String(kHeptachlorCode))
             heptachlor = true;
         else
-            m_chosen.insert(code);
+            chosen.insert(code);
     }
     m_department = db::toText(c.scalar(QStringLiteral("SELECT DEP FROM T_STEP A,L_COMMUNES B WHERE"
                                                       " (A.S_C_INSEE = B.NUMERO) AND (A.S_ID = :S_ID)"),
                                        {{QStringLiteral("S_ID"), step}}));
     const QString listed = overseas() ? QStringLiteral("((SUBSTANCES <> '') OR (SUBDOM <> ''))")
                                       : QStringLiteral("(SUBSTANCES <> '')");
-    m_candidates = readSubstances(c, kColumns
-                                         + QStringLiteral(" WHERE (FAMILLE <> 'HAP') AND (FAMILLE <> 'HAP 1') AND %1"
-                                                          " AND (STATUT <> 'Gelé') ORDER BY LIB_LONG,CODE")
-                                               .arg(listed));
-    m_dictionary = readSubstances(c, kColumns + QStringLiteral(" ORDER BY LIB_LONG,CODE"));
+    m_selection.setRows(readSubstances(c, kColumns + QStringLiteral(" ORDER BY LIB_LONG,CODE")),
+                        readSubstances(c, kColumns
+                                              + QStringLiteral(" WHERE (FAMILLE <> 'HAP') AND (FAMILLE <> 'HAP 1') AND %1"
+                                                               " AND (STATUT <> 'Gelé') ORDER BY LIB_LONG,CODE")
+                                                    .arg(listed)));
+    m_selection.setChosen(chosen);
 }
 
 bool DowngradingSubstances::overseas() const
 {
-    return m_department == QLatin1String("971") || m_department == QLatin1String("972")
-        || m_department == QLatin1String("973") || m_department == QLatin1String("974");
-}
-
-bool DowngradingSubstances::known(const QString& code) const
-{
-    for (const Substance& s : m_dictionary)
-        if (s.code == code)
-            return true;
-    return false;
+    return isOverseasDepartment(m_department);
 }
 
 QList<Substance> DowngradingSubstances::available() const
 {
-    QList<Substance> list;
-    for (const Substance& s : m_candidates)
-        if (!m_chosen.contains(s.code))
-            list.append(s);
-    return list;
+    return m_selection.available();
 }
 
 QList<Substance> DowngradingSubstances::chosen() const
 {
     QList<Substance> list;
-    for (const Substance& s : m_dictionary)
-        if (m_chosen.contains(s.code) && !isPseudoCode(s.code))
+    for (const Substance& s : m_selection.chosen())
+        if (!isPseudoCode(s.code))
             list.append(s);
     return list;
 }
 
 int DowngradingSubstances::add(const QStringList& codes)
 {
-    int n = 0;
+    QStringList substances;
     for (const QString& code : codes)
-        if (!code.isEmpty() && !isPseudoCode(code) && !m_chosen.contains(code)) {
-            m_chosen.insert(code);
-            ++n;
-        }
-    return n;
+        if (!isPseudoCode(code))
+            substances.append(code);
+    return m_selection.add(substances);
 }
 
 int DowngradingSubstances::remove(const QStringList& codes)
 {
-    int n = 0;
-    for (const QString& code : codes)
-        if (m_chosen.remove(code))
-            ++n;
-    return n;
+    return m_selection.remove(codes);
+}
+
+int DowngradingSubstances::dropPseudoCodes()
+{
+    return m_selection.remove({QString::fromLatin1(kPbdeCode), QString::fromLatin1(kHeptachlorCode)});
 }
 
 int DowngradingSubstances::addAll()
 {
-    QStringList codes;
-    for (const Substance& s : available())
-        codes.append(s.code);
-    return add(codes);
+    const int n = m_selection.addAll();
+    return n - dropPseudoCodes();
 }
 
 int DowngradingSubstances::removeAll()
 {
     // The codes shown; those unknown to the dictionary stay.
-    QStringList codes;
-    for (const Substance& s : chosen())
-        codes.append(s.code);
-    return remove(codes);
+    return m_selection.removeAll();
 }
 
 int DowngradingSubstances::preset(bool inletColumn)
 {
-    removeAll();
-    const int overseasColumn = overseas() ? m_department.right(1).toInt() - 1 : -1;
-    QStringList codes;
-    for (const Substance& s : available()) {
-        const QString& c = inletColumn ? s.inlet : s.outlet;
-        if (!c.startsWith(QLatin1Char('O')))
-            continue;
-        const bool listed = overseasColumn >= 0 ? s.overseas[overseasColumn] == QLatin1String("O")
-                                                : !s.substances.isEmpty();
-        if (listed)
-            codes.append(s.code);
-    }
-    return add(codes);
+    m_selection.removeAll();
+    const int n = m_selection.addCampaign(m_department, inletColumn);
+    return n - dropPseudoCodes();
 }
 
 int DowngradingSubstances::presetInlet()
@@ -178,11 +138,8 @@ int DowngradingSubstances::presetOutlet()
 
 int DowngradingSubstances::addFamily(const QString& family)
 {
-    QStringList codes;
-    for (const Substance& s : available())
-        if (s.family == family)
-            codes.append(s.code);
-    return add(codes);
+    const int n = m_selection.addFamily(family);
+    return n - dropPseudoCodes();
 }
 
 QStringList DowngradingSubstances::savedCodes() const
@@ -191,8 +148,8 @@ QStringList DowngradingSubstances::savedCodes() const
     for (const Substance& s : chosen())
         codes.append(s.code);
     QStringList unknown;
-    for (const QString& code : m_chosen)
-        if (!known(code))
+    for (const QString& code : m_selection.chosenCodes())
+        if (!m_selection.known(code))
             unknown.append(code);
     unknown.sort();
     codes += unknown;

@@ -10,6 +10,8 @@
 // "9998" (PBDE) and "9999" (heptachlor), shown as two boxes. A stored code
 // unknown to L_PARAM_AS is shown nowhere and kept as it is.
 
+#include "plant/core/ParameterSelection.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -25,18 +27,7 @@ inline constexpr const char* kPbdeCode = "9998";
 inline constexpr const char* kHeptachlorCode = "9999";
 
 // A substance of L_PARAM_AS as the lists show it, with what the presets read.
-struct Substance {
-    QString code;
-    QString name;        // LIB_LONG
-    QString family;      // FAMILLE
-    QString inlet;       // SUBENTREE
-    QString outlet;      // SUBSORTIE
-    QString substances;  // SUBSTANCES
-    QString overseas[4]; // S971 .. S974
-};
-
-// The family names of the family preset's menu, in its order.
-const QStringList& substanceFamilies();
+using Substance = ParameterRow;
 
 class DowngradingSubstances {
 public:
@@ -68,7 +59,7 @@ public:
     // (SUBENTREE) or the outlet (SUBSORTIE) column; the family boxes stay.
     int presetInlet();
     int presetOutlet();
-    // Adds every available substance of the family (exact name).
+    // Adds every available substance of the family menu item.
     int addFamily(const QString& family);
 
     // The codes saving writes: the chosen substances, the unknown codes
@@ -82,14 +73,15 @@ public:
 
 private:
     int preset(bool inletColumn);
-    bool known(const QString& code) const;
+    // The pseudo-codes are never chosen as substances.
+    int dropPseudoCodes();
 
     QString m_step;
     QString m_department;
-    QList<Substance> m_candidates;     // in name order
-    QList<Substance> m_dictionary;     // every substance of L_PARAM_AS, in name order
-    QSet<QString> m_loaded;            // the plant's rows as read
-    QSet<QString> m_chosen;            // chosen codes, unknown ones included, pseudo-codes excluded
+    // Candidates and every substance of L_PARAM_AS, both in name order; the
+    // chosen codes, unknown ones included, pseudo-codes excluded.
+    ParameterSelection m_selection;
+    QSet<QString> m_loaded; // the plant's rows as read
 };
 
 } // namespace quendal::plant

@@ -93,9 +93,15 @@ struct CardWindowRegistry {
 
     // The point editors (code 0 for a new point).
     using PointEditor = std::function<PointEditorResult(QWidget* owner, const QString& step, int codePtm)>;
+    PointEditor pointMesurePhysique;
     PointEditor pointMesureReglementaire;
     PointEditor pointMesurePhysiqueRes;
     PointEditor pointMesureReglementaireRes;
+    // The kind of a new point (0 physical of the plant, 1 regulatory of the
+    // plant, 2 physical of the collection system, 3 regulatory of the
+    // collection system), or nothing when cancelled; `res` is the collection
+    // system's code (empty: the plant has none).
+    std::function<std::optional<int>(QWidget* owner, const QString& res)> selectionType;
     // The label of a duplicated point, or nothing when cancelled.
     std::function<std::optional<QString>(QWidget* owner, const QString& libelle)> libellePoint;
 };

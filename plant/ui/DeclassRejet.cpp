@@ -93,7 +93,7 @@ TFicheDelcassRejet::TFicheDelcassRejet(QWidget* owner, const QString& aStep) : Q
     BoutonUnM = new QPushButton(QStringLiteral("< 1"), this);
     BoutonAucun = new QPushButton(QStringLiteral("<< Aucun"), this);
     MenuFamille = new QMenu(this);
-    for (const QString& family : plant::substanceFamilies()) {
+    for (const QString& family : plant::substanceFamilies(false)) {
         QAction* a = MenuFamille->addAction(family);
         connect(a, &QAction::triggered, this, guardedSlot(this, [this, a] {
                     // The family is the item's caption without its accelerator marks.

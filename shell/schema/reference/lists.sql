@@ -412,3 +412,24 @@ INSERT INTO L_AR_NAT (AR_ID, AR_LIBELLE, ETAT, ORDRE) VALUES ('10', 'Arrêté du
 -- The plant card's conformity tab: the label of the administration's
 -- decision not given yet, the default of T_CONFORM_A.CONFORM_ADM.
 INSERT INTO L_LIB_SPE (LIB_ID, LIB_LIBELLE) VALUES ('I', 'Inconnu');
+
+-- The measurement points' lists (the plant card's points tab and the
+-- physical point editor). The size classes of an overflow point: the points
+-- tab lists only points whose size names a row, and the physical point
+-- editor writes "B"; their labels are not known with confidence. The plant's
+-- physical localisations beside "2": water ("2V" to "2M") and sludge ("2B",
+-- "2Q"), with neutral labels; the sludge ones have no support nor fraction,
+-- as the produced sludge "A6".
+INSERT INTO L_TYPE_DO (CODE, LIBELLE) VALUES ('A', 'Taille A');
+INSERT INTO L_TYPE_DO (CODE, LIBELLE) VALUES ('B', 'Taille B');
+INSERT INTO L_TYPE_DO (CODE, LIBELLE) VALUES ('C', 'Taille C');
+INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2V', 'Point physique 2V', 3, 'N', 'P', 'E', '3', '23');
+INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2C', 'Point physique 2C', 3, 'N', 'P', 'E', '3', '23');
+INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2H', 'Point physique 2H', 3, 'N', 'P', 'E', '3', '23');
+INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2R', 'Point physique 2R', 3, 'N', 'P', 'E', '3', '23');
+INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2P', 'Point physique 2P', 3, 'N', 'P', 'E', '3', '23');
+INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2G', 'Point physique 2G', 3, 'N', 'P', 'E', '3', '23');
+INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2S', 'Point physique 2S', 3, 'N', 'P', 'E', '3', '23');
+INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2M', 'Point physique 2M', 3, 'N', 'P', 'E', '3', '23');
+INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2B', 'Point physique 2B', 3, 'N', 'P', 'B', NULL, NULL);
+INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2Q', 'Point physique 2Q', 3, 'N', 'P', 'B', NULL, NULL);

@@ -715,8 +715,9 @@ INSERT INTO l_j_param_unite(code, code_unite_s, code_unite_t, coef, code_unite_s
 DELETE FROM l_j_param_unite_vlc;
 DELETE FROM l_lib_spe;
 INSERT INTO l_lib_spe(lib_id, lib_libelle) VALUES ('D', 'Déclassé (Oui)');
-INSERT INTO l_lib_spe(lib_id, lib_libelle) VALUES ('N', 'Non conforme');
-INSERT INTO l_lib_spe(lib_id, lib_libelle) VALUES ('O', 'Conforme');
+INSERT INTO l_lib_spe(lib_id, lib_libelle) VALUES ('I', 'Inconnu');
+INSERT INTO l_lib_spe(lib_id, lib_libelle) VALUES ('N', 'Non');
+INSERT INTO l_lib_spe(lib_id, lib_libelle) VALUES ('O', 'Oui');
 INSERT INTO l_lib_spe(lib_id, lib_libelle) VALUES ('R', 'Déclassé (Non)');
 INSERT INTO l_lib_spe(lib_id, lib_libelle) VALUES ('S', 'Sans objet');
 DELETE FROM l_methodes_anal;
@@ -1154,6 +1155,9 @@ DELETE FROM l_type_conf;
 INSERT INTO l_type_conf(code, libelle) VALUES ('F', 'Flux');
 INSERT INTO l_type_conf(code, libelle) VALUES ('V', 'Volume');
 DELETE FROM l_type_do;
+INSERT INTO l_type_do(code, libelle) VALUES ('A', 'Taille A');
+INSERT INTO l_type_do(code, libelle) VALUES ('B', 'Taille B');
+INSERT INTO l_type_do(code, libelle) VALUES ('C', 'Taille C');
 DELETE FROM l_type_evt;
 DELETE FROM l_type_flux;
 INSERT INTO l_type_flux(code_flux, libelle, support) VALUES ('2', 'Boues', NULL);
@@ -1164,6 +1168,16 @@ INSERT INTO l_type_flux(code_flux, libelle, support) VALUES ('6', 'Sous-produit 
 INSERT INTO l_type_flux(code_flux, libelle, support) VALUES ('7', 'Eau (usée traitée)', '3');
 DELETE FROM l_type_locpt;
 INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('2', 'Point de mesures générales', '3', 'N', 'P', 'E', '23', '3', NULL);
+INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('2B', 'Point physique 2B', '3', 'N', 'P', 'B', NULL, NULL, NULL);
+INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('2C', 'Point physique 2C', '3', 'N', 'P', 'E', '23', '3', NULL);
+INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('2G', 'Point physique 2G', '3', 'N', 'P', 'E', '23', '3', NULL);
+INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('2H', 'Point physique 2H', '3', 'N', 'P', 'E', '23', '3', NULL);
+INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('2M', 'Point physique 2M', '3', 'N', 'P', 'E', '23', '3', NULL);
+INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('2P', 'Point physique 2P', '3', 'N', 'P', 'E', '23', '3', NULL);
+INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('2Q', 'Point physique 2Q', '3', 'N', 'P', 'B', NULL, NULL, NULL);
+INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('2R', 'Point physique 2R', '3', 'N', 'P', 'E', '23', '3', NULL);
+INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('2S', 'Point physique 2S', '3', 'N', 'P', 'E', '23', '3', NULL);
+INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('2V', 'Point physique 2V', '3', 'N', 'P', 'E', '23', '3', NULL);
 INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('A1', 'Déversoir du système de collecte (A1)', '2', 'N', 'R', 'R', '23', '3', NULL);
 INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('A2', 'Déversoir en tête de station', '3', 'O', 'R', 'E', '23', '3', NULL);
 INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('A3', 'Entrée de la station', '3', 'O', 'R', 'E', '23', '3', NULL);
@@ -1414,4 +1428,4 @@ CREATE INDEX idx_t_mesures_step_finalite ON t_mesures_step USING btree (finalite
 CREATE INDEX idx_t_pt_mesure_code_ouvrage_type_ouvrage_type_ouvrage_loc ON t_pt_mesure USING btree (code_ouvrage, type_ouvrage, type_ouvrage_loc);
 CREATE INDEX idx_t_pt_mesure_pmo_code ON t_pt_mesure USING btree (pmo_code);
 CREATE INDEX idx_t_step_sy_sandre ON t_step USING btree (sy_sandre);
--- Fin de la sauvegarde : 95 tables, 991 lignes.
+-- Fin de la sauvegarde : 95 tables, 1005 lignes.

@@ -1,0 +1,499 @@
+#include "entry/ui/PointMesurePhysique.h"
+
+#include "entry/ui/DetailPTM.h"
+#include "plant/ui/FormHelpers.h"
+#include "plant/ui/TwoColumnDelegate.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/Error.h"
+#include "platform/ui/Prompts.h"
+#include "shell/core/Globals.h"
+#include "shell/core/ModuleDonnees.h"
+#include "shell/ui/Protection.h"
+#include "shell/ui/WindowServices.h"
+#include "toolkit/core/FrenchFormat.h"
+#include "toolkit/ui/DBToolsUni.h"
+#include "toolkit/ui/EnhancedDBGrid.h"
+#include "toolkit/ui/EnhancedEdit.h"
+#include "toolkit/ui/EnterAsTab.h"
+#include "toolkit/ui/WindowGuard.h"
+
+#include <QCollator>
+#include <QComboBox>
+#include <QCursor>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quendal {
+
+namespace {
+
+// The divider of the localisation list's entries: a twentieth of the width,
+// or wider when a code would not fit in it.
+int localisationDelta(const QWidget* w, int width)
+{
+    const int code = w->fontMetrics().horizontalAdvance(QStringLiteral("MMMM"));
+    return std::clamp(width / (code + 6), 1, 20);
+}
+
+// The entries of the localisation list: "code|label" drawn as two columns.
+class LocalisationDelegate : public QStyledItemDelegate {
+public:
+    explicit LocalisationDelegate(QWidget* combo) : QStyledItemDelegate(combo), m_combo(combo) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        TwoColumnDelegate::ComboBoxDrawItem(painter, option.rect, index.data(Qt::DisplayRole).toString(),
+                                            selected ? option.palette.highlight() : option.palette.base(),
+                                            option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text),
+                                            localisationDelta(m_combo, option.rect.width()));
+    }
+
+private:
+    QWidget* m_combo;
+};
+
+// The localisation list, drawn in two columns closed as well as open.
+class LocalisationCombo : public QComboBox {
+public:
+    explicit LocalisationCombo(QWidget* parent) : QComboBox(parent) { setItemDelegate(new LocalisationDelegate(this)); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.currentText.clear();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        if (currentIndex() >= 0)
+            TwoColumnDelegate::ComboBoxDrawItem(&painter, field, currentText(), palette().brush(QPalette::Base),
+                                                palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                                                QPalette::Text),
+                                                localisationDelta(this, field.width()));
+    }
+};
+
+TEnhancedDBGrid* parameterGrid(QWidget* parent, db::MemoryDataset* data)
+{
+    auto* grid = new TEnhancedDBGrid(parent);
+    grid->setDataset(data);
+    grid->SetBoldTitles(true);
+    grid->SetMultiSelect(true);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetTag(grid, KeepEnterTag);
+    return grid;
+}
+
+void fill(db::MemoryDataset* data, QList<plant::ParameterRow> list, int column, bool descending)
+{
+    if (column >= 0) {
+        QCollator collator(frenchLocale());
+        collator.setNumericMode(true);
+        std::stable_sort(list.begin(), list.end(), [&](const plant::ParameterRow& a, const plant::ParameterRow& b) {
+            const int order = column == 0 ? collator.compare(a.code, b.code) : collator.compare(a.name, b.name);
+            return descending ? order > 0 : order < 0;
+        });
+    }
+    data->close();
+    data->open();
+    for (const plant::ParameterRow& p : list)
+        data->appendRow({p.code, p.name});
+    data->first();
+}
+
+QStringList selectedCodes(TEnhancedDBGrid* grid, db::MemoryDataset* data)
+{
+    QStringList codes;
+    for (int row : grid->SelectedRows())
+        codes.append(db::toText(data->value(row, 0)));
+    return codes;
+}
+
+QPushButton* moveButton(QWidget* parent, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+TFichePointMesurePhysique::TFichePointMesurePhysique(QWidget* aOwner, const QString& aStep, int aCodePTM)
+    : QDialog(aOwner)
+    , m_admin(GetAdmin())
+{
+    setWindowTitle(QStringLiteral("Point de mesure physique"));
+    resize(820, 640);
+
+    Localisation = new LocalisationCombo(this);
+    BoutonPTM = moveButton(this, QStringLiteral("..."));
+    BoutonPTM->setToolTip(QStringLiteral("Détail du point de mesure"));
+    BoutonPTM->setFixedWidth(28);
+    Identifiant = new TEnhancedEdit(this);
+    Identifiant->setMaxLength(10);
+    Libelle = new TEnhancedEdit(this);
+    Libelle->setMaxLength(25);
+    Commentaire = new QPlainTextEdit(this);
+    Commentaire->setMaximumHeight(70);
+    RadioEau = new QRadioButton(QStringLiteral("Eau"), this);
+    RadioBoue = new QRadioButton(QStringLiteral("Boue"), this);
+    RadioEau->setChecked(true);
+
+    RequeteParametreDispo = new db::MemoryDataset(
+        {db::makeField(QStringLiteral("CODE"), db::FieldType::Text, 5),
+         db::makeField(QStringLiteral("LIB_LONG"), db::FieldType::Text, 25)},
+        this);
+    RequeteParametre = new db::MemoryDataset(
+        {db::makeField(QStringLiteral("CODE_PARAM"), db::FieldType::Text, 5),
+         db::makeField(QStringLiteral("LIB_LONG"), db::FieldType::Text, 25)},
+        this);
+    for (db::MemoryDataset* d : {RequeteParametreDispo, RequeteParametre}) {
+        d->setDisplayLabel(d->fieldInfo(0).name, QStringLiteral("Code"));
+        d->setDisplayLabel(QStringLiteral("LIB_LONG"), QStringLiteral("Nom"));
+        d->open();
+    }
+    GrilleParametreDispo = parameterGrid(this, RequeteParametreDispo);
+    GrilleParametre = parameterGrid(this, RequeteParametre);
+    GrilleParametreDispo->SetColumnAlignment(QStringLiteral("CODE"), Qt::AlignCenter);
+    GrilleParametre->SetColumnAlignment(QStringLiteral("CODE_PARAM"), Qt::AlignCenter);
+    GrilleParametreDispo->restoreColumnsLayout(QStringLiteral("CODE;40;0\nLIB_LONG;252;0"));
+    GrilleParametre->restoreColumnsLayout(QStringLiteral("CODE_PARAM;40;0\nLIB_LONG;252;0"));
+
+    BoutonTous = moveButton(this, QStringLiteral("Tous >>"));
+    BoutonEau = moveButton(this, QStringLiteral("Eau >>"));
+    BoutonBoue = moveButton(this, QStringLiteral("Boue >>"));
+    BoutonRSDEE = moveButton(this, QStringLiteral("RSDE E >>"));
+    BoutonRSDES = moveButton(this, QStringLiteral("RSDE S >>"));
+    BoutonRSDEF = moveButton(this, QStringLiteral("RSDE F >>"));
+    BoutonUnA = moveButton(this, QStringLiteral("1 >"));
+    BoutonUnM = moveButton(this, QStringLiteral("< 1"));
+    BoutonAucun = moveButton(this, QStringLiteral("<< Aucun"));
+    MenuFamille = new QMenu(this);
+    for (const QString& family : plant::substanceFamilies()) {
+        QAction* a = MenuFamille->addAction(family);
+        connect(a, &QAction::triggered, this, guardedSlot(this, [this, a] {
+                    // The family is the item's caption without its accelerator marks.
+                    MenuRSDEFClick(a->text().remove(QLatin1Char('&')));
+                }));
+    }
+    BoutonOk = moveButton(this, QStringLiteral("Valider"));
+    BoutonAnnuler = moveButton(this, QStringLiteral("Annuler"));
+
+    // Layout: the point's fields, the comment, the two lists with the moves
+    // between them, the buttons.
+    auto* fields = new QGridLayout;
+    fields->addWidget(new QLabel(QStringLiteral("Localisation"), this), 0, 0);
+    auto* loc = new QHBoxLayout;
+    loc->addWidget(Localisation, 1);
+    loc->addWidget(BoutonPTM);
+    fields->addLayout(loc, 0, 1);
+    fields->addWidget(new QLabel(QStringLiteral("Code"), this), 1, 0);
+    fields->addWidget(Identifiant, 1, 1);
+    fields->addWidget(new QLabel(QStringLiteral("Libellé"), this), 2, 0);
+    fields->addWidget(Libelle, 2, 1);
+    fields->setColumnStretch(1, 1);
+    auto* comments = new QGroupBox(QStringLiteral(" Commentaires "), this);
+    (new QVBoxLayout(comments))->addWidget(Commentaire);
+    auto* top = new QHBoxLayout;
+    top->addLayout(fields, 1);
+    top->addWidget(comments, 1);
+
+    auto* dispo = new QGroupBox(QStringLiteral(" Paramètres disponibles "), this);
+    auto* dispoLayout = new QVBoxLayout(dispo);
+    auto* radios = new QHBoxLayout;
+    radios->addWidget(RadioEau);
+    radios->addWidget(RadioBoue);
+    radios->addStretch();
+    dispoLayout->addLayout(radios);
+    dispoLayout->addWidget(GrilleParametreDispo);
+    auto* chosen = new QGroupBox(QStringLiteral(" Paramètres à mesurer "), this);
+    (new QVBoxLayout(chosen))->addWidget(GrilleParametre);
+    auto* moves = new QVBoxLayout;
+    moves->addStretch();
+    for (QPushButton* b :
+         {BoutonTous, BoutonEau, BoutonBoue, BoutonRSDEE, BoutonRSDES, BoutonRSDEF, BoutonUnA, BoutonUnM, BoutonAucun})
+        moves->addWidget(b);
+    moves->addStretch();
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(dispo, 1);
+    lists->addLayout(moves);
+    lists->addWidget(chosen, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BoutonOk);
+    buttons->addWidget(BoutonAnnuler);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(lists, 1);
+    layout->addLayout(buttons);
+
+    // The code is typed and kept in capitals.
+    connect(Identifiant, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (text == text.toUpper())
+            return;
+        const int cursor = Identifiant->cursorPosition();
+        Identifiant->setText(text.toUpper());
+        Identifiant->setCursorPosition(cursor);
+    });
+    connect(BoutonOk, &QPushButton::clicked, this, guardedSlot(this, &TFichePointMesurePhysique::BoutonOkClick));
+    connect(BoutonAnnuler, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BoutonUnA, &QPushButton::clicked, this, guardedSlot(this, &TFichePointMesurePhysique::BoutonUnAClick));
+    connect(BoutonUnM, &QPushButton::clicked, this, guardedSlot(this, &TFichePointMesurePhysique::BoutonUnMClick));
+    connect(BoutonTous, &QPushButton::clicked, this, guardedSlot(this, &TFichePointMesurePhysique::BoutonTousClick));
+    connect(BoutonAucun, &QPushButton::clicked, this,
+            guardedSlot(this, &TFichePointMesurePhysique::BoutonAucunClick));
+    connect(BoutonEau, &QPushButton::clicked, this, guardedSlot(this, &TFichePointMesurePhysique::BoutonEauClick));
+    connect(BoutonBoue, &QPushButton::clicked, this, guardedSlot(this, &TFichePointMesurePhysique::BoutonBoueClick));
+    connect(BoutonRSDEE, &QPushButton::clicked, this,
+            guardedSlot(this, &TFichePointMesurePhysique::BoutonRSDEEClick));
+    connect(BoutonRSDES, &QPushButton::clicked, this,
+            guardedSlot(this, &TFichePointMesurePhysique::BoutonRSDESClick));
+    connect(BoutonRSDEF, &QPushButton::clicked, this, [this] { MenuFamille->popup(QCursor::pos()); });
+    connect(RadioEau, &QRadioButton::clicked, this, guardedSlot(this, &TFichePointMesurePhysique::RadioEauClick));
+    connect(RadioBoue, &QRadioButton::clicked, this, guardedSlot(this, &TFichePointMesurePhysique::RadioBoueClick));
+    connect(BoutonPTM, &QPushButton::clicked, this, guardedSlot(this, &TFichePointMesurePhysique::BoutonPTMClick));
+    connect(Localisation, &QComboBox::activated, this,
+            guardedSlot(this, &TFichePointMesurePhysique::BoutonsEauBoueState));
+    connect(GrilleParametreDispo, &TEnhancedDBGrid::titleClicked, this,
+            [this](int column) { sortOn(GrilleParametreDispo, column); });
+    connect(GrilleParametre, &TEnhancedDBGrid::titleClicked, this,
+            [this](int column) { sortOn(GrilleParametre, column); });
+
+    // A failure to read the point reaches the caller: the window is not made.
+    m_point.load(dataConnection(), aStep, aCodePTM);
+    Identifiant->setText(m_point.code);
+    Libelle->setText(m_point.label);
+    Commentaire->setPlainText(m_point.comment);
+    for (const entry::Localisation& l : m_point.localisations()) {
+        Localisation->addItem(l.code + QLatin1Char('|') + l.label);
+        Code_Loc.append(l.code);
+    }
+    if (m_point.isNew())
+        Localisation->setCurrentIndex(Localisation->count() > 0 ? 0 : -1);
+    else
+        Localisation->setCurrentIndex(int(Code_Loc.indexOf(m_point.oldLocalisation())));
+
+    if (!m_admin) {
+        for (TEnhancedEdit* e : {Identifiant, Libelle})
+            makeReadOnly(e);
+        Localisation->setEnabled(false);
+        for (QPushButton* b : {BoutonTous, BoutonEau, BoutonBoue, BoutonRSDEE, BoutonRSDES, BoutonRSDEF, BoutonUnA,
+                               BoutonUnM, BoutonAucun, BoutonPTM})
+            b->setVisible(false);
+    }
+    setMemoEditable(Commentaire, m_admin);
+    refreshLists();
+    new TkEnterAsTab(this);
+    new BarDiscarder(this);
+}
+
+TFichePointMesurePhysique::~TFichePointMesurePhysique()
+{
+    GrilleParametreDispo->setDataset(nullptr);
+    GrilleParametre->setDataset(nullptr);
+}
+
+QString TFichePointMesurePhysique::selectedLocalisation() const
+{
+    const int index = Localisation->currentIndex();
+    return index >= 0 && index < Code_Loc.size() ? Code_Loc.at(index) : QString();
+}
+
+void TFichePointMesurePhysique::selectLocalisation(const QString& code)
+{
+    const int index = int(Code_Loc.indexOf(code));
+    if (index >= 0)
+        Localisation->setCurrentIndex(index);
+}
+
+void TFichePointMesurePhysique::refreshLists()
+{
+    fill(RequeteParametreDispo, m_point.available(), m_sortDispo, m_descDispo);
+    fill(RequeteParametre, m_point.chosen(), m_sortChosen, m_descChosen);
+    for (int column = 0; column < 2; ++column) {
+        GrilleParametreDispo->SetSorted(column, column == m_sortDispo ? (m_descDispo ? -1 : 1) : 0);
+        GrilleParametre->SetSorted(column, column == m_sortChosen ? (m_descChosen ? -1 : 1) : 0);
+    }
+    GrilleParametreDispo->ClearSelectedRows();
+    GrilleParametre->ClearSelectedRows();
+    if (m_admin) {
+        const bool available = RequeteParametreDispo->rowCount() > 0;
+        for (QPushButton* b : {BoutonTous, BoutonUnA, BoutonEau, BoutonBoue, BoutonRSDEE, BoutonRSDES, BoutonRSDEF})
+            b->setEnabled(available);
+        const bool chosen = RequeteParametre->rowCount() > 0;
+        BoutonAucun->setEnabled(chosen);
+        BoutonUnM->setEnabled(chosen);
+    }
+    BoutonsEauBoueState();
+}
+
+void TFichePointMesurePhysique::sortOn(TEnhancedDBGrid* grid, int column)
+{
+    int& sorted = grid == GrilleParametreDispo ? m_sortDispo : m_sortChosen;
+    bool& descending = grid == GrilleParametreDispo ? m_descDispo : m_descChosen;
+    descending = sorted == column ? !descending : false;
+    sorted = column;
+    refreshLists();
+}
+
+void TFichePointMesurePhysique::BoutonsEauBoueState()
+{
+    const QString code = selectedLocalisation();
+    if (code.isEmpty())
+        return;
+    const entry::WaterSludgeState state = entry::waterSludgeState(code);
+    BoutonEau->setEnabled(state.waterPreset);
+    BoutonBoue->setEnabled(state.sludgePreset);
+    QRadioButton* radio = state.sludgeOrder ? RadioBoue : RadioEau;
+    if (!radio->isChecked()) {
+        radio->setChecked(true);
+        state.sludgeOrder ? RadioBoueClick() : RadioEauClick();
+    }
+}
+
+void TFichePointMesurePhysique::RadioEauClick()
+{
+    m_point.setSludgeOrder(false);
+    m_sortDispo = -1;
+    refreshLists();
+}
+
+void TFichePointMesurePhysique::RadioBoueClick()
+{
+    m_point.setSludgeOrder(true);
+    m_sortDispo = -1;
+    refreshLists();
+}
+
+void TFichePointMesurePhysique::BoutonUnAClick()
+{
+    m_point.add(selectedCodes(GrilleParametreDispo, RequeteParametreDispo));
+    refreshLists();
+}
+
+void TFichePointMesurePhysique::BoutonUnMClick()
+{
+    m_point.remove(selectedCodes(GrilleParametre, RequeteParametre));
+    refreshLists();
+}
+
+void TFichePointMesurePhysique::BoutonTousClick()
+{
+    WaitCursor wait;
+    m_point.addAll();
+    refreshLists();
+}
+
+void TFichePointMesurePhysique::BoutonAucunClick()
+{
+    m_point.removeAll();
+    refreshLists();
+}
+
+void TFichePointMesurePhysique::BoutonEauClick()
+{
+    WaitCursor wait;
+    m_point.presetWater();
+    refreshLists();
+}
+
+void TFichePointMesurePhysique::BoutonBoueClick()
+{
+    WaitCursor wait;
+    m_point.presetSludge();
+    refreshLists();
+}
+
+void TFichePointMesurePhysique::BoutonRSDEEClick()
+{
+    WaitCursor wait;
+    m_point.presetCampaign(true);
+    refreshLists();
+}
+
+void TFichePointMesurePhysique::BoutonRSDESClick()
+{
+    WaitCursor wait;
+    m_point.presetCampaign(false);
+    refreshLists();
+}
+
+void TFichePointMesurePhysique::MenuRSDEFClick(const QString& family)
+{
+    WaitCursor wait;
+    m_point.addFamily(family);
+    refreshLists();
+}
+
+void TFichePointMesurePhysique::BoutonPTMClick()
+{
+    {
+        TFicheDetailPTM picker(this, entry::physicalLocalisationSql());
+        if (picker.exec() == QDialog::Accepted)
+            selectLocalisation(picker.currentCode());
+    }
+    BoutonsEauBoueState();
+}
+
+void TFichePointMesurePhysique::BoutonOkClick()
+{
+    if (!m_admin) {
+        accept();
+        return;
+    }
+    auto& c = dataConnection();
+    using Refusal = entry::PhysicalPoint::Refusal;
+    const Refusal refusal = m_point.check(c, Identifiant->text(), Libelle->text());
+    switch (refusal) {
+    case Refusal::None: break;
+    case Refusal::NoCode:
+    case Refusal::CodeExists: return ShowErrorAndFocus(entry::PhysicalPoint::refusalMessage(refusal), Identifiant);
+    case Refusal::NoLabel: return ShowErrorAndFocus(entry::PhysicalPoint::refusalMessage(refusal), Libelle);
+    case Refusal::NoParameter: return ShowErrorAndFocus(entry::PhysicalPoint::refusalMessage(refusal), BoutonUnA);
+    case Refusal::TooMany: return ShowErrorAndFocus(entry::PhysicalPoint::refusalMessage(refusal));
+    }
+    // A stored point whose localisation is not listed keeps it; a new point
+    // needs one.
+    QString localisation = selectedLocalisation();
+    if (localisation.isEmpty()) {
+        if (m_point.isNew())
+            return ShowErrorAndFocus(QStringLiteral("Veuillez choisir une localisation pour le point de mesure"),
+                                     Localisation);
+        localisation = m_point.oldLocalisation();
+    }
+    // Taking parameters off deletes their measurements: the user says so and
+    // gives the access code first.
+    if (m_point.removedParametersHaveMeasurements(c)) {
+        if (!ui::prompts().confirm(
+                QStringLiteral("Il y a des mesures sur les paramètres retirés du point de mesure %1 - %2. Continuer ?")
+                    .arg(Identifiant->text(), Libelle->text()),
+                QStringLiteral("Confirmation")))
+            return;
+        TFicheProtectionLocal prompt(this);
+        if (prompt.exec() != QDialog::Accepted)
+            return;
+    }
+    entry::PhysicalPoint::Saved saved;
+    try {
+        saved = m_point.save(c, Identifiant->text(), Libelle->text(), Commentaire->toPlainText(), localisation);
+    } catch (const db::DbError& e) {
+        return ShowErrorAndFocus(QStringLiteral("Erreur d'enregistrement (%1)").arg(e.message()));
+    }
+    m_doCalc = saved.doCalcul;
+    accept();
+}
+
+} // namespace quendal
