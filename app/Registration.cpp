@@ -7,8 +7,12 @@
 #include "engine/results/CalculGlobal.h"
 #include "engine/results/InstallSteps.h"
 #include "engine/results/ResultSteps.h"
+#include "entry/ui/SaisieVisiteAS.h"
 #include "plant/core/CardState.h"
+#include "plant/ui/CardRegistry.h"
 #include "plant/ui/Intervenant.h"
+#include "plant/ui/PageMesure.h"
+#include "plant/ui/PageReut.h"
 #include "plant/ui/PeriodDialogs.h"
 #include "plant/ui/Station.h"
 #include "shell/core/Tools.h"
@@ -107,6 +111,18 @@ void registerNetworks()
     };
 }
 
+// The measurement entry: the card's entry tab and reuse indicators tab, and
+// the plant's monthly grid that the entry tab opens.
+void registerEntry()
+{
+    cardWindows().pages[plant::PageMesure] = [](TFicheStation& card) -> CardPage* { return new TPageMesure(card); };
+    cardWindows().pages[plant::PageReut] = [](TFicheStation& card) -> CardPage* { return new TPageReut(card); };
+    cardWindows().saisieVisiteAS = [](QWidget* owner, const QString& step, int annee, const QString& finalite) {
+        TFicheSaisieVisiteAS grid(owner, step, annee, finalite);
+        grid.exec();
+    };
+}
+
 } // namespace
 
 void registerEverything()
@@ -116,6 +132,7 @@ void registerEverything()
     registerTools();
     registerPlant();
     registerNetworks();
+    registerEntry();
 }
 
 } // namespace quendal
