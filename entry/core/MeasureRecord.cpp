@@ -6,9 +6,15 @@ namespace quendal::entry {
 
 namespace {
 
+// NULL, or an empty text (other values are never blank, and are not
+// formatted to find it out).
 bool isBlank(const QVariant& v)
 {
-    return v.isNull() || db::toText(v).isEmpty();
+    if (v.isNull())
+        return true;
+    if (v.typeId() == QMetaType::QString)
+        return static_cast<const QString*>(v.constData())->isEmpty();
+    return false;
 }
 
 void copyText(const QVariant& v, QString& field)
@@ -40,14 +46,16 @@ void copyLimit(const QVariant& v, std::optional<double>& field)
         field = d;
 }
 
-QVariant optionalValue(const std::optional<double>& v)
+template <typename T>
+QVariant optionalValue(const std::optional<T>& v)
 {
-    return v ? QVariant(*v) : QVariant();
+    return v ? QVariant::fromValue(*v) : QVariant();
 }
 
-QVariant optionalValue(const std::optional<QDateTime>& v)
+template <typename T>
+QVariant optionalValue(const T& v)
 {
-    return v ? QVariant(*v) : QVariant();
+    return QVariant::fromValue(v);
 }
 
 } // namespace
@@ -166,15 +174,9 @@ bool isStored(const std::optional<double>& value, const _T_MESURES_STEP& record)
 QVariantList storedRow(int codePtm, const QDate& day, const QString& codeParam, const _T_MESURES_STEP& r,
                        const std::optional<double>& value)
 {
-    const QDateTime midnight = db::naiveDateTime(day);
     QVariantList row;
     row.reserve(StoredColumnCount);
-    row << codePtm << midnight << r.FINALITE << codeParam << optionalValue(value) << r.CODE_REM
-        << QStringLiteral("N") << r.CODE_U << r.F_ANALYSEE << r.METHODE << r.QUALIF << r.STATUT << r.ACCREANA
-        << r.COMANA << optionalValue(r.DHANALYSE) << r.INSITUANALYSE << r.LABORATOIRE << optionalValue(r.LDANA)
-        << optionalValue(r.LQANA) << optionalValue(r.LSANA) << r.PRODUCTEUR << r.SUPPORT << r.DUREEPRLVT
-        << r.PRELEVEUR << r.CONFORMPRLVT << r.ACCREPRLVT << optionalValue(r.DHRECHANT) << r.AGREANA << r.INCERTANA
-        << (r.DHPRLVT ? QVariant(*r.DHPRLVT) : QVariant(midnight));
+    putStoredRow(codePtm, day, codeParam, r, value, [&row](const auto& v) { row.append(optionalValue(v)); });
     return row;
 }
 

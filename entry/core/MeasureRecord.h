@@ -8,6 +8,8 @@
 // A limit or a date-time not given is an empty optional (NULL in the
 // table); an organisation of 0 means none.
 
+#include "platform/db/Value.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -154,7 +156,48 @@ void applyStoredRow(const QVariantList& row, _T_MESURES_STEP& record);
 // remark code says "not measured" ("0..." or "5...", stored with no value).
 bool isStored(const std::optional<double>& value, const _T_MESURES_STEP& record);
 
-// The row written for a stored cell, in storedColumns() order.
+// The row written for a stored cell, in storedColumns() order: each value
+// handed to `put` in turn (an int, a QDateTime, a QString, a double, an
+// optional double or date-time for a value that may be NULL).
+template <typename Put>
+void putStoredRow(int codePtm, const QDate& day, const QString& codeParam, const _T_MESURES_STEP& r,
+                  const std::optional<double>& value, Put&& put)
+{
+    const QDateTime midnight = db::naiveDateTime(day);
+    put(codePtm);
+    put(midnight);
+    put(r.FINALITE);
+    put(codeParam);
+    put(value);
+    put(r.CODE_REM);
+    put(QStringLiteral("N"));
+    put(r.CODE_U);
+    put(r.F_ANALYSEE);
+    put(r.METHODE);
+    put(r.QUALIF);
+    put(r.STATUT);
+    put(r.ACCREANA);
+    put(r.COMANA);
+    put(r.DHANALYSE);
+    put(r.INSITUANALYSE);
+    put(r.LABORATOIRE);
+    put(r.LDANA);
+    put(r.LQANA);
+    put(r.LSANA);
+    put(r.PRODUCTEUR);
+    put(r.SUPPORT);
+    put(r.DUREEPRLVT);
+    put(r.PRELEVEUR);
+    put(r.CONFORMPRLVT);
+    put(r.ACCREPRLVT);
+    put(r.DHRECHANT);
+    put(r.AGREANA);
+    put(r.INCERTANA);
+    // A sampling time not given is the day.
+    put(r.DHPRLVT ? *r.DHPRLVT : midnight);
+}
+
+// The same row as values (NULL as a null QVariant).
 QVariantList storedRow(int codePtm, const QDate& day, const QString& codeParam, const _T_MESURES_STEP& record,
                        const std::optional<double>& value);
 

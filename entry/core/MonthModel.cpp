@@ -1,5 +1,7 @@
 #include "entry/core/MonthModel.h"
 
+#include "platform/db/Value.h"
+
 #include <algorithm>
 
 namespace quendal::entry {
@@ -14,16 +16,16 @@ void MonthModel::setColumns(QList<GridColumn> columns)
     if (columns.size() > MaxColumns)
         columns.resize(MaxColumns);
     m_columns = std::move(columns);
+    m_columnOfCode.clear();
+    for (int col = int(m_columns.size()) - 1; col >= 0; --col)
+        m_columnOfCode.insert(m_columns[col].code, col);
     for (Cell& c : m_cells)
         c = Cell{};
 }
 
 int MonthModel::columnOf(const QString& code) const
 {
-    for (int col = 0; col < columnCount(); ++col)
-        if (m_columns[col].code == code)
-            return col;
-    return -1;
+    return m_columnOfCode.value(code, -1);
 }
 
 void MonthModel::reset(int year, int month, const PointDefaults& point)
@@ -32,16 +34,17 @@ void MonthModel::reset(int year, int month, const PointDefaults& point)
     m_month = month;
     m_days = QDate(year, month, 1).daysInMonth();
     for (int col = 0; col < columnCount(); ++col) {
-        const ColumnDefaults& defaults = m_columns[col].defaults;
+        // The defaults of a column differ from day to day by their dates.
+        _T_MESURES_STEP defaults = buildDefaults(QDate(year, month, 1), point, m_columns[col].defaults);
         for (int day = 1; day <= MaxDays; ++day) {
             Cell& c = cell(day, col);
             // Rows past the month's end keep the defaults of its last day.
-            const QDate date = QDate(year, month, std::min(day, m_days));
-            c.defaults = buildDefaults(date, point, defaults);
-            c.record = c.defaults;
-            c.loadedRecord = c.defaults;
+            const QDateTime midnight = db::naiveDateTime(QDate(year, month, std::min(day, m_days)));
+            defaults.DHANALYSE = defaults.DHRECHANT = defaults.DHPRLVT = midnight;
+            c.defaults = defaults;
+            c.record = defaults;
             c.value.reset();
-            c.loadedValue.reset();
+            c.touched = false;
         }
     }
 }
@@ -59,11 +62,21 @@ void MonthModel::changed(int day, int col)
         onChange(day, col);
 }
 
+void MonthModel::touch(Cell& c)
+{
+    if (c.touched)
+        return;
+    c.loadedValue = c.value;
+    c.loadedRecord = c.record;
+    c.touched = true;
+}
+
 void MonthModel::setValue(int day, int col, const std::optional<double>& value)
 {
     Cell& c = cell(day, col);
     if (c.value == value)
         return;
+    touch(c);
     c.value = value;
     changed(day, col);
 }
@@ -73,6 +86,7 @@ void MonthModel::setRecord(int day, int col, const _T_MESURES_STEP& record)
     Cell& c = cell(day, col);
     if (c.record == record)
         return;
+    touch(c);
     c.record = record;
     changed(day, col);
 }
@@ -91,6 +105,13 @@ void MonthModel::loadCell(int day, int col, const std::optional<double>& value, 
     c.record = record;
 }
 
+void MonthModel::loadRow(int day, int col, const std::optional<double>& value, const QVariantList& row)
+{
+    Cell& c = cell(day, col);
+    c.value = value;
+    applyStoredRow(row, c.record);
+}
+
 void MonthModel::markLoaded()
 {
     for (int col = 0; col < columnCount(); ++col)
@@ -98,15 +119,20 @@ void MonthModel::markLoaded()
             Cell& c = cell(day, col);
             // The row now stored under the working fraction is the one a
             // later save deletes.
-            c.record.OF_ANALYSEE = c.record.F_ANALYSEE;
-            c.loadedValue = c.value;
-            c.loadedRecord = c.record;
+            if (c.record.OF_ANALYSEE != c.record.F_ANALYSEE)
+                c.record.OF_ANALYSEE = c.record.F_ANALYSEE;
+            if (c.touched) {
+                c.touched = false;
+                c.loadedRecord = _T_MESURES_STEP{};
+            }
         }
 }
 
 bool MonthModel::isChanged(int day, int col) const
 {
     const Cell& c = cell(day, col);
+    if (!c.touched)
+        return false;
     const bool wasStored = isStored(c.loadedValue, c.loadedRecord);
     const bool stored = isStored(c.value, c.record);
     if (!wasStored && !stored)

@@ -12,6 +12,7 @@
 #include "entry/core/MeasureRecord.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -72,6 +73,9 @@ public:
 
     // Loading: sets a cell without reporting it.
     void loadCell(int day, int col, const std::optional<double>& value, const _T_MESURES_STEP& record);
+    // Loading a stored row (storedColumns() order) into a cell: its record
+    // by the loading rule, and its value when the row gives one.
+    void loadRow(int day, int col, const std::optional<double>& value, const QVariantList& row);
     // What the cells hold now is what the database holds.
     void markLoaded();
 
@@ -81,8 +85,16 @@ public:
     // The cells to write, day by day, column by column.
     QList<std::pair<int, int>> changedCells() const;
     // The loaded state of a cell.
-    const std::optional<double>& loadedValue(int day, int col) const { return cell(day, col).loadedValue; }
-    const _T_MESURES_STEP& loadedRecord(int day, int col) const { return cell(day, col).loadedRecord; }
+    const std::optional<double>& loadedValue(int day, int col) const
+    {
+        const Cell& c = cell(day, col);
+        return c.touched ? c.loadedValue : c.value;
+    }
+    const _T_MESURES_STEP& loadedRecord(int day, int col) const
+    {
+        const Cell& c = cell(day, col);
+        return c.touched ? c.loadedRecord : c.record;
+    }
 
     // Called after each change of a cell's value or record (not while
     // loading).
@@ -93,14 +105,20 @@ private:
         std::optional<double> value;
         _T_MESURES_STEP record;
         _T_MESURES_STEP defaults;
+        // What was loaded, kept once the cell is first edited (until then
+        // the cell holds it).
+        bool touched = false;
         std::optional<double> loadedValue;
         _T_MESURES_STEP loadedRecord;
     };
+    // Keeps what was loaded before the first edit of a cell.
+    static void touch(Cell& c);
     Cell& cell(int day, int col) { return m_cells[size_t((day - 1) * MaxColumns + col)]; }
     const Cell& cell(int day, int col) const { return m_cells[size_t((day - 1) * MaxColumns + col)]; }
     void changed(int day, int col);
 
     QList<GridColumn> m_columns;
+    QHash<QString, int> m_columnOfCode; // the first column of each code
     std::vector<Cell> m_cells;
     int m_year = 2000;
     int m_month = 1;

@@ -10,6 +10,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <type_traits>
+#include <vector>
 
 namespace quendal::entry {
 
@@ -199,9 +201,7 @@ QList<HiddenRow> loadMonth(db::Connection& c, MonthModel& model, const PointSetu
             else
                 value = db::toDouble(values[ColValeur]);
         }
-        _T_MESURES_STEP record = model.record(day, col);
-        applyStoredRow(values, record);
-        model.loadCell(day, col, value, record);
+        model.loadRow(day, col, value, values);
     }
     model.markLoaded();
     return hidden;
@@ -215,7 +215,14 @@ SaveSummary saveMonths(db::Connection& c, const QList<MonthToSave>& months)
     QStringList finalites;
     QStringList params;
     QStringList fractions;
-    QList<QVariantList> rows;
+    struct Row {
+        int codePtm;
+        QDate day;
+        const QString* param;
+        const _T_MESURES_STEP* record;
+        std::optional<double> value;
+    };
+    std::vector<Row> rows;
     const auto key = [&](int ptm, const QDate& day, const _T_MESURES_STEP& r, const QString& param,
                          const QString& fraction) {
         ptms.append(ptm);
@@ -235,7 +242,7 @@ SaveSummary saveMonths(db::Connection& c, const QList<MonthToSave>& months)
             if (r.OF_ANALYSEE != r.F_ANALYSEE)
                 key(m.codePtm, date, r, param, r.OF_ANALYSEE);
             if (isStored(m.model->value(day, col), r))
-                rows.append(storedRow(m.codePtm, date, param, r, m.model->value(day, col)));
+                rows.push_back({m.codePtm, date, &param, &r, m.model->value(day, col)});
             ++summary.cells;
             if (!summary.first || date < *summary.first)
                 summary.first = date;
@@ -254,8 +261,19 @@ SaveSummary saveMonths(db::Connection& c, const QList<MonthToSave>& months)
         p.insert(name("FIN"), QVariant(finalites));
         p.insert(name("PAR"), QVariant(params));
         p.insert(name("FRA"), QVariant(fractions));
+        QList<int> points;
+        for (int ptm : ptms)
+            if (!points.contains(ptm))
+                points.append(ptm);
+        p.insert(name("POINTS"), QVariant::fromValue(points));
+        p.insert(name("FIRST"), db::naiveDateTime(*summary.first));
+        p.insert(name("LAST"), db::naiveDateTime(*summary.last));
+        // The points and the span of days bound the rows the keys are
+        // looked for in (through the table's indexes).
         c.exec(QStringLiteral(
-                   "DELETE FROM T_MESURES_STEP WHERE (CODE_PTM,DATE_MESURE,FINALITE,CODE_PARAM,F_ANALYSEE) IN"
+                   "DELETE FROM T_MESURES_STEP WHERE (CODE_PTM = ANY(CAST(:POINTS AS integer[]))) AND"
+                   " (DATE_MESURE BETWEEN :FIRST AND :LAST) AND"
+                   " (CODE_PTM,DATE_MESURE,FINALITE,CODE_PARAM,F_ANALYSEE) IN"
                    " (SELECT * FROM UNNEST(CAST(:PTM AS integer[]),CAST(:DATES AS timestamp[]),"
                    "CAST(:FIN AS varchar[]),CAST(:PAR AS varchar[]),CAST(:FRA AS varchar[])))"),
                p);
@@ -270,8 +288,21 @@ SaveSummary saveMonths(db::Connection& c, const QList<MonthToSave>& months)
             if (rejection.isEmpty())
                 rejection = rejected.message;
         });
-        for (const QVariantList& row : rows)
-            writer.addRow(row);
+        const auto put = [&writer](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::optional<double>> || std::is_same_v<T, std::optional<QDateTime>>) {
+                if (v)
+                    writer << *v;
+                else
+                    writer << nullptr;
+            } else {
+                writer << v;
+            }
+        };
+        for (const Row& row : rows) {
+            putStoredRow(row.codePtm, row.day, *row.param, *row.record, row.value, put);
+            writer.endRow();
+        }
         summary.rows = int(writer.finish());
         if (writer.rejected() > 0)
             throw db::DbError(rejection);
