@@ -172,9 +172,9 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         generate(c);
+        const qint64 generated = c.scalar(QStringLiteral("SELECT COUNT(*) FROM t_mesures_step")).toLongLong();
         std::printf("Generated %lld measurements (%d parameters, March and April 2024) in %.1f s\n\n",
-                    static_cast<long long>(c.scalar(QStringLiteral("SELECT COUNT(*) FROM t_mesures_step")).toLongLong()),
-                    kParams, seconds(t));
+                    static_cast<long long>(generated), kParams, seconds(t));
 
         const entry::PlantOrganisations organisations = entry::plantOrganisations(c, kPlant);
         t.restart();

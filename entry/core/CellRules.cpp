@@ -167,10 +167,11 @@ ExitOutcome leaveCell(MonthModel& m, int day, int col, const QString& file)
         }
     }
 
-    // A micropollutant value without limit gives its own.
-    if (m.record(day, col).FINALITE == kFinaliteRSDE && !m.record(day, col).LQANA) {
+    // A micropollutant value without limit gives its own. An empty cell
+    // gives none: a limit of 0 would stay when a value is typed later.
+    if (m.record(day, col).FINALITE == kFinaliteRSDE && !m.record(day, col).LQANA && m.value(day, col)) {
         _T_MESURES_STEP r = m.record(day, col);
-        r.LQANA = m.value(day, col).value_or(0);
+        r.LQANA = *m.value(day, col);
         m.setRecord(day, col, r);
     }
 

@@ -398,7 +398,8 @@ void MetadataForm::recallLimit()
 {
     if (!laboratoire.hasSelection())
         return;
-    db::Query q(m_connection, QStringLiteral("SELECT LQANA FROM L_J_LQANA_LABO WHERE (LABO = :L) AND (CODE_PARAM = :C)"));
+    db::Query q(m_connection,
+                QStringLiteral("SELECT LQANA FROM L_J_LQANA_LABO WHERE (LABO = :L) AND (CODE_PARAM = :C)"));
     q.bind(name("L"), laboratoire.code().toInt()).bind(name("C"), m_input.codeParam);
     q.open();
     if (q.isEmpty())
@@ -448,8 +449,8 @@ QStringList MetadataForm::okErrors() const
         if (!useHMesure)
             errors << QStringLiteral("L'heure du prélèvement doit être renseignée pour la finalité RSDE.");
         if (!useDhRechant)
-            errors << QStringLiteral("La date et l'heure de réception de l'échantillon doivent être renseignées pour la "
-                                     "finalité RSDE.");
+            errors << QStringLiteral("La date et l'heure de réception de l'échantillon doivent être renseignées pour "
+                                     "la finalité RSDE.");
         if (useDhRechant && samplingDate > dhRechantDate)
             errors << QStringLiteral("La date de réception de l'échantillon doit être supérieure ou égale à la date du "
                                      "prélèvement pour la finalité RSDE.");

@@ -65,7 +65,8 @@ QList<int> offeredYears(db::Connection& c, const Work& work, const QString& fina
 
 QString plantName(db::Connection& c, const QString& step)
 {
-    return db::toText(c.scalar(QStringLiteral("SELECT S_NOM FROM T_STEP WHERE (S_ID = :S_ID)"), {{name("S_ID"), step}}));
+    return db::toText(
+        c.scalar(QStringLiteral("SELECT S_NOM FROM T_STEP WHERE (S_ID = :S_ID)"), {{name("S_ID"), step}}));
 }
 
 PlantOrganisations plantOrganisations(db::Connection& c, const QString& step)

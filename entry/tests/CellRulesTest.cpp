@@ -51,8 +51,10 @@ TEST(CellRulesTest, LeavingACell)
     const QStringList phosphorus{s("1433"), s("1350")};
     const QStringList index1039{s("1095"), s("1096"), s("1039")};
     const Case cases[] = {
-        {"presence 1.4 rounds to 1", s("E"), one, {{s("1313"), 1.4}}, s("1313"), s("4"), s("1"), {}, {{s("1313"), 1.4}}},
-        {"presence 2.5 rounds to 2", s("E"), one, {{s("1313"), 2.5}}, s("1313"), s("4"), s("1"), {}, {{s("1313"), 2.5}}},
+        {"presence 1.4 rounds to 1", s("E"), one, {{s("1313"), 1.4}}, s("1313"), s("4"), s("1"), {},
+         {{s("1313"), 1.4}}},
+        {"presence 2.5 rounds to 2", s("E"), one, {{s("1313"), 2.5}}, s("1313"), s("4"), s("1"), {},
+         {{s("1313"), 2.5}}},
         {"presence 0.4 refused", s("E"), one, {{s("1313"), 0.4}}, s("1313"), s("4"), s("1"), {}, {{s("1313"), kEmpty}},
          {texts::kPresenceAbsence}, true},
         {"presence 3 refused", s("E"), one, {{s("1313"), 3.0}}, s("1313"), s("4"), s("1"), {}, {{s("1313"), kEmpty}},
@@ -61,6 +63,8 @@ TEST(CellRulesTest, LeavingACell)
          std::nullopt, {{s("1313"), 0.12345}}, {}, false, 0.123},
         {"micropollutant limit from the value", s("E"), one, {{s("1313"), 0.5}}, s("1313"), s("1"), s("11"),
          std::nullopt, {}, {}, false, 0.5},
+        {"an empty micropollutant cell gets no limit", s("E"), one, {{s("1313"), kEmpty}}, s("1313"), s("1"), s("11"),
+         std::nullopt, {}, {}, false, std::nullopt},
         {"micropollutant limit kept", s("E"), one, {{s("1313"), 0.7}}, s("1313"), s("1"), s("11"), 0.5, {}, {}, false,
          0.5},
         {"an emptied cell loses its metadata", s("E"), one, {{s("1313"), kEmpty}}, s("1313"), s("10"), s("1"), 0.2,

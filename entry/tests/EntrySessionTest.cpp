@@ -29,19 +29,21 @@ protected:
         EntryComputations recording{
             [this](const QString& step, const QString& fin, const QDateTime& from, const QDateTime& to) {
                 computed.append(QStringLiteral("points %1 %2 %3 %4")
-                                    .arg(step, fin, from.date().toString(Qt::ISODate), to.date().toString(Qt::ISODate)));
+                                    .arg(step, fin, from.date().toString(Qt::ISODate),
+                                         to.date().toString(Qt::ISODate)));
             },
             [this](const QString& step, const QString& fin, const QDateTime& from, const QDateTime& to) {
                 computed.append(QStringLiteral("global %1 %2 %3 %4")
-                                    .arg(step, fin, from.date().toString(Qt::ISODate), to.date().toString(Qt::ISODate)));
+                                    .arg(step, fin, from.date().toString(Qt::ISODate),
+                                         to.date().toString(Qt::ISODate)));
             },
         };
         return std::make_unique<EntrySession>(c(), QStringLiteral("P1"), annee, finalite, recalc, recording, today);
     }
     void insert(const QString& values)
     {
-        exec(QStringLiteral("INSERT INTO T_MESURES_STEP (CODE_PTM, DATE_MESURE, FINALITE, CODE_PARAM, F_ANALYSEE, VALEUR,"
-                            " CODE_REM, LQANA, LDANA, INCERTANA, DHANALYSE, COMANA) VALUES ") +
+        exec(QStringLiteral("INSERT INTO T_MESURES_STEP (CODE_PTM, DATE_MESURE, FINALITE, CODE_PARAM, F_ANALYSEE,"
+                            " VALEUR, CODE_REM, LQANA, LDANA, INCERTANA, DHANALYSE, COMANA) VALUES ") +
              values);
     }
     QStringList computed;
@@ -74,8 +76,9 @@ TEST_F(EntrySessionTest, PointsYearsAndColumns)
     EXPECT_EQ(s->years().last(), 2029);
     // File E: the flow 1552 and not 1946, ordered by FREQUENT.
     EXPECT_EQ(columnCodes(s->model()),
-              (QStringList{QStringLiteral("1552"), QStringLiteral("1313"), QStringLiteral("1314"), QStringLiteral("1319"),
-                           QStringLiteral("1339"), QStringLiteral("1340"), QStringLiteral("1551"), QStringLiteral("1553")}));
+              (QStringList{QStringLiteral("1552"), QStringLiteral("1313"), QStringLiteral("1314"),
+                           QStringLiteral("1319"), QStringLiteral("1339"), QStringLiteral("1340"),
+                           QStringLiteral("1551"), QStringLiteral("1553")}));
     EXPECT_EQ(s->model().column(1).unitLabel, QStringLiteral("mg/L"));
     EXPECT_EQ(s->model().column(1).defaults.codeU, QStringLiteral("175"));
     // File M: 1420, not 1552.
@@ -383,7 +386,8 @@ TEST_F(EntrySessionTest, AYearSeriesPaste)
     EXPECT_FALSE(s->modified());
     EXPECT_EQ(s->model().value(31, pluvio), 31.5);
     EXPECT_EQ(s->model().value(20, dbo), 8.0);
-    EXPECT_EQ(db::toInteger(c().scalar(QStringLiteral("SELECT COUNT(*) FROM T_MESURES_STEP WHERE CODE_PARAM = '1553'"))),
+    EXPECT_EQ(db::toInteger(
+                  c().scalar(QStringLiteral("SELECT COUNT(*) FROM T_MESURES_STEP WHERE CODE_PARAM = '1553'"))),
               365);
     EXPECT_EQ(db::toDouble(c().scalar(QStringLiteral("SELECT VALEUR FROM T_MESURES_STEP WHERE CODE_PARAM = '1553' AND"
                                                      " DATE_MESURE = '2024-07-14'"))),
@@ -412,7 +416,8 @@ TEST_F(EntrySessionTest, AYearSeriesIsSavedInOneTransaction)
     EXPECT_FALSE(s->model().value(1, pluvio));
     EXPECT_TRUE(s->modified());
     EXPECT_FALSE(s->savedFirst());
-    EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning).value(0).startsWith(QStringLiteral("Erreur d'enregistrement")));
+    EXPECT_TRUE(
+        prompts.messages(ui::MessageKind::Warning).value(0).startsWith(QStringLiteral("Erreur d'enregistrement")));
 }
 
 TEST_F(EntrySessionTest, ASeriesOfAParameterWithoutColumn)

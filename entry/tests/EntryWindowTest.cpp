@@ -257,13 +257,15 @@ TEST_F(EntryWindowTest, TypingMovingAndClosingTheGrid)
     // Another month: March is saved; closing saves April and recomputes
     // over the days saved.
     w.Classeur->setCurrentIndex(3);
-    EXPECT_EQ(rows(QStringLiteral("SELECT DATE_MESURE::date::text, CODE_PARAM, VALEUR FROM T_MESURES_STEP ORDER BY 1, 2")),
+    EXPECT_EQ(rows(QStringLiteral(
+                  "SELECT DATE_MESURE::date::text, CODE_PARAM, VALEUR FROM T_MESURES_STEP ORDER BY 1, 2")),
               (QStringList{QStringLiteral("2024-03-01|1313|12.5"), QStringLiteral("2024-03-01|1314|40")}));
     w.Grille->setCurrentIndex(cell(w, 2, "1313"));
     QTest::keyClicks(editor(w), QStringLiteral("8"));
-    w.close();
+    QTest::keyClick(editor(w), Qt::Key_Escape); // closes the window, keeping what was typed
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(db::toDouble(c().scalar(QStringLiteral("SELECT VALEUR FROM T_MESURES_STEP WHERE DATE_MESURE = '2024-04-02'"))),
+    EXPECT_EQ(db::toDouble(
+                  c().scalar(QStringLiteral("SELECT VALEUR FROM T_MESURES_STEP WHERE DATE_MESURE = '2024-04-02'"))),
               8.0);
     EXPECT_EQ(computed, (QStringList{QStringLiteral("points P1 1 2024-03-01 2024-04-02"),
                                      QStringLiteral("global P1 1 2024-03-01 2024-04-02")}));

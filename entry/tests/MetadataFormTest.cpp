@@ -188,12 +188,12 @@ TEST_F(MetadataFormTest, RemarkTenAndTheLimit)
     MetadataForm g(c(), cell(QStringLiteral("5369"), QStringLiteral("1"), std::nullopt));
     g.remarkChanged(g.codeRem.indexOf(QStringLiteral("10")));
     EXPECT_EQ(g.okErrors(),
-              (QStringList{QStringLiteral("Le résultat de l'analyse doit être renseigné si le code remarque est différent "
-                                          "de 0 ou 5 [Analyse non faite, Incomptable]."),
-                           QStringLiteral("Le résultat de l'analyse doit être renseigné si le code remarque est égal à 10 "
-                                          "[Résultat < seuil de quantification]."),
-                           QStringLiteral("La limite de quantification doit être renseignée si le code remarque est égal "
-                                          "à 10 [Résultat < seuil de quantification].")}));
+              (QStringList{QStringLiteral("Le résultat de l'analyse doit être renseigné si le code remarque est "
+                                          "différent de 0 ou 5 [Analyse non faite, Incomptable]."),
+                           QStringLiteral("Le résultat de l'analyse doit être renseigné si le code remarque est égal "
+                                          "à 10 [Résultat < seuil de quantification]."),
+                           QStringLiteral("La limite de quantification doit être renseignée si le code remarque est "
+                                          "égal à 10 [Résultat < seuil de quantification].")}));
     g.lqana.type(QStringLiteral("0,25"));
     g.limitExited();
     EXPECT_EQ(g.value.number, 0.25);

@@ -192,6 +192,16 @@ bool CellDelegate::eventFilter(QObject* watched, QEvent* event)
         emit m_view->cellDoubleClicked(m_view->currentIndex());
         return true;
     }
+    // Escape belongs to the window (it closes it): what was typed in the
+    // cell is kept, not thrown away as an item view would.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (auto* editor = qobject_cast<QWidget*>(watched)) {
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+        event->ignore();
+        return false;
+    }
     return QStyledItemDelegate::eventFilter(watched, event);
 }
 

@@ -228,7 +228,9 @@ void TFicheSaisieVisiteAS::ListePointMesureChange()
     if (!m_session->selectPoint(ListePointMesure->currentIndex())) {
         const QSignalBlocker block(ListePointMesure);
         ListePointMesure->setCurrentIndex(shown);
+        return;
     }
+    // The new point's columns show their labels.
     BoutonParametre->setText(QStringLiteral("Affichage codes"));
     BoutonParametre->setProperty("Tag", 0);
     m_model->setShowCodes(false);

@@ -21,8 +21,9 @@ protected:
             " ('A3', 'P', 'E'), ('RG', 'R', 'E');"
             "INSERT INTO T_PT_MESURE (CODE_PTM, PMO_CODE, CODE_OUVRAGE, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC,"
             " PMO_LOC_GLOBALE) VALUES (1, 'A4a', 'P1', 'STEP', '3', 'A4'), (2, 'A4b', 'P1', 'STEP', '3', 'A4'),"
-            " (3, 'A8', 'P1', 'STEP', '3', 'A8'), (4, 'A3', 'P1', 'STEP', '3', 'A3'), (5, 'A4', 'P2', 'STEP', '3', 'A4'),"
-            " (6, 'R', 'P3', 'STEP', '3', 'RG'), (7, 'D1', 'S1', 'COLL', '2', 'A4'), (8, 'A4', 'P3', 'STEP', '3', 'A4');"
+            " (3, 'A8', 'P1', 'STEP', '3', 'A8'), (4, 'A3', 'P1', 'STEP', '3', 'A3'),"
+            " (5, 'A4', 'P2', 'STEP', '3', 'A4'), (6, 'R', 'P3', 'STEP', '3', 'RG'),"
+            " (7, 'D1', 'S1', 'COLL', '2', 'A4'), (8, 'A4', 'P3', 'STEP', '3', 'A4');"
             "INSERT INTO J_PMO_PARAM (CODE_PTM, CODE_PARAM) VALUES (1, '1552'), (6, '1313'), (7, '1552')"));
     }
     void flow(int ptm, const char* date, double value, const char* extra = "'23', '1', '1', '1552'")
@@ -93,8 +94,8 @@ TEST_F(EntryTabTest, ReuseByUse)
         SCOPED_TRACE(k.name);
         exec(QStringLiteral("TRUNCATE T_REUT"));
         if (*k.rows)
-            exec(QStringLiteral("INSERT INTO T_REUT (S_ID, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, ANNEE, TYPE_REUT, VALEUR_REUT)"
-                                " SELECT 'P1', 'STEP', '3', 2024, t, v FROM (VALUES %1) AS x(t, v)")
+            exec(QStringLiteral("INSERT INTO T_REUT (S_ID, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, ANNEE, TYPE_REUT,"
+                                " VALEUR_REUT) SELECT 'P1', 'STEP', '3', 2024, t, v FROM (VALUES %1) AS x(t, v)")
                      .arg(QString::fromLatin1(k.rows)));
         // Another plant, another year, the collection system: never counted.
         exec(QStringLiteral("INSERT INTO T_REUT VALUES ('P2', 'STEP', '3', 'AGRI', 2024, 9), ('P1', 'STEP', '3',"

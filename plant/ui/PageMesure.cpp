@@ -45,7 +45,8 @@ TPageMesure::TPageMesure(TFicheStation& card)
 void TPageMesure::buildButtons()
 {
     GroupeStation = new QGroupBox(QStringLiteral(" Station "), this);
-    BoutonMesure = entryButton(GroupeStation, "Saisie des Mesures\n(AS)", "Saisie des mesures effectuées sur la station");
+    BoutonMesure =
+        entryButton(GroupeStation, "Saisie des Mesures\n(AS)", "Saisie des mesures effectuées sur la station");
     BoutonMesureMicro =
         entryButton(GroupeStation, "Saisie des Mesures\n(RSDE)", "Saisie des mesures effectuées sur la station");
     BoutonBoue = entryButton(GroupeStation, "Saisie des\névacuations de boues\nau jour le jour",

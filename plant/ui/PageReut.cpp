@@ -50,7 +50,8 @@ TPageReut::TPageReut(TFicheStation& card)
     : CardPage(card)
 {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(styled(this, QStringLiteral("Indicateurs annuels des eaux usées traitées (REUT)"), true, false, 4));
+    layout->addWidget(
+        styled(this, QStringLiteral("Indicateurs annuels des eaux usées traitées (REUT)"), true, false, 4));
     layout->addSpacing(12);
     layout->addWidget(styled(this, QStringLiteral("Volume moyen annuel des eaux usées traitées"), true, true));
     auto* means = new QGridLayout;
