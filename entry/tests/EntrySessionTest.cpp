@@ -271,7 +271,7 @@ TEST_F(EntrySessionTest, ARejectedRowFailsTheWholeSave)
 }
 
 // Closing: the recalculation runs when something was saved, over the days
-// saved, in the Part's order; never over an empty span.
+// saved, regulatory points first; never over an empty span.
 TEST_F(EntrySessionTest, ClosingRecomputesTheDaysSaved)
 {
     struct Case {
