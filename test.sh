@@ -11,7 +11,7 @@ JOBS=${JOBS:-$(nproc)}
 ./scripts/install-deps.sh
 
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
-      -DQUENDAL_BUILD_TESTS=ON >/dev/null
+      -DQUENDAL_BUILD_TESTS=ON -DQUENDAL_WERROR=ON >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 # shellcheck source=scripts/pg-cluster.sh
