@@ -10,6 +10,12 @@ JOBS=${JOBS:-$(nproc)}
 
 ./scripts/install-deps.sh
 
+# ccache shares its results between clones in different folders (each CI run
+# is a new clone): paths under the source root are hashed relative to it, and
+# the working folder is left out of the hash (the objects hold no absolute path).
+export CCACHE_BASEDIR=$ROOT
+export CCACHE_NOHASHDIR=1
+
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
       -DQUENDAL_BUILD_TESTS=ON -DQUENDAL_WERROR=ON >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
