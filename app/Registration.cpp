@@ -9,6 +9,7 @@
 #include "engine/results/ResultSteps.h"
 #include "entry/ui/PointWindows.h"
 #include "entry/ui/SaisieVisiteAS.h"
+#include "entry/ui/SaisieVisiteASRes.h"
 #include "plant/core/CardState.h"
 #include "plant/ui/CardRegistry.h"
 #include "plant/ui/ConformityPage.h"
@@ -156,6 +157,16 @@ void registerEntry()
     };
 }
 
+// The collection system's monthly grid, opened by the entry tab's
+// "Saisie des Mesures" of the group "Système de collecte".
+void registerNetworkEntry()
+{
+    cardWindows().saisieVisiteASRes = [](QWidget* owner, const QString& step, int annee) {
+        TFicheSaisieVisiteASRes grid(owner, step, annee);
+        grid.exec();
+    };
+}
+
 } // namespace
 
 void registerEverything()
@@ -169,6 +180,7 @@ void registerEverything()
     registerResultTabs();
     registerPoints();
     registerEntry();
+    registerNetworkEntry();
 }
 
 } // namespace quendal

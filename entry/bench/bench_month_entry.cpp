@@ -14,11 +14,18 @@
 //     shaped like T_MESURES_STEP (its indexes included);
 //   - the month switch of the window, offscreen: March to April and back,
 //     each reading the month and showing it.
+// Then the same for the collection system's grid, on a point of the
+// plant's collection system carrying 150 parameters measured every day from
+// January 2022 to April 2024 (a few years of rows around the month timed):
+// the load of March 2024, its save with every cell changed (every fraction
+// of a changed cell replaced, rows of 22 columns), against the same floors,
+// and the month switch of its window.
 
 #include "entry/core/MonthModel.h"
 #include "entry/core/MonthStore.h"
 #include "entry/ui/MonthGrid.h"
 #include "entry/ui/SaisieVisiteAS.h"
+#include "entry/ui/SaisieVisiteASRes.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/Copy.h"
@@ -39,6 +46,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -47,7 +55,9 @@ using namespace quendal;
 namespace {
 
 const QString kPlant = QStringLiteral("BENCH0000001");
+const QString kSystem = QStringLiteral("SYBENCH00001");
 constexpr int kPtm = 1;
+constexpr int kNetworkPtm = 2;
 constexpr int kParams = 150;
 
 double seconds(const QElapsedTimer& t)
@@ -133,18 +143,155 @@ void generate(db::Connection& c)
     c.exec(QStringLiteral("ANALYZE"));
 }
 
-// The month's rows as COPY text, for the floor.
-QByteArray copyText(db::Connection& c)
+// The collection system of the plant, its point and a few years of its
+// measurements.
+void generateNetwork(db::Connection& c)
+{
+    c.exec(QStringLiteral("UPDATE t_step SET sy_sandre = :SY, sy_libelle = 'Réseau de mesure' WHERE s_id = :S"),
+           {{QStringLiteral("SY"), kSystem}, {QStringLiteral("S"), kPlant}});
+    c.exec(QStringLiteral("INSERT INTO l_type_locpt (code, libelle, categorie, file, f_analysee, support) VALUES"
+                          " ('R1', 'Poste', 'P', 'R', '23', '3')"));
+    c.exec(QStringLiteral("INSERT INTO t_pt_mesure (code_ptm, pmo_code, pmo_libelle, code_ouvrage, type_ouvrage,"
+                          " type_ouvrage_loc, pmo_loc_globale) VALUES (:P, 'R1', 'Poste', :SY, 'COLL', '2', 'R1')"),
+           {{QStringLiteral("P"), kNetworkPtm}, {QStringLiteral("SY"), kSystem}});
+    c.exec(QStringLiteral("INSERT INTO j_pmo_param (code_ptm, code_param) SELECT :P, code FROM l_param_as"),
+           {{QStringLiteral("P"), kNetworkPtm}});
+    c.exec(QStringLiteral(
+               "INSERT INTO t_mesures_step (code_ptm, date_mesure, finalite, code_param, valeur, code_rem, par_calcul,"
+               " code_u, f_analysee, methode, qualif, statut, accreana, comana, dhanalyse, insituanalyse, laboratoire,"
+               " ldana, lqana, lsana, producteur, support)"
+               " SELECT :P, d, '1', p.code, 1000 * random(), '1', 'N', '175',"
+               "  CASE WHEN p.code::int % 2 = 0 THEN '23' ELSE '3' END, '100', '1', 'A', '1', 'relevé ' || p.code,"
+               "  d + interval '1 day 10 hours', '2', 7, 0.001, 0.005, 1000, 5, '3'"
+               " FROM generate_series('2022-01-01'::timestamp, '2024-04-30', interval '1 day') d, l_param_as p"),
+           {{QStringLiteral("P"), kNetworkPtm}});
+    c.exec(QStringLiteral("ANALYZE"));
+}
+
+// The rows of March 2024 of the plant's point (or the collection
+// system's) as COPY text, for the floor.
+QByteArray copyText(db::Connection& c, bool network = false)
 {
     QByteArray text;
-    db::CopyOut out(c, QStringLiteral("COPY (SELECT * FROM t_mesures_step WHERE date_mesure < '2024-04-01')"
-                                      " TO STDOUT"));
+    db::CopyOut out(c, network ? QStringLiteral("COPY (SELECT * FROM t_mesures_step WHERE code_ptm = 2 AND"
+                                                " date_mesure BETWEEN '2024-03-01' AND '2024-03-31') TO STDOUT")
+                               : QStringLiteral("COPY (SELECT * FROM t_mesures_step WHERE code_ptm = 1 AND"
+                                                " date_mesure BETWEEN '2024-03-01' AND '2024-03-31') TO STDOUT"));
     QByteArrayView row;
     while (out.next(row)) {
         text.append(row.data(), row.size());
         text.append('\n');
     }
     return text;
+}
+
+// The grid of the plant's point, or of the collection system's: a month
+// loaded, saved with every cell changed, switched in its window; each
+// against its floor.
+void benchGrid(db::Connection& c, int repetitions, bool network)
+{
+    const entry::GridKind kind = network ? entry::GridKind::Network : entry::GridKind::Plant;
+    const int ptm = network ? kNetworkPtm : kPtm;
+    const entry::PlantOrganisations organisations = entry::plantOrganisations(c, kPlant);
+    QElapsedTimer t;
+    t.start();
+    const entry::PointSetup point = entry::readPointSetup(c, ptm, kind);
+    const double setup = seconds(t);
+    entry::MonthModel model;
+    model.setColumns(point.columns);
+
+    // Load, and its floors.
+    const auto load = [&] { entry::loadMonth(c, model, point, QStringLiteral("1"), organisations, 2024, 3); };
+    // The rows fetched; then also every value of them read.
+    const auto selectRows = [&](bool readValues) {
+        db::Query q(c, QStringLiteral("SELECT * FROM t_mesures_step WHERE code_ptm = :P AND finalite = '1' AND"
+                                      " date_mesure BETWEEN '2024-03-01' AND '2024-03-31'"));
+        q.bind(QStringLiteral("P"), ptm);
+        q.open();
+        if (q.rowCount() != 31 * kParams)
+            throw std::runtime_error("the month has not its rows");
+        qint64 notNull = 0;
+        if (readValues)
+            for (int row = 0; row < q.rowCount(); ++row)
+                for (int col = 0; col < q.fieldCount(); ++col)
+                    notNull += q.value(row, col).isNull() ? 0 : 1;
+        return notNull;
+    };
+    const Paired loadSelect = paired(repetitions, load, [&] { selectRows(false); });
+    const Paired loadValues = paired(repetitions, load, [&] { selectRows(true); });
+
+    // Save with every cell changed, and its floor.
+    int round = 0;
+    const QByteArray rows = copyText(c, network);
+    const Paired save = paired(
+        repetitions,
+        [&] {
+            if (entry::saveMonths(c, {{ptm, &model}}).rows != 31 * kParams)
+                throw std::runtime_error("the save did not write the month");
+        },
+        [&] {
+            db::Transaction tx(c);
+            db::CopyIn in(c);
+            in.start(QStringLiteral("COPY floor_mesures FROM STDIN"));
+            in.put(rows);
+            if (in.finish() != 31 * kParams)
+                throw std::runtime_error("the floor did not copy the month");
+            tx.commit();
+        },
+        [&] {
+            ++round;
+            for (int day = 1; day <= model.days(); ++day)
+                for (int col = 0; col < model.columnCount(); ++col) {
+                    model.setValue(day, col, model.value(day, col).value_or(0) + 1);
+                    entry::_T_MESURES_STEP r = model.record(day, col);
+                    r.COMANA = QStringLiteral("passe %1").arg(round);
+                    model.setRecord(day, col, r);
+                }
+        },
+        [&] { c.exec(QStringLiteral("TRUNCATE floor_mesures")); });
+
+    // The window's month switch, offscreen.
+    globals().DoOpenOffice = true;
+    const auto openGrid = [network]() -> std::unique_ptr<TFicheSaisieVisiteAS> {
+        if (network)
+            return std::make_unique<TFicheSaisieVisiteASRes>(nullptr, kPlant, 2024, entry::EntryComputations{});
+        return std::make_unique<TFicheSaisieVisiteAS>(nullptr, kPlant, 2024, QStringLiteral("1"),
+                                                      entry::EntryComputations{});
+    };
+    std::unique_ptr<TFicheSaisieVisiteAS> grid = openGrid();
+    TFicheSaisieVisiteAS& window = *grid;
+    window.show();
+    QApplication::processEvents();
+    int month = window.session().month() == 3 ? 4 : 3;
+    const double openWindow = [&] {
+        QElapsedTimer w;
+        w.start();
+        std::unique_ptr<TFicheSaisieVisiteAS> other = openGrid();
+        other->show();
+        QApplication::processEvents();
+        return seconds(w);
+    }();
+    const double switchMonth = timed(repetitions, [&] {
+        window.Classeur->setCurrentIndex(month - 1);
+        QApplication::processEvents();
+        if (window.session().month() != month || window.gridModel().rowCount() != (month == 3 ? 31 : 30))
+            throw std::runtime_error("the window did not switch months");
+        month = month == 3 ? 4 : 3;
+    });
+    window.hide();
+
+    const auto line = [](const char* what, const Paired& p) {
+        std::printf("%-44s %10.1f %10.1f %8.2f\n", what, p.run * 1e3, p.floor * 1e3, p.ratio);
+    };
+    std::printf("%-44s %10s %10s %8s\n", network ? "collection system's grid (medians)" : "plant's grid (medians)",
+                "ms", "floor ms", "ratio");
+    std::printf("%-44s %10.1f %10s %8s\n", "point's columns (150, once per point)", setup * 1e3, "", "");
+    line("load a month into the model / SELECT", loadSelect);
+    line("load a month / SELECT, every value read", loadValues);
+    line("save, every cell changed / raw COPY", save);
+    std::printf("%-44s %10.1f %10s %8s\n", "window opened, offscreen", openWindow * 1e3, "", "");
+    std::printf("%-44s %10.1f %10s %8s\n", "month switch, offscreen", switchMonth * 1e3, "", "");
+    std::printf("\n%d rows a month; %d repetitions\n", 31 * kParams, repetitions);
 }
 
 } // namespace
@@ -176,97 +323,17 @@ int main(int argc, char** argv)
         std::printf("Generated %lld measurements (%d parameters, March and April 2024) in %.1f s\n\n",
                     static_cast<long long>(generated), kParams, seconds(t));
 
-        const entry::PlantOrganisations organisations = entry::plantOrganisations(c, kPlant);
+        benchGrid(c, repetitions, false);
         t.restart();
-        const entry::PointSetup point = entry::readPointSetup(c, kPtm);
-        const double setup = seconds(t);
-        entry::MonthModel model;
-        model.setColumns(point.columns);
-
-        // Load, and its floors.
-        const auto load = [&] { entry::loadMonth(c, model, point, QStringLiteral("1"), organisations, 2024, 3); };
-        // The rows fetched; then also every value of them read.
-        const auto selectRows = [&](bool readValues) {
-            db::Query q(c, QStringLiteral("SELECT * FROM t_mesures_step WHERE code_ptm = :P AND finalite = '1' AND"
-                                          " date_mesure BETWEEN '2024-03-01' AND '2024-03-31'"));
-            q.bind(QStringLiteral("P"), kPtm);
-            q.open();
-            if (q.rowCount() != 31 * kParams)
-                throw std::runtime_error("the month has not its rows");
-            qint64 notNull = 0;
-            if (readValues)
-                for (int row = 0; row < q.rowCount(); ++row)
-                    for (int col = 0; col < q.fieldCount(); ++col)
-                        notNull += q.value(row, col).isNull() ? 0 : 1;
-            return notNull;
-        };
-        const Paired loadSelect = paired(repetitions, load, [&] { selectRows(false); });
-        const Paired loadValues = paired(repetitions, load, [&] { selectRows(true); });
-
-        // Save with every cell changed, and its floor.
-        int round = 0;
-        const QByteArray rows = copyText(c);
-        const Paired save = paired(
-            repetitions,
-            [&] {
-                if (entry::saveMonths(c, {{kPtm, &model}}).rows != 31 * kParams)
-                    throw std::runtime_error("the save did not write the month");
-            },
-            [&] {
-                db::Transaction tx(c);
-                db::CopyIn in(c);
-                in.start(QStringLiteral("COPY floor_mesures FROM STDIN"));
-                in.put(rows);
-                if (in.finish() != 31 * kParams)
-                    throw std::runtime_error("the floor did not copy the month");
-                tx.commit();
-            },
-            [&] {
-                ++round;
-                for (int day = 1; day <= model.days(); ++day)
-                    for (int col = 0; col < model.columnCount(); ++col) {
-                        model.setValue(day, col, model.value(day, col).value_or(0) + 1);
-                        entry::_T_MESURES_STEP r = model.record(day, col);
-                        r.COMANA = QStringLiteral("passe %1").arg(round);
-                        model.setRecord(day, col, r);
-                    }
-            },
-            [&] { c.exec(QStringLiteral("TRUNCATE floor_mesures")); });
-
-        // The window's month switch, offscreen.
-        globals().DoOpenOffice = true;
-        TFicheSaisieVisiteAS window(nullptr, kPlant, 2024, QStringLiteral("1"), entry::EntryComputations{});
-        window.show();
-        QApplication::processEvents();
-        int month = window.session().month() == 3 ? 4 : 3;
-        const double openWindow = [&] {
-            QElapsedTimer w;
-            w.start();
-            TFicheSaisieVisiteAS other(nullptr, kPlant, 2024, QStringLiteral("1"), entry::EntryComputations{});
-            other.show();
-            QApplication::processEvents();
-            return seconds(w);
-        }();
-        const double switchMonth = timed(repetitions, [&] {
-            window.Classeur->setCurrentIndex(month - 1);
-            QApplication::processEvents();
-            if (window.session().month() != month || window.gridModel().rowCount() != (month == 3 ? 31 : 30))
-                throw std::runtime_error("the window did not switch months");
-            month = month == 3 ? 4 : 3;
-        });
-        window.hide();
-
-        const auto line = [](const char* what, const Paired& p) {
-            std::printf("%-44s %10.1f %10.1f %8.2f\n", what, p.run * 1e3, p.floor * 1e3, p.ratio);
-        };
-        std::printf("%-44s %10s %10s %8s\n", "operation (medians)", "ms", "floor ms", "ratio");
-        std::printf("%-44s %10.1f %10s %8s\n", "point's columns (150, once per point)", setup * 1e3, "", "");
-        line("load a month into the model / SELECT", loadSelect);
-        line("load a month / SELECT, every value read", loadValues);
-        line("save, every cell changed / raw COPY", save);
-        std::printf("%-44s %10.1f %10s %8s\n", "window opened, offscreen", openWindow * 1e3, "", "");
-        std::printf("%-44s %10.1f %10s %8s\n", "month switch, offscreen", switchMonth * 1e3, "", "");
-        std::printf("\n%d rows a month; %d repetitions\n", 31 * kParams, repetitions);
+        generateNetwork(c);
+        std::printf("\nGenerated %lld measurements of the collection system's point (%d parameters, January 2022 to"
+                    " April 2024) in %.1f s\n\n",
+                    static_cast<long long>(
+                        c.scalar(QStringLiteral("SELECT COUNT(*) FROM t_mesures_step WHERE code_ptm = :P"),
+                                 {{QStringLiteral("P"), kNetworkPtm}})
+                            .toLongLong()),
+                    kParams, seconds(t));
+        benchGrid(c, repetitions, true);
         FicheModuleDonnees = nullptr;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());

@@ -1,5 +1,6 @@
 #include "entry/core/EntrySession.h"
 
+#include "engine/formulas/NetworkPoints.h"
 #include "engine/formulas/RegulatoryPoints.h"
 #include "engine/results/CalculGlobal.h"
 #include "platform/db/Connection.h"
@@ -55,6 +56,20 @@ EntryComputations& plantEntryComputations()
     return computations;
 }
 
+EntryComputations& networkEntryComputations()
+{
+    // The plant's collection system, its regulatory points of every formula
+    // over the span, then its days; the messages shown.
+    static EntryComputations computations{
+        [](const QString& step, const QString& finalite, const QDateTime& from, const QDateTime& to) {
+            formulas::PtPhysique_To_PtLogique_ReglementaireRes(results::CodeList{step}, finalite, 0, 0, from, to, true,
+                                                               true);
+        },
+        {},
+    };
+    return computations;
+}
+
 bool EntrySession::recalcSetting()
 {
     const QString& ini = globals()._Ini;
@@ -66,19 +81,50 @@ bool EntrySession::recalcSetting()
 
 EntrySession::EntrySession(db::Connection& connection, const QString& step, int annee, const QString& finalite,
                            bool recalc, EntryComputations computations, const QDate& today)
+    : EntrySession(connection, GridKind::Plant, step, finalite, recalc, std::move(computations))
+{
+    m_work = Work::plant(step);
+    m_caption = QStringLiteral("Saisie des mesures pour la station %1 - %2 %3")
+                    .arg(step, plantName(connection, step),
+                         finalite == kFinaliteAS ? QStringLiteral("(AS)") : QStringLiteral("(Micro)"));
+    open(annee, today);
+}
+
+std::unique_ptr<EntrySession> EntrySession::network(db::Connection& connection, const QString& step, int annee,
+                                                    bool recalc, EntryComputations computations, const QDate& today)
+{
+    std::unique_ptr<EntrySession> s(
+        new EntrySession(connection, GridKind::Network, step, kFinaliteAS, recalc, std::move(computations)));
+    const CollectionSystem system = collectionSystemOf(connection, step);
+    s->m_work = Work::collectionSystem(system.code);
+    s->m_caption =
+        QStringLiteral("Saisie des mesures pour le système de collecte %1 - %2").arg(system.code, system.libelle);
+    s->open(annee, today);
+    return s;
+}
+
+EntrySession::EntrySession(db::Connection& connection, GridKind kind, const QString& step, const QString& finalite,
+                           bool recalc, EntryComputations computations)
     : m_connection(connection)
+    , m_kind(kind)
     , m_step(step)
     , m_finalite(finalite)
     , m_recalc(recalc)
     , m_computations(std::move(computations))
 {
-    const Work work = Work::plant(step);
-    m_caption = QStringLiteral("Saisie des mesures pour la station %1 - %2 %3")
-                    .arg(step, plantName(connection, step),
-                         finalite == kFinaliteAS ? QStringLiteral("(AS)") : QStringLiteral("(Micro)"));
-    m_organisations = plantOrganisations(connection, step);
-    m_years = offeredYears(connection, work, finalite, today);
-    m_points = physicalPoints(connection, work);
+}
+
+void EntrySession::open(int annee, const QDate& today)
+{
+    m_organisations = plantOrganisations(m_connection, m_step);
+    // A plant without collection system has no point to show.
+    if (!m_work.code.isEmpty()) {
+        m_years = offeredYears(m_connection, m_work, m_finalite, today);
+        m_points = physicalPoints(m_connection, m_work);
+    } else {
+        for (int y = today.year() - 5; y <= today.year() + 5; ++y)
+            m_years.append(y);
+    }
 
     const int year = annee != 0 ? annee : today.year();
     if (!m_years.contains(year)) {
@@ -97,7 +143,7 @@ EntrySession::EntrySession(db::Connection& connection, const QString& step, int 
 void EntrySession::changePoint()
 {
     const int codePtm = m_pointIndex >= 0 && m_pointIndex < m_points.size() ? m_points[m_pointIndex].codePtm : 0;
-    m_point = readPointSetup(m_connection, codePtm);
+    m_point = readPointSetup(m_connection, codePtm, m_kind);
     m_model.setColumns(m_point.columns);
 }
 
@@ -109,7 +155,10 @@ void EntrySession::load(int y, int mo)
     } catch (...) {
         // Nothing half loaded stays: the month shows empty, and only what
         // is typed in it would be written.
-        m_model.reset(y, mo, PointDefaults::of(m_finalite, m_point.fraction, m_point.support, m_organisations));
+        m_model.reset(y, mo,
+                      m_kind == GridKind::Network
+                          ? PointDefaults::ofNetwork(m_point.fraction, m_point.support, m_organisations)
+                          : PointDefaults::of(m_finalite, m_point.fraction, m_point.support, m_organisations));
         m_model.markLoaded();
         if (reloaded)
             reloaded();
@@ -243,12 +292,27 @@ bool EntrySession::pasteBlock(int day, int col, const QString& clipboard)
 
 bool EntrySession::hasFlowColumn() const
 {
-    return m_model.columnOf(flowParameter(m_point.file)) >= 0;
+    return m_model.columnOf(flowParameter()) >= 0;
 }
 
 bool EntrySession::hasRainfallColumn() const
 {
     return m_model.columnOf(QStringLiteral("1553")) >= 0;
+}
+
+QString EntrySession::flowParameter() const
+{
+    return m_kind == GridKind::Network ? QStringLiteral("1552") : entry::flowParameter(m_point.file);
+}
+
+bool EntrySession::flowSeriesOffered() const
+{
+    return hasFlowColumn() && (m_kind == GridKind::Plant || !m_yearLocked);
+}
+
+bool EntrySession::rainfallSeriesOffered() const
+{
+    return hasRainfallColumn() && (m_kind == GridKind::Plant || !m_yearLocked);
 }
 
 void EntrySession::pasteSeries(const QString& param, const QString& clipboard)

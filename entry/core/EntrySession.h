@@ -10,6 +10,11 @@
 // its entries. When the window closes after a save, the regulatory points
 // of the plant, then everything derived (CalculGlobal), are recomputed over
 // the days saved.
+//
+// The collection system's grid is the same session over the system's
+// physical points (finality "1"): its columns, defaults and rows differ
+// (entry/core/MonthStore.h), and closing recomputes the system's regulatory
+// points and days only.
 
 #include "entry/core/CellRules.h"
 #include "entry/core/MeasureRecord.h"
@@ -23,6 +28,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quendal::db {
@@ -44,6 +50,9 @@ struct EntryComputations {
 
 // The engine's computations, with their messages and log shown.
 EntryComputations& plantEntryComputations();
+// The collection system's: its regulatory points, then its days
+// (UpdateTMESURESRESEAU); nothing else.
+EntryComputations& networkEntryComputations();
 
 // What the metadata dialog gives back for a cell.
 struct MetadataResult {
@@ -62,10 +71,21 @@ public:
                  EntryComputations computations = plantEntryComputations(),
                  const QDate& today = QDate::currentDate());
 
+    // The grid of the collection system of plant `step` (T_STEP.SY_SANDRE),
+    // finality "1"; `annee` and `recalc` as above. Without a collection
+    // system or a point, the grid is empty.
+    static std::unique_ptr<EntrySession> network(db::Connection& connection, const QString& step, int annee,
+                                                 bool recalc,
+                                                 EntryComputations computations = networkEntryComputations(),
+                                                 const QDate& today = QDate::currentDate());
+
     // The INI switch [DEBUG] RECALCAS (default "TRUE"): true only for "TRUE".
     static bool recalcSetting();
 
+    GridKind kind() const { return m_kind; }
     const QString& step() const { return m_step; }
+    // The work whose points are shown.
+    const Work& work() const { return m_work; }
     const QString& finalite() const { return m_finalite; }
     const QString& caption() const { return m_caption; }
     const QList<int>& years() const { return m_years; }
@@ -114,10 +134,18 @@ public:
     // saved with the month shown in one transaction; the month shown is
     // read again afterwards.
     void pasteSeries(const QString& param, const QString& clipboard);
-    // Whether the paste menu offers the point's flow series and the rainfall
-    // series (1553).
+    // Whether the point has a column for its flow parameter and for the
+    // rainfall (1553).
     bool hasFlowColumn() const;
     bool hasRainfallColumn() const;
+    // The flow parameter of the point: in the plant's grid 1552 at files E,
+    // R and B and 1420 elsewhere; in the collection system's 1552.
+    QString flowParameter() const;
+    // Whether the paste menu offers the flow series and the rainfall
+    // series: the point has the column, and in the collection system's grid
+    // the year list is free.
+    bool flowSeriesOffered() const;
+    bool rainfallSeriesOffered() const;
 
     // The window is being closed: saves when something changed, then
     // recomputes over the days saved. False when the window must stay: its
@@ -132,6 +160,9 @@ public:
     std::function<void()> reloaded;
 
 private:
+    EntrySession(db::Connection& connection, GridKind kind, const QString& step, const QString& finalite, bool recalc,
+                 EntryComputations computations);
+    void open(int annee, const QDate& today);
     void changePoint();
     void load(int year, int month);
     void showHiddenRows(const QList<HiddenRow>& hidden);
@@ -139,7 +170,9 @@ private:
     bool saveMonths(const QList<MonthToSave>& months);
 
     db::Connection& m_connection;
+    GridKind m_kind = GridKind::Plant;
     QString m_step;
+    Work m_work;
     QString m_finalite;
     bool m_recalc;
     EntryComputations m_computations;

@@ -73,6 +73,14 @@ PointDefaults PointDefaults::of(const QString& finalite, const QString& fraction
     return d;
 }
 
+PointDefaults PointDefaults::ofNetwork(const QString& fraction, const QString& support,
+                                       const PlantOrganisations& organisations)
+{
+    PointDefaults d = of(kFinaliteAS, fraction, support, organisations);
+    d.kind = GridKind::Network;
+    return d;
+}
+
 _T_MESURES_STEP buildDefaults(const QDate& day, const PointDefaults& point, const ColumnDefaults& column)
 {
     const QDateTime midnight = db::naiveDateTime(day);
@@ -87,7 +95,8 @@ _T_MESURES_STEP buildDefaults(const QDate& day, const PointDefaults& point, cons
     r.QUALIF = QStringLiteral("4");
     r.STATUT = QStringLiteral("A");
     r.ACCREANA = QStringLiteral("1");
-    r.DHANALYSE = midnight;
+    if (point.kind == GridKind::Plant)
+        r.DHANALYSE = midnight;
     r.INSITUANALYSE = column.insitu;
     r.LABORATOIRE = point.laboratoire;
     r.PRODUCTEUR = point.producteur;
@@ -129,9 +138,9 @@ const QStringList& storedColumns()
     return columns;
 }
 
-void applyStoredRow(const QVariantList& row, _T_MESURES_STEP& r)
+void applyStoredRow(const QVariantList& row, _T_MESURES_STEP& r, GridKind kind)
 {
-    if (row.size() < StoredColumnCount)
+    if (row.size() < storedColumnCount(kind))
         return;
     r.FINALITE = db::toText(row[ColFinalite]);
     r.COMANA = db::toText(row[ColComana]);
@@ -144,23 +153,25 @@ void applyStoredRow(const QVariantList& row, _T_MESURES_STEP& r)
     copyText(row[ColAccreana], r.ACCREANA);
     copyText(row[ColInsituAnalyse], r.INSITUANALYSE);
     copyText(row[ColSupport], r.SUPPORT);
-    copyText(row[ColDureePrlvt], r.DUREEPRLVT);
-    copyText(row[ColConformPrlvt], r.CONFORMPRLVT);
-    copyText(row[ColAccrePrlvt], r.ACCREPRLVT);
-    copyText(row[ColAgreana], r.AGREANA);
     if (!isBlank(row[ColFAnalysee])) {
         r.F_ANALYSEE = db::toText(row[ColFAnalysee]);
         r.OF_ANALYSEE = r.F_ANALYSEE;
     }
     copyDateTime(row[ColDhAnalyse], r.DHANALYSE);
-    copyDateTime(row[ColDhRechant], r.DHRECHANT);
-    copyDateTime(row[ColDhPrlvt], r.DHPRLVT);
     copyInteger(row[ColLaboratoire], r.LABORATOIRE);
     copyInteger(row[ColProducteur], r.PRODUCTEUR);
-    copyInteger(row[ColPreleveur], r.PRELEVEUR);
     copyLimit(row[ColLdAna], r.LDANA);
     copyLimit(row[ColLqAna], r.LQANA);
     copyLimit(row[ColLsAna], r.LSANA);
+    if (kind == GridKind::Network)
+        return;
+    copyText(row[ColDureePrlvt], r.DUREEPRLVT);
+    copyText(row[ColConformPrlvt], r.CONFORMPRLVT);
+    copyText(row[ColAccrePrlvt], r.ACCREPRLVT);
+    copyText(row[ColAgreana], r.AGREANA);
+    copyDateTime(row[ColDhRechant], r.DHRECHANT);
+    copyDateTime(row[ColDhPrlvt], r.DHPRLVT);
+    copyInteger(row[ColPreleveur], r.PRELEVEUR);
     if (!isBlank(row[ColIncertana]))
         r.INCERTANA = db::toDouble(row[ColIncertana]);
 }
@@ -172,11 +183,11 @@ bool isStored(const std::optional<double>& value, const _T_MESURES_STEP& record)
 }
 
 QVariantList storedRow(int codePtm, const QDate& day, const QString& codeParam, const _T_MESURES_STEP& r,
-                       const std::optional<double>& value)
+                       const std::optional<double>& value, GridKind kind)
 {
     QVariantList row;
-    row.reserve(StoredColumnCount);
-    putStoredRow(codePtm, day, codeParam, r, value, [&row](const auto& v) { row.append(optionalValue(v)); });
+    row.reserve(storedColumnCount(kind));
+    putStoredRow(kind, codePtm, day, codeParam, r, value, [&row](const auto& v) { row.append(optionalValue(v)); });
     return row;
 }
 

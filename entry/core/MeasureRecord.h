@@ -17,6 +17,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <utility>
 
 namespace quendal::entry {
 
@@ -36,6 +37,11 @@ struct Work {
         return {sySandre, QStringLiteral("COLL"), QStringLiteral("2")};
     }
 };
+
+// The two monthly grids: the plant's (its physical points, finality "1" or
+// "11", rows of 30 columns) and its collection system's (finality "1", rows
+// of the first 22 columns: no sampling, reception, approval nor uncertainty).
+enum class GridKind { Plant, Network };
 
 // Finalities the grids enter.
 inline const QString kFinaliteAS = QStringLiteral("1");
@@ -89,10 +95,15 @@ struct PointDefaults {
     qint32 laboratoire = 0;
     qint32 producteur = 0;
     qint32 preleveur = 0;
+    GridKind kind = GridKind::Plant;
 
     // The laboratory of micropollutant values ("11") is the plant's second.
     static PointDefaults of(const QString& finalite, const QString& fraction, const QString& support,
                             const PlantOrganisations& organisations);
+    // A point of the collection system: finality "1", the plant's laboratory
+    // and operator.
+    static PointDefaults ofNetwork(const QString& fraction, const QString& support,
+                                   const PlantOrganisations& organisations);
 };
 
 // What the cells of one parameter column share.
@@ -101,7 +112,8 @@ struct ColumnDefaults {
     QString insitu; // GetInSitu of the parameter
 };
 
-// The record of a cell never loaded: `day` dates the three date-times.
+// The record of a cell never loaded: `day` dates the three date-times (a
+// cell of the collection system has no analysis date).
 _T_MESURES_STEP buildDefaults(const QDate& day, const PointDefaults& point, const ColumnDefaults& column);
 
 // A cell's record back to its defaults: every field but VALEUR and
@@ -148,19 +160,28 @@ enum StoredColumn : int {
     StoredColumnCount
 };
 
+// The columns a grid reads and writes: all of them for the plant, up to
+// SUPPORT for the collection system.
+constexpr int storedColumnCount(GridKind kind)
+{
+    return kind == GridKind::Network ? int(ColSupport) + 1 : int(StoredColumnCount);
+}
+
 // Applies a stored row (its values in storedColumns() order, NULL as a
-// null QVariant) to a cell's record: the loading rule.
-void applyStoredRow(const QVariantList& row, _T_MESURES_STEP& record);
+// null QVariant) to a cell's record: the loading rule. The collection
+// system's grid takes only its own columns, the others keep the defaults.
+void applyStoredRow(const QVariantList& row, _T_MESURES_STEP& record, GridKind kind = GridKind::Plant);
 
 // Whether a cell is stored at all: it has a value, or it is empty and its
 // remark code says "not measured" ("0..." or "5...", stored with no value).
 bool isStored(const std::optional<double>& value, const _T_MESURES_STEP& record);
 
-// The row written for a stored cell, in storedColumns() order: each value
-// handed to `put` in turn (an int, a QDateTime, a QString, a double, an
-// optional double or date-time for a value that may be NULL).
+// The row written for a stored cell, in storedColumns() order, its
+// storedColumnCount(kind) first columns: each value handed to `put` in turn
+// (an int, a QDateTime, a QString, a double, an optional double or
+// date-time for a value that may be NULL).
 template <typename Put>
-void putStoredRow(int codePtm, const QDate& day, const QString& codeParam, const _T_MESURES_STEP& r,
+void putStoredRow(GridKind kind, int codePtm, const QDate& day, const QString& codeParam, const _T_MESURES_STEP& r,
                   const std::optional<double>& value, Put&& put)
 {
     const QDateTime midnight = db::naiveDateTime(day);
@@ -186,6 +207,8 @@ void putStoredRow(int codePtm, const QDate& day, const QString& codeParam, const
     put(r.LSANA);
     put(r.PRODUCTEUR);
     put(r.SUPPORT);
+    if (kind == GridKind::Network)
+        return;
     put(r.DUREEPRLVT);
     put(r.PRELEVEUR);
     put(r.CONFORMPRLVT);
@@ -197,8 +220,15 @@ void putStoredRow(int codePtm, const QDate& day, const QString& codeParam, const
     put(r.DHPRLVT ? *r.DHPRLVT : midnight);
 }
 
+template <typename Put>
+void putStoredRow(int codePtm, const QDate& day, const QString& codeParam, const _T_MESURES_STEP& r,
+                  const std::optional<double>& value, Put&& put)
+{
+    putStoredRow(GridKind::Plant, codePtm, day, codeParam, r, value, std::forward<Put>(put));
+}
+
 // The same row as values (NULL as a null QVariant).
 QVariantList storedRow(int codePtm, const QDate& day, const QString& codeParam, const _T_MESURES_STEP& record,
-                       const std::optional<double>& value);
+                       const std::optional<double>& value, GridKind kind = GridKind::Plant);
 
 } // namespace quendal::entry

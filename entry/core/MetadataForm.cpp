@@ -105,7 +105,8 @@ MetadataForm::MetadataForm(db::Connection& c, const MetadataInput& input)
 {
     const _T_MESURES_STEP& r = input.record;
     const QString& codeParam = input.codeParam;
-    const bool rsdeFinality = r.FINALITE == kFinaliteRSDE;
+    const bool network = input.kind == GridKind::Network;
+    m_micro = r.FINALITE == kFinaliteRSDE;
 
     // The point and the plant's defaults.
     QString plant;
@@ -118,6 +119,10 @@ MetadataForm::MetadataForm(db::Connection& c, const MetadataInput& input)
             plant = q[name("CODE_OUVRAGE")].toString();
         }
     }
+    // A collection-system point's CODE_OUVRAGE is the system's code: the
+    // grid names the plant.
+    if (!input.plant.isEmpty())
+        plant = input.plant;
     {
         db::Query q(c, QStringLiteral("SELECT S_CODE_LABO,S_CODE_LABO2,S_CODE_INTERVENANT_EX,S_CODE_PRELEV FROM T_STEP"
                                       " WHERE (S_ID = :S)"));
@@ -184,15 +189,20 @@ MetadataForm::MetadataForm(db::Connection& c, const MetadataInput& input)
     insitu.add(name("0"), QStringLiteral("Localisation inconnue"));
     insitu.add(name("1"), QStringLiteral("In situ"));
     insitu.add(name("2"), QStringLiteral("Laboratoire"));
-    conformPrlvt.add(name("0"), QStringLiteral("NON (prélèvement non conforme)"));
-    conformPrlvt.add(name("1"), QStringLiteral("OUI (prélèvement conforme)"));
+    // The sampling and approval lists belong to the plant's dialog.
+    if (!network) {
+        conformPrlvt.add(name("0"), QStringLiteral("NON (prélèvement non conforme)"));
+        conformPrlvt.add(name("1"), QStringLiteral("OUI (prélèvement conforme)"));
+        agreana.add(name("0"), QStringLiteral("Laboratoire non agréé"));
+        agreana.add(name("1"), QStringLiteral("Laboratoire agréé"));
+    }
     for (CodeChoice* accreditation : {&accrePrlvt, &accreana}) {
+        if (network && accreditation == &accrePrlvt)
+            continue;
         accreditation->add(name("0"), QStringLiteral("Inconnu"));
         accreditation->add(name("1"), QStringLiteral("Analyse réalisée sous accréditation"));
         accreditation->add(name("2"), QStringLiteral("Analyse réalisée hors accréditation"));
     }
-    agreana.add(name("0"), QStringLiteral("Laboratoire non agréé"));
-    agreana.add(name("1"), QStringLiteral("Laboratoire agréé"));
     fill(c, statut, QStringLiteral("SELECT CODE_STATUT,LIBELLE FROM L_STATUT_ANAL WHERE (CODE_STATUT = :S)"),
          {{name("S"), r.STATUT.isEmpty() ? name("A") : r.STATUT}});
     fill(c, qualif, QStringLiteral("SELECT CODE_Q,LIBELLE FROM L_QUALIF_ANAL WHERE (CODE_Q = :Q)"),
@@ -216,7 +226,8 @@ MetadataForm::MetadataForm(db::Connection& c, const MetadataInput& input)
             const QString code = q[name("CODE_INTERVENANT")].toString();
             const QString nom = q[name("NOM")].toString();
             producteur.add(code, nom);
-            preleveur.add(code, nom);
+            if (!network)
+                preleveur.add(code, nom);
             if (q[name("ACCREANA")].toString() != QLatin1String("0"))
                 laboratoire.add(code, nom);
         }
@@ -263,9 +274,11 @@ MetadataForm::MetadataForm(db::Connection& c, const MetadataInput& input)
         unitLocked = true;
     }
     fractionLocked = m_location != QLatin1String("2");
-    rsde = rsdeFinality;
+    rsde = m_micro && !network;
+    if (m_micro)
+        useDhAnalyse = true;
     if (rsde) {
-        useDhAnalyse = useDhRechant = useHMesure = true;
+        useDhRechant = useHMesure = true;
         hMesure = r.DHPRLVT ? quarterOf(r.DHPRLVT->time()) : 0;
     } else {
         hMesure = 48;
@@ -290,7 +303,9 @@ MetadataForm::MetadataForm(db::Connection& c, const MetadataInput& input)
     if (insitu.code() != kLaboratoire) {
         laboratoire.index = -1;
         laboLocked = true;
-        if (!rsde) {
+        // At opening the collection system's dialog clears the limit
+        // whatever the finality.
+        if (!m_micro || network) {
             lqana.set(std::nullopt, 3);
             limitLocked = true;
         }
@@ -367,7 +382,7 @@ void MetadataForm::insituChanged(int index)
     } else {
         laboratoire.index = -1;
         laboLocked = true;
-        if (!rsde) {
+        if (!m_micro) {
             lqana.set(std::nullopt, 3);
             limitLocked = true;
         }
@@ -426,7 +441,9 @@ QList<Notice> MetadataForm::valueExited()
         wholeIn(0, 20, texts::kIbgn);
     else if (m_input.codeParam == QLatin1String("1425"))
         wholeIn(1, 9, texts::kMeteo);
-    if (codeRem.code() == QLatin1String("10") && !value.isBlank())
+    // The collection system's dialog writes the limit even when the value
+    // was just refused (0).
+    if (codeRem.code() == QLatin1String("10") && (!value.isBlank() || m_input.kind == GridKind::Network))
         lqana.set(Arrondi(value.number.value_or(0), 3), 3);
     return notices;
 }
@@ -441,6 +458,17 @@ QStringList MetadataForm::okErrors() const
 {
     QStringList errors;
     const QString remark = codeRem.code(m_input.record.CODE_REM);
+    if (m_micro && m_input.kind == GridKind::Network) {
+        if (!laboratoire.hasSelection())
+            errors << QStringLiteral("Le laboratoire doit être renseigné pour les micropolluants.");
+        if (!useDhAnalyse)
+            errors << QStringLiteral("La date d'analyse doit être renseignée pour les micropolluants.");
+        if (useDhAnalyse && samplingDate > dhAnalyseDate)
+            errors << QStringLiteral("La date d'analyse doit être supérieure ou égale à la date du prélèvement pour "
+                                     "les micropolluants.");
+        if (lqana.isBlank())
+            errors << QStringLiteral("La limite de quantification doit être renseignée pour les micropolluants.");
+    }
     if (rsde) {
         if (insitu.code() == kLaboratoire && !laboratoire.hasSelection())
             errors << QStringLiteral("Le laboratoire doit être renseigné pour la finalité RSDE.");
@@ -518,6 +546,12 @@ MetadataResult MetadataForm::result() const
     r.LSANA = lsana.number;
     r.PRODUCTEUR = producteur.hasSelection() ? producteur.code().toInt() : 0;
     r.SUPPORT = support.code(given.SUPPORT);
+    if (m_input.kind == GridKind::Network) {
+        // The sampling, reception, approval and uncertainty are not the
+        // collection system dialog's: they stay as given.
+        out.value = presenceShown ? presenceValue() : value.number;
+        return out;
+    }
     r.DUREEPRLVT = twoDigits(dureeH) + QLatin1Char(':') + twoDigits(dureeM) + QLatin1Char(':') + twoDigits(dureeS);
     r.PRELEVEUR = preleveur.hasSelection() ? preleveur.code().toInt() : 0;
     r.CONFORMPRLVT = conformPrlvt.code(given.CONFORMPRLVT);
@@ -526,14 +560,17 @@ MetadataResult MetadataForm::result() const
     r.AGREANA = agreana.code(given.AGREANA);
     r.INCERTANA = incertana.number.value_or(0);
     r.DHPRLVT = useHMesure ? atQuarter(samplingDate, hMesure) : db::naiveDateTime(samplingDate);
-    if (presenceShown) {
-        if (!m_presenceTouched && m_input.value)
-            out.value = m_input.value;
-        else if (presence >= 0)
-            out.value = presence + 1;
-    } else
-        out.value = value.number;
+    out.value = presenceShown ? presenceValue() : value.number;
     return out;
+}
+
+std::optional<double> MetadataForm::presenceValue() const
+{
+    if (!m_presenceTouched && m_input.value)
+        return m_input.value;
+    if (presence >= 0)
+        return presence + 1;
+    return std::nullopt;
 }
 
 } // namespace quendal::entry

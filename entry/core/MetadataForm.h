@@ -72,6 +72,11 @@ struct MetadataInput {
     std::optional<qint32> laboratoire;
     std::optional<qint32> producteur;
     std::optional<qint32> preleveur;
+    // The grid the cell belongs to.
+    GridKind kind = GridKind::Plant;
+    // The plant whose organisations are the defaults; empty: the point's
+    // CODE_OUVRAGE (a plant's point).
+    QString plant;
 
     // The dialog of a grid cell: its record's organisations are given.
     static MetadataInput ofCell(const QDate& day, const QString& codeParam, int codePtm,
@@ -91,7 +96,11 @@ public:
     const MetadataInput& input() const { return m_input; }
 
     QString caption;
-    bool rsde = false; // finality "11": the sampling, reception and approval panels
+    // Finality "11" in the plant's grid: the sampling, reception and
+    // approval panels. The collection system's dialog has none; its
+    // finality "11" asks only for the laboratory, the analysis date and the
+    // limit.
+    bool rsde = false;
     QDate samplingDate;
 
     // Sampling.
@@ -169,6 +178,9 @@ public:
 
 private:
     bool unitLockRule() const;
+    // Under remark "4": the value given when the list was not touched,
+    // else the presence (1) or absence (2) picked.
+    std::optional<double> presenceValue() const;
     void lockUnit(bool locked);
     void recallLimit();
     void selectOrganisation(CodeChoice& choice, const std::optional<qint32>& given, qint32 plantDefault);
@@ -187,6 +199,7 @@ private:
     qint32 m_sCodeExpl = -1;
     qint32 m_sCodePrelev = -1;
     bool m_presenceTouched = false;
+    bool m_micro = false; // finality "11"
 };
 
 } // namespace quendal::entry

@@ -30,6 +30,7 @@ int MonthModel::columnOf(const QString& code) const
 
 void MonthModel::reset(int year, int month, const PointDefaults& point)
 {
+    m_kind = point.kind;
     m_year = year;
     m_month = month;
     m_days = QDate(year, month, 1).daysInMonth();
@@ -40,7 +41,9 @@ void MonthModel::reset(int year, int month, const PointDefaults& point)
             Cell& c = cell(day, col);
             // Rows past the month's end keep the defaults of its last day.
             const QDateTime midnight = db::naiveDateTime(QDate(year, month, std::min(day, m_days)));
-            defaults.DHANALYSE = defaults.DHRECHANT = defaults.DHPRLVT = midnight;
+            if (defaults.DHANALYSE)
+                defaults.DHANALYSE = midnight;
+            defaults.DHRECHANT = defaults.DHPRLVT = midnight;
             c.defaults = defaults;
             c.record = defaults;
             c.value.reset();
@@ -109,7 +112,7 @@ void MonthModel::loadRow(int day, int col, const std::optional<double>& value, c
 {
     Cell& c = cell(day, col);
     c.value = value;
-    applyStoredRow(row, c.record);
+    applyStoredRow(row, c.record, m_kind);
 }
 
 void MonthModel::markLoaded()

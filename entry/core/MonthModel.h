@@ -48,8 +48,10 @@ public:
 
     // Starts a month: every cell of the columns empty, its working and
     // default records the defaults of its day, and that is what counts as
-    // loaded until markLoaded().
+    // loaded until markLoaded(). The point's defaults tell which grid the
+    // month belongs to.
     void reset(int year, int month, const PointDefaults& point);
+    GridKind kind() const { return m_kind; }
     int year() const { return m_year; }
     int month() const { return m_month; }
     // Days of the month.
@@ -120,6 +122,7 @@ private:
     QList<GridColumn> m_columns;
     QHash<QString, int> m_columnOfCode; // the first column of each code
     std::vector<Cell> m_cells;
+    GridKind m_kind = GridKind::Plant;
     int m_year = 2000;
     int m_month = 1;
     int m_days = 31;

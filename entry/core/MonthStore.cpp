@@ -86,6 +86,16 @@ PlantOrganisations plantOrganisations(db::Connection& c, const QString& step)
     return o;
 }
 
+CollectionSystem collectionSystemOf(db::Connection& c, const QString& step)
+{
+    db::Query q(c, QStringLiteral("SELECT SY_SANDRE,SY_LIBELLE FROM T_STEP WHERE (S_ID = :S_ID)"));
+    q.bind(name("S_ID"), step);
+    q.open();
+    if (q.isEmpty())
+        return {};
+    return {q[name("SY_SANDRE")].toString(), q[name("SY_LIBELLE")].toString()};
+}
+
 QString orderColumn(const QString& location)
 {
     return location == QLatin1String("2B") || location == QLatin1String("2Q") ? name("FREQUENTB")
@@ -106,18 +116,21 @@ QString flowParameter(const QString& file)
     return unitColumn(file) == QLatin1String("CODE_UNITE_TM") ? name("1420") : name("1552");
 }
 
-bool isSilentlyHidden(const QString& param, const QString& file)
+bool isSilentlyHidden(const QString& param, const QString& file, GridKind kind)
 {
     if (param == QLatin1String("1946"))
         return true;
+    if (kind == GridKind::Network)
+        return param == QLatin1String("1420");
     if (file == QLatin1String("M"))
         return param == QLatin1String("1552");
     return param == QLatin1String("1420");
 }
 
-PointSetup readPointSetup(db::Connection& c, int codePtm)
+PointSetup readPointSetup(db::Connection& c, int codePtm, GridKind kind)
 {
     PointSetup p;
+    p.kind = kind;
     p.codePtm = codePtm;
     {
         db::Query q(c, QStringLiteral("SELECT A.PMO_LIBELLE,A.PMO_LOC_GLOBALE,B.FILE FROM T_PT_MESURE A LEFT JOIN"
@@ -132,23 +145,28 @@ PointSetup readPointSetup(db::Connection& c, int codePtm)
     }
     p.fraction = GetFractionAnalyse(p.location);
     p.support = GetSupport(p.location);
+    const bool network = kind == GridKind::Network;
     const QString units = unitColumn(p.file);
-    // The flow parameter of the other files has no column; nor has 1946.
-    // The order column is one of two names, never data.
-    const QString hiddenFlow = units == QLatin1String("CODE_UNITE_TM") ? name("1552") : name("1420");
+    // The plant's flow parameter of the other files has no column; the
+    // collection system's flow is always 1552. 1946 never has one. The
+    // order column is one of three names, never data.
+    const QString hiddenFlow =
+        network || units != QLatin1String("CODE_UNITE_TM") ? name("1420") : name("1552");
+    const QString order = network ? name("FREQUENTR") : orderColumn(p.location);
+    const QString titleUnits = network ? name("CODE_UNITE_T") : units;
     db::Query q(c, QStringLiteral("SELECT A.CODE_PARAM,B.LIB_COURT FROM J_PMO_PARAM A,L_PARAM_AS B WHERE"
                                   " (A.CODE_PARAM = B.CODE) AND (A.CODE_PARAM <> :FLOW) AND"
                                   " (A.CODE_PARAM <> '1946') AND (A.CODE_PTM = :P) ORDER BY B.%1,B.LIB_COURT")
-                       .arg(orderColumn(p.location)));
+                       .arg(order));
     q.bind(name("FLOW"), hiddenFlow).bind(name("P"), codePtm);
     q.open();
     for (q.first(); !q.eof() && p.columns.size() < MonthModel::MaxColumns; q.next()) {
         GridColumn col;
         col.code = q[name("CODE_PARAM")].toString();
         col.shortLabel = q[name("LIB_COURT")].toString();
-        col.unitLabel = GetUnite(col.code, units, name("L"));
+        col.unitLabel = GetUnite(col.code, titleUnits, name("L"));
         col.defaults.codeU = GetUnite(col.code, units, name("C"));
-        col.defaults.insitu = GetInSitu(col.code);
+        col.defaults.insitu = network ? name("1") : GetInSitu(col.code);
         p.columns.append(col);
     }
     return p;
@@ -157,13 +175,18 @@ PointSetup readPointSetup(db::Connection& c, int codePtm)
 QList<HiddenRow> loadMonth(db::Connection& c, MonthModel& model, const PointSetup& point, const QString& finalite,
                            const PlantOrganisations& organisations, int year, int month)
 {
-    model.reset(year, month, PointDefaults::of(finalite, point.fraction, point.support, organisations));
+    const GridKind kind = point.kind;
+    model.reset(year, month,
+                kind == GridKind::Network ? PointDefaults::ofNetwork(point.fraction, point.support, organisations)
+                                          : PointDefaults::of(finalite, point.fraction, point.support, organisations));
     const QDate first(year, month, 1);
     const QDate last(year, month, first.daysInMonth());
+    const int columns = storedColumnCount(kind);
+    // Ordered by fraction, "23" last: the same row wins a cell every time.
     db::Query q(c, QStringLiteral("SELECT %1 FROM T_MESURES_STEP WHERE (CODE_PTM = :P) AND (FINALITE = :F) AND"
                                   " (DATE_MESURE BETWEEN :DATE_DEBUT AND :DATE_FIN)"
                                   " ORDER BY (F_ANALYSEE = '23'),F_ANALYSEE")
-                       .arg(storedColumns().join(QLatin1Char(','))));
+                       .arg(storedColumns().mid(0, columns).join(QLatin1Char(','))));
     q.bind(name("P"), point.codePtm)
         .bind(name("F"), finalite)
         .bind(name("DATE_DEBUT"), db::naiveDateTime(first))
@@ -175,12 +198,12 @@ QList<HiddenRow> loadMonth(db::Connection& c, MonthModel& model, const PointSetu
     QVariantList values;
     for (int row = 0; row < rows; ++row) {
         values.clear();
-        for (int i = 0; i < StoredColumnCount; ++i)
+        for (int i = 0; i < columns; ++i)
             values.append(q.value(row, i));
         const QString param = db::toText(values[ColCodeParam]);
         const int col = model.columnOf(param);
         if (col < 0) {
-            if (isSilentlyHidden(param, point.file))
+            if (isSilentlyHidden(param, point.file, kind))
                 continue;
             if (!shortLabels.contains(param))
                 shortLabels.insert(param, db::toText(c.scalar(QStringLiteral("SELECT LIB_COURT FROM L_PARAM_AS"
@@ -211,6 +234,10 @@ QList<HiddenRow> loadMonth(db::Connection& c, MonthModel& model, const PointSetu
 SaveSummary saveMonths(db::Connection& c, const QList<MonthToSave>& months)
 {
     SaveSummary summary;
+    if (months.isEmpty())
+        return summary;
+    const GridKind kind = months.first().model->kind();
+    const bool everyFraction = kind == GridKind::Network;
     QList<int> ptms;
     QStringList dates;
     QStringList finalites;
@@ -238,9 +265,9 @@ SaveSummary saveMonths(db::Connection& c, const QList<MonthToSave>& months)
             const _T_MESURES_STEP& r = m.model->record(day, col);
             const QString& param = m.model->column(col).code;
             // The row under the working fraction, and the one loaded under
-            // another fraction.
+            // another fraction; or every fraction of the day.
             key(m.codePtm, date, r, param, r.F_ANALYSEE);
-            if (r.OF_ANALYSEE != r.F_ANALYSEE)
+            if (!everyFraction && r.OF_ANALYSEE != r.F_ANALYSEE)
                 key(m.codePtm, date, r, param, r.OF_ANALYSEE);
             if (isStored(m.model->value(day, col), r))
                 rows.push_back({m.codePtm, date, &param, &r, m.model->value(day, col)});
@@ -271,16 +298,27 @@ SaveSummary saveMonths(db::Connection& c, const QList<MonthToSave>& months)
         p.insert(name("LAST"), db::naiveDateTime(*summary.last));
         // The points and the span of days bound the rows the keys are
         // looked for in (through the table's indexes).
-        c.exec(QStringLiteral(
-                   "DELETE FROM T_MESURES_STEP WHERE (CODE_PTM = ANY(CAST(:POINTS AS integer[]))) AND"
-                   " (DATE_MESURE BETWEEN :FIRST AND :LAST) AND"
-                   " (CODE_PTM,DATE_MESURE,FINALITE,CODE_PARAM,F_ANALYSEE) IN"
-                   " (SELECT * FROM UNNEST(CAST(:PTM AS integer[]),CAST(:DATES AS timestamp[]),"
-                   "CAST(:FIN AS varchar[]),CAST(:PAR AS varchar[]),CAST(:FRA AS varchar[])))"),
-               p);
+        if (everyFraction) {
+            p.remove(name("FRA"));
+            c.exec(QStringLiteral(
+                       "DELETE FROM T_MESURES_STEP WHERE (CODE_PTM = ANY(CAST(:POINTS AS integer[]))) AND"
+                       " (DATE_MESURE BETWEEN :FIRST AND :LAST) AND"
+                       " (CODE_PTM,DATE_MESURE,FINALITE,CODE_PARAM) IN"
+                       " (SELECT * FROM UNNEST(CAST(:PTM AS integer[]),CAST(:DATES AS timestamp[]),"
+                       "CAST(:FIN AS varchar[]),CAST(:PAR AS varchar[])))"),
+                   p);
+        } else {
+            c.exec(QStringLiteral(
+                       "DELETE FROM T_MESURES_STEP WHERE (CODE_PTM = ANY(CAST(:POINTS AS integer[]))) AND"
+                       " (DATE_MESURE BETWEEN :FIRST AND :LAST) AND"
+                       " (CODE_PTM,DATE_MESURE,FINALITE,CODE_PARAM,F_ANALYSEE) IN"
+                       " (SELECT * FROM UNNEST(CAST(:PTM AS integer[]),CAST(:DATES AS timestamp[]),"
+                       "CAST(:FIN AS varchar[]),CAST(:PAR AS varchar[]),CAST(:FRA AS varchar[])))"),
+                   p);
+        }
     }
     QStringList columns;
-    for (const QString& column : storedColumns())
+    for (const QString& column : storedColumns().mid(0, storedColumnCount(kind)))
         columns.append(column.toLower());
     QString rejection;
     {
@@ -301,7 +339,7 @@ SaveSummary saveMonths(db::Connection& c, const QList<MonthToSave>& months)
             }
         };
         for (const Row& row : rows) {
-            putStoredRow(row.codePtm, row.day, *row.param, *row.record, row.value, put);
+            putStoredRow(kind, row.codePtm, row.day, *row.param, *row.record, row.value, put);
             writer.endRow();
         }
         summary.rows = int(writer.finish());

@@ -46,6 +46,14 @@ QList<int> offeredYears(db::Connection& connection, const Work& work, const QStr
 QString plantName(db::Connection& connection, const QString& step);
 PlantOrganisations plantOrganisations(db::Connection& connection, const QString& step);
 
+// The plant's collection system (T_STEP.SY_SANDRE and SY_LIBELLE), empty
+// when it has none.
+struct CollectionSystem {
+    QString code;
+    QString libelle;
+};
+CollectionSystem collectionSystemOf(db::Connection& connection, const QString& step);
+
 // The L_PARAM_AS column that orders the parameters of a point at a location:
 // "FREQUENTB" at "2B" and "2Q", "FREQUENT" elsewhere.
 QString orderColumn(const QString& location);
@@ -55,11 +63,13 @@ QString unitColumn(const QString& file);
 // elsewhere.
 QString flowParameter(const QString& file);
 // A stored row of a parameter the point shows no column for that is not
-// worth a warning: 1946 always, 1552 at file "M", 1420 at the other files.
-bool isSilentlyHidden(const QString& param, const QString& file);
+// worth a warning: 1946 always; in the plant's grid 1552 at file "M" and
+// 1420 at the other files, in the collection system's 1420.
+bool isSilentlyHidden(const QString& param, const QString& file, GridKind kind = GridKind::Plant);
 
 // A point as the grid shows it.
 struct PointSetup {
+    GridKind kind = GridKind::Plant;
     int codePtm = 0;
     QString libelle;  // PMO_LIBELLE
     QString location; // PMO_LOC_GLOBALE
@@ -70,8 +80,11 @@ struct PointSetup {
 };
 
 // Reads a point's location and its parameter columns with their labels,
-// units and defaults (GetUnite, GetInSitu).
-PointSetup readPointSetup(db::Connection& connection, int codePtm);
+// units and defaults (GetUnite, GetInSitu). The plant's grid orders them by
+// FREQUENT (FREQUENTB at the sludge locations) and titles them with the
+// units of the point's family; the collection system's orders them by
+// FREQUENTR, titles them with the water units and analyses them in situ.
+PointSetup readPointSetup(db::Connection& connection, int codePtm, GridKind kind = GridKind::Plant);
 
 // A stored row that has no column: the warning it raises (empty when it is
 // silently left out).
@@ -101,10 +114,12 @@ struct SaveSummary {
     std::optional<QDate> last;
 };
 
-// Saves the changed cells of the months in one transaction (a savepoint
-// when one is open). On success each model takes its cells as loaded; on
-// failure nothing is written, the models are unchanged and a db::DbError
-// is raised.
+// Saves the changed cells of the months (of one grid) in one transaction
+// (a savepoint when one is open). A changed cell of the plant's grid
+// replaces its rows of the working and the loaded fraction; one of the
+// collection system's replaces the rows of every fraction of its day and
+// parameter. On success each model takes its cells as loaded; on failure
+// nothing is written, the models are unchanged and a db::DbError is raised.
 SaveSummary saveMonths(db::Connection& connection, const QList<MonthToSave>& months);
 
 } // namespace quendal::entry

@@ -28,9 +28,15 @@ void writePastedField(MonthModel& m, int day, int col, const QString& field, Pas
     if (!m.isCell(day, col))
         return;
     const bool writable = mode == PasteMode::Replace || m.isEmpty(day, col);
+    const std::optional<double> number = readDecimal(field.trimmed());
+    // In the collection system's grid a number pasted over a filled cell in
+    // complete mode keeps the cell's value but gives it its defaults.
+    if (number && !writable && m.kind() == GridKind::Network) {
+        m.restoreDefaults(day, col);
+        return;
+    }
     if (!writable)
         return;
-    const std::optional<double> number = readDecimal(field.trimmed());
     if (number) {
         m.setValue(day, col, number);
         m.restoreDefaults(day, col);

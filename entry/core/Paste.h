@@ -38,7 +38,8 @@ QStringList pasteLines(const QString& text);
 // in complete mode) becomes the value and the cell's record its defaults,
 // the loaded fraction kept; a field that is not a number empties the cell
 // (its record unchanged), except a filled cell in complete mode, left
-// alone.
+// alone by the plant's grid; the collection system's gives such a cell its
+// defaults when the field is a number.
 void writePastedField(MonthModel& model, int day, int col, const QString& field, PasteMode mode);
 
 // A block of lines from cell (`day`, `col`): line k fills day `day` + k,

@@ -358,7 +358,10 @@ void TFicheDetailsSaisieAS::build()
     USEHMESURE->setVisible(!f.rsde);
     USEDHRECHANT->setVisible(!f.rsde);
     USEDHANALYSE->setVisible(!f.rsde);
-    setFixedSize(f.rsde ? QSize(794, 640) : QSize(794, 440));
+    if (f.input().kind == entry::GridKind::Network)
+        setFixedSize(784, 411);
+    else
+        setFixedSize(f.rsde ? QSize(794, 640) : QSize(794, 440));
 }
 
 void TFicheDetailsSaisieAS::sync()

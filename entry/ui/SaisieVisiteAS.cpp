@@ -67,6 +67,19 @@ TFicheSaisieVisiteAS::TFicheSaisieVisiteAS(QWidget* aOwner, const QString& aStep
     WaitCursor wait;
     m_session = std::make_unique<entry::EntrySession>(dataConnection(), aStep, _Annee, DFinalite,
                                                       entry::EntrySession::recalcSetting(), std::move(computations));
+    setUp();
+}
+
+TFicheSaisieVisiteAS::TFicheSaisieVisiteAS(QWidget* aOwner, std::unique_ptr<entry::EntrySession> session)
+    : QDialog(aOwner)
+    , m_session(std::move(session))
+{
+    WaitCursor wait;
+    setUp();
+}
+
+void TFicheSaisieVisiteAS::setUp()
+{
     setWindowTitle(m_session->caption());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -161,7 +174,7 @@ void TFicheSaisieVisiteAS::connectHandlers()
             guardedSlot(this, &TFicheSaisieVisiteAS::MenuCollageExcelPopup));
     connect(MenuExcelMensuel, &QAction::triggered, this, guardedSlot(this, &TFicheSaisieVisiteAS::PasteFromExcel));
     connect(MenuExcelDebit, &QAction::triggered, this, guardedSlot(this, [this] {
-                PasteParam(entry::flowParameter(m_session->point().file));
+                PasteParam(m_session->flowParameter());
             }));
     connect(MenuExcelPluvio, &QAction::triggered, this,
             guardedSlot(this, [this] { PasteParam(QStringLiteral("1553")); }));
@@ -252,8 +265,8 @@ void TFicheSaisieVisiteAS::BoutonExcelClick()
 void TFicheSaisieVisiteAS::MenuCollageExcelPopup()
 {
     MenuExcelMensuel->setEnabled(true);
-    MenuExcelDebit->setEnabled(m_session->hasFlowColumn());
-    MenuExcelPluvio->setEnabled(m_session->hasRainfallColumn());
+    MenuExcelDebit->setEnabled(m_session->flowSeriesOffered());
+    MenuExcelPluvio->setEnabled(m_session->rainfallSeriesOffered());
 }
 
 void TFicheSaisieVisiteAS::BoutonAideExcelClick()
@@ -294,13 +307,20 @@ void TFicheSaisieVisiteAS::ValeurASOnDblClick(const QModelIndex& index)
     std::unique_ptr<TFicheDetailsSaisieAS> dialog;
     {
         WaitCursor wait;
-        dialog = std::make_unique<TFicheDetailsSaisieAS>(
-            this, entry::MetadataInput::ofCell(m.dateOf(day), m.column(col).code, m_session->point().codePtm,
-                                               m.record(day, col), m.value(day, col)));
+        entry::MetadataInput input = entry::MetadataInput::ofCell(
+            m.dateOf(day), m.column(col).code, m_session->point().codePtm, m.record(day, col), m.value(day, col));
+        input.kind = m_session->kind();
+        input.plant = m_session->step();
+        dialog = metadataDialog(input);
     }
     if (dialog->exec() != QDialog::Accepted)
         return;
     m_session->applyMetadata(day, col, dialog->form().result());
+}
+
+std::unique_ptr<TFicheDetailsSaisieAS> TFicheSaisieVisiteAS::metadataDialog(const entry::MetadataInput& input)
+{
+    return std::make_unique<TFicheDetailsSaisieAS>(this, input);
 }
 
 void TFicheSaisieVisiteAS::done(int result)

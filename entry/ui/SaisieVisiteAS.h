@@ -7,6 +7,7 @@
 // entry session (entry/core/EntrySession.h); the window shows it.
 
 #include "entry/core/EntrySession.h"
+#include "entry/core/MetadataForm.h"
 
 #include <QDialog>
 
@@ -24,6 +25,7 @@ namespace quendal {
 
 class MonthGridView;
 class MonthTableModel;
+class TFicheDetailsSaisieAS;
 
 class TFicheSaisieVisiteAS : public QDialog {
     Q_OBJECT
@@ -67,7 +69,14 @@ public:
     // the window.
     void done(int result) override;
 
+protected:
+    // The window over a session (the collection system's grid).
+    TFicheSaisieVisiteAS(QWidget* aOwner, std::unique_ptr<entry::EntrySession> session);
+    // The metadata dialog of a cell.
+    virtual std::unique_ptr<TFicheDetailsSaisieAS> metadataDialog(const entry::MetadataInput& input);
+
 private:
+    void setUp();
     void build();
     void connectHandlers();
     // The current cell's edit is written and its exit rules run, as when
