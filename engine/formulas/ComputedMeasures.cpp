@@ -99,15 +99,20 @@ QString timestampText(const QDateTime& dt)
     return QString::fromLatin1(db::formatDateTime(dt));
 }
 
+void clearSampling(ComputedRow& row)
+{
+    for (int i = 0; i < kMetaCount; ++i)
+        if (isSampling(Meta(i)))
+            row.meta[size_t(i)].reset();
+}
+
 void finishSampling(ComputedRow& row, const QString& location)
 {
     if (row.finalite == QLatin1String("11")) {
         if (!row[Meta::DHPRLVT])
             row[Meta::DHPRLVT] = timestampText(row.day);
     } else {
-        for (int i = 0; i < kMetaCount; ++i)
-            if (isSampling(Meta(i)))
-                row.meta[size_t(i)].reset();
+        clearSampling(row);
     }
     if (location == QLatin1String("A7"))
         row[Meta::SUPPORT] = QStringLiteral("3");

@@ -53,6 +53,9 @@ Text copiedText(Meta field, const Text& stored);
 // Copies the metadata of a source row into a computed row (the copy rules).
 void copyMetadata(const MetaFields& source, ComputedRow& row);
 
+// Empties the eight sampling columns of a row.
+void clearSampling(ComputedRow& row);
+
 // Completes a row's metadata for its finality: the eight sampling columns
 // are written for finality "11" only, where a missing sampling date is the
 // day at 00:00; at an "A7" point the support is "3".

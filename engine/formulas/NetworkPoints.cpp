@@ -19,29 +19,12 @@ namespace {
 const QString kRain = QStringLiteral("1553");
 const QString kSelfMonitoring = QStringLiteral("1");
 
-bool isSampling(Meta field)
-{
-    switch (field) {
-    case Meta::DHPRLVT:
-    case Meta::DUREEPRLVT:
-    case Meta::PRELEVEUR:
-    case Meta::CONFORMPRLVT:
-    case Meta::ACCREPRLVT:
-    case Meta::DHRECHANT:
-    case Meta::AGREANA:
-    case Meta::INCERTANA: return true;
-    default: return false;
-    }
-}
-
 // The metadata of a source row as a collection-system row copies them: no
 // sampling columns.
 void copyAnalysis(const MetaFields& source, ComputedRow& row)
 {
     copyMetadata(source, row);
-    for (int i = 0; i < kMetaCount; ++i)
-        if (isSampling(Meta(i)))
-            row.meta[size_t(i)].reset();
+    clearSampling(row);
 }
 
 // InsertValues of a collection system's regulatory point: the row copies the
@@ -312,15 +295,10 @@ void PtPhysique_To_PtLogique_ReglementaireRes(db::Connection& connection, const 
 {
     {
         NetworkPolicy policy;
-        RunArguments arguments;
-        arguments.works = _Step;
-        arguments.finalite = _Finalite;
-        arguments.ptmRL = _PtmRL;
-        arguments.ptmPhy = _PtmPhy;
-        arguments.debut = _DateDebut;
-        arguments.fin = _DateFin;
-        arguments.verbose = Verbose;
-        FormulaRun(connection, policy, std::move(arguments)).run();
+        FormulaRun(connection, policy,
+                   {.works = _Step, .finalite = _Finalite, .ptmRL = _PtmRL, .ptmPhy = _PtmPhy, .debut = _DateDebut,
+                    .fin = _DateFin, .verbose = Verbose})
+            .run();
     }
     if (!DoUpdateMR)
         return;

@@ -168,15 +168,10 @@ void PtPhysique_To_PtLogique_Reglementaire(db::Connection& connection, const res
                                            const std::optional<QDateTime>& _DateFin, bool Verbose)
 {
     PlantPolicy policy;
-    RunArguments arguments;
-    arguments.works = _Step;
-    arguments.finalite = _Finalite;
-    arguments.ptmRL = _PtmRL;
-    arguments.ptmPhy = _PtmPhy;
-    arguments.debut = _DateDebut;
-    arguments.fin = _DateFin;
-    arguments.verbose = Verbose;
-    FormulaRun(connection, policy, std::move(arguments)).run();
+    FormulaRun(connection, policy,
+               {.works = _Step, .finalite = _Finalite, .ptmRL = _PtmRL, .ptmPhy = _PtmPhy, .debut = _DateDebut,
+                .fin = _DateFin, .verbose = Verbose})
+        .run();
 }
 
 void PtPhysique_To_PtLogique_Reglementaire(const results::CodeList& _Step, const QString& _Finalite, int _PtmRL,

@@ -16,7 +16,6 @@
 
 #include <array>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <set>
 #include <vector>
@@ -51,11 +50,6 @@ const QStringList kColumns{
     QStringLiteral("qte_ms_c1"),   QStringLiteral("qte_ms_c2"),        QStringLiteral("qte_ms_mh"),
     QStringLiteral("qte_ms_sh"),   QStringLiteral("qte_ms_utsp"),      QStringLiteral("qte_ms_vi"),
     QStringLiteral("qte_ms_ef")};
-
-double nullable(const db::Field& f)
-{
-    return f.isNull() ? std::numeric_limits<double>::quiet_NaN() : f.toDouble();
-}
 
 using YearKey = std::pair<QString, int>;   // parameter, year
 
@@ -199,18 +193,18 @@ struct PlantInputs {
             AnnualDay d;
             d.date = q.field(cDate).toDateTime().date();
             d.finalite = q.field(cFinalite).toString();
-            d.concentration = nullable(q.field(cConcentration));
-            d.fluxSortie = nullable(q.field(cFlux));
-            d.debitSortie = nullable(q.field(cDebit));
-            d.fluxEntree = nullable(q.field(cFluxE));
-            d.rendement = nullable(q.field(cRendement));
+            d.concentration = nullableNumber(q.field(cConcentration));
+            d.fluxSortie = nullableNumber(q.field(cFlux));
+            d.debitSortie = nullableNumber(q.field(cDebit));
+            d.fluxEntree = nullableNumber(q.field(cFluxE));
+            d.rendement = nullableNumber(q.field(cRendement));
             d.conditionNormale = q.field(cCn).toString();
             d.conform = q.field(cConform).toString();
             d.conditionNormaleEu = q.field(cCnEu).toString();
             d.conformEu = q.field(cConformEu).toString();
-            d.debitSortieEu = nullable(q.field(cDebitEu));
-            d.fluxSortieEu = nullable(q.field(cFluxEu));
-            d.fluxEntreeEu = nullable(q.field(cFluxEEu));
+            d.debitSortieEu = nullableNumber(q.field(cDebitEu));
+            d.fluxSortieEu = nullableNumber(q.field(cFluxEu));
+            d.fluxEntreeEu = nullableNumber(q.field(cFluxEEu));
             current->push_back(std::move(d));
         }
     }
@@ -349,47 +343,15 @@ void CalculResultA(db::Connection& connection, const CodeList& plants, const Cod
     const int lastYear = fin.date().year();
 
     // The whole years of the period.
-    db::Params p{{QStringLiteral("FIRST"), db::naiveDateTime(QDate(firstYear, 1, 1))},
-                 {QStringLiteral("END"), db::naiveDateTime(QDate(lastYear + 1, 1, 1))},
-                 {QStringLiteral("A1"), firstYear},
-                 {QStringLiteral("A2"), lastYear}};
-    QString paramFilter;
-    if (!params.isEmpty()) {
-        paramFilter = QStringLiteral(" AND (CODE_PARAM = ANY(:PARAMS))");
-        p.insert(QStringLiteral("PARAMS"), codesParam(params));
-    }
-    QString plantFilter;
-    if (!plants.isEmpty()) {
-        plantFilter = QStringLiteral(" AND (CODE_OUVR = ANY(:STEPS))");
-        p.insert(QStringLiteral("STEPS"), codesParam(plants));
-    }
+    const RunScope scope = runScope(wholeYears(firstYear, lastYear), plants, params);
 
     // The plants with daily results in those years (and their number of
     // pairs), and the plants with annual rows to delete.
     std::set<QString> found;
-    int pairs = 0;
-    {
-        db::Query q(connection, QStringLiteral("SELECT CODE_OUVR,COUNT(DISTINCT CODE_PARAM) AS N FROM T_RESULT_J "
-                                               "WHERE (DATE_MESURE >= :FIRST) AND (DATE_MESURE < :END) "
-                                               "AND (TYPE_OUVRAGE = 'STEP') AND (TYPE_OUVRAGE_LOC = '3')")
-                                    + paramFilter + plantFilter + QStringLiteral(" GROUP BY CODE_OUVR"));
-        q.bind(p);
-        q.open();
-        for (q.first(); !q.eof(); q.next()) {
-            found.insert(q["CODE_OUVR"].toString());
-            pairs += q["N"].toInt();
-        }
-    }
+    const int pairs = plantsWithDailyResults(connection, scope, found);
     const QString yearsCondition = QStringLiteral("(ANNEE BETWEEN :A1 AND :A2) AND (TYPE_OUVRAGE_LOC = '3') "
                                                   "AND (TYPE_OUVRAGE = 'STEP')");
-    {
-        db::Query q(connection, QStringLiteral("SELECT DISTINCT CODE_OUVR FROM T_RESULT_A WHERE ") + yearsCondition
-                                    + paramFilter + plantFilter);
-        q.bind(p);
-        q.open();
-        for (q.first(); !q.eof(); q.next())
-            found.insert(q["CODE_OUVR"].toString());
-    }
+    plantsWithRows(connection, scope, QStringLiteral("T_RESULT_A"), yearsCondition, found);
 
     RunSettings settings;
     settings.read(connection);
@@ -397,17 +359,11 @@ void CalculResultA(db::Connection& connection, const CodeList& plants, const Cod
     StepProgress progress(QStringLiteral(" "), pairs, QStringLiteral("Calcul : Résultats annuels"));
     for (const QString& plant : plantsToRebuild(found, plants)) {
         PlantInputs inputs;
-        inputs.read(connection, settings, plant, p, paramFilter, firstYear, lastYear);
+        inputs.read(connection, settings, plant, scope.params, scope.paramFilter, firstYear, lastYear);
         const std::vector<AnnualRow> rows = computePlant(settings, inputs, plant, coefficients, progress);
         rebuildPlant(
             connection, log, QStringLiteral("T_RESULT_A"), plant,
-            [&] {
-                db::Params d = p;
-                d.insert(QStringLiteral("S_ID"), plant);
-                connection.exec(QStringLiteral("DELETE FROM T_RESULT_A WHERE (CODE_OUVR = :S_ID) AND ") + yearsCondition
-                                    + paramFilter,
-                                d);
-            },
+            [&] { deletePlantRows(connection, scope, QStringLiteral("T_RESULT_A"), yearsCondition, plant); },
             [&] { writeRows(connection, log, rows); });
     }
     progress.end();

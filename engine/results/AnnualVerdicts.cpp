@@ -16,11 +16,6 @@ const QString kOui = QStringLiteral("O");
 const QString kNon = QStringLiteral("N");
 const QString kSans = QStringLiteral("S");
 
-bool present(double v)
-{
-    return !std::isnan(v);
-}
-
 bool selfMonitoring(const AnnualDay& d)
 {
     return d.finalite == QLatin1String("1");
@@ -30,25 +25,6 @@ bool taken(const AnnualDay& d, Finalites finalites)
 {
     return finalites == Finalites::All || selfMonitoring(d);
 }
-
-// Count, sum, minimum and maximum of the present values, as SQL aggregates
-// give them (an aggregate of no value reads as 0).
-struct Aggregate {
-    int count = 0;
-    double sum = 0;
-    double min = 0;
-    double max = 0;
-
-    void add(double v)
-    {
-        if (!present(v))
-            return;
-        min = count == 0 ? v : std::min(min, v);
-        max = count == 0 ? v : std::max(max, v);
-        sum += v;
-        ++count;
-    }
-};
 
 } // namespace
 

@@ -13,40 +13,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <set>
 #include <vector>
 
 namespace quendal::results {
-
-namespace {
-
-bool present(double v)
-{
-    return !std::isnan(v);
-}
-
-// Count, sum, minimum and maximum of the present values, as SQL aggregates
-// give them (a sum, minimum or maximum of no value reads as 0).
-struct Aggregate {
-    int count = 0;
-    double sum = 0;
-    double min = 0;
-    double max = 0;
-
-    void add(double v)
-    {
-        if (!present(v))
-            return;
-        min = count == 0 ? v : std::min(min, v);
-        max = count == 0 ? v : std::max(max, v);
-        sum += v;
-        ++count;
-    }
-};
-
-} // namespace
 
 MonthFigures monthFigures(std::span<const DailyResult> days, double coef, const LocalThresholds& thresholds)
 {
@@ -156,11 +127,6 @@ struct MonthRow {
     MonthFigures figures;
 };
 
-double nullable(const db::Field& f)
-{
-    return f.isNull() ? std::numeric_limits<double>::quiet_NaN() : f.toDouble();
-}
-
 std::vector<MonthRow> computePlant(db::Connection& c, const QString& plant, const db::Params& params,
                                    const QString& paramFilter, const MonthRange& range, FluxCoefficients& units,
                                    StepProgress& progress)
@@ -217,15 +183,15 @@ std::vector<MonthRow> computePlant(db::Connection& c, const QString& plant, cons
         }
         DailyResult r;
         r.finalite = q.field(cFinalite).toString();
-        r.concentration = nullable(q.field(cConcentration));
-        r.rendement = nullable(q.field(cRendement));
-        r.fluxSortie = nullable(q.field(cFlux));
-        r.debitSortie = nullable(q.field(cDebit));
-        r.fluxEntree = nullable(q.field(cFluxE));
-        r.debitSortieS = nullable(q.field(cDebitS));
-        r.fluxSortieS = nullable(q.field(cFluxS));
-        r.fa3 = nullable(q.field(cFa3));
-        r.rendementS = nullable(q.field(cRendementS));
+        r.concentration = nullableNumber(q.field(cConcentration));
+        r.rendement = nullableNumber(q.field(cRendement));
+        r.fluxSortie = nullableNumber(q.field(cFlux));
+        r.debitSortie = nullableNumber(q.field(cDebit));
+        r.fluxEntree = nullableNumber(q.field(cFluxE));
+        r.debitSortieS = nullableNumber(q.field(cDebitS));
+        r.fluxSortieS = nullableNumber(q.field(cFluxS));
+        r.fa3 = nullableNumber(q.field(cFa3));
+        r.rendementS = nullableNumber(q.field(cRendementS));
         days.push_back(std::move(r));
     }
     closeMonth();
@@ -259,62 +225,29 @@ void CalculResultM(db::Connection& connection, const CodeList& plants, const Cod
     CalcLogSection log(CalcSection::ResultatsMensuels);
     const MonthRange range = monthRange(debut, fin);
 
-    db::Params p{{QStringLiteral("FIRST"), range.first},
-                 {QStringLiteral("END"), range.end},
-                 {QStringLiteral("K1"), range.firstKey},
-                 {QStringLiteral("K2"), range.lastKey}};
-    QString paramFilter;
-    if (!params.isEmpty()) {
-        paramFilter = QStringLiteral(" AND (CODE_PARAM = ANY(:PARAMS))");
-        p.insert(QStringLiteral("PARAMS"), codesParam(params));
-    }
-    QString plantFilter;
-    if (!plants.isEmpty()) {
-        plantFilter = QStringLiteral(" AND (CODE_OUVR = ANY(:STEPS))");
-        p.insert(QStringLiteral("STEPS"), codesParam(plants));
-    }
+    const RunScope scope = runScope({{QStringLiteral("FIRST"), range.first},
+                                     {QStringLiteral("END"), range.end},
+                                     {QStringLiteral("K1"), range.firstKey},
+                                     {QStringLiteral("K2"), range.lastKey}},
+                                    plants, params);
 
     // The plant and parameter pairs with daily results in the months (every
     // day of those months, also outside the period, so that each month
     // deleted is rebuilt whole), and the plants with old monthly rows.
     std::set<QString> found;
-    int pairs = 0;
-    {
-        db::Query q(connection, QStringLiteral("SELECT CODE_OUVR,COUNT(DISTINCT CODE_PARAM) AS N FROM T_RESULT_J "
-                                               "WHERE (DATE_MESURE >= :FIRST) AND (DATE_MESURE < :END) "
-                                               "AND (TYPE_OUVRAGE = 'STEP') AND (TYPE_OUVRAGE_LOC = '3')")
-                                    + paramFilter + plantFilter + QStringLiteral(" GROUP BY CODE_OUVR"));
-        q.bind(p);
-        q.open();
-        for (q.first(); !q.eof(); q.next()) {
-            found.insert(q["CODE_OUVR"].toString());
-            pairs += q["N"].toInt();
-        }
-    }
+    const int pairs = plantsWithDailyResults(connection, scope, found);
     const QString monthsCondition = QStringLiteral("((ANNEE * 100 + MOIS) BETWEEN :K1 AND :K2) "
                                                    "AND (TYPE_OUVRAGE = 'STEP') AND (TYPE_OUVRAGE_LOC = '3')");
-    {
-        db::Query q(connection, QStringLiteral("SELECT DISTINCT CODE_OUVR FROM T_RESULT_M WHERE ") + monthsCondition
-                                    + paramFilter + plantFilter);
-        q.bind(p);
-        q.open();
-        for (q.first(); !q.eof(); q.next())
-            found.insert(q["CODE_OUVR"].toString());
-    }
+    plantsWithRows(connection, scope, QStringLiteral("T_RESULT_M"), monthsCondition, found);
 
     StepProgress progress(QStringLiteral(" "), pairs, QStringLiteral("Calcul : Résultats mensuels"));
     FluxCoefficients units(connection);
     for (const QString& plant : plantsToRebuild(found, plants)) {
-        const std::vector<MonthRow> rows = computePlant(connection, plant, p, paramFilter, range, units, progress);
+        const std::vector<MonthRow> rows =
+            computePlant(connection, plant, scope.params, scope.paramFilter, range, units, progress);
         rebuildPlant(
             connection, log, QStringLiteral("T_RESULT_M"), plant,
-            [&] {
-                db::Params d = p;
-                d.insert(QStringLiteral("S_ID"), plant);
-                connection.exec(QStringLiteral("DELETE FROM T_RESULT_M WHERE (CODE_OUVR = :S_ID) AND ")
-                                    + monthsCondition + paramFilter,
-                                d);
-            },
+            [&] { deletePlantRows(connection, scope, QStringLiteral("T_RESULT_M"), monthsCondition, plant); },
             [&] { writeRows(connection, log, plant, rows); });
     }
     progress.end();

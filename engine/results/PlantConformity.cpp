@@ -69,12 +69,9 @@ class PlantRun {
 public:
     PlantRun(db::Connection& c, const QString& plant, int firstYear, int lastYear)
         : m_c(c)
-        , m_params{{QStringLiteral("S_ID"), plant},
-                   {QStringLiteral("A1"), firstYear},
-                   {QStringLiteral("A2"), lastYear},
-                   {QStringLiteral("FIRST"), db::naiveDateTime(QDate(firstYear, 1, 1))},
-                   {QStringLiteral("END"), db::naiveDateTime(QDate(lastYear + 1, 1, 1))}}
+        , m_params(wholeYears(firstYear, lastYear))
     {
+        m_params.insert(QStringLiteral("S_ID"), plant);
     }
 
     std::vector<Row> compute(const std::set<int>& years)
@@ -204,15 +201,8 @@ void CalculConformA(db::Connection& connection, const CodeList& plants, const QD
     CalcLogSection log(CalcSection::ConformiteStation);
     const int firstYear = debut.date().year();
     const int lastYear = fin.date().year();
-    db::Params p{{QStringLiteral("FIRST"), db::naiveDateTime(QDate(firstYear, 1, 1))},
-                 {QStringLiteral("END"), db::naiveDateTime(QDate(lastYear + 1, 1, 1))},
-                 {QStringLiteral("A1"), firstYear},
-                 {QStringLiteral("A2"), lastYear}};
-    QString plantFilter;
-    if (!plants.isEmpty()) {
-        plantFilter = QStringLiteral(" AND (CODE_OUVR = ANY(:STEPS))");
-        p.insert(QStringLiteral("STEPS"), codesParam(plants));
-    }
+    const RunScope scope = runScope(wholeYears(firstYear, lastYear), plants, {});
+    const db::Params& p = scope.params;
 
     // The plants with daily results in the whole years, and the span of
     // years of those results, all plants together.
@@ -253,7 +243,7 @@ void CalculConformA(db::Connection& connection, const CodeList& plants, const QD
     {
         db::Query q(connection, QStringLiteral("SELECT CODE_OUVR,ANNEE FROM T_CONFORM_A WHERE (ANNEE BETWEEN :A1 AND :A2) "
                                                "AND (TYPE_OUVRAGE_LOC = '3') AND (TYPE_OUVRAGE = 'STEP')")
-                                    + plantFilter);
+                                    + scope.plantFilter);
         q.bind(p);
         q.open();
         for (q.first(); !q.eof(); q.next()) {

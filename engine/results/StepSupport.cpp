@@ -13,6 +13,7 @@
 #include <QDate>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace quendal::results {
@@ -66,6 +67,70 @@ QStringList plantsToRebuild(const std::set<QString>& found, const CodeList& sele
         if (selection.isEmpty() || selection.contains(plant))
             plants.append(plant);
     return plants;
+}
+
+RunScope runScope(db::Params period, const CodeList& plants, const CodeList& params)
+{
+    RunScope scope{std::move(period), {}, {}};
+    if (!params.isEmpty()) {
+        scope.paramFilter = QStringLiteral(" AND (CODE_PARAM = ANY(:PARAMS))");
+        scope.params.insert(QStringLiteral("PARAMS"), codesParam(params));
+    }
+    if (!plants.isEmpty()) {
+        scope.plantFilter = QStringLiteral(" AND (CODE_OUVR = ANY(:STEPS))");
+        scope.params.insert(QStringLiteral("STEPS"), codesParam(plants));
+    }
+    return scope;
+}
+
+db::Params wholeYears(int firstYear, int lastYear)
+{
+    return {{QStringLiteral("FIRST"), db::naiveDateTime(QDate(firstYear, 1, 1))},
+            {QStringLiteral("END"), db::naiveDateTime(QDate(lastYear + 1, 1, 1))},
+            {QStringLiteral("A1"), firstYear},
+            {QStringLiteral("A2"), lastYear}};
+}
+
+int plantsWithDailyResults(db::Connection& connection, const RunScope& scope, std::set<QString>& found)
+{
+    int pairs = 0;
+    db::Query q(connection, QStringLiteral("SELECT CODE_OUVR,COUNT(DISTINCT CODE_PARAM) AS N FROM T_RESULT_J "
+                                           "WHERE (DATE_MESURE >= :FIRST) AND (DATE_MESURE < :END) "
+                                           "AND (TYPE_OUVRAGE = 'STEP') AND (TYPE_OUVRAGE_LOC = '3')")
+                                + scope.paramFilter + scope.plantFilter + QStringLiteral(" GROUP BY CODE_OUVR"));
+    q.bind(scope.params);
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        found.insert(q["CODE_OUVR"].toString());
+        pairs += q["N"].toInt();
+    }
+    return pairs;
+}
+
+void plantsWithRows(db::Connection& connection, const RunScope& scope, const QString& table,
+                    const QString& condition, std::set<QString>& found)
+{
+    db::Query q(connection, QStringLiteral("SELECT DISTINCT CODE_OUVR FROM ") + table + QStringLiteral(" WHERE ")
+                                + condition + scope.paramFilter + scope.plantFilter);
+    q.bind(scope.params);
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        found.insert(q["CODE_OUVR"].toString());
+}
+
+void deletePlantRows(db::Connection& connection, const RunScope& scope, const QString& table,
+                     const QString& condition, const QString& plant)
+{
+    db::Params d = scope.params;
+    d.insert(QStringLiteral("S_ID"), plant);
+    connection.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE (CODE_OUVR = :S_ID) AND ")
+                        + condition + scope.paramFilter,
+                    d);
+}
+
+double nullableNumber(const db::Field& field)
+{
+    return field.isNull() ? std::numeric_limits<double>::quiet_NaN() : field.toDouble();
 }
 
 bool rebuildPlant(db::Connection& connection, CalcLogSection& log, const QString& table, const QString& plant,

@@ -1,10 +1,14 @@
 #pragma once
 
 // What the steps of the results computation share: the progress display, the
+// run's selection of plants and parameters with the plants it finds, the
 // rebuilding of one plant's rows in one transaction with rejected rows
-// logged, the reading of daily flows, a few rules on dates and numbers.
+// logged, the reading of daily flows, SQL-like aggregates, a few rules on
+// dates and numbers.
 
 #include "engine/results/CodeList.h"
+
+#include "platform/db/Connection.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -12,6 +16,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,7 +25,7 @@
 #include <vector>
 
 namespace quendal::db {
-class Connection;
+class Field;
 struct RejectedRow;
 } // namespace quendal::db
 
@@ -58,6 +64,58 @@ inline QVariant codesParam(const CodeList& codes)
 {
     return QVariant(codes);
 }
+
+// The bound values and filters of a run over the plant results (the plants'
+// own rows, TYPE_OUVRAGE 'STEP' and TYPE_OUVRAGE_LOC '3'): the period's values
+// and, when there is a selection, the plants as :STEPS and the parameters as
+// :PARAMS.
+struct RunScope {
+    db::Params params;
+    QString paramFilter;   // " AND (CODE_PARAM = ANY(:PARAMS))", empty for every parameter
+    QString plantFilter;   // " AND (CODE_OUVR = ANY(:STEPS))", empty for every plant
+};
+RunScope runScope(db::Params period, const CodeList& plants, const CodeList& params);
+
+// The whole years from `firstYear` to `lastYear`: :FIRST (1 January of the
+// first year), :END (1 January after the last, excluded), :A1 and :A2.
+db::Params wholeYears(int firstYear, int lastYear);
+
+// Adds to `found` the plants with daily results (T_RESULT_J) from :FIRST to
+// before :END within the scope, and returns their number of plant and
+// parameter pairs.
+int plantsWithDailyResults(db::Connection& connection, const RunScope& scope, std::set<QString>& found);
+
+// Adds to `found` the plants with rows of `table` under `condition` within
+// the scope.
+void plantsWithRows(db::Connection& connection, const RunScope& scope, const QString& table,
+                    const QString& condition, std::set<QString>& found);
+
+// Deletes the rows of `plant` in `table` under `condition` within the scope's
+// parameters.
+void deletePlantRows(db::Connection& connection, const RunScope& scope, const QString& table,
+                     const QString& condition, const QString& plant);
+
+// Count, sum, minimum and maximum of the present values (NaN is NULL), as SQL
+// aggregates give them (a sum, minimum or maximum of no value reads as 0).
+struct Aggregate {
+    int count = 0;
+    double sum = 0;
+    double min = 0;
+    double max = 0;
+
+    void add(double v)
+    {
+        if (std::isnan(v))
+            return;
+        min = count == 0 ? v : std::min(min, v);
+        max = count == 0 ? v : std::max(max, v);
+        sum += v;
+        ++count;
+    }
+};
+
+// A number read from a row, NULL as NaN.
+double nullableNumber(const db::Field& field);
 
 // The condition on the finality of the rows of `column` ("A.FINALITE"): the
 // one given, bound as :FINALITE, or the four of the computations ("1", "2",

@@ -141,16 +141,30 @@ WeeklyMean weeklyMean(std::span<const DayValue> days, int Annee, int Delta, std:
     return r;
 }
 
-WeeklyMean Moyenne_Hebdo_Flux(db::Connection& connection, int Annee, int Delta, const QString& Step)
+namespace {
+
+// The weekly means of the plant's days that `daysSql` reads (DATE_MESURE and
+// VALEUR, from :FIRST to before :END, of the plant :S_ID) over the `Delta`
+// years up to `Annee`, against the yearly capacities of the settings'
+// column `capacityColumn`.
+WeeklyMean weeklyMeanOf(db::Connection& connection, const QString& Step, int Annee, int Delta,
+                        const QString& capacityColumn, const QString& daysSql)
 {
     checkDelta(Delta);
     const int firstYear = Annee - Delta + 1;
-    const std::vector<double> capacities =
-        readCapacities(connection, Step, firstYear, Annee, QStringLiteral("S_CAP_KG"));
+    const std::vector<double> capacities = readCapacities(connection, Step, firstYear, Annee, capacityColumn);
+    const std::vector<DayValue> days = readDays(connection, daysSql, Step, firstYear, Annee);
+    return weeklyMean(days, Annee, Delta, capacities);
+}
+
+} // namespace
+
+WeeklyMean Moyenne_Hebdo_Flux(db::Connection& connection, int Annee, int Delta, const QString& Step)
+{
     // The rows are chosen on the national inlet load while the value is the
     // European one.
-    const std::vector<DayValue> days = readDays(
-        connection,
+    return weeklyMeanOf(
+        connection, Step, Annee, Delta, QStringLiteral("S_CAP_KG"),
         QStringLiteral("SELECT A.DATE_MESURE,A.FLUX_ENTREE_EU AS VALEUR FROM T_RESULT_J A WHERE (A.FINALITE = '1') "
                        "AND (A.TYPE_OUVRAGE = 'STEP') AND (A.TYPE_OUVRAGE_LOC = '3') AND (A.CODE_PARAM = '1313') "
                        "AND (A.FLUX_ENTREE > 0) AND (A.CODE_OUVR = :S_ID) AND (A.DATE_MESURE >= :FIRST) "
@@ -158,19 +172,13 @@ WeeklyMean Moyenne_Hebdo_Flux(db::Connection& connection, int Annee, int Delta, 
             + noCountedEvent(QStringLiteral("A.CODE_OUVR"), QStringLiteral("A.TYPE_OUVRAGE"),
                              QStringLiteral("A.TYPE_OUVRAGE_LOC"), QStringLiteral("A.DATE_MESURE"),
                              QStringLiteral("A.FINALITE"))
-            + QStringLiteral(" ORDER BY A.DATE_MESURE"),
-        Step, firstYear, Annee);
-    return weeklyMean(days, Annee, Delta, capacities);
+            + QStringLiteral(" ORDER BY A.DATE_MESURE"));
 }
 
 WeeklyMean Moyenne_Hebdo_Debit(db::Connection& connection, int Annee, int Delta, const QString& Step)
 {
-    checkDelta(Delta);
-    const int firstYear = Annee - Delta + 1;
-    const std::vector<double> capacities =
-        readCapacities(connection, Step, firstYear, Annee, QStringLiteral("S_DEBIT_N"));
-    const std::vector<DayValue> days = readDays(
-        connection,
+    return weeklyMeanOf(
+        connection, Step, Annee, Delta, QStringLiteral("S_DEBIT_N"),
         QStringLiteral("SELECT A.DATE_MESURE,SUM(A.VALEUR) AS VALEUR FROM T_MESURES_STEP A,T_PT_MESURE B "
                        "WHERE (A.CODE_PTM = B.CODE_PTM) AND (A.QUALIF <> '2') "
                        "AND (B.PMO_LOC_GLOBALE IN ('A2','A3','A7')) AND (A.CODE_PARAM = '1552') "
@@ -180,9 +188,7 @@ WeeklyMean Moyenne_Hebdo_Debit(db::Connection& connection, int Annee, int Delta,
             + noCountedEvent(QStringLiteral("B.CODE_OUVRAGE"), QStringLiteral("B.TYPE_OUVRAGE"),
                              QStringLiteral("B.TYPE_OUVRAGE_LOC"), QStringLiteral("A.DATE_MESURE"),
                              QStringLiteral("A.FINALITE"))
-            + QStringLiteral(" GROUP BY A.DATE_MESURE ORDER BY A.DATE_MESURE"),
-        Step, firstYear, Annee);
-    return weeklyMean(days, Annee, Delta, capacities);
+            + QStringLiteral(" GROUP BY A.DATE_MESURE ORDER BY A.DATE_MESURE"));
 }
 
 } // namespace quendal::results

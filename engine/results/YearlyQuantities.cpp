@@ -176,25 +176,32 @@ double CalculQteSP(db::Connection& connection, const QString& aStep, int aYear)
     return q.qteSP(aYear);
 }
 
-double CalculQteBoue(db::Connection& connection, const QString& aStep, int aYear)
+namespace {
+
+// One year's quantity of the plant that its measurements give.
+double measuredQuantity(db::Connection& connection, const QString& aStep, int aYear,
+                        double (PlantQuantities::*quantity)(int) const)
 {
     PlantQuantities q;
     q.readMeasures(connection, aStep, aYear, aYear);
-    return q.qteBoue(aYear);
+    return (q.*quantity)(aYear);
+}
+
+} // namespace
+
+double CalculQteBoue(db::Connection& connection, const QString& aStep, int aYear)
+{
+    return measuredQuantity(connection, aStep, aYear, &PlantQuantities::qteBoue);
 }
 
 double CalculQteAppExt(db::Connection& connection, const QString& aStep, int aYear)
 {
-    PlantQuantities q;
-    q.readMeasures(connection, aStep, aYear, aYear);
-    return q.qteAppExt(aYear);
+    return measuredQuantity(connection, aStep, aYear, &PlantQuantities::qteAppExt);
 }
 
 double CalculQteReactif(db::Connection& connection, const QString& aStep, int aYear)
 {
-    PlantQuantities q;
-    q.readMeasures(connection, aStep, aYear, aYear);
-    return q.qteReactif(aYear);
+    return measuredQuantity(connection, aStep, aYear, &PlantQuantities::qteReactif);
 }
 
 namespace {

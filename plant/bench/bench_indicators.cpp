@@ -15,20 +15,17 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/db/SqlText.h"
 #include "platform/db/Value.h"
-#include "platform/testsupport/ClusterParams.h"
-#include "shell/schema/BaseSchema.h"
+#include "shell/testsupport/BenchSupport.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <unistd.h>
 #include <vector>
 
 using namespace quendal;
+using namespace quendal::testsupport;
 
 namespace {
 
@@ -89,33 +86,6 @@ void generate(db::Connection& c)
     c.exec(QStringLiteral("ANALYZE"));
 }
 
-double seconds(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Reads every value of the rows of a query; returns their number.
-qint64 readAll(db::Connection& c, const QString& sql, const db::Params& params)
-{
-    db::Query q(c, sql);
-    q.bind(params);
-    q.open();
-    qint64 n = 0;
-    for (int r = 0; r < q.rowCount(); ++r) {
-        for (int i = 0; i < q.fieldCount(); ++i)
-            if (!q.isNull(r, i))
-                q.value(r, i).toString();
-        ++n;
-    }
-    return n;
-}
-
 // Every row the refresh reads, once, with the columns it uses: the plant
 // and its settings, the year's annual results, the events, the inflows of
 // the span and of the five years before the year (the percentile), the
@@ -162,16 +132,7 @@ qint64 floorRead(db::Connection& c)
 int main(int argc, char** argv)
 {
     const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    const QString name = QStringLiteral("bench_indicators_%1").arg(::getpid());
-    db::Connection admin(testsupport::clusterParams(QStringLiteral("postgres")));
-    admin.open();
-    admin.createDatabase(name);
-    int status = 0;
-    try {
-        db::Connection c(testsupport::clusterParams(name));
-        c.open();
-        if (!schema::RunBaseSchemaScript(c).ok())
-            throw std::runtime_error("the base schema script failed");
+    return runInOwnDatabase(QStringLiteral("bench_indicators"), [&](db::Connection& c) {
         QElapsedTimer t;
         t.start();
         generate(c);
@@ -207,13 +168,5 @@ int main(int argc, char** argv)
         std::printf("%-24s %9.3f %9.3f %9.3f %9.2f\n", "indicators tab, 5 years", firstRun, refresh, floor,
                     refresh / floor);
         std::printf("(floor: %lld rows read once)\n", static_cast<long long>(rows));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "failed: %s\n", e.what());
-        status = 1;
-    }
-    try {
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db::quoteIdentifier(name)));
-    } catch (const db::DbError&) {
-    }
-    return status;
+    });
 }

@@ -6,7 +6,11 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
 
 namespace quendal {
 
@@ -32,6 +36,40 @@ QHBoxLayout* yearRow(TEnhancedEdit* edit, TUpDown* upDown)
     row->setSpacing(0);
     row->addWidget(edit);
     row->addWidget(upDown);
+    return row;
+}
+
+QGroupBox* yearsBox(QWidget* parent, TEnhancedEdit*& first, TUpDown*& firstUpDown, TEnhancedEdit*& last,
+                    TUpDown*& lastUpDown)
+{
+    first = yearField(parent, firstUpDown);
+    last = yearField(parent, lastUpDown);
+    auto* years = new QGroupBox(QStringLiteral(" Années "), parent);
+    auto* y = new QHBoxLayout(years);
+    y->addWidget(new QLabel(QStringLiteral("De"), years));
+    y->addLayout(yearRow(first, firstUpDown));
+    y->addWidget(new QLabel(QStringLiteral(" à "), years));
+    y->addLayout(yearRow(last, lastUpDown));
+    y->addStretch();
+    return years;
+}
+
+void showYears(TUpDown* firstUpDown, TUpDown* lastUpDown, int firstYear, int lastYear)
+{
+    const QSignalBlocker a(firstUpDown);
+    const QSignalBlocker b(lastUpDown);
+    firstUpDown->SetPosition(firstYear);
+    lastUpDown->SetPosition(lastYear);
+}
+
+QHBoxLayout* validateCancelRow(QWidget* parent, QPushButton*& ok, QPushButton*& cancel)
+{
+    ok = new QPushButton(QStringLiteral("Valider"), parent);
+    cancel = new QPushButton(QStringLiteral("Annuler"), parent);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
     return row;
 }
 

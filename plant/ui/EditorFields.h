@@ -1,14 +1,17 @@
 #pragma once
 
 // The fields of the yearly editors (dimensions, local obligations): a year
-// driven by its arrows, typed number fields read and shown as optional
-// values, and the two states of a field that the rules lock and unlock.
+// driven by its arrows and the box of the years they cover, typed number
+// fields read and shown as optional values, the two states of a field that
+// the rules lock and unlock, and the row of their buttons.
 
 #include <QString>
 
 #include <optional>
 
+class QGroupBox;
 class QHBoxLayout;
+class QPushButton;
 class QWidget;
 
 namespace quendal {
@@ -19,6 +22,17 @@ class TUpDown;
 // A read-only year field driven by `upDown`, 1990 to 2100, no separator.
 TEnhancedEdit* yearField(QWidget* parent, TUpDown*& upDown);
 QHBoxLayout* yearRow(TEnhancedEdit* edit, TUpDown* upDown);
+
+// The box " Années " of an editor: "De" the first year " à " the last, each
+// a year field driven by its arrows.
+QGroupBox* yearsBox(QWidget* parent, TEnhancedEdit*& first, TUpDown*& firstUpDown, TEnhancedEdit*& last,
+                    TUpDown*& lastUpDown);
+// Shows the years of the box without running the arrows' handlers.
+void showYears(TUpDown* firstUpDown, TUpDown* lastUpDown, int firstYear, int lastYear);
+
+// The buttons "Valider" and "Annuler" of an editor, made here, and their row
+// at the right, to be laid out under the fields.
+QHBoxLayout* validateCancelRow(QWidget* parent, QPushButton*& ok, QPushButton*& cancel);
 
 // A right-aligned number field: `decimals` 0 makes it a whole number;
 // `maximum` 0 means none; `allowNull`: it may be left empty.

@@ -256,26 +256,12 @@ TFicheListeIntervenant::TFicheListeIntervenant(QWidget* owner, const QString& aI
     connect(MenuSupprimer, &QAction::triggered, this,
             guardedSlot(this, &TFicheListeIntervenant::MenuSupprimerIntervenantClick));
 
-    BoutonTrier = new QPushButton(QStringLiteral("Trier"), this);
-    BoutonFiltrer = new QPushButton(QStringLiteral("Filtrer"), this);
-    BoutonAnnulation = new QPushButton(QStringLiteral("Supprimer filtres && tris"), this);
-    BoutonAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
-    BoutonValider = new QPushButton(QStringLiteral("Valider"), this);
-    for (QPushButton* b : {BoutonTrier, BoutonFiltrer, BoutonAnnulation, BoutonAnnuler, BoutonValider})
-        b->setAutoDefault(false);
-    auto* top = new QHBoxLayout;
-    top->addWidget(BoutonTrier);
-    top->addWidget(BoutonFiltrer);
-    top->addWidget(BoutonAnnulation);
-    top->addStretch();
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(BoutonAnnuler);
-    bottom->addWidget(BoutonValider);
-    auto* layout = qobject_cast<QVBoxLayout*>(this->layout());
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->insertLayout(0, top);
-    layout->addLayout(bottom);
+    const PickerButtons buttons = addPickerButtons(this, false);
+    BoutonTrier = buttons.trier;
+    BoutonFiltrer = buttons.filtrer;
+    BoutonAnnulation = buttons.annulation;
+    BoutonAnnuler = buttons.annuler;
+    BoutonValider = buttons.valider;
 
     DBTools->SetLocalTableName(QStringLiteral("L_INTERVENANT"));
     DBTools->SetLocalIndex(QStringLiteral("CODE_INTERVENANT"));
@@ -284,16 +270,6 @@ TFicheListeIntervenant::TFicheListeIntervenant(QWidget* owner, const QString& aI
     DBTools->Orientation = xlLandscape;
 
     connect(LaRequete, &db::Dataset::opened, this, &TFicheListeIntervenant::LaRequeteAfterOpen);
-    connect(BoutonTrier, &QPushButton::clicked, this, guardedSlot(this, [this] { DBTools->Trier(); }));
-    connect(BoutonFiltrer, &QPushButton::clicked, this, guardedSlot(this, [this] {
-                DBTools->Filtrer();
-                UpdateCaption();
-            }));
-    connect(BoutonAnnulation, &QPushButton::clicked, this, guardedSlot(this, [this] {
-                DBTools->SetDefaut();
-                UpdateCaption();
-            }));
-    connect(BoutonAnnuler, &QPushButton::clicked, this, &QDialog::reject);
     connect(BoutonValider, &QPushButton::clicked, this, guardedSlot(this, &TFicheListeIntervenant::BoutonValiderClick));
 
     LaRequete->setSql(ListQuery);

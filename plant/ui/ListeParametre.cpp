@@ -1,5 +1,6 @@
 #include "plant/ui/ListeParametre.h"
 
+#include "plant/ui/FormHelpers.h"
 #include "platform/db/Query.h"
 #include "shell/core/ModuleDonnees.h"
 #include "toolkit/ui/EnhancedEdit.h"
@@ -30,28 +31,13 @@ TFicheListeParametre::TFicheListeParametre(QWidget* owner, const QString& aParam
         a->setVisible(false);
         a->setEnabled(false);
     }
-    BoutonTrier = new QPushButton(QStringLiteral("Trier"), this);
-    BoutonFiltrer = new QPushButton(QStringLiteral("Filtrer"), this);
-    BoutonRechercher = new QPushButton(QStringLiteral("Rechercher"), this);
-    BoutonAnnulation = new QPushButton(QStringLiteral("Supprimer filtres && tris"), this);
-    BoutonAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
-    BoutonValider = new QPushButton(QStringLiteral("Valider"), this);
-    for (QPushButton* b : {BoutonTrier, BoutonFiltrer, BoutonRechercher, BoutonAnnulation, BoutonAnnuler, BoutonValider})
-        b->setAutoDefault(false);
-    auto* top = new QHBoxLayout;
-    top->addWidget(BoutonTrier);
-    top->addWidget(BoutonFiltrer);
-    top->addWidget(BoutonRechercher);
-    top->addWidget(BoutonAnnulation);
-    top->addStretch();
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(BoutonAnnuler);
-    bottom->addWidget(BoutonValider);
-    auto* layout = qobject_cast<QVBoxLayout*>(this->layout());
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->insertLayout(0, top);
-    layout->addLayout(bottom);
+    const PickerButtons buttons = addPickerButtons(this, true);
+    BoutonTrier = buttons.trier;
+    BoutonFiltrer = buttons.filtrer;
+    BoutonRechercher = buttons.rechercher;
+    BoutonAnnulation = buttons.annulation;
+    BoutonAnnuler = buttons.annuler;
+    BoutonValider = buttons.valider;
 
     DBTools->SetLocalTableName(QStringLiteral("L_PARAM_AS"));
     DBTools->SetLocalIndex(QStringLiteral("CODE"));
@@ -59,17 +45,6 @@ TFicheListeParametre::TFicheListeParametre(QWidget* owner, const QString& aParam
     DBTools->Orientation = xlLandscape;
 
     connect(LaRequete, &db::Dataset::opened, this, &TFicheListeParametre::LaRequeteAfterOpen);
-    connect(BoutonTrier, &QPushButton::clicked, this, guardedSlot(this, [this] { DBTools->Trier(); }));
-    connect(BoutonFiltrer, &QPushButton::clicked, this, guardedSlot(this, [this] {
-                DBTools->Filtrer();
-                UpdateCaption();
-            }));
-    connect(BoutonRechercher, &QPushButton::clicked, this, guardedSlot(this, [this] { DBTools->Rechercher(); }));
-    connect(BoutonAnnulation, &QPushButton::clicked, this, guardedSlot(this, [this] {
-                DBTools->SetDefaut();
-                UpdateCaption();
-            }));
-    connect(BoutonAnnuler, &QPushButton::clicked, this, &QDialog::reject);
     connect(BoutonValider, &QPushButton::clicked, this, &QDialog::accept);
     // A double click chooses the row (the card of a row is not offered).
     disconnect(LaGrille, &QAbstractItemView::doubleClicked, this, nullptr);

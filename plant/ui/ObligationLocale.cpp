@@ -64,12 +64,7 @@ TFicheObligationLocale::TFicheObligationLocale(QWidget* aOwner, const QString& a
         EtOuCas[size_t(i)]->addItems(m_form.words);
         EtOuFluxCas[size_t(i)]->addItems(m_form.words);
     }
-    {
-        const QSignalBlocker a(UpDownAnnee);
-        const QSignalBlocker b(UpDownAnneeFin);
-        UpDownAnnee->SetPosition(m_form.values.firstYear);
-        UpDownAnneeFin->SetPosition(m_form.values.lastYear);
-    }
+    showYears(UpDownAnnee, UpDownAnneeFin, m_form.values.firstYear, m_form.values.lastYear);
     showValues();
     showParameter();
     showMonths();
@@ -181,15 +176,7 @@ QGroupBox* TFicheObligationLocale::buildCase(int which, const QString& caption)
 
 void TFicheObligationLocale::build()
 {
-    Annee = yearField(this, UpDownAnnee);
-    AnneeFin = yearField(this, UpDownAnneeFin);
-    auto* years = new QGroupBox(QStringLiteral(" Années "), this);
-    auto* y = new QHBoxLayout(years);
-    y->addWidget(new QLabel(QStringLiteral("De"), years));
-    y->addLayout(yearRow(Annee, UpDownAnnee));
-    y->addWidget(new QLabel(QStringLiteral(" à "), years));
-    y->addLayout(yearRow(AnneeFin, UpDownAnneeFin));
-    y->addStretch();
+    QGroupBox* years = yearsBox(this, Annee, UpDownAnnee, AnneeFin, UpDownAnneeFin);
 
     CodeParametre = new TEnhancedEdit(this);
     CodeParametre->setFixedWidth(60);
@@ -250,8 +237,7 @@ void TFicheObligationLocale::build()
     CasParticulier2 = new QCheckBox(QStringLiteral("Cas particulier numéro 2"), this);
     GroupeCasParticulier2 = buildCase(Case2, QString());
 
-    BoutonOk = new QPushButton(QStringLiteral("Valider"), this);
-    BoutonAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
+    QHBoxLayout* buttons = validateCancelRow(this, BoutonOk, BoutonAnnuler);
     for (QPushButton* b : {BoutonParametre, BoutonInformation, BoutonCasParticulier, BoutonOk, BoutonAnnuler})
         b->setAutoDefault(false);
 
@@ -273,10 +259,6 @@ void TFicheObligationLocale::build()
     auto* cases = new QHBoxLayout;
     cases->addLayout(left);
     cases->addLayout(special);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BoutonOk);
-    buttons->addWidget(BoutonAnnuler);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(cases);

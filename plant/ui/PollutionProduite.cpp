@@ -73,12 +73,7 @@ TFichePollutionProduite::TFichePollutionProduite(QWidget* aOwner, const QString&
     build();
     ArreteNational->addItems(m_form.orders.labels);
     ModeSurv->addItems(m_form.modes.labels);
-    {
-        const QSignalBlocker a(UpDownAnnee);
-        const QSignalBlocker b(UpDownAnneeFin);
-        UpDownAnnee->SetPosition(m_form.values.firstYear);
-        UpDownAnneeFin->SetPosition(m_form.values.lastYear);
-    }
+    showYears(UpDownAnnee, UpDownAnneeFin, m_form.values.firstYear, m_form.values.lastYear);
     showValues();
     // An existing year is edited alone.
     if (!m_form.isNew()) {
@@ -114,15 +109,7 @@ TFichePollutionProduite::TFichePollutionProduite(QWidget* aOwner, const QString&
 void TFichePollutionProduite::build()
 {
     // The years.
-    Annee = yearField(this, UpDownAnnee);
-    AnneeFin = yearField(this, UpDownAnneeFin);
-    auto* years = new QGroupBox(QStringLiteral(" Années "), this);
-    auto* y = new QHBoxLayout(years);
-    y->addWidget(new QLabel(QStringLiteral("De"), years));
-    y->addLayout(yearRow(Annee, UpDownAnnee));
-    y->addWidget(new QLabel(QStringLiteral(" à "), years));
-    y->addLayout(yearRow(AnneeFin, UpDownAnneeFin));
-    y->addStretch();
+    QGroupBox* years = yearsBox(this, Annee, UpDownAnnee, AnneeFin, UpDownAnneeFin);
 
     // The dimensions.
     QuantiteDBO5 = numberField(this, 0, 0, 7, true);
@@ -258,8 +245,7 @@ void TFichePollutionProduite::build()
     TraitementRequis->setEnabled(false);
     o->addWidget(TraitementRequis, NationalRowCount + 1, 0, 1, 5);
 
-    BoutonOk = new QPushButton(QStringLiteral("Valider"), this);
-    BoutonAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
+    QHBoxLayout* buttons = validateCancelRow(this, BoutonOk, BoutonAnnuler);
     for (QPushButton* b : {BoutonOk, BoutonAnnuler, Auto})
         b->setAutoDefault(false);
 
@@ -278,10 +264,6 @@ void TFichePollutionProduite::build()
     auto* columns = new QHBoxLayout;
     columns->addLayout(left);
     columns->addLayout(right);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BoutonOk);
-    buttons->addWidget(BoutonAnnuler);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addLayout(buttons);

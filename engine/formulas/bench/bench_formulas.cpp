@@ -17,20 +17,18 @@
 #include "platform/db/BatchWriter.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/Value.h"
-#include "platform/testsupport/ClusterParams.h"
-#include "shell/schema/BaseSchema.h"
+#include "shell/testsupport/BenchSupport.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 #include <vector>
 
 using namespace quendal;
+using namespace quendal::testsupport;
 
 namespace {
 
@@ -93,17 +91,6 @@ void generate(db::Connection& c)
     c.exec(QStringLiteral("ANALYZE"));
 }
 
-double seconds(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 db::Params period(int firstYear)
 {
     return {{QStringLiteral("D1"), db::naiveDateTime(QDate(firstYear, 1, 1))},
@@ -137,19 +124,11 @@ double ioFloor(db::Connection& c, int firstYear, const std::vector<QVariantList>
     c.exec(QStringLiteral("TRUNCATE floor_mesures"));
     QElapsedTimer t;
     t.start();
-    db::Query q(c, QStringLiteral("SELECT * FROM t_mesures_step WHERE code_ptm = ANY(:P)"
-                                  " AND date_mesure BETWEEN :D1 AND :D2"));
-    q.bind(period(firstYear));
-    q.bind(QStringLiteral("P"), QVariant::fromValue(QList<qint64>{1, 2, 3, 4, 5, 6}));
-    q.open();
-    qint64 n = 0;
-    for (int r = 0; r < q.rowCount(); ++r) {
-        for (int i = 0; i < q.fieldCount(); ++i)
-            if (!q.isNull(r, i))
-                q.value(r, i).toString();
-        ++n;
-    }
-    *inputs = n;
+    db::Params p = period(firstYear);
+    p.insert(QStringLiteral("P"), QVariant::fromValue(QList<qint64>{1, 2, 3, 4, 5, 6}));
+    *inputs = readAll(c, QStringLiteral("SELECT * FROM t_mesures_step WHERE code_ptm = ANY(:P)"
+                                        " AND date_mesure BETWEEN :D1 AND :D2"),
+                      p);
     db::Transaction tx(c);
     db::BatchWriter w(c, QStringLiteral("floor_mesures"), columns);
     for (const QVariantList& row : out)
@@ -198,16 +177,7 @@ Result measure(db::Connection& c, int years, int repetitions)
 int main(int argc, char** argv)
 {
     const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-    const QString name = QStringLiteral("bench_formulas_%1").arg(::getpid());
-    db::Connection admin(testsupport::clusterParams(QStringLiteral("postgres")));
-    admin.open();
-    admin.createDatabase(name);
-    int status = 0;
-    try {
-        db::Connection c(testsupport::clusterParams(name));
-        c.open();
-        if (!schema::RunBaseSchemaScript(c).ok())
-            throw std::runtime_error("the base schema script failed");
+    return runInOwnDatabase(QStringLiteral("bench_formulas"), [&](db::Connection& c) {
         c.exec(QStringLiteral("CREATE TABLE floor_mesures (LIKE t_mesures_step INCLUDING ALL)"));
         QElapsedTimer t;
         t.start();
@@ -227,13 +197,5 @@ int main(int argc, char** argv)
         }
         std::printf("\n5 years / 1 year: first %.2f, rerun %.2f, floor %.2f\n", five.first / one.first,
                     five.rerun / one.rerun, five.floor / one.floor);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "failed: %s\n", e.what());
-        status = 1;
-    }
-    try {
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db::quoteIdentifier(name)));
-    } catch (const db::DbError&) {
-    }
-    return status;
+    });
 }

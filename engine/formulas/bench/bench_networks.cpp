@@ -31,11 +31,9 @@
 #include "platform/db/BatchWriter.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/Value.h"
-#include "platform/testsupport/ClusterParams.h"
-#include "shell/schema/BaseSchema.h"
+#include "shell/testsupport/BenchSupport.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -43,10 +41,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <unistd.h>
 #include <vector>
 
 using namespace quendal;
+using namespace quendal::testsupport;
 
 namespace {
 
@@ -167,33 +165,6 @@ void generate(db::Connection& c)
             {QStringLiteral("D1"), all[QStringLiteral("D1")]},
             {QStringLiteral("D2"), all[QStringLiteral("D2")]}});
     c.exec(QStringLiteral("ANALYZE"));
-}
-
-double seconds(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Reads every value of the rows of a query; returns their number.
-qint64 readAll(db::Connection& c, const QString& sql, const db::Params& params)
-{
-    db::Query q(c, sql);
-    q.bind(params);
-    q.open();
-    qint64 n = 0;
-    for (int r = 0; r < q.rowCount(); ++r) {
-        for (int i = 0; i < q.fieldCount(); ++i)
-            if (!q.isNull(r, i))
-                q.value(r, i).toString();
-        ++n;
-    }
-    return n;
 }
 
 // Rows of a table as read back.
@@ -395,16 +366,7 @@ void print(const char* name, int years, const Result& r)
 int main(int argc, char** argv)
 {
     const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-    const QString name = QStringLiteral("bench_networks_%1").arg(::getpid());
-    db::Connection admin(testsupport::clusterParams(QStringLiteral("postgres")));
-    admin.open();
-    admin.createDatabase(name);
-    int status = 0;
-    try {
-        db::Connection c(testsupport::clusterParams(name));
-        c.open();
-        if (!schema::RunBaseSchemaScript(c).ok())
-            throw std::runtime_error("the base schema script failed");
+    return runInOwnDatabase(QStringLiteral("bench_networks"), [&](db::Connection& c) {
         c.exec(QStringLiteral("CREATE TABLE floor_mesures (LIKE t_mesures_step INCLUDING ALL)"));
         c.exec(QStringLiteral("CREATE TABLE floor_reseau (LIKE t_mesures_reseau INCLUDING ALL)"));
         // The scratch rows of every year judged share their keys.
@@ -445,13 +407,5 @@ int main(int argc, char** argv)
         for (int i = 0; i < 3; ++i)
             std::printf("  %-22s %.2f %.2f\n", names[i], results[i][1].rerun / results[i][0].rerun,
                         results[i][1].floor / results[i][0].floor);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "failed: %s\n", e.what());
-        status = 1;
-    }
-    try {
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db::quoteIdentifier(name)));
-    } catch (const db::DbError&) {
-    }
-    return status;
+    });
 }

@@ -29,22 +29,19 @@
 #include "platform/db/BatchWriter.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/Value.h"
-#include "shell/schema/BaseSchema.h"
+#include "shell/testsupport/BenchSupport.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 #include <vector>
 
-#include "platform/testsupport/ClusterParams.h"
-
 using namespace quendal;
+using namespace quendal::testsupport;
 
 namespace {
 
@@ -182,17 +179,6 @@ void generate(db::Connection& c)
     c.exec(QStringLiteral("ANALYZE"));
 }
 
-double seconds(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 struct Outputs {
     std::vector<QVariantList> rsdeJ, rsdeA, obligE, obligEM, resultJ, resultM, resultA, conformA;
     // Rows inserted; the exceedance step also rewrites every daily row.
@@ -204,7 +190,7 @@ struct Outputs {
     qint64 rowsWritten() const { return rows() + qint64(resultJ.size()); }
 };
 
-std::vector<QVariantList> readAll(db::Connection& c, const QString& sql, const db::Params& p)
+std::vector<QVariantList> readRows(db::Connection& c, const QString& sql, const db::Params& p)
 {
     db::Query q(c, sql);
     q.bind(p);
@@ -217,22 +203,6 @@ std::vector<QVariantList> readAll(db::Connection& c, const QString& sql, const d
         out.push_back(std::move(row));
     }
     return out;
-}
-
-// Reads a query's rows and touches every value, as a step reading its input.
-qint64 touch(db::Connection& c, const QString& sql, const db::Params& p)
-{
-    db::Query q(c, sql);
-    q.bind(p);
-    q.open();
-    qint64 n = 0;
-    for (q.first(); !q.eof(); q.next()) {
-        for (int i = 0; i < q.fieldCount(); ++i)
-            if (!q.field(i).isNull())
-                q.field(i).toString();
-        ++n;
-    }
-    return n;
 }
 
 void copyRows(db::Connection& c, const QString& table, const QStringList& columns,
@@ -282,24 +252,24 @@ DailyFloor dailyFloor(db::Connection& c, int firstYear, int lastYear, const Outp
     QElapsedTimer t;
     t.start();
     // Daily results: the measurements of both passes and the flows.
-    f.inputs += touch(c, QStringLiteral(
-                             "SELECT A.code_param, A.valeur, A.finalite, A.date_mesure, B.pmo_loc_globale, C.lib_court,"
-                             " A.code_rem, D.coef_flux, C.nature FROM t_mesures_step A, t_pt_mesure B, l_param_as C,"
-                             " l_unites D WHERE A.code_ptm = B.code_ptm AND A.code_param = C.code"
-                             " AND A.code_u = D.code_unite AND B.code_ouvrage = ANY(:S)"
-                             " AND A.date_mesure BETWEEN :D1 AND :D2"
-                             " AND ((C.type_param = 'C' AND A.f_analysee = '23')"
-                             "  OR (A.code_param IN ('1313','1314','1551','1350')"
-                             "      AND (A.f_analysee = '3' OR B.pmo_loc_globale <> 'A4')))"
-                             " AND B.pmo_loc_globale IN ('A2','A3','A4','A5','A7')"),
-                      p);
-    f.inputs += touch(c, QStringLiteral(
-                             "SELECT A.finalite, A.date_mesure, B.pmo_loc_globale, A.valeur, A.code_rem"
-                             " FROM t_mesures_step A, t_pt_mesure B WHERE A.code_ptm = B.code_ptm"
-                             " AND B.code_ouvrage = ANY(:S) AND A.code_param = '1552'"
-                             " AND B.pmo_loc_globale IN ('A2','A3','A4','A5','A7')"
-                             " AND A.date_mesure BETWEEN :D1 AND :D2"),
-                      p);
+    f.inputs += readAll(c, QStringLiteral(
+                               "SELECT A.code_param, A.valeur, A.finalite, A.date_mesure, B.pmo_loc_globale, C.lib_court,"
+                               " A.code_rem, D.coef_flux, C.nature FROM t_mesures_step A, t_pt_mesure B, l_param_as C,"
+                               " l_unites D WHERE A.code_ptm = B.code_ptm AND A.code_param = C.code"
+                               " AND A.code_u = D.code_unite AND B.code_ouvrage = ANY(:S)"
+                               " AND A.date_mesure BETWEEN :D1 AND :D2"
+                               " AND ((C.type_param = 'C' AND A.f_analysee = '23')"
+                               "  OR (A.code_param IN ('1313','1314','1551','1350')"
+                               "      AND (A.f_analysee = '3' OR B.pmo_loc_globale <> 'A4')))"
+                               " AND B.pmo_loc_globale IN ('A2','A3','A4','A5','A7')"),
+                        p);
+    f.inputs += readAll(c, QStringLiteral(
+                               "SELECT A.finalite, A.date_mesure, B.pmo_loc_globale, A.valeur, A.code_rem"
+                               " FROM t_mesures_step A, t_pt_mesure B WHERE A.code_ptm = B.code_ptm"
+                               " AND B.code_ouvrage = ANY(:S) AND A.code_param = '1552'"
+                               " AND B.pmo_loc_globale IN ('A2','A3','A4','A5','A7')"
+                               " AND A.date_mesure BETWEEN :D1 AND :D2"),
+                        p);
     {
         db::Transaction tx(c);
         copyRows(c, QStringLiteral("floor_result_j"), columnsOf(c, QStringLiteral("t_result_j")), out.resultJ);
@@ -308,11 +278,11 @@ DailyFloor dailyFloor(db::Connection& c, int firstYear, int lastYear, const Outp
     f.daily = seconds(t);
 
     t.restart();
-    f.inputs += touch(c, QStringLiteral(
-                             "SELECT code_param, finalite, date_mesure, da3, rendement, concentration, flux_sortie,"
-                             " rendement_eu, concentration_eu FROM t_result_j WHERE code_ouvr = ANY(:S)"
-                             " AND date_mesure BETWEEN :D1 AND :D2"),
-                      p);
+    f.inputs += readAll(c, QStringLiteral(
+                               "SELECT code_param, finalite, date_mesure, da3, rendement, concentration, flux_sortie,"
+                               " rendement_eu, concentration_eu FROM t_result_j WHERE code_ouvr = ANY(:S)"
+                               " AND date_mesure BETWEEN :D1 AND :D2"),
+                        p);
     {
         db::Transaction tx(c);
         copyRows(c, QStringLiteral("floor_result_j2"), columnsOf(c, QStringLiteral("t_result_j")), out.resultJ);
@@ -321,11 +291,11 @@ DailyFloor dailyFloor(db::Connection& c, int firstYear, int lastYear, const Outp
     f.exceedances = seconds(t);
 
     t.restart();
-    f.inputs += touch(c, QStringLiteral(
-                             "SELECT code_param, finalite, date_mesure, concentration, rendement, flux_sortie,"
-                             " debit_sortie, flux_entree, debit_sortie_s, flux_sortie_s, fa3, rendement_s"
-                             " FROM t_result_j WHERE code_ouvr = ANY(:S) AND date_mesure BETWEEN :D1 AND :D2"),
-                      p);
+    f.inputs += readAll(c, QStringLiteral(
+                               "SELECT code_param, finalite, date_mesure, concentration, rendement, flux_sortie,"
+                               " debit_sortie, flux_entree, debit_sortie_s, flux_sortie_s, fa3, rendement_s"
+                               " FROM t_result_j WHERE code_ouvr = ANY(:S) AND date_mesure BETWEEN :D1 AND :D2"),
+                        p);
     {
         db::Transaction tx(c);
         copyRows(c, QStringLiteral("floor_result_m"), columnsOf(c, QStringLiteral("t_result_m")), out.resultM);
@@ -350,16 +320,16 @@ AnnualFloor annualFloor(db::Connection& c, int firstYear, int lastYear, const Ou
     AnnualFloor f;
     QElapsedTimer t;
     t.start();
-    f.inputs += touch(c, QStringLiteral(
-                             "SELECT code_param, finalite, date_mesure, concentration, flux_sortie, debit_sortie,"
-                             " flux_entree, rendement, condition_normale, conform, condition_normale_eu, conform_eu,"
-                             " debit_sortie_eu, flux_sortie_eu, flux_entree_eu FROM t_result_j"
-                             " WHERE code_ouvr = ANY(:S) AND date_mesure BETWEEN :D1 AND :D2"),
-                      p);
-    f.inputs += touch(c, QStringLiteral("SELECT * FROM t_result_m WHERE code_ouvr = ANY(:S)"
-                                        " AND annee BETWEEN EXTRACT(YEAR FROM :D1::timestamp)"
-                                        " AND EXTRACT(YEAR FROM :D2::timestamp)"),
-                      p);
+    f.inputs += readAll(c, QStringLiteral(
+                               "SELECT code_param, finalite, date_mesure, concentration, flux_sortie, debit_sortie,"
+                               " flux_entree, rendement, condition_normale, conform, condition_normale_eu, conform_eu,"
+                               " debit_sortie_eu, flux_sortie_eu, flux_entree_eu FROM t_result_j"
+                               " WHERE code_ouvr = ANY(:S) AND date_mesure BETWEEN :D1 AND :D2"),
+                        p);
+    f.inputs += readAll(c, QStringLiteral("SELECT * FROM t_result_m WHERE code_ouvr = ANY(:S)"
+                                          " AND annee BETWEEN EXTRACT(YEAR FROM :D1::timestamp)"
+                                          " AND EXTRACT(YEAR FROM :D2::timestamp)"),
+                        p);
     {
         db::Transaction tx(c);
         copyRows(c, QStringLiteral("floor_result_a"), columnsOf(c, QStringLiteral("t_result_a")), out.resultA);
@@ -385,19 +355,19 @@ double ioFloor(db::Connection& c, int firstYear, int lastYear, const Outputs& ou
     t.start();
     qint64 n = 0;
     // Inputs: the yearly rows, the campaign measurements, the flows, the daily rows.
-    n += touch(c, QStringLiteral("SELECT * FROM t_hist_step WHERE s_id = ANY(:S)"), p);
-    n += touch(c, QStringLiteral(
-                      "SELECT A.* FROM t_mesures_step A, t_pt_mesure B WHERE A.code_ptm = B.code_ptm"
-                      " AND B.code_ouvrage = ANY(:S) AND B.pmo_loc_globale IN ('A3','A4') AND A.finalite = '11'"
-                      " AND A.code_param <> '1552' AND A.date_mesure BETWEEN :D1 AND :D2"),
-               p);
-    n += touch(c, QStringLiteral(
-                      "SELECT A.date_mesure, A.valeur FROM t_mesures_step A, t_pt_mesure B WHERE A.code_ptm = B.code_ptm"
-                      " AND B.code_ouvrage = ANY(:S) AND B.pmo_loc_globale IN ('A3','A4') AND A.code_param = '1552'"
-                      " AND A.date_mesure BETWEEN :D1 AND :D2"),
-               p);
-    n += touch(c, QStringLiteral("SELECT * FROM t_rsde_j WHERE s_id = ANY(:S) AND date_mesure >= :W AND date_mesure < :E"),
-               p);
+    n += readAll(c, QStringLiteral("SELECT * FROM t_hist_step WHERE s_id = ANY(:S)"), p);
+    n += readAll(c, QStringLiteral(
+                        "SELECT A.* FROM t_mesures_step A, t_pt_mesure B WHERE A.code_ptm = B.code_ptm"
+                        " AND B.code_ouvrage = ANY(:S) AND B.pmo_loc_globale IN ('A3','A4') AND A.finalite = '11'"
+                        " AND A.code_param <> '1552' AND A.date_mesure BETWEEN :D1 AND :D2"),
+                 p);
+    n += readAll(c, QStringLiteral(
+                        "SELECT A.date_mesure, A.valeur FROM t_mesures_step A, t_pt_mesure B WHERE A.code_ptm = B.code_ptm"
+                        " AND B.code_ouvrage = ANY(:S) AND B.pmo_loc_globale IN ('A3','A4') AND A.code_param = '1552'"
+                        " AND A.date_mesure BETWEEN :D1 AND :D2"),
+                 p);
+    n += readAll(c, QStringLiteral("SELECT * FROM t_rsde_j WHERE s_id = ANY(:S) AND date_mesure >= :W AND date_mesure < :E"),
+                 p);
     // Outputs.
     {
         db::Transaction tx(c);
@@ -421,14 +391,14 @@ Outputs outputsOf(db::Connection& c, int firstYear, int lastYear)
                        {QStringLiteral("A1"), firstYear},
                        {QStringLiteral("A2"), lastYear}};
     Outputs o;
-    o.rsdeJ = readAll(c, QStringLiteral("SELECT * FROM t_rsde_j WHERE date_mesure BETWEEN :D1 AND :D2"), p);
-    o.rsdeA = readAll(c, QStringLiteral("SELECT * FROM t_rsde_a WHERE annee BETWEEN :A1 AND :A2"), p);
-    o.obligE = readAll(c, QStringLiteral("SELECT * FROM t_oblig_e WHERE annee_validite BETWEEN :A1 AND :A2"), p);
-    o.obligEM = readAll(c, QStringLiteral("SELECT * FROM t_oblig_e_m WHERE annee_validite BETWEEN :A1 AND :A2"), p);
-    o.resultJ = readAll(c, QStringLiteral("SELECT * FROM t_result_j WHERE date_mesure BETWEEN :D1 AND :D2"), p);
-    o.resultM = readAll(c, QStringLiteral("SELECT * FROM t_result_m WHERE annee BETWEEN :A1 AND :A2"), p);
-    o.resultA = readAll(c, QStringLiteral("SELECT * FROM t_result_a WHERE annee BETWEEN :A1 AND :A2"), p);
-    o.conformA = readAll(c, QStringLiteral("SELECT * FROM t_conform_a WHERE annee BETWEEN :A1 AND :A2"), p);
+    o.rsdeJ = readRows(c, QStringLiteral("SELECT * FROM t_rsde_j WHERE date_mesure BETWEEN :D1 AND :D2"), p);
+    o.rsdeA = readRows(c, QStringLiteral("SELECT * FROM t_rsde_a WHERE annee BETWEEN :A1 AND :A2"), p);
+    o.obligE = readRows(c, QStringLiteral("SELECT * FROM t_oblig_e WHERE annee_validite BETWEEN :A1 AND :A2"), p);
+    o.obligEM = readRows(c, QStringLiteral("SELECT * FROM t_oblig_e_m WHERE annee_validite BETWEEN :A1 AND :A2"), p);
+    o.resultJ = readRows(c, QStringLiteral("SELECT * FROM t_result_j WHERE date_mesure BETWEEN :D1 AND :D2"), p);
+    o.resultM = readRows(c, QStringLiteral("SELECT * FROM t_result_m WHERE annee BETWEEN :A1 AND :A2"), p);
+    o.resultA = readRows(c, QStringLiteral("SELECT * FROM t_result_a WHERE annee BETWEEN :A1 AND :A2"), p);
+    o.conformA = readRows(c, QStringLiteral("SELECT * FROM t_conform_a WHERE annee BETWEEN :A1 AND :A2"), p);
     return o;
 }
 
@@ -517,16 +487,7 @@ Result measure(db::Connection& c, int firstYear, int lastYear, int repetitions)
 int main(int argc, char** argv)
 {
     const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-    const QString name = QStringLiteral("bench_results_%1").arg(::getpid());
-    db::Connection admin(testsupport::clusterParams(QStringLiteral("postgres")));
-    admin.open();
-    admin.createDatabase(name);
-    int status = 0;
-    try {
-        db::Connection c(testsupport::clusterParams(name));
-        c.open();
-        if (!schema::RunBaseSchemaScript(c).ok())
-            throw std::runtime_error("the base schema script failed");
+    return runInOwnDatabase(QStringLiteral("bench_results"), [&](db::Connection& c) {
         for (const char* t : {"rsde_j", "rsde_a", "oblig_e", "oblig_e_m", "result_j", "result_m", "result_a", "conform_a"})
             c.exec(QStringLiteral("CREATE TABLE floor_%1 (LIKE t_%1 INCLUDING ALL)").arg(QLatin1String(t)));
         c.exec(QStringLiteral("CREATE TABLE floor_result_j2 (LIKE t_result_j INCLUDING ALL)"));
@@ -596,13 +557,5 @@ int main(int argc, char** argv)
         std::printf("\n5 years / 1 year: steps %.2f, floor %.2f\n",
                     (five.annual + five.conformity) / (one.annual + one.conformity),
                     five.annualFloor.total() / one.annualFloor.total());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "failed: %s\n", e.what());
-        status = 1;
-    }
-    try {
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db::quoteIdentifier(name)));
-    } catch (const db::DbError&) {
-    }
-    return status;
+    });
 }

@@ -80,6 +80,24 @@ DumpError failedAt(const QString& message, qint64 line)
     return DumpError(line > 0 ? QStringLiteral("%1 (ligne %2 du fichier)").arg(message).arg(line) : message);
 }
 
+// Reads the data lines of the COPY of line `copyLine` up to its end line,
+// handing each to `row`; data that stop before it make the file incomplete.
+template <typename Row>
+void readCopyData(StatementReader& reader, const QString& name, qint64 copyLine, const Row& row)
+{
+    QByteArrayView data;
+    qint64 dataLine = 0;
+    for (;;) {
+        const auto got = reader.copyLine(data, dataLine);
+        if (got == StatementReader::CopyLine::End)
+            return;
+        if (got == StatementReader::CopyLine::Missing)
+            throw incomplete(name, QStringLiteral("les données de la copie de la ligne %1 s'arrêtent avant leur fin.")
+                                       .arg(copyLine));
+        row(data, dataLine);
+    }
+}
+
 void rewind(QIODevice& in, const QString& name)
 {
     if (!in.seek(0))
@@ -155,22 +173,9 @@ CheckResult check(QIODevice& in, const QString& name, bool standardStrings, Prog
             if (checked.createsTable)
                 ++result.counted.tables;
             break;
-        case StatementKind::CopyData: {
-            const qint64 copyLine = line;
-            QByteArrayView data;
-            qint64 dataLine = 0;
-            for (;;) {
-                const auto got = reader.copyLine(data, dataLine);
-                if (got == StatementReader::CopyLine::End)
-                    break;
-                if (got == StatementReader::CopyLine::Missing)
-                    throw incomplete(name, QStringLiteral("les données de la copie de la ligne %1 s'arrêtent avant "
-                                                          "leur fin.")
-                                               .arg(copyLine));
-                ++result.counted.rows;
-            }
+        case StatementKind::CopyData:
+            readCopyData(reader, name, line, [&](QByteArrayView, qint64) { ++result.counted.rows; });
             break;
-        }
         case StatementKind::Setting:
             if (checked.standardStrings) {
                 reader.setStandardStrings(*checked.standardStrings);
@@ -325,19 +330,10 @@ RestoreResult restoreDump(Connection& connection, QIODevice& in, const QString& 
                     break;
                 case StatementKind::CopyData: {
                     replay.startCopy(QString::fromUtf8(statement), line);
-                    QByteArrayView data;
-                    qint64 dataLine = 0;
-                    for (;;) {
-                        const auto got = reader.copyLine(data, dataLine);
-                        if (got == StatementReader::CopyLine::End)
-                            break;
-                        if (got == StatementReader::CopyLine::Missing)
-                            throw incomplete(name, QStringLiteral("les données de la copie de la ligne %1 "
-                                                                  "s'arrêtent avant leur fin.")
-                                                       .arg(line));
+                    readCopyData(reader, name, line, [&](QByteArrayView data, qint64 dataLine) {
                         replay.copyRow(data, dataLine);
                         ++result.totals.rows;
-                    }
+                    });
                     replay.finishCopy();
                     break;
                 }

@@ -213,34 +213,24 @@ public:
     const Token* peek(size_t ahead = 0) const { return m_i + ahead < m_t.size() ? &m_t[m_i + ahead] : nullptr; }
     const Token* previous() const { return m_i > 0 ? &m_t[m_i - 1] : nullptr; }
 
-    bool word(const char* w)
-    {
-        const Token* t = peek();
-        if (t && t->type == Token::Word && t->text == w) {
-            ++m_i;
-            return true;
-        }
-        return false;
-    }
-    bool isWord(const char* w, size_t ahead = 0) const
+    // The token `ahead` is of `type` and reads `text`.
+    bool is(Token::Type type, const char* text, size_t ahead = 0) const
     {
         const Token* t = peek(ahead);
-        return t && t->type == Token::Word && t->text == w;
+        return t && t->type == type && t->text == text;
     }
-    bool symbol(const char* s)
+    // Takes the next token when it is of `type` and reads `text`.
+    bool accept(Token::Type type, const char* text)
     {
-        const Token* t = peek();
-        if (t && t->type == Token::Symbol && t->text == s) {
-            ++m_i;
-            return true;
-        }
-        return false;
+        if (!is(type, text))
+            return false;
+        ++m_i;
+        return true;
     }
-    bool isSymbol(const char* s, size_t ahead = 0) const
-    {
-        const Token* t = peek(ahead);
-        return t && t->type == Token::Symbol && t->text == s;
-    }
+    bool word(const char* w) { return accept(Token::Word, w); }
+    bool isWord(const char* w, size_t ahead = 0) const { return is(Token::Word, w, ahead); }
+    bool symbol(const char* s) { return accept(Token::Symbol, s); }
+    bool isSymbol(const char* s, size_t ahead = 0) const { return is(Token::Symbol, s, ahead); }
     const Token* take(Token::Type type)
     {
         const Token* t = peek();
