@@ -1,22 +1,25 @@
 #include "Registration.h"
 
 #include "engine/formulas/NetworkPoints.h"
-#include "entry/ui/PointWindows.h"
 #include "engine/formulas/NetworkSteps.h"
 #include "engine/formulas/RegulatoryPoints.h"
 #include "engine/results/CalcLog.h"
 #include "engine/results/CalculGlobal.h"
 #include "engine/results/InstallSteps.h"
 #include "engine/results/ResultSteps.h"
+#include "entry/ui/PointWindows.h"
+#include "entry/ui/SaisieVisiteAS.h"
 #include "plant/core/CardState.h"
+#include "plant/ui/CardRegistry.h"
 #include "plant/ui/ConformityPage.h"
 #include "plant/ui/IndicatorsPage.h"
 #include "plant/ui/InspectionsPage.h"
 #include "plant/ui/Intervenant.h"
-#include "plant/ui/CardRegistry.h"
 #include "plant/ui/ObligationsPage.h"
 #include "plant/ui/OffBalancePage.h"
+#include "plant/ui/PageMesure.h"
 #include "plant/ui/PagePointMesure.h"
+#include "plant/ui/PageReut.h"
 #include "plant/ui/PeriodDialogs.h"
 #include "plant/ui/Station.h"
 #include "shell/core/Tools.h"
@@ -143,6 +146,18 @@ void registerPoints()
     registerPointCards();
 }
 
+// The measurement entry: the card's entry tab and reuse indicators tab, and
+// the plant's monthly grid that the entry tab opens.
+void registerEntry()
+{
+    cardWindows().pages[plant::PageMesure] = [](TFicheStation& card) -> CardPage* { return new TPageMesure(card); };
+    cardWindows().pages[plant::PageReut] = [](TFicheStation& card) -> CardPage* { return new TPageReut(card); };
+    cardWindows().saisieVisiteAS = [](QWidget* owner, const QString& step, int annee, const QString& finalite) {
+        TFicheSaisieVisiteAS grid(owner, step, annee, finalite);
+        grid.exec();
+    };
+}
+
 } // namespace
 
 void registerEverything()
@@ -155,6 +170,7 @@ void registerEverything()
     registerObligations();
     registerResultTabs();
     registerPoints();
+    registerEntry();
 }
 
 } // namespace quendal

@@ -3,13 +3,13 @@
 
 #include "entry/core/FormulaPoints.h"
 #include "entry/core/PhysicalPoint.h"
-#include "entry/tests/EntryDbTest.h"
+#include "entry/tests/PointDbTest.h"
 
 #include "platform/db/Error.h"
 
 using namespace quendal;
 using namespace quendal::entry;
-using quendal::entrytest::EntryDbTest;
+using quendal::entrytest::PointDbTest;
 
 namespace {
 
@@ -27,7 +27,7 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-class PhysicalPointTest : public EntryDbTest {
+class PhysicalPointTest : public PointDbTest {
 protected:
     PhysicalPoint load(const QString& step, int codePtm)
     {

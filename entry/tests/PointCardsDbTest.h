@@ -1,7 +1,7 @@
 #pragma once
 
 // Fixture of the point cards' tests: the measurement-point fixture
-// (EntryDbTest.h) with the collection system SY1 of plant P1. Its physical
+// (PointDbTest.h) with the collection system SY1 of plant P1. Its physical
 // points PPS1 "Amont" 50 (flow 1552, BOD5 1313) and PPS2 "Aval" 51 (flow,
 // dry matter 1799, rainfall 1553 of type "A") at R2, PPS4 "Pluvio" 52
 // (temperature 1301, general "G") at R3, and its overflow PR1 60 at A1 whose
@@ -10,7 +10,7 @@
 // work; the plant's logical point PL1 31 uses L9. PPS1 has measurements of
 // both its parameters on two days, in self-monitoring and in a balance.
 
-#include "entry/tests/EntryDbTest.h"
+#include "entry/tests/PointDbTest.h"
 
 namespace quendal::entrytest {
 
@@ -39,11 +39,11 @@ INSERT INTO T_MESURES_STEP (CODE_PTM, DATE_MESURE, CODE_PARAM, FINALITE, F_ANALY
   (50, '2024-03-01', '1313', '1', '23', 40), (50, '2024-03-02', '1313', '2', '3', 45);
 )SQL";
 
-class PointCardsDbTest : public EntryDbTest {
+class PointCardsDbTest : public PointDbTest {
 protected:
     void SetUp() override
     {
-        EntryDbTest::SetUp();
+        PointDbTest::SetUp();
         exec(QString::fromUtf8(kPointCardsFixture));
     }
 };

@@ -1,7 +1,7 @@
 // The measurement-point windows and the plant card's points tab, offscreen,
 // over PostgreSQL.
 
-#include "entry/tests/EntryDbTest.h"
+#include "entry/tests/PointDbTest.h"
 #include "entry/ui/DetailPTM.h"
 #include "entry/ui/LibellePoint.h"
 #include "entry/ui/PointMesurePhysique.h"
@@ -32,7 +32,7 @@
 #include <functional>
 
 using namespace quendal;
-using quendal::entrytest::EntryDbTest;
+using quendal::entrytest::PointDbTest;
 using quendal::testing::whenModal;
 
 namespace {
@@ -69,11 +69,11 @@ void answerAccessCode(QDialog* prompt, bool give)
     QTest::keyClick(p->SaisieMotDePasse, Qt::Key_Return);
 }
 
-class PointWindowsTest : public EntryDbTest {
+class PointWindowsTest : public PointDbTest {
 protected:
     void SetUp() override
     {
-        EntryDbTest::SetUp();
+        PointDbTest::SetUp();
         globals().AdministratorMode = true;
         globals()._Admin = true;
         globals()._Admin2 = true;
@@ -85,7 +85,7 @@ protected:
     {
         plant::cardComputations() = savedComputations;
         cardWindows() = CardWindowRegistry{};
-        EntryDbTest::TearDown();
+        PointDbTest::TearDown();
     }
     // The card of P1 on its points tab, as the program registers it.
     std::unique_ptr<TFicheStation> openCard()

@@ -79,6 +79,8 @@ struct CardWindowRegistry {
     using PlantWindow = std::function<void(QWidget* owner, const QString& step)>;
     PlantWindow saisieBoue;
     PlantWindow saisieBoue365;
+    PlantWindow saisieBoueRes;
+    PlantWindow saisieBoue365Res;
     PlantWindow saisieSousProduit;
     PlantWindow saisieEvenement;
     PlantWindow saisieCommentaire;
@@ -87,6 +89,10 @@ struct CardWindowRegistry {
     PlantWindow saisieEvenementRes;
     PlantWindow saisieCommentaireRes;
     PlantWindow listePointRes;
+    // The monthly entry grid of the plant's physical points for a finality
+    // ("1" self-monitoring, "11" micropollutants; year 0: the current year,
+    // free).
+    std::function<void(QWidget* owner, const QString& step, int annee, const QString& finalite)> saisieVisiteAS;
     // The monthly entry grid of the collection system's physical points
     // (year 0: the current year, free).
     std::function<void(QWidget* owner, const QString& step, int annee)> saisieVisiteASRes;

@@ -1,0 +1,335 @@
+// The entry windows offscreen: the card's entry tab (F7, the year menus,
+// the buttons and what they open), its reuse tab, and the monthly grid
+// (typing, arrows, pastes, the metadata dialog, closing).
+
+#include "entry/tests/EntryDbTest.h"
+
+#include "entry/ui/DetailsSaisieAS.h"
+#include "entry/ui/MonthGrid.h"
+#include "entry/ui/SaisieVisiteAS.h"
+#include "plant/ui/CardRegistry.h"
+#include "plant/ui/PageMesure.h"
+#include "plant/ui/PageReut.h"
+#include "plant/ui/Station.h"
+
+#include "platform/db/Value.h"
+#include "shell/core/Globals.h"
+#include "toolkit/tests/WidgetTestSupport.h"
+#include "toolkit/ui/EnhancedEdit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace quendal;
+using namespace quendal::plant;
+using quendal::entrytest::EntryDbTest;
+using quendal::testing::whenModal;
+
+namespace {
+
+class EntryWindowTest : public EntryDbTest {
+protected:
+    void SetUp() override
+    {
+        EntryDbTest::SetUp();
+        globals()._Admin = true;
+        globals()._Admin2 = true;
+        cardWindows() = CardWindowRegistry{};
+        cardWindows().pages[PageMesure] = [](TFicheStation& card) -> CardPage* { return new TPageMesure(card); };
+        cardWindows().pages[PageReut] = [](TFicheStation& card) -> CardPage* { return new TPageReut(card); };
+        cardWindows().saisieVisiteAS = [this](QWidget*, const QString& step, int annee, const QString& finalite) {
+            opened.append(QStringLiteral("grid %1 %2 %3").arg(step).arg(annee).arg(finalite));
+        };
+        savedComputations = cardComputations();
+        cardComputations() = CardComputations{{}, {}, {}};
+    }
+    void TearDown() override
+    {
+        cardComputations() = savedComputations;
+        cardWindows() = CardWindowRegistry{};
+        EntryDbTest::TearDown();
+    }
+    entry::EntryComputations recording()
+    {
+        return {[this](const QString& step, const QString& finalite, const QDateTime& from, const QDateTime& to) {
+                    computed.append(QStringLiteral("points %1 %2 %3 %4")
+                                        .arg(step, finalite, from.date().toString(Qt::ISODate),
+                                             to.date().toString(Qt::ISODate)));
+                },
+                [this](const QString& step, const QString& finalite, const QDateTime& from, const QDateTime& to) {
+                    computed.append(QStringLiteral("global %1 %2 %3 %4")
+                                        .arg(step, finalite, from.date().toString(Qt::ISODate),
+                                             to.date().toString(Qt::ISODate)));
+                }};
+    }
+    // The edit open in the grid.
+    static TEnhancedEdit* editor(TFicheSaisieVisiteAS& w)
+    {
+        for (TEnhancedEdit* e : w.Grille->findChildren<TEnhancedEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    }
+    static QModelIndex cell(TFicheSaisieVisiteAS& w, int day, const char* param)
+    {
+        return w.gridModel().indexOf(day, w.session().model().columnOf(QString::fromLatin1(param)));
+    }
+
+    QStringList opened;
+    QStringList computed;
+    CardComputations savedComputations;
+};
+
+} // namespace
+
+TEST_F(EntryWindowTest, TheCardsEntryTab)
+{
+    TFicheStation card(nullptr, QStringLiteral("P1"), 0, CardEdition{true, false});
+    card.show();
+    card.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&card));
+    QTest::keyClick(&card, Qt::Key_F7);
+    ASSERT_EQ(card.currentPage(), PageMesure);
+    EXPECT_EQ(card.Classeur->tabText(card.Classeur->currentIndex()), QStringLiteral("Saisie des mesures (F7)"));
+    auto* page = qobject_cast<TPageMesure*>(card.page(PageMesure));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->BoutonBoue->text(), QStringLiteral("Saisie des\névacuations de boues\nau jour le jour"));
+    // Only the windows the program provides are offered.
+    EXPECT_TRUE(page->BoutonMesure->isEnabled());
+    EXPECT_TRUE(page->BoutonMesureMicro->isEnabled());
+    for (QPushButton* b : {page->BoutonBoue, page->BoutonREUT, page->BoutonMesureRes, page->BoutonEvenementRes,
+                           page->BoutonBoueRes, page->BoutonBoue365Res})
+        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+
+    // The year items follow today's year at each popup.
+    const int n = QDate::currentDate().year();
+    EXPECT_EQ(page->MenuASAnneeN->text(), QStringLiteral("Année"));
+    page->BoutonMesure->click();
+    ASSERT_TRUE(page->MenuAutosurveillance->isVisible());
+    EXPECT_EQ(page->MenuASAnneeN1->text(), QStringLiteral("Année %1").arg(n - 1));
+    EXPECT_EQ(page->MenuASAnneeN->text(), QStringLiteral("Année %1").arg(n));
+    EXPECT_EQ(page->MenuASAnneeAutre->text(), QStringLiteral("Autre"));
+    page->MenuAutosurveillance->close();
+
+    // Opening the grid marks the result tabs for reading, no recalculation.
+    for (int r : {3, 4, 5, 6})
+        card.state().RefreshOnglet[r] = false;
+    page->MenuASAnneeN1->trigger();
+    page->MenuASAnneeAutreMicro->trigger();
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("grid P1 %1 1").arg(n - 1), QStringLiteral("grid P1 0 11")}));
+    for (int r : {3, 4, 5, 6})
+        EXPECT_TRUE(card.state().RefreshOnglet[r]) << r;
+    EXPECT_FALSE(card.state().DoCalc);
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    card.reject();
+}
+
+TEST_F(EntryWindowTest, NoGridWithoutAPhysicalPointWithParameters)
+{
+    TFicheStation card(nullptr, QStringLiteral("P2"), PageMesure, CardEdition{true, false});
+    auto* page = qobject_cast<TPageMesure*>(card.page(PageMesure));
+    ASSERT_NE(page, nullptr);
+    page->MenuAs(2024);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Information),
+              (QStringList{QStringLiteral("Il n'y aucun point physique paramétré sur la station")}));
+    // Without collection-system code, its buttons stay off even when provided.
+    EXPECT_FALSE(page->BoutonMesureRes->isEnabled());
+    card.reject();
+}
+
+TEST_F(EntryWindowTest, CollectionSystemButtonsFollowTheCodeAndTheLock)
+{
+    cardWindows().saisieVisiteASRes = [](QWidget*, const QString&, int) {};
+    cardWindows().saisieBoueRes = [](QWidget*, const QString&) {};
+    {
+        TFicheStation card(nullptr, QStringLiteral("P1"), PageMesure, CardEdition{true, false});
+        auto* page = qobject_cast<TPageMesure*>(card.page(PageMesure));
+        EXPECT_TRUE(page->BoutonMesureRes->isEnabled());
+        EXPECT_TRUE(page->BoutonBoueRes->isEnabled());
+        page->collectionSystemChanged(false, true);
+        EXPECT_FALSE(page->BoutonMesureRes->isEnabled());
+        card.reject();
+    }
+    globals()._Admin = false;
+    globals()._Admin2 = false;
+    TFicheStation readOnly(nullptr, QStringLiteral("P1"), PageMesure, CardEdition{true, false});
+    auto* page = qobject_cast<TPageMesure*>(readOnly.page(PageMesure));
+    EXPECT_FALSE(page->BoutonMesure->isEnabled());
+    EXPECT_FALSE(page->BoutonMesureRes->isEnabled());
+    readOnly.reject();
+}
+
+TEST_F(EntryWindowTest, TheReuseTab)
+{
+    exec(QStringLiteral(
+        "INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, CATEGORIE, FILE) VALUES ('A8', 'Réutilisation', 'P', 'E');"
+        "INSERT INTO T_PT_MESURE (CODE_PTM, PMO_CODE, CODE_OUVRAGE, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, PMO_LOC_GLOBALE)"
+        " VALUES (8, 'A8', 'P1', 'STEP', '3', 'A8');"
+        "INSERT INTO T_MESURES_STEP (CODE_PTM, DATE_MESURE, FINALITE, CODE_PARAM, F_ANALYSEE, VALEUR, CODE_REM, QUALIF)"
+        " VALUES (1, '2023-05-01', '1', '1552', '23', 730000, '1', '1'), (8, '2023-05-01', '1', '1552', '23', 73000,"
+        " '1', '1');"
+        "INSERT INTO T_HIST_STEP (S_ID, ANNEE_VALIDITE) VALUES ('P1', 2023);"
+        "INSERT INTO T_REUT (S_ID, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, TYPE_REUT, ANNEE, VALEUR_REUT) VALUES"
+        " ('P1', 'STEP', '3', 'AGRI', 2023, 1500.5), ('P1', 'STEP', '3', 'GOLF', 2023, 500.5)"));
+    TFicheStation card(nullptr, QStringLiteral("P1"), 0, CardEdition{true, false});
+    card.show();
+    auto* page = qobject_cast<TPageReut*>(card.page(PageReut));
+    ASSERT_NE(page, nullptr);
+    card.AnneeStation->setCurrentIndex(card.AnneeStation->findText(QStringLiteral("2023")));
+    card.selectPage(PageReut);
+    const QChar nbsp(0x00A0);
+    EXPECT_EQ(page->VolumeMoyenA4->text(), QStringLiteral("2") + nbsp + QStringLiteral("000,00"));
+    EXPECT_EQ(page->VolumeMoyenA8->text(), QStringLiteral("200,00"));
+    EXPECT_EQ(page->PourcentageReut->text(), QStringLiteral("10"));
+    EXPECT_EQ(page->Volumes[0]->text(), QStringLiteral("1") + nbsp + QStringLiteral("500,50"));
+    EXPECT_EQ(page->Pourcentages[0]->text(), QStringLiteral("75"));
+    EXPECT_EQ(page->Pourcentages[2]->text(), QStringLiteral("25"));
+    EXPECT_EQ(page->Pourcentages[1]->text(), QStringLiteral("0"));
+    EXPECT_FALSE(card.state().RefreshOnglet[6]);
+    // "Toutes": blank.
+    card.AnneeStation->setCurrentIndex(0);
+    EXPECT_TRUE(page->VolumeMoyenA4->text().isEmpty());
+    EXPECT_TRUE(page->Pourcentages[5]->text().isEmpty());
+    card.reject();
+}
+
+TEST_F(EntryWindowTest, TypingMovingAndClosingTheGrid)
+{
+    TFicheSaisieVisiteAS w(nullptr, QStringLiteral("P1"), 2024, QStringLiteral("1"), recording());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Saisie des mesures pour la station P1 - Louis Fargue (AS)"));
+    EXPECT_EQ(w.size(), QSize(1008, 659));
+    EXPECT_FALSE(w.Annee->isEnabled());
+    EXPECT_EQ(w.Annee->currentText(), QStringLiteral("2024"));
+    EXPECT_EQ(w.Classeur->count(), 12);
+    EXPECT_EQ(w.Classeur->tabText(7), QStringLiteral("Août"));
+    EXPECT_EQ(w.ListePointMesure->currentText(), QStringLiteral("A4|Sortie station"));
+    EXPECT_EQ(w.BoutonExcel->text(), QStringLiteral("Collage calc"));
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+    // March of 2024 shows 31 days; the columns carry label and unit.
+    w.Classeur->setCurrentIndex(2);
+    ASSERT_EQ(w.session().month(), 3);
+    EXPECT_EQ(w.gridModel().rowCount(), 31);
+    EXPECT_EQ(w.gridModel().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("DBO5\nmg/L"));
+    w.BoutonParametre->click();
+    EXPECT_EQ(w.gridModel().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("1313\nmg/L"));
+    EXPECT_EQ(w.BoutonParametre->text(), QStringLiteral("Affichage paramétres"));
+
+    // Typing in a cell, then the arrows: down, and round the edges.
+    w.Grille->setCurrentIndex(cell(w, 1, "1313"));
+    TEnhancedEdit* e = editor(w);
+    ASSERT_NE(e, nullptr);
+    QTest::keyClicks(e, QStringLiteral("12.5"));
+    QTest::keyClick(e, Qt::Key_Down);
+    EXPECT_EQ(w.Grille->currentIndex(), cell(w, 2, "1313"));
+    EXPECT_EQ(w.session().model().value(1, 1), 12.5);
+    EXPECT_EQ(w.gridModel().data(cell(w, 1, "1313"), Qt::DisplayRole).toString(), QStringLiteral("12,500"));
+    QTest::keyClick(editor(w), Qt::Key_Up);
+    QTest::keyClick(editor(w), Qt::Key_Up);
+    EXPECT_EQ(w.Grille->currentIndex(), cell(w, 31, "1313"));
+    w.Grille->setCurrentIndex(cell(w, 31, "1552"));
+    QTest::keyClick(editor(w), Qt::Key_Left);
+    EXPECT_EQ(w.Grille->currentIndex(), cell(w, 31, "1553"));
+    QTest::keyClick(editor(w), Qt::Key_Right);
+    EXPECT_EQ(w.Grille->currentIndex(), cell(w, 31, "1552"));
+
+    // A contradiction pointed out when the cell is left: the focus comes back.
+    w.Grille->setCurrentIndex(cell(w, 1, "1314"));
+    QTest::keyClicks(editor(w), QStringLiteral("10"));
+    QTest::keyClick(editor(w), Qt::Key_Down);
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+              (QStringList{QStringLiteral("La valeur en DCO doit être strictement supérieure à la valeur en DBO5.")}));
+    EXPECT_EQ(w.Grille->currentIndex(), cell(w, 1, "1314"));
+    QTest::keyClicks(editor(w), QStringLiteral("40"));
+
+    // Another month: March is saved; closing saves April and recomputes
+    // over the days saved.
+    w.Classeur->setCurrentIndex(3);
+    EXPECT_EQ(rows(QStringLiteral(
+                  "SELECT DATE_MESURE::date::text, CODE_PARAM, VALEUR FROM T_MESURES_STEP ORDER BY 1, 2")),
+              (QStringList{QStringLiteral("2024-03-01|1313|12.5"), QStringLiteral("2024-03-01|1314|40")}));
+    w.Grille->setCurrentIndex(cell(w, 2, "1313"));
+    QTest::keyClicks(editor(w), QStringLiteral("8"));
+    QTest::keyClick(editor(w), Qt::Key_Escape); // closes the window, keeping what was typed
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(db::toDouble(
+                  c().scalar(QStringLiteral("SELECT VALEUR FROM T_MESURES_STEP WHERE DATE_MESURE = '2024-04-02'"))),
+              8.0);
+    EXPECT_EQ(computed, (QStringList{QStringLiteral("points P1 1 2024-03-01 2024-04-02"),
+                                     QStringLiteral("global P1 1 2024-03-01 2024-04-02")}));
+}
+
+TEST_F(EntryWindowTest, PastingAndTheMetadataDialog)
+{
+    TFicheSaisieVisiteAS w(nullptr, QStringLiteral("P1"), 2024, QStringLiteral("1"), recording());
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.Classeur->setCurrentIndex(3); // April
+    w.Grille->setCurrentIndex(cell(w, 29, "1313"));
+    QApplication::clipboard()->setText(QStringLiteral("1\t2\r\n3\t4\r\n5\t6\r\n"));
+    prompts.reply(ui::Answer::Yes);
+    QTest::keyClick(editor(w), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(prompts.questions(), (QStringList{QStringLiteral("Remplacer ou compléter les données sur la période ")}));
+    const entry::MonthModel& m = w.session().model();
+    EXPECT_EQ(m.value(29, 1), 1.0);
+    EXPECT_EQ(m.value(30, 2), 4.0);
+    EXPECT_EQ(w.gridModel().data(cell(w, 30, "1314"), Qt::DisplayRole).toString(), QStringLiteral("4,000"));
+
+    // The paste menu offers the series of the point's columns.
+    w.MenuCollageExcel->popup(QPoint(0, 0));
+    EXPECT_TRUE(w.MenuExcelDebit->isEnabled());
+    EXPECT_TRUE(w.MenuExcelPluvio->isEnabled());
+    w.MenuCollageExcel->close();
+
+    // Double-click: Cancel changes nothing, OK takes the record back.
+    whenModal([](QDialog* d) {
+        auto* dialog = qobject_cast<TFicheDetailsSaisieAS*>(d);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Métadonnées de la mesure  : 1313 - DBO5"));
+        EXPECT_FALSE(dialog->PanneauRSDE1->isVisible());
+        EXPECT_EQ(dialog->RSANALYSE->text(), QStringLiteral("1,000"));
+        dialog->BoutonAnnuler->click();
+    });
+    emit w.Grille->cellDoubleClicked(cell(w, 29, "1313"));
+    EXPECT_EQ(m.record(29, 1).CODE_REM, QStringLiteral("1"));
+    whenModal([](QDialog* d) {
+        auto* dialog = qobject_cast<TFicheDetailsSaisieAS*>(d);
+        ASSERT_NE(dialog, nullptr);
+        dialog->CODE_REM->setCurrentIndex(dialog->form().codeRem.indexOf(QStringLiteral("5")));
+        dialog->COMANA->setPlainText(QStringLiteral("flacon cassé"));
+        dialog->BoutonOk->click();
+    });
+    emit w.Grille->cellDoubleClicked(cell(w, 29, "1313"));
+    EXPECT_EQ(m.record(29, 1).CODE_REM, QStringLiteral("5"));
+    EXPECT_EQ(m.record(29, 1).COMANA, QStringLiteral("flacon cassé"));
+    EXPECT_TRUE(m.isHighlighted(29, 1));
+    EXPECT_EQ(w.gridModel().data(cell(w, 29, "1313"), Qt::BackgroundRole).value<QBrush>().color(),
+              MonthTableModel::highlight());
+    w.close();
+    EXPECT_EQ(rows(QStringLiteral("SELECT DATE_MESURE::date::text, CODE_PARAM, VALEUR, CODE_REM, COMANA FROM"
+                                  " T_MESURES_STEP ORDER BY 1, 2")),
+              (QStringList{QStringLiteral("2024-04-29|1313|1|5|flacon cassé"), QStringLiteral("2024-04-29|1314|2|1|"),
+                           QStringLiteral("2024-04-30|1313|3|1|"), QStringLiteral("2024-04-30|1314|4|1|")}));
+    EXPECT_EQ(computed.value(0), QStringLiteral("points P1 1 2024-04-29 2024-04-30"));
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale::c()); // the windows format in French by themselves
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
