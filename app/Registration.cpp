@@ -138,11 +138,13 @@ void registerResultTabs()
 }
 
 // The card's points tab (F3) and the windows it opens: the kind of a new
-// point, the plant's physical point editor, the label of a duplicate.
+// point, the plant's physical point editor, the label of a duplicate; the
+// plant's regulatory point card and the collection system's point cards.
 void registerPoints()
 {
     cardWindows().pages[plant::PagePointMesure] = makePagePointMesure;
     registerPointWindows();
+    registerPointCards();
 }
 
 // The measurement entry: the card's entry tab and reuse indicators tab, and

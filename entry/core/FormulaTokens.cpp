@@ -185,6 +185,8 @@ QString FormulaTokens::checkExpression(const FormulaLabels& labels, bool* comple
                 all = false; // more references to the point than the check numbers
                 text += QStringLiteral("[?]");
             } else {
+                // A point the formula may no longer cite: shown, never accepted.
+                all = false;
                 text += QStringLiteral("[%1]").arg(t.codePtm);
             }
             if (labels.rows.isEmpty() || labels.typeLabel(t.ch).isEmpty())

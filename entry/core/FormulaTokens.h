@@ -81,9 +81,11 @@ public:
     // order (numbered r from 1), the first 100 references not yet numbered
     // to its point become the number i + r (the i-th of them); the type
     // parts go when the list is not empty; a point the list does not hold
-    // stays "[CODE_PTM]", read as a parenthesised number; separators read
-    // ".". `complete` is false when a listed point had references left
-    // over, which no number replaced.
+    // stays "[CODE_PTM]"; separators read ".". `complete` is false when a
+    // listed point had references left over, which no number replaced, or
+    // when a reference names a point the list does not hold (the point no
+    // longer qualifies: the formula is refused until that reference is
+    // erased).
     QString checkExpression(const FormulaLabels& labels, bool* complete = nullptr) const;
 
 private:

@@ -41,8 +41,8 @@ TEST(FormulaTokensTest, Forms)
         {"2,5*[17].[D]", "2,5*[PP1 Entrée].[Débit]", "2.5*2", true},
         {"([17].[D]", "([PP1 Entrée].[Débit]", "(2", false},
         {"[17].[D]+", "[PP1 Entrée].[Débit]+", "2+", false},
-        // A point outside the list keeps its key, read as a number.
-        {"[99].[D]*2", "[99].[Débit]*2", "[99]*2", true},
+        // A point outside the list keeps its key and is refused.
+        {"[99].[D]*2", "[99].[Débit]*2", "[99]*2", false},
         // A type the table does not know stays as it is, and fails.
         {"[17].[X]", "[PP1 Entrée].[X]", "2.[X]", false},
         // Labels holding brackets, or one point's text beginning another's.

@@ -172,8 +172,8 @@ TEST_F(PointWindowsTest, TheFormulaEditor)
              e.BoutonOk->click();
          },
          "([PP1 Entrée].[Débit]", false, false, "", {"La formule comporte une erreur !"}, plantPoints},
-        {"a point outside the list", "A3", "[99].[D]*2", true, ok, "[99].[Débit]*2", true, true, "[99].[D]*2", {},
-         plantPoints},
+        {"a point outside the list", "A3", "[99].[D]*2", true, ok, "[99].[Débit]*2", false, false, "",
+         {"La formule comporte une erreur !"}, plantPoints},
         {"external inputs", "A7", "[40].[D]+[41].[D]+[42].[D]", true, ok,
          "[M1 Eau].[Débit]+[M2 Vidange].[Débit]+[M3 Curage].[Débit]", true, true, "[40].[D]+[41].[D]+[42].[D]", {},
          {"M1", "M2", "M3"}},

@@ -1,8 +1,8 @@
 #include "entry/ui/PointMesurePhysique.h"
 
 #include "entry/ui/DetailPTM.h"
+#include "entry/ui/PointFields.h"
 #include "plant/ui/FormHelpers.h"
-#include "plant/ui/TwoColumnDelegate.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Error.h"
 #include "platform/ui/Prompts.h"
@@ -17,7 +17,6 @@
 #include "toolkit/ui/EnterAsTab.h"
 #include "toolkit/ui/WindowGuard.h"
 
-#include <QCollator>
 #include <QComboBox>
 #include <QCursor>
 #include <QGridLayout>
@@ -25,111 +24,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyledItemDelegate>
-#include <QStylePainter>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace quendal {
-
-namespace {
-
-// The divider of the localisation list's entries: a twentieth of the width,
-// or wider when a code would not fit in it.
-int localisationDelta(const QWidget* w, int width)
-{
-    const int code = w->fontMetrics().horizontalAdvance(QStringLiteral("MMMM"));
-    return std::clamp(width / (code + 6), 1, 20);
-}
-
-// The entries of the localisation list: "code|label" drawn as two columns.
-class LocalisationDelegate : public QStyledItemDelegate {
-public:
-    explicit LocalisationDelegate(QWidget* combo) : QStyledItemDelegate(combo), m_combo(combo) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const bool selected = option.state & QStyle::State_Selected;
-        TwoColumnDelegate::ComboBoxDrawItem(painter, option.rect, index.data(Qt::DisplayRole).toString(),
-                                            selected ? option.palette.highlight() : option.palette.base(),
-                                            option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text),
-                                            localisationDelta(m_combo, option.rect.width()));
-    }
-
-private:
-    QWidget* m_combo;
-};
-
-// The localisation list, drawn in two columns closed as well as open.
-class LocalisationCombo : public QComboBox {
-public:
-    explicit LocalisationCombo(QWidget* parent) : QComboBox(parent) { setItemDelegate(new LocalisationDelegate(this)); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionComboBox option;
-        initStyleOption(&option);
-        option.currentText.clear();
-        painter.drawComplexControl(QStyle::CC_ComboBox, option);
-        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-        if (currentIndex() >= 0)
-            TwoColumnDelegate::ComboBoxDrawItem(&painter, field, currentText(), palette().brush(QPalette::Base),
-                                                palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                                                QPalette::Text),
-                                                localisationDelta(this, field.width()));
-    }
-};
-
-TEnhancedDBGrid* parameterGrid(QWidget* parent, db::MemoryDataset* data)
-{
-    auto* grid = new TEnhancedDBGrid(parent);
-    grid->setDataset(data);
-    grid->SetBoldTitles(true);
-    grid->SetMultiSelect(true);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    SetTag(grid, KeepEnterTag);
-    return grid;
-}
-
-void fill(db::MemoryDataset* data, QList<plant::ParameterRow> list, int column, bool descending)
-{
-    if (column >= 0) {
-        QCollator collator(frenchLocale());
-        collator.setNumericMode(true);
-        std::stable_sort(list.begin(), list.end(), [&](const plant::ParameterRow& a, const plant::ParameterRow& b) {
-            const int order = column == 0 ? collator.compare(a.code, b.code) : collator.compare(a.name, b.name);
-            return descending ? order > 0 : order < 0;
-        });
-    }
-    data->close();
-    data->open();
-    for (const plant::ParameterRow& p : list)
-        data->appendRow({p.code, p.name});
-    data->first();
-}
-
-QStringList selectedCodes(TEnhancedDBGrid* grid, db::MemoryDataset* data)
-{
-    QStringList codes;
-    for (int row : grid->SelectedRows())
-        codes.append(db::toText(data->value(row, 0)));
-    return codes;
-}
-
-QPushButton* moveButton(QWidget* parent, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setAutoDefault(false);
-    return b;
-}
-
-} // namespace
 
 TFichePointMesurePhysique::TFichePointMesurePhysique(QWidget* aOwner, const QString& aStep, int aCodePTM)
     : QDialog(aOwner)
@@ -240,14 +140,7 @@ TFichePointMesurePhysique::TFichePointMesurePhysique(QWidget* aOwner, const QStr
     layout->addLayout(lists, 1);
     layout->addLayout(buttons);
 
-    // The code is typed and kept in capitals.
-    connect(Identifiant, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (text == text.toUpper())
-            return;
-        const int cursor = Identifiant->cursorPosition();
-        Identifiant->setText(text.toUpper());
-        Identifiant->setCursorPosition(cursor);
-    });
+    keepInCapitals(Identifiant);
     connect(BoutonOk, &QPushButton::clicked, this, guardedSlot(this, &TFichePointMesurePhysique::BoutonOkClick));
     connect(BoutonAnnuler, &QPushButton::clicked, this, &QDialog::reject);
     connect(BoutonUnA, &QPushButton::clicked, this, guardedSlot(this, &TFichePointMesurePhysique::BoutonUnAClick));
@@ -321,8 +214,8 @@ void TFichePointMesurePhysique::selectLocalisation(const QString& code)
 
 void TFichePointMesurePhysique::refreshLists()
 {
-    fill(RequeteParametreDispo, m_point.available(), m_sortDispo, m_descDispo);
-    fill(RequeteParametre, m_point.chosen(), m_sortChosen, m_descChosen);
+    fillParameters(RequeteParametreDispo, m_point.available(), m_sortDispo, m_descDispo);
+    fillParameters(RequeteParametre, m_point.chosen(), m_sortChosen, m_descChosen);
     for (int column = 0; column < 2; ++column) {
         GrilleParametreDispo->SetSorted(column, column == m_sortDispo ? (m_descDispo ? -1 : 1) : 0);
         GrilleParametre->SetSorted(column, column == m_sortChosen ? (m_descChosen ? -1 : 1) : 0);
@@ -380,13 +273,13 @@ void TFichePointMesurePhysique::RadioBoueClick()
 
 void TFichePointMesurePhysique::BoutonUnAClick()
 {
-    m_point.add(selectedCodes(GrilleParametreDispo, RequeteParametreDispo));
+    m_point.add(selectedParameterCodes(GrilleParametreDispo, RequeteParametreDispo));
     refreshLists();
 }
 
 void TFichePointMesurePhysique::BoutonUnMClick()
 {
-    m_point.remove(selectedCodes(GrilleParametre, RequeteParametre));
+    m_point.remove(selectedParameterCodes(GrilleParametre, RequeteParametre));
     refreshLists();
 }
 

@@ -2,6 +2,8 @@
 
 #include "entry/ui/LibellePoint.h"
 #include "entry/ui/PointMesurePhysique.h"
+#include "entry/ui/PointMesurePhysiqueRes.h"
+#include "entry/ui/PointMesureReglementaire.h"
 #include "entry/ui/SelectionType.h"
 #include "plant/ui/CardRegistry.h"
 #include "toolkit/ui/EnhancedEdit.h"
@@ -33,6 +35,26 @@ void registerPointWindows()
         if (prompt.exec() != QDialog::Accepted)
             return std::nullopt;
         return prompt.Libelle->text();
+    };
+}
+
+void registerPointCards()
+{
+    CardWindowRegistry& w = cardWindows();
+    w.pointMesureReglementaire = [](QWidget* owner, const QString& step, int codePtm) {
+        TFichePointMesureReglementaire card(owner, step, codePtm);
+        const bool ok = card.exec() == QDialog::Accepted;
+        return PointEditorResult{ok, ok && card.DoCalcul()};
+    };
+    w.pointMesurePhysiqueRes = [](QWidget* owner, const QString& step, int codePtm) {
+        TFichePointMesurePhysiqueRes card(owner, step, codePtm);
+        const bool ok = card.exec() == QDialog::Accepted;
+        return PointEditorResult{ok, ok && card.DoCalcul()};
+    };
+    w.pointMesureReglementaireRes = [](QWidget* owner, const QString& step, int codePtm) {
+        TFichePointMesureReglementaireRes card(owner, step, codePtm);
+        const bool ok = card.exec() == QDialog::Accepted;
+        return PointEditorResult{ok, ok && card.DoCalcul()};
     };
 }
 

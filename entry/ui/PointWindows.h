@@ -8,4 +8,9 @@ namespace quendal {
 
 void registerPointWindows();
 
+// Registers the cards of the other kinds of points: the plant's logical and
+// regulatory points, the collection system's physical points and its
+// logical and regulatory points.
+void registerPointCards();
+
 } // namespace quendal

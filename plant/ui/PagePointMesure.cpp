@@ -339,8 +339,13 @@ void TPagePointMesure::modifyPoint()
     const PointEditorResult result = editor(&card(), card().step(), point->codePtm);
     if (!result.ok)
         return;
-    if (result.doCalcul)
-        card().state().FieldsChange();
+    if (result.doCalcul) {
+        // A formula, a localisation or measurements changed: the work's
+        // regulatory points are computed again before the results.
+        plant::CardState& state = card().state();
+        (point->ofPlant() ? state.DoCalcPtStep : state.DoCalcPtRes) = true;
+        state.FieldsChange();
+    }
     DoRefreshOnglet2();
 }
 

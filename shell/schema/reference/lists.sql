@@ -433,3 +433,12 @@ INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE,
 INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2M', 'Point physique 2M', 3, 'N', 'P', 'E', '3', '23');
 INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2B', 'Point physique 2B', 3, 'N', 'P', 'B', NULL, NULL);
 INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2Q', 'Point physique 2Q', 3, 'N', 'P', 'B', NULL, NULL);
+
+-- The physical localisation of a collection system's points (the
+-- collection-system physical point card offers those of TYPE_OUVRAGE 2 and
+-- CATEGORIE 'P'; without one no such point can be made). Its code begins with
+-- a digit as the plant's physical ones do (the points tab orders physical
+-- localisations by their first character); the label is neutral. Its file
+-- and support are those of the overflows A1 and R1, so that their formulas
+-- may cite the points.
+INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('1', 'Point physique 1', 2, 'N', 'P', 'R', '3', '23');
