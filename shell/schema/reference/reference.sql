@@ -1167,6 +1167,7 @@ INSERT INTO l_type_flux(code_flux, libelle, support) VALUES ('5', 'Sous-produit 
 INSERT INTO l_type_flux(code_flux, libelle, support) VALUES ('6', 'Sous-produit 6', NULL);
 INSERT INTO l_type_flux(code_flux, libelle, support) VALUES ('7', 'Eau (usée traitée)', '3');
 DELETE FROM l_type_locpt;
+INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('1', 'Point physique 1', '2', 'N', 'P', 'R', '23', '3', NULL);
 INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('2', 'Point de mesures générales', '3', 'N', 'P', 'E', '23', '3', NULL);
 INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('2B', 'Point physique 2B', '3', 'N', 'P', 'B', NULL, NULL, NULL);
 INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('2C', 'Point physique 2C', '3', 'N', 'P', 'E', '23', '3', NULL);
@@ -1428,4 +1429,4 @@ CREATE INDEX idx_t_mesures_step_finalite ON t_mesures_step USING btree (finalite
 CREATE INDEX idx_t_pt_mesure_code_ouvrage_type_ouvrage_type_ouvrage_loc ON t_pt_mesure USING btree (code_ouvrage, type_ouvrage, type_ouvrage_loc);
 CREATE INDEX idx_t_pt_mesure_pmo_code ON t_pt_mesure USING btree (pmo_code);
 CREATE INDEX idx_t_step_sy_sandre ON t_step USING btree (sy_sandre);
--- Fin de la sauvegarde : 95 tables, 1005 lignes.
+-- Fin de la sauvegarde : 95 tables, 1006 lignes.
