@@ -74,7 +74,8 @@ QDateEdit* entryDatePicker(QWidget* parent, const QString& name)
     d->setCalendarPopup(true);
     d->setLocale(frenchLocale());
     d->setDisplayFormat(QStringLiteral("dddd d MMMM yyyy"));
-    d->setMinimumWidth(200);
+    // The longest date the format gives, beside the popup's button.
+    d->setMinimumWidth(d->fontMetrics().horizontalAdvance(QStringLiteral("mercredi 30 septembre 0000")) + 48);
     d->setDate(QDate::currentDate());
     return d;
 }
