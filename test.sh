@@ -10,8 +10,18 @@ JOBS=${JOBS:-$(nproc)}
 
 ./scripts/install-deps.sh
 
-cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
-      -DQUENDAL_BUILD_TESTS=ON >/dev/null
+# ccache shares its results between clones in different folders (each CI run
+# is a new clone): paths under the source root are hashed relative to it, the
+# working folder is left out of the hash (the objects hold no absolute path),
+# the hashes of unchanged files (the large precompiled headers) are kept, and
+# the files that use a precompiled header are cacheable.
+export CCACHE_BASEDIR=$ROOT
+export CCACHE_NOHASHDIR=1
+export CCACHE_INODECACHE=1
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Check} \
+      -DQUENDAL_BUILD_TESTS=ON -DQUENDAL_WERROR=ON >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 # shellcheck source=scripts/pg-cluster.sh
