@@ -9,6 +9,10 @@
 #include "engine/results/ResultSteps.h"
 #include "entry/ui/PointWindows.h"
 #include "entry/ui/SaisieVisiteAS.h"
+#include "journal/ui/SaisieBoue.h"
+#include "journal/ui/SaisieBoue365.h"
+#include "journal/ui/SaisieBoueReut.h"
+#include "journal/ui/SaisieSousProduit.h"
 #include "plant/core/CardState.h"
 #include "plant/ui/CardRegistry.h"
 #include "plant/ui/ConformityPage.h"
@@ -156,6 +160,30 @@ void registerEntry()
     };
 }
 
+// A journal window of the plant `step` (or of its collection system), shown
+// over the card.
+template <typename Window>
+void showJournal(QWidget* owner, const QString& step)
+{
+    Window window(owner, step);
+    window.exec();
+}
+
+// The sludge, by-product and reuse journals that the card's entry tab opens,
+// of the plant and of its collection system; each recomputes what it must
+// when it closes.
+void registerJournals()
+{
+    CardWindowRegistry& w = cardWindows();
+    w.saisieBoue = showJournal<TFicheSaisieBoue>;
+    w.saisieBoueRes = showJournal<TFicheSaisieBoueRes>;
+    w.saisieBoue365 = showJournal<TFicheSaisieBoue365>;
+    w.saisieBoue365Res = showJournal<TFicheSaisieBoue365Res>;
+    w.saisieSousProduit = showJournal<TFicheSaisieSousProduit>;
+    w.saisieSousProduitRes = showJournal<TFicheSaisieSousProduitRes>;
+    w.saisieReut = showJournal<TFicheSaisieReut>;
+}
+
 } // namespace
 
 void registerEverything()
@@ -169,6 +197,7 @@ void registerEverything()
     registerResultTabs();
     registerPoints();
     registerEntry();
+    registerJournals();
 }
 
 } // namespace quendal
