@@ -11,7 +11,10 @@
 #include "entry/ui/SaisieVisiteAS.h"
 #include "journal/ui/SaisieBoue.h"
 #include "journal/ui/SaisieBoue365.h"
+#include "journal/ui/ListePointRes.h"
 #include "journal/ui/SaisieBoueReut.h"
+#include "journal/ui/SaisieCommentaire.h"
+#include "journal/ui/SaisieEvenement.h"
 #include "journal/ui/SaisieSousProduit.h"
 #include "plant/core/CardState.h"
 #include "plant/ui/CardRegistry.h"
@@ -184,6 +187,20 @@ void registerJournals()
     w.saisieReut = showJournal<TFicheSaisieReut>;
 }
 
+// The event journals and dated comments of the plant and of its collection
+// system, and the list of the collection system's points whose event
+// journals it opens; the event journals recompute the days they changed
+// when they close.
+void registerEventJournals()
+{
+    CardWindowRegistry& w = cardWindows();
+    w.saisieEvenement = showJournal<TFicheSaisieEvenement>;
+    w.saisieEvenementRes = showJournal<TFicheSaisieEvenementRes>;
+    w.listePointRes = showJournal<TFicheListePointRes>;
+    w.saisieCommentaire = showJournal<TFicheSaisieCommentaire>;
+    w.saisieCommentaireRes = showJournal<TFicheSaisieCommentaireRes>;
+}
+
 } // namespace
 
 void registerEverything()
@@ -198,6 +215,7 @@ void registerEverything()
     registerPoints();
     registerEntry();
     registerJournals();
+    registerEventJournals();
 }
 
 } // namespace quendal
