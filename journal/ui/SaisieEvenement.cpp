@@ -88,6 +88,8 @@ protected:
         o.currentText.clear();
         p.drawComplexControl(QStyle::CC_ComboBox, o);
         p.drawControl(QStyle::CE_ComboBoxLabel, o);
+        if (text.isEmpty())
+            return;
         const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, this);
         drawType(p, field.adjusted(2, 0, -2, 0), text, palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                                                    QPalette::Text));
