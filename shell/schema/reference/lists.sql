@@ -433,3 +433,25 @@ INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE,
 INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2M', 'Point physique 2M', 3, 'N', 'P', 'E', '3', '23');
 INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2B', 'Point physique 2B', 3, 'N', 'P', 'B', NULL, NULL);
 INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2Q', 'Point physique 2Q', 3, 'N', 'P', 'B', NULL, NULL);
+
+-- The sludge, by-product and reuse journals of a plant and of its collection
+-- system: the destination kinds their entry lines offer, labelled as those
+-- lines are captioned (the lists show these labels, and leave out a row
+-- whose kind has none), and the natures of the by-products, named as the
+-- by-product windows' choices name them.
+INSERT INTO L_TYPE_OUVR_VLC (CODE_TYPE_OUVRAGE, LIBELLE, GELE) VALUES ('5', 'Unité de traitement de sous-produit (hors STEP)', 'N');
+INSERT INTO L_TYPE_OUVR_VLC (CODE_TYPE_OUVRAGE, LIBELLE, GELE) VALUES ('4', 'Station d''assainissement', 'N');
+INSERT INTO L_TYPE_OUVR_VLC (CODE_TYPE_OUVRAGE, LIBELLE, GELE) VALUES ('C1', 'Compostage "produit"', 'N');
+INSERT INTO L_TYPE_OUVR_VLC (CODE_TYPE_OUVRAGE, LIBELLE, GELE) VALUES ('C2', 'Compostage "Déchet"', 'N');
+INSERT INTO L_TYPE_OUVR_VLC (CODE_TYPE_OUVRAGE, LIBELLE, GELE) VALUES ('I', 'Usine d''incinération', 'N');
+INSERT INTO L_TYPE_OUVR_VLC (CODE_TYPE_OUVRAGE, LIBELLE, GELE) VALUES ('S', 'Décharge', 'N');
+INSERT INTO L_TYPE_OUVR_VLC (CODE_TYPE_OUVRAGE, LIBELLE, GELE) VALUES ('T', 'Transit', 'N');
+INSERT INTO L_TYPE_OUVR_VLC (CODE_TYPE_OUVRAGE, LIBELLE, GELE) VALUES ('U', 'Epandage agricole', 'N');
+INSERT INTO L_TYPE_OUVR_VLC (CODE_TYPE_OUVRAGE, LIBELLE, GELE) VALUES ('2', 'Valorisation industrielle', 'N');
+INSERT INTO L_TYPE_OUVR_VLC (CODE_TYPE_OUVRAGE, LIBELLE, GELE) VALUES ('SH', 'Centre de séchage (hors STEP)', 'N');
+INSERT INTO L_TYPE_OUVR_VLC (CODE_TYPE_OUVRAGE, LIBELLE, GELE) VALUES ('MH', 'Unité de méthanisation', 'N');
+INSERT INTO L_TYPE_OUVR_VLC (CODE_TYPE_OUVRAGE, LIBELLE, GELE) VALUES ('EF', 'Epandage forestier, esp. verts, terrains sportifs', 'N');
+UPDATE L_TYPE_FLUX SET LIBELLE = 'Huile et graisse' WHERE CODE_FLUX = '3';
+UPDATE L_TYPE_FLUX SET LIBELLE = 'Sables' WHERE CODE_FLUX = '4';
+UPDATE L_TYPE_FLUX SET LIBELLE = 'Refus de dégrillage' WHERE CODE_FLUX = '5';
+UPDATE L_TYPE_FLUX SET LIBELLE = 'Matières de curage' WHERE CODE_FLUX = '6';
