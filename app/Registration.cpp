@@ -12,7 +12,10 @@
 #include "entry/ui/SaisieVisiteASRes.h"
 #include "journal/ui/SaisieBoue.h"
 #include "journal/ui/SaisieBoue365.h"
+#include "journal/ui/ListePointRes.h"
 #include "journal/ui/SaisieBoueReut.h"
+#include "journal/ui/SaisieCommentaire.h"
+#include "journal/ui/SaisieEvenement.h"
 #include "journal/ui/SaisieSousProduit.h"
 #include "plant/core/CardState.h"
 #include "plant/ui/CardRegistry.h"
@@ -197,6 +200,20 @@ void registerJournals()
     w.saisieReut = showJournal<TFicheSaisieReut>;
 }
 
+// The event journals and dated comments of the plant and of its collection
+// system, and the list of the collection system's points whose event
+// journals it opens; the event journals recompute the days they changed
+// when they close.
+void registerEventJournals()
+{
+    CardWindowRegistry& w = cardWindows();
+    w.saisieEvenement = showJournal<TFicheSaisieEvenement>;
+    w.saisieEvenementRes = showJournal<TFicheSaisieEvenementRes>;
+    w.listePointRes = showJournal<TFicheListePointRes>;
+    w.saisieCommentaire = showJournal<TFicheSaisieCommentaire>;
+    w.saisieCommentaireRes = showJournal<TFicheSaisieCommentaireRes>;
+}
+
 } // namespace
 
 void registerEverything()
@@ -212,6 +229,7 @@ void registerEverything()
     registerEntry();
     registerNetworkEntry();
     registerJournals();
+    registerEventJournals();
 }
 
 } // namespace quendal
