@@ -1161,10 +1161,10 @@ INSERT INTO l_type_do(code, libelle) VALUES ('C', 'Taille C');
 DELETE FROM l_type_evt;
 DELETE FROM l_type_flux;
 INSERT INTO l_type_flux(code_flux, libelle, support) VALUES ('2', 'Boues', NULL);
-INSERT INTO l_type_flux(code_flux, libelle, support) VALUES ('3', 'Sous-produit 3', NULL);
-INSERT INTO l_type_flux(code_flux, libelle, support) VALUES ('4', 'Sous-produit 4', NULL);
-INSERT INTO l_type_flux(code_flux, libelle, support) VALUES ('5', 'Sous-produit 5', NULL);
-INSERT INTO l_type_flux(code_flux, libelle, support) VALUES ('6', 'Sous-produit 6', NULL);
+INSERT INTO l_type_flux(code_flux, libelle, support) VALUES ('3', 'Huile et graisse', NULL);
+INSERT INTO l_type_flux(code_flux, libelle, support) VALUES ('4', 'Sables', NULL);
+INSERT INTO l_type_flux(code_flux, libelle, support) VALUES ('5', 'Refus de dégrillage', NULL);
+INSERT INTO l_type_flux(code_flux, libelle, support) VALUES ('6', 'Matières de curage', NULL);
 INSERT INTO l_type_flux(code_flux, libelle, support) VALUES ('7', 'Eau (usée traitée)', '3');
 DELETE FROM l_type_locpt;
 INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('1', 'Point physique 1', '2', 'N', 'P', 'R', '23', '3', NULL);
@@ -1191,12 +1191,24 @@ INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, 
 INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('S15', 'Réactifs', '3', 'N', 'L', 'M', NULL, NULL, NULL);
 INSERT INTO l_type_locpt(code, libelle, type_ouvrage, unicite, categorie, file, f_analysee, support, definition) VALUES ('S19', 'Sortie station pour eaux usées traitées', '3', 'N', 'L', 'E', '23', '3', 'Un point logique « S19 » désigne une sortie de station au niveau duquel les eaux usées traitées sont envoyées pour utilisation');
 DELETE FROM l_type_ouvr_vlc;
+INSERT INTO l_type_ouvr_vlc(libelle, code_type_ouvrage, gele) VALUES ('Valorisation industrielle', '2', 'N');
+INSERT INTO l_type_ouvr_vlc(libelle, code_type_ouvrage, gele) VALUES ('Station d''assainissement', '4', 'N');
+INSERT INTO l_type_ouvr_vlc(libelle, code_type_ouvrage, gele) VALUES ('Unité de traitement de sous-produit (hors STEP)', '5', 'N');
 INSERT INTO l_type_ouvr_vlc(libelle, code_type_ouvrage, gele) VALUES ('Eaux usées traitées utilisées pour l''agriculture', 'AGRI', 'N');
 INSERT INTO l_type_ouvr_vlc(libelle, code_type_ouvrage, gele) VALUES ('Eaux usées traitées utilisées pour l''arrosage des espaces verts (hors golf)', 'ARRO', 'N');
 INSERT INTO l_type_ouvr_vlc(libelle, code_type_ouvrage, gele) VALUES ('Eaux usées traitées utilisées pour d''autres usages que ceux déjà cités dans cette liste', 'AUTR', 'N');
+INSERT INTO l_type_ouvr_vlc(libelle, code_type_ouvrage, gele) VALUES ('Compostage "produit"', 'C1', 'N');
+INSERT INTO l_type_ouvr_vlc(libelle, code_type_ouvrage, gele) VALUES ('Compostage "Déchet"', 'C2', 'N');
+INSERT INTO l_type_ouvr_vlc(libelle, code_type_ouvrage, gele) VALUES ('Epandage forestier, esp. verts, terrains sportifs', 'EF', 'N');
 INSERT INTO l_type_ouvr_vlc(libelle, code_type_ouvrage, gele) VALUES ('Eaux usées traitées utilisées par les golfs', 'GOLF', 'N');
+INSERT INTO l_type_ouvr_vlc(libelle, code_type_ouvrage, gele) VALUES ('Usine d''incinération', 'I', 'N');
 INSERT INTO l_type_ouvr_vlc(libelle, code_type_ouvrage, gele) VALUES ('Eaux usées traitées utilisées par les industriels', 'INDU', 'N');
+INSERT INTO l_type_ouvr_vlc(libelle, code_type_ouvrage, gele) VALUES ('Unité de méthanisation', 'MH', 'N');
 INSERT INTO l_type_ouvr_vlc(libelle, code_type_ouvrage, gele) VALUES ('Eaux usées traitées utilisées pour la nature, par exemple la réalimentation d''une ressource', 'NATU', 'N');
+INSERT INTO l_type_ouvr_vlc(libelle, code_type_ouvrage, gele) VALUES ('Décharge', 'S', 'N');
+INSERT INTO l_type_ouvr_vlc(libelle, code_type_ouvrage, gele) VALUES ('Centre de séchage (hors STEP)', 'SH', 'N');
+INSERT INTO l_type_ouvr_vlc(libelle, code_type_ouvrage, gele) VALUES ('Transit', 'T', 'N');
+INSERT INTO l_type_ouvr_vlc(libelle, code_type_ouvrage, gele) VALUES ('Epandage agricole', 'U', 'N');
 DELETE FROM l_type_parametre3;
 INSERT INTO l_type_parametre3(code_type, libelle) VALUES ('A', 'Autre');
 INSERT INTO l_type_parametre3(code_type, libelle) VALUES ('C', 'Concentration');
@@ -1429,4 +1441,4 @@ CREATE INDEX idx_t_mesures_step_finalite ON t_mesures_step USING btree (finalite
 CREATE INDEX idx_t_pt_mesure_code_ouvrage_type_ouvrage_type_ouvrage_loc ON t_pt_mesure USING btree (code_ouvrage, type_ouvrage, type_ouvrage_loc);
 CREATE INDEX idx_t_pt_mesure_pmo_code ON t_pt_mesure USING btree (pmo_code);
 CREATE INDEX idx_t_step_sy_sandre ON t_step USING btree (sy_sandre);
--- Fin de la sauvegarde : 95 tables, 1006 lignes.
+-- Fin de la sauvegarde : 95 tables, 1018 lignes.
