@@ -20,7 +20,7 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build-run}
 PG_BIN=${PG_BIN:-/usr/lib/postgresql/15/bin}
 EXE_NAME=${EXE_NAME:-Vantorel5}
 
-./scripts/install-deps.sh
+./scripts/install-deps.sh --with-office
 
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
       -DQUENDAL_BUILD_TESTS=OFF >/dev/null

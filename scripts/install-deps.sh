@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, test and run.
 # Idempotent: when everything is already there it prints nothing and exits 0.
+# With --with-office it adds the office suite the program opens, converts and
+# prints its sheets and reports with (the run command asks for it; the tests
+# do not need it).
 set -euo pipefail
 
 PACKAGES=(
@@ -20,6 +23,9 @@ PACKAGES=(
   # misc tools used by the scripts
   procps util-linux
 )
+if [ "${1:-}" = --with-office ]; then
+  PACKAGES+=(libreoffice-calc libreoffice-writer)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -93,12 +93,21 @@ void whenShown(F act)
 
 } // namespace
 
-TEST_F(MainWindowTest, ListsThePlantsWithACommuneOfABasin)
+TEST_F(MainWindowTest, ListsEveryPlantWithItsCommuneAndBasinWhenKnown)
 {
     TFichePrincipale w;
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Autosurveillance des stations d'épuration"));
-    EXPECT_EQ(w.TitreGrille->text(), QStringLiteral("LISTE DES STATIONS D'ÉPURATION (2)"));
-    ASSERT_EQ(w.LaRequete->rowCount(), 2);
+    EXPECT_EQ(w.TitreGrille->text(), QStringLiteral("LISTE DES STATIONS D'ÉPURATION (4)"));
+    ASSERT_EQ(w.LaRequete->rowCount(), 4);
+    // A plant without a commune of a basin (a new plant has the pseudo-commune
+    // "00000") stays in the list, its commune and basin empty.
+    const int commune = w.LaRequete->fieldIndex("NOMMIN");
+    const int basin = w.LaRequete->fieldIndex("AG_CODE");
+    EXPECT_EQ(w.LaRequete->value(0, basin).toString(), QStringLiteral("AG"));
+    EXPECT_EQ(w.LaRequete->value(2, commune).toString(), QStringLiteral("SANS BASSIN"));
+    EXPECT_TRUE(w.LaRequete->value(2, basin).isNull());
+    EXPECT_EQ(w.LaRequete->value(3, QStringLiteral("S_ID")).toString(), QStringLiteral("X2"));
+    EXPECT_TRUE(w.LaRequete->value(3, commune).isNull());
     // Sorted by name, and the titles of the columns.
     EXPECT_EQ(w.currentPlant(), QStringLiteral("0433063V002"));
     EXPECT_EQ(w.LaRequete->fieldInfo(w.LaRequete->fieldIndex("S_CAP_EH")).displayLabel,
@@ -153,7 +162,7 @@ TEST_F(MainWindowTest, FiltersTheListAndKeepsTheFilterWhenSorting)
     emit w.LaGrille->titleClicked(w.LaRequete->fieldIndex("DEP"));
     EXPECT_EQ(w.LaRequete->rowCount(), 1);
     w.MenuDefaut->trigger();
-    EXPECT_EQ(w.LaRequete->rowCount(), 2);
+    EXPECT_EQ(w.LaRequete->rowCount(), 4);
 }
 
 TEST_F(MainWindowTest, SavesAndRestoresItsColumnLayout)
@@ -239,7 +248,7 @@ TEST_F(MainWindowTest, ADroppedConnectionUnderACommandIsShownAndTheWindowStaysUs
     w.BoutonOutils->click();
     EXPECT_EQ(toolsRuns, 1);
     w.reopenList();
-    EXPECT_EQ(w.LaRequete->rowCount(), 2);
+    EXPECT_EQ(w.LaRequete->rowCount(), 4);
     w.BoutonSaisie->click();
     EXPECT_EQ(cards, QStringList{"0433063V002:7"});
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(QLatin1Char('|')).toStdString();
@@ -281,7 +290,7 @@ TEST_F(MainWindowTest, PlantCardCommandsFollowItsRegistration)
         globals()._Admin2 = false;
         cards.clear();
         TFichePrincipale w;
-        ASSERT_EQ(w.LaRequete->rowCount(), 2);
+        ASSERT_EQ(w.LaRequete->rowCount(), 4);
         w.updateContextMenu();
         EXPECT_EQ(w.BoutonSaisie->isEnabled(), registered);
         EXPECT_EQ(w.BoutonModifieStation->isEnabled(), registered);

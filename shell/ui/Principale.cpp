@@ -44,13 +44,12 @@ TFichePrincipale* FichePrincipale = nullptr;
 
 namespace {
 
+// Every plant is listed: one whose commune is not chosen yet (a new plant has
+// the pseudo-commune "00000") or whose commune has no basin shows those
+// columns empty, instead of vanishing from the only list that opens it.
 const QString kListQuery = QStringLiteral(
     "SELECT A.S_ID, A.S_NOM, B.NOMMIN, B.DEP, A.S_CAP_EH,C.AG_CODE,D.NOM AS MO FROM ((T_STEP A LEFT JOIN L_COMMUNES B"
-    " ON (B.NUMERO = A.S_C_INSEE)) INNER JOIN L_AGENCES C ON (B.BASSIN = C.AG_ID)) LEFT JOIN L_INTERVENANT D"
-    " ON (A.S_CODE_INTERVENANT_MO = D.CODE_INTERVENANT) ORDER BY A.S_NOM");
-const QString kDefaultQuery = QStringLiteral(
-    "SELECT A.S_ID, A.S_NOM, B.NOMMIN, B.DEP, A.S_CAP_EH,C.AG_CODE,D.NOM AS MO FROM ((T_STEP A INNER JOIN L_COMMUNES B"
-    " ON (B.NUMERO = A.S_C_INSEE)) INNER JOIN L_AGENCES C ON (B.BASSIN = C.AG_ID)) LEFT JOIN L_INTERVENANT D"
+    " ON (B.NUMERO = A.S_C_INSEE)) LEFT JOIN L_AGENCES C ON (B.BASSIN = C.AG_ID)) LEFT JOIN L_INTERVENANT D"
     " ON (A.S_CODE_INTERVENANT_MO = D.CODE_INTERVENANT) ORDER BY A.S_NOM");
 
 struct ColumnLayout {
@@ -154,7 +153,7 @@ TFichePrincipale::TFichePrincipale(QWidget* parent) : QWidget(parent)
     DBTools->SetDBGrid(LaGrille);
     DBTools->SetLocalTableName(QStringLiteral("T_STEP"));
     DBTools->SetLocalIndex(QStringLiteral("S_ID"));
-    DBTools->SetDefaultQuery(kDefaultQuery);
+    DBTools->SetDefaultQuery(kListQuery);
     DBTools->SetMapField({QStringLiteral("D.NOM=MO")});
     DBTools->SetRechercherDefaut(QStringLiteral("S_NOM"));
     DBTools->SetFilterLines(5);
