@@ -68,6 +68,11 @@ private:
     std::optional<int> m_selected;
 };
 
+// The years the statement `sql` gives in its column `column`, in its order
+// (the years a window offers).
+QList<int> readYearList(db::Connection& connection, const QString& sql, const db::Params& params,
+                        const QString& column);
+
 // A caption with the number of rows listed: "<title> (0 Enregistrement)",
 // "(1 Enregistrement)", "(2 Enregistrements)"...: the singular below two.
 QString countCaption(const QString& title, int count, const QString& singular, const QString& plural);
