@@ -81,6 +81,11 @@ QList<int> readYearList(db::Connection& connection, const QString& sql, const db
     return years;
 }
 
+QString recordCaption(const QString& title, int count)
+{
+    return countCaption(title, count, QStringLiteral("Enregistrement"), QStringLiteral("Enregistrements"));
+}
+
 QString countCaption(const QString& title, int count, const QString& singular, const QString& plural)
 {
     return QStringLiteral("%1 (%2 %3)").arg(title).arg(count).arg(count < 2 ? singular : plural);

@@ -76,6 +76,8 @@ QList<int> readYearList(db::Connection& connection, const QString& sql, const db
 // A caption with the number of rows listed: "<title> (0 Enregistrement)",
 // "(1 Enregistrement)", "(2 Enregistrements)"...: the singular below two.
 QString countCaption(const QString& title, int count, const QString& singular, const QString& plural);
+// The same counting "Enregistrement(s)".
+QString recordCaption(const QString& title, int count);
 
 // The days (or years) a window changed since it opened; read once, when it
 // closes, for the work it runs then.

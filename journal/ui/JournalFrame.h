@@ -25,6 +25,7 @@
 // guard.
 
 #include "journal/core/JournalList.h"
+#include "journal/core/Validation.h"
 
 #include <QDialog>
 #include <QMetaObject>
@@ -102,6 +103,10 @@ protected:
     // when a year was, the list opened again and, for a modification, moved
     // to the first row whose `fields` hold `values`.
     void showSaved(int savedYear, const QStringList& fields = {}, const QVariantList& values = {});
+    // A refused validation: its message shown, the focus on the first value
+    // (no value), on the receiving plant's code or on the key (the date or
+    // the year taken); true when refused.
+    bool refused(const journal::Validation& v, QWidget* value, QWidget* code, QWidget* key);
     // After a deletion: the years filled again, the year selected before
     // kept when it is still there, the list opened again.
     void showDeleted();

@@ -6,7 +6,8 @@
 // and share), liquid (volume, concentration and share) and dry matter (and
 // share); the list of the stored rows above, filtered by year.
 //
-// The computed fields follow each field the user leaves (ValuesExit). A
+// The computed fields follow each field the user leaves in the entry state
+// (ValuesExit). A
 // validation is atomic (journal/core/SludgeJournals.h): a refusal leaves the
 // window in the entry state with everything typed. The plant's window
 // recomputes the plant's yearly sludge quantities when it closes after a
@@ -69,7 +70,6 @@ protected:
     void Modifier() override;
     void Supprimer() override;
     void BoutonValiderClick() override;
-    void Annuler() override;
     void FormClose() override;
 
 private:
@@ -84,7 +84,6 @@ private:
     std::optional<QDateTime> m_former;
     // The time of day of the date shown (a stored date keeps its own).
     QTime m_time;
-    bool m_affected = false;
 };
 
 // The collection system's window: the plant's over the collection system's

@@ -38,7 +38,8 @@ public:
 
     journal::YearlySludgeJournal& journal() { return m_journal; }
 
-    // The shares from the dry matters (a dry matter was left).
+    // The shares from the dry matters (a dry matter was left in the entry
+    // state).
     void ValuesExit();
 
 protected:
@@ -53,7 +54,6 @@ protected:
     void Modifier() override;
     void Supprimer() override;
     void BoutonValiderClick() override;
-    void Annuler() override;
     void FormClose() override;
 
 private:
@@ -64,7 +64,6 @@ private:
     journal::YearlySludgeJournal m_journal;
     // The year of the entry being modified; nothing while adding.
     std::optional<int> m_former;
-    bool m_affected = false;
 };
 
 // The collection system's window: the plant's over the collection system's

@@ -13,7 +13,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -175,29 +174,13 @@ void TFicheSaisieEvenement::buildEntry()
     QWidget* g = GroupeSaisie;
     LabelDate = new QLabel(QStringLiteral("Date"), g);
     DateEvenement = entryDatePicker(g, QStringLiteral("DateEvenement"));
-    LabelDate->setBuddy(DateEvenement);
     LabelEvenementS = new QLabel(QStringLiteral("Type d'évenements"), g);
     EvenementS = new TypeBox(g);
     EvenementS->setObjectName(QStringLiteral("EvenementS"));
     EvenementS->setMinimumWidth(300);
-    LabelEvenementS->setBuddy(EvenementS);
     LabelCommentaire = new QLabel(QStringLiteral("Commentaires"), g);
-    Commentaire = new QPlainTextEdit(g);
-    Commentaire->setObjectName(QStringLiteral("Commentaire"));
-    Commentaire->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Commentaire->setTabChangesFocus(true);
-    LabelCommentaire->setBuddy(Commentaire);
-
-    auto* layout = new QGridLayout(g);
-    layout->addWidget(LabelDate, 0, 0);
-    layout->addWidget(DateEvenement, 0, 1, Qt::AlignLeft);
-    layout->addWidget(LabelEvenementS, 1, 0);
-    layout->addWidget(EvenementS, 1, 1, Qt::AlignLeft);
-    layout->addWidget(LabelCommentaire, 2, 0, Qt::AlignTop);
-    layout->addWidget(Commentaire, 2, 1);
-    layout->setColumnStretch(1, 1);
-    setTabOrder(DateEvenement, EvenementS);
-    setTabOrder(EvenementS, Commentaire);
+    Commentaire = commentEdit(g);
+    commentForm(g, LabelDate, DateEvenement, LabelEvenementS, EvenementS, LabelCommentaire, Commentaire);
 }
 
 QString TFicheSaisieEvenement::codeAt(int index) const

@@ -48,7 +48,7 @@ public:
 
     // The nature checked: "3", "4", "5" (or "6").
     QString GetNatureFlux() const;
-    // The shares from the masses (a mass was left).
+    // The shares from the masses (a mass was left in the entry state).
     void ValuesExit();
 
 protected:
@@ -63,7 +63,6 @@ protected:
     void Modifier() override;
     void Supprimer() override;
     void BoutonValiderClick() override;
-    void Annuler() override;
     void FormClose() override;
 
 private:
@@ -75,7 +74,6 @@ private:
     // The date and nature of the entry being modified; nothing while adding.
     std::optional<std::pair<QDateTime, QString>> m_former;
     QTime m_time;
-    bool m_affected = false;
 };
 
 // The collection system's window: a fourth nature, the collection system's
