@@ -30,6 +30,8 @@
 #include <QDialog>
 #include <QMetaObject>
 
+#include <utility>
+
 class QAction;
 class QComboBox;
 class QGroupBox;
@@ -150,6 +152,38 @@ private:
     bool m_reopening = false;
     bool m_closed = false;
     QMetaObject::Connection m_yearConnection;
+};
+
+// The frame over the headless journal of a window (journal/core): the years
+// it offers, its caption (its own, or its title counting
+// "Enregistrement(s)") and, for a journal that has any, its work on closing.
+template <class Journal>
+class TJournalWindow : public TJournalFrame {
+public:
+    Journal& journal() { return m_journal; }
+
+protected:
+    template <class... Args>
+    TJournalWindow(QWidget* parent, Options options, Args&&... journalArgs)
+        : TJournalFrame(parent, options), m_journal(std::forward<Args>(journalArgs)...)
+    {
+    }
+
+    QList<int> readYears() override { return m_journal.readYears(); }
+    QString captionFor(int count) const override
+    {
+        if constexpr (requires { m_journal.caption(count); })
+            return m_journal.caption(count);
+        else
+            return journal::recordCaption(m_journal.title(), count);
+    }
+    void FormClose() override
+    {
+        if constexpr (requires { m_journal.close(); })
+            m_journal.close();
+    }
+
+    Journal m_journal;
 };
 
 } // namespace quendal

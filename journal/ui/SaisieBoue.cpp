@@ -27,8 +27,8 @@ TFicheSaisieBoue::TFicheSaisieBoue(QWidget* aOwner, const QString& aStep, Journa
 
 TFicheSaisieBoue::TFicheSaisieBoue(QWidget* aOwner, const QString& aStep, bool collectionSystem,
                                    JournalComputations computations)
-    : TJournalFrame(aOwner, Options{})
-    , m_journal(dataConnection(), workOf(dataConnection(), aStep, collectionSystem), std::move(computations))
+    : TJournalWindow(aOwner, Options{}, dataConnection(), workOf(dataConnection(), aStep, collectionSystem),
+                     std::move(computations))
 {
     buildEntry();
     resize(936, 638);
@@ -97,16 +97,6 @@ void TFicheSaisieBoue::buildEntry()
             setTabOrder(previous, w);
             previous = w;
         }
-}
-
-QList<int> TFicheSaisieBoue::readYears()
-{
-    return m_journal.readYears();
-}
-
-QString TFicheSaisieBoue::captionFor(int count) const
-{
-    return recordCaption(m_journal.title(), count);
 }
 
 void TFicheSaisieBoue::listOpened()
@@ -257,11 +247,6 @@ void TFicheSaisieBoue::Supprimer()
         return;
     m_journal.remove(date);
     showDeleted();
-}
-
-void TFicheSaisieBoue::FormClose()
-{
-    m_journal.close();
 }
 
 TFicheSaisieBoueRes::TFicheSaisieBoueRes(QWidget* aOwner, const QString& aStep, JournalComputations computations)

@@ -27,7 +27,7 @@ namespace quendal {
 
 class TEnhancedEdit;
 
-class TFicheSaisieBoue : public TJournalFrame {
+class TFicheSaisieBoue : public TJournalWindow<journal::DatedSludgeJournal> {
     Q_OBJECT
 public:
     // The plant `aStep`'s window.
@@ -53,8 +53,6 @@ public:
     QDateEdit* DateDebut;
     std::array<Line, journal::kDatedSludgeKinds.size()> Lines;
 
-    journal::DatedSludgeJournal& journal() { return m_journal; }
-
     // The computed fields from the entered ones (a field was left).
     void ValuesExit();
 
@@ -62,15 +60,12 @@ protected:
     TFicheSaisieBoue(QWidget* aOwner, const QString& aStep, bool collectionSystem,
                      journal::JournalComputations computations);
 
-    QList<int> readYears() override;
-    QString captionFor(int count) const override;
     void listOpened() override;
     void Scroll() override;
     void Ajouter() override;
     void Modifier() override;
     void Supprimer() override;
     void BoutonValiderClick() override;
-    void FormClose() override;
 
 private:
     void buildEntry();
@@ -79,7 +74,6 @@ private:
     void showLines(const journal::DatedLines& lines);
     QDateTime entryDate() const;
 
-    journal::DatedSludgeJournal m_journal;
     // The date of the entry being modified; nothing while adding.
     std::optional<QDateTime> m_former;
     // The time of day of the date shown (a stored date keeps its own).

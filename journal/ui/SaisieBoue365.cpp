@@ -25,8 +25,8 @@ TFicheSaisieBoue365::TFicheSaisieBoue365(QWidget* aOwner, const QString& aStep, 
 
 TFicheSaisieBoue365::TFicheSaisieBoue365(QWidget* aOwner, const QString& aStep, bool collectionSystem,
                                          JournalComputations computations)
-    : TJournalFrame(aOwner, Options{})
-    , m_journal(dataConnection(), workOf(dataConnection(), aStep, collectionSystem), std::move(computations))
+    : TJournalWindow(aOwner, Options{}, dataConnection(), workOf(dataConnection(), aStep, collectionSystem),
+                     std::move(computations))
 {
     buildEntry();
     resize(760, 600);
@@ -75,16 +75,6 @@ void TFicheSaisieBoue365::buildEntry()
     grid->setColumnStretch(0, 1);
 
     stackEntry(g, {LabelAnnee2, SaisieAnnee, UpDownAnnee}, grid);
-}
-
-QList<int> TFicheSaisieBoue365::readYears()
-{
-    return m_journal.readYears();
-}
-
-QString TFicheSaisieBoue365::captionFor(int count) const
-{
-    return recordCaption(m_journal.title(), count);
 }
 
 void TFicheSaisieBoue365::listOpened()
@@ -191,11 +181,6 @@ void TFicheSaisieBoue365::Supprimer()
         return;
     m_journal.remove(date);
     showDeleted();
-}
-
-void TFicheSaisieBoue365::FormClose()
-{
-    m_journal.close();
 }
 
 TFicheSaisieBoue365Res::TFicheSaisieBoue365Res(QWidget* aOwner, const QString& aStep,

@@ -32,7 +32,7 @@ TJournalFrame::Options reuseOptions()
 } // namespace
 
 TFicheSaisieReut::TFicheSaisieReut(QWidget* aOwner, const QString& aStep)
-    : TJournalFrame(aOwner, reuseOptions()), m_journal(dataConnection(), aStep)
+    : TJournalWindow(aOwner, reuseOptions(), dataConnection(), aStep)
 {
     buildEntry();
     resize(760, 560);
@@ -66,16 +66,6 @@ void TFicheSaisieReut::buildEntry()
     grid->setColumnStretch(0, 1);
 
     stackEntry(g, {LabelAnnee2, SaisieAnnee, UpDownAnnee}, grid);
-}
-
-QList<int> TFicheSaisieReut::readYears()
-{
-    return m_journal.readYears();
-}
-
-QString TFicheSaisieReut::captionFor(int count) const
-{
-    return recordCaption(m_journal.title(), count);
 }
 
 void TFicheSaisieReut::listOpened()

@@ -32,7 +32,7 @@ TJournalFrame::Options commentOptions()
 } // namespace
 
 TFicheSaisieCommentaire::TFicheSaisieCommentaire(QWidget* aOwner, const QString& aStep, bool network)
-    : TJournalFrame(aOwner, commentOptions()), m_journal(dataConnection(), network, aStep)
+    : TJournalWindow(aOwner, commentOptions(), dataConnection(), network, aStep)
 {
     GroupeListe->setTitle(QStringLiteral(" Liste des commentaires "));
     GroupeSaisie->setTitle(QStringLiteral(" Saisie d'un commentaire "));
@@ -52,16 +52,6 @@ void TFicheSaisieCommentaire::buildEntry()
     LabelCommentaire = new QLabel(QStringLiteral("Commentaires"), g);
     Commentaire = commentEdit(g);
     commentForm(g, LabelDebut, DateDebut, LabelFin, DateFin, LabelCommentaire, Commentaire);
-}
-
-QList<int> TFicheSaisieCommentaire::readYears()
-{
-    return m_journal.readYears();
-}
-
-QString TFicheSaisieCommentaire::captionFor(int count) const
-{
-    return m_journal.caption(count);
 }
 
 void TFicheSaisieCommentaire::listOpened()

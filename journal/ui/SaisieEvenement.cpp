@@ -109,13 +109,13 @@ TJournalFrame::Options eventOptions()
 
 TFicheSaisieEvenement::TFicheSaisieEvenement(QWidget* aOwner, const QString& aStep, EventWork work,
                                              EventComputations computations)
-    : TJournalFrame(aOwner, eventOptions()), m_journal(dataConnection(), work, aStep, std::move(computations))
+    : TJournalWindow(aOwner, eventOptions(), dataConnection(), work, aStep, std::move(computations))
 {
     build();
 }
 
 TFicheSaisieEvenement::TFicheSaisieEvenement(QWidget* aOwner, int aPtm, EventComputations computations)
-    : TJournalFrame(aOwner, eventOptions()), m_journal(dataConnection(), aPtm, std::move(computations))
+    : TJournalWindow(aOwner, eventOptions(), dataConnection(), aPtm, std::move(computations))
 {
     build();
 }
@@ -194,16 +194,6 @@ int TFicheSaisieEvenement::indexOf(const QString& code) const
         if (m_types.at(i).code == code)
             return i;
     return -1;
-}
-
-QList<int> TFicheSaisieEvenement::readYears()
-{
-    return m_journal.readYears();
-}
-
-QString TFicheSaisieEvenement::captionFor(int count) const
-{
-    return m_journal.caption(count);
 }
 
 void TFicheSaisieEvenement::listOpened()
@@ -329,11 +319,6 @@ void TFicheSaisieEvenement::MenuCopierClick()
     // The list again, as it stands; the years stay as they were.
     guarded(this, [this] { LaRequete->refresh(); });
     setWindowTitle(captionFor(LaRequete->isOpen() ? LaRequete->rowCount() : 0));
-}
-
-void TFicheSaisieEvenement::FormClose()
-{
-    m_journal.close();
 }
 
 bool TFicheSaisieEvenement::eventFilter(QObject* watched, QEvent* event)

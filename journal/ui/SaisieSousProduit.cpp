@@ -32,8 +32,8 @@ TFicheSaisieSousProduit::TFicheSaisieSousProduit(QWidget* aOwner, const QString&
 
 TFicheSaisieSousProduit::TFicheSaisieSousProduit(QWidget* aOwner, const QString& aStep, bool collectionSystem,
                                                  JournalComputations computations)
-    : TJournalFrame(aOwner, Options{})
-    , m_journal(dataConnection(), workOf(dataConnection(), aStep, collectionSystem), std::move(computations))
+    : TJournalWindow(aOwner, Options{}, dataConnection(), workOf(dataConnection(), aStep, collectionSystem),
+                     std::move(computations))
 {
     buildEntry(collectionSystem);
     DBTools->SetMapField({QStringLiteral("C.LIBELLE=DESTINATION"), QStringLiteral("D.LIBELLE=NATURE")});
@@ -121,16 +121,6 @@ void TFicheSaisieSousProduit::checkNature(const QString& nature)
         RefusDegrillage->setChecked(true);
     else
         MatiereCurage->setChecked(true);
-}
-
-QList<int> TFicheSaisieSousProduit::readYears()
-{
-    return m_journal.readYears();
-}
-
-QString TFicheSaisieSousProduit::captionFor(int count) const
-{
-    return recordCaption(m_journal.title(), count);
 }
 
 void TFicheSaisieSousProduit::listOpened()
@@ -244,11 +234,6 @@ void TFicheSaisieSousProduit::Supprimer()
         return;
     m_journal.remove(date, nature);
     showDeleted();
-}
-
-void TFicheSaisieSousProduit::FormClose()
-{
-    m_journal.close();
 }
 
 TFicheSaisieSousProduitRes::TFicheSaisieSousProduitRes(QWidget* aOwner, const QString& aStep,
