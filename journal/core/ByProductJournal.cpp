@@ -9,11 +9,6 @@ namespace quendal::journal {
 
 namespace {
 
-db::Params paramsOf(const Work& w)
-{
-    return {{QStringLiteral("AMONT"), w.code}, {QStringLiteral("TYPE_AMONT"), w.type}};
-}
-
 // The natures a work's window lists, as an SQL list of constants.
 QString naturesIn(const Work& w)
 {
@@ -28,15 +23,7 @@ QString byProductsOfWork(const Work& w)
         .arg(naturesIn(w));
 }
 
-int indexOfKind(const QString& code)
-{
-    for (std::size_t i = 0; i < kByProductKinds.size(); ++i)
-        if (code == QLatin1String(kByProductKinds[i].code))
-            return int(i);
-    return -1;
-}
-
-const int kPlantKind = indexOfKind(QStringLiteral("4"));
+const int kPlantKind = indexOfKind(kByProductKinds, QStringLiteral("4"));
 
 } // namespace
 
@@ -74,22 +61,17 @@ JournalList ByProductJournal::list() const
                                       "L_TYPE_FLUX D WHERE (B.TYPE_OUVRAGE_AVAL = C.CODE_TYPE_OUVRAGE)"
                                       " AND (B.NATURE_FLUX = D.CODE_FLUX) AND ") +
                            byProductsOfWork(work()),
-                       QStringLiteral("ORDER BY A.DATE_DEBUT,D.LIBELLE,C.LIBELLE"), paramsOf(work()),
+                       QStringLiteral("ORDER BY A.DATE_DEBUT,D.LIBELLE,C.LIBELLE"), upstreamParams(work()),
                        QStringLiteral("A.DATE_DEBUT"), YearColumn::Timestamp);
 }
 
 QList<int> ByProductJournal::readYears() const
 {
-    db::Query q(m_connections.connection(),
-                QStringLiteral("SELECT DISTINCT CAST(EXTRACT(YEAR FROM A.DATE_DEBUT) AS integer) AS ANNEE"
-                               " FROM T_SOUS_PRODUITS A,T_CONNEXION B WHERE ") +
-                    byProductsOfWork(work()) + QStringLiteral(" ORDER BY 1 DESC"));
-    q.bind(paramsOf(work()));
-    q.open();
-    QList<int> years;
-    for (q.first(); !q.eof(); q.next())
-        years.append(q[QStringLiteral("ANNEE")].toInt());
-    return years;
+    return readYearList(m_connections.connection(),
+                        QStringLiteral("SELECT DISTINCT CAST(EXTRACT(YEAR FROM A.DATE_DEBUT) AS integer) AS ANNEE"
+                                       " FROM T_SOUS_PRODUITS A,T_CONNEXION B WHERE ") +
+                            byProductsOfWork(work()) + QStringLiteral(" ORDER BY 1 DESC"),
+                        upstreamParams(work()), QStringLiteral("ANNEE"));
 }
 
 ByProductEntry ByProductJournal::readEntry(const QDateTime& date, const QString& nature) const
@@ -105,23 +87,18 @@ ByProductEntry ByProductJournal::readEntry(const QDateTime& date, const QString&
                                " AND (A.DATE_DEBUT = :DATE_DEBUT) AND (B.CODE_OUVRAGE_AMONT = :AMONT)"
                                " AND (B.TYPE_OUVRAGE_AMONT = :TYPE_AMONT) AND (A.CODE_PARAM = '1099')"
                                " ORDER BY A.CODE_CONNEXION"));
-    q.bind(paramsOf(work()));
+    q.bind(upstreamParams(work()));
     q.bind(QStringLiteral("FLUX"), nature);
     q.bind(QStringLiteral("DATE_DEBUT"), date);
     q.open();
-    std::array<bool, kByProductKinds.size()> shown{};
-    for (q.first(); !q.eof(); q.next()) {
-        const int i = indexOfKind(q[QStringLiteral("TYPE_OUVRAGE_AVAL")].toString());
-        if (i < 0 || shown[size_t(i)])
-            continue;
-        shown[size_t(i)] = true;
-        if (i == kPlantKind) {
+    readKindRows(q, kByProductKinds, [&](std::size_t i) {
+        if (int(i) == kPlantKind) {
             const QString code = q[QStringLiteral("CODE_OUVRAGE_AVAL")].toString();
             entry.code = code == QLatin1String(kNoReceivingWorks) ? QString() : code;
         }
-        entry.masses[size_t(i)] = q[QStringLiteral("VAL_CARACT")].toDouble();
-        entry.proportions[size_t(i)] = q[QStringLiteral("PROPORTION")].toDouble();
-    }
+        entry.masses[i] = q[QStringLiteral("VAL_CARACT")].toDouble();
+        entry.proportions[i] = q[QStringLiteral("PROPORTION")].toDouble();
+    });
     return entry;
 }
 

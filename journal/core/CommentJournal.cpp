@@ -1,5 +1,6 @@
 #include "journal/core/CommentJournal.h"
 
+#include "journal/core/Connections.h"
 #include "journal/core/Validation.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
@@ -16,19 +17,9 @@ const QDate kFirstDay(1950, 1, 1);
 CommentJournal::CommentJournal(db::Connection& connection, bool network, const QString& step)
     : m_connection(connection), m_network(network)
 {
-    const db::Params p{{QStringLiteral("S_ID"), step}};
-    if (!network) {
-        m_code = step;
-        m_name = connection.scalar(QStringLiteral("SELECT S_NOM FROM T_STEP WHERE (S_ID = :S_ID)"), p).toString();
-        return;
-    }
-    db::Query q(connection, QStringLiteral("SELECT SY_LIBELLE,SY_SANDRE FROM T_STEP WHERE (S_ID = :S_ID)"));
-    q.bind(p);
-    q.open();
-    if (!q.isEmpty()) {
-        m_code = q[QStringLiteral("SY_SANDRE")].toString();
-        m_name = q[QStringLiteral("SY_LIBELLE")].toString();
-    }
+    const Work work = workOf(connection, step, network);
+    m_code = work.code;
+    m_name = work.name;
 }
 
 QString CommentJournal::ofWork() const
@@ -66,17 +57,13 @@ JournalList CommentJournal::list() const
 
 QList<int> CommentJournal::readYears() const
 {
-    db::Query q(m_connection, QStringLiteral("SELECT DISTINCT EXTRACT(YEAR FROM D)::INTEGER AS Y FROM"
-                                             " (SELECT DATE_DEBUT AS D FROM T_COMMENTAIRE WHERE %1"
-                                             " UNION ALL SELECT DATE_FIN FROM T_COMMENTAIRE WHERE %1) AS X"
-                                             " WHERE D IS NOT NULL ORDER BY Y DESC")
-                                  .arg(ofWork()));
-    q.bind(workParams());
-    q.open();
-    QList<int> years;
-    for (q.first(); !q.eof(); q.next())
-        years.append(q[QStringLiteral("Y")].toInt());
-    return years;
+    return readYearList(m_connection,
+                        QStringLiteral("SELECT DISTINCT EXTRACT(YEAR FROM D)::INTEGER AS Y FROM"
+                                       " (SELECT DATE_DEBUT AS D FROM T_COMMENTAIRE WHERE %1"
+                                       " UNION ALL SELECT DATE_FIN FROM T_COMMENTAIRE WHERE %1) AS X"
+                                       " WHERE D IS NOT NULL ORDER BY Y DESC")
+                            .arg(ofWork()),
+                        workParams(), QStringLiteral("Y"));
 }
 
 QDate CommentJournal::lastDate() const

@@ -20,6 +20,16 @@ QString connectionsOf(const QString& alias)
         .arg(alias);
 }
 
+// The five columns of one connection.
+db::Params connectionParams(const Work& work, const QString& kind, const QString& flux, const QString& aval)
+{
+    return {{kAmont, work.code},
+            {kTypeAmont, work.type},
+            {QStringLiteral("KIND"), kind},
+            {QStringLiteral("FLUX"), flux},
+            {QStringLiteral("AVAL"), aval}};
+}
+
 } // namespace
 
 Work plantWork(db::Connection& connection, const QString& step)
@@ -44,6 +54,28 @@ Work collectionSystemWork(db::Connection& connection, const QString& step)
     return w;
 }
 
+Work workOf(db::Connection& connection, const QString& step, bool collectionSystem)
+{
+    return collectionSystem ? collectionSystemWork(connection, step) : plantWork(connection, step);
+}
+
+db::Params upstreamParams(const Work& work)
+{
+    return {{kAmont, work.code}, {kTypeAmont, work.type}};
+}
+
+void readKindRows(db::Query& q, std::span<const DestinationKind> kinds, const std::function<void(std::size_t)>& read)
+{
+    std::vector<bool> shown(kinds.size(), false);
+    for (q.first(); !q.eof(); q.next()) {
+        const int i = indexOfKind(kinds, q[QStringLiteral("TYPE_OUVRAGE_AVAL")].toString());
+        if (i < 0 || shown[std::size_t(i)])
+            continue;
+        shown[std::size_t(i)] = true;
+        read(std::size_t(i));
+    }
+}
+
 Connections::Connections(db::Connection& connection, Work work, Quantities quantities)
     : m_connection(connection), m_work(std::move(work)), m_quantities(quantities)
 {
@@ -54,17 +86,9 @@ QString Connections::periode() const
     return m_quantities == Quantities::YearlySludge ? QStringLiteral("365") : QStringLiteral("1");
 }
 
-db::Params Connections::workParams() const
-{
-    return {{kAmont, m_work.code}, {kTypeAmont, m_work.type}};
-}
-
 int Connections::GetConnexion(const QString& aDestination, const QString& aFlux, const QString& aStep) const
 {
-    db::Params p = workParams();
-    p.insert(QStringLiteral("KIND"), aDestination);
-    p.insert(QStringLiteral("FLUX"), aFlux);
-    p.insert(QStringLiteral("AVAL"), aStep);
+    db::Params p = connectionParams(m_work, aDestination, aFlux, aStep);
     const QVariant code = m_connection.scalar(
         QStringLiteral("SELECT MIN(A.CODE_CONNEXION) FROM T_CONNEXION A WHERE ") + connectionsOf(QStringLiteral("A")) +
             QStringLiteral(" AND (A.TYPE_OUVRAGE_AVAL = :KIND) AND (A.CODE_OUVRAGE_AVAL = :AVAL)"),
@@ -74,10 +98,7 @@ int Connections::GetConnexion(const QString& aDestination, const QString& aFlux,
 
 int Connections::CreateConnexion(const QString& aDestination, const QString& aFlux, const QString& aStep)
 {
-    db::Params p = workParams();
-    p.insert(QStringLiteral("KIND"), aDestination);
-    p.insert(QStringLiteral("FLUX"), aFlux);
-    p.insert(QStringLiteral("AVAL"), aStep);
+    db::Params p = connectionParams(m_work, aDestination, aFlux, aStep);
     // A plant's connection takes the column's default kind ("4"); a
     // collection system's is written "3".
     const QString sql =
@@ -138,7 +159,7 @@ void Connections::CreateDestinationSousProduit(int connexion, const QDateTime& d
 
 bool Connections::isFree(const QDateTime& date, const QString& aFlux) const
 {
-    db::Params p = workParams();
+    db::Params p = upstreamParams(m_work);
     p.insert(QStringLiteral("DATE_DEBUT"), date);
     QString sql;
     if (m_quantities == Quantities::ByProducts) {
@@ -158,7 +179,7 @@ bool Connections::isFree(const QDateTime& date, const QString& aFlux) const
 
 qint64 Connections::deleteEntryRows(const QDateTime& date, const QStringList& kinds, const QString& aFlux)
 {
-    db::Params p = workParams();
+    db::Params p = upstreamParams(m_work);
     p.insert(QStringLiteral("DATE_DEBUT"), date);
     p.insert(QStringLiteral("KINDS"), kinds);
     const QString ofKinds = QStringLiteral("(CODE_CONNEXION IN (SELECT B.CODE_CONNEXION FROM T_CONNEXION B WHERE ") +
@@ -181,7 +202,7 @@ qint64 Connections::deleteEntryRows(const QDateTime& date, const QStringList& ki
 
 qint64 Connections::deleteAllRows(const QDateTime& date, const QString& aFlux)
 {
-    db::Params p = workParams();
+    db::Params p = upstreamParams(m_work);
     p.insert(QStringLiteral("DATE_DEBUT"), date);
     const QString ofWork = QStringLiteral("(CODE_CONNEXION IN (SELECT B.CODE_CONNEXION FROM T_CONNEXION B WHERE ") +
                            connectionsOf(QStringLiteral("B")) + QStringLiteral("))");
@@ -201,7 +222,7 @@ qint64 Connections::deleteAllRows(const QDateTime& date, const QString& aFlux)
 
 qint64 Connections::removeOrphans(const QString& aFlux)
 {
-    db::Params p = workParams();
+    db::Params p = upstreamParams(m_work);
     p.insert(QStringLiteral("FLUX"), aFlux);
     const QString rows =
         aFlux == QLatin1String(flux::Sludge) ? QStringLiteral("T_DEST_BOUES") : QStringLiteral("T_SOUS_PRODUITS");
@@ -214,7 +235,7 @@ qint64 Connections::removeOrphans(const QString& aFlux)
 
 QHash<QString, QString> Connections::defaultSludgeCodes() const
 {
-    db::Params p = workParams();
+    db::Params p = upstreamParams(m_work);
     p.insert(QStringLiteral("FLUX"), QString::fromLatin1(flux::Sludge));
     p.insert(QStringLiteral("PERIODE"), periode());
     p.insert(QStringLiteral("NONE"), QString::fromLatin1(kNoReceivingWorks));
@@ -234,7 +255,7 @@ QHash<QString, QString> Connections::defaultSludgeCodes() const
 
 QString Connections::defaultByProductCode() const
 {
-    db::Params p = workParams();
+    db::Params p = upstreamParams(m_work);
     p.insert(QStringLiteral("SLUDGE"), QString::fromLatin1(flux::Sludge));
     p.insert(QStringLiteral("NONE"), QString::fromLatin1(kNoReceivingWorks));
     return m_connection

@@ -26,6 +26,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <span>
+
+namespace quendal::db {
+class Query;
+}
+
 namespace quendal::journal {
 
 // The work a window records for.
@@ -47,6 +54,18 @@ struct Work {
 // name when the plant has none, or no row).
 Work plantWork(db::Connection& connection, const QString& step);
 Work collectionSystemWork(db::Connection& connection, const QString& step);
+// The one or the other.
+Work workOf(db::Connection& connection, const QString& step, bool collectionSystem);
+
+// The work as the upstream end of its connections: ":AMONT" and
+// ":TYPE_AMONT".
+db::Params upstreamParams(const Work& work);
+
+// Goes through the rows of `q` (open, lowest connection first, with their
+// TYPE_OUVRAGE_AVAL): `read` is called at the first row of each kind of
+// `kinds` with the kind's place; a later row of the same kind (imported) and
+// the rows of other kinds are passed over.
+void readKindRows(db::Query& q, std::span<const DestinationKind> kinds, const std::function<void(std::size_t)>& read);
 
 // The quantity rows a window keeps.
 enum class Quantities {
@@ -103,8 +122,6 @@ public:
     QString defaultByProductCode() const;
 
 private:
-    db::Params workParams() const;
-
     db::Connection& m_connection;
     Work m_work;
     Quantities m_quantities;

@@ -4,6 +4,14 @@
 
 namespace quendal::journal {
 
+int indexOfKind(std::span<const DestinationKind> kinds, const QString& code)
+{
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        if (code == QLatin1String(kinds[i].code))
+            return int(i);
+    return -1;
+}
+
 ReceivingCode normaliseReceivingCode(const QString& kind, const QString& text, bool verbatim)
 {
     if (kind == QLatin1String("U"))

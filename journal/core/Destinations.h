@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace quendal::journal {
@@ -75,6 +76,9 @@ inline constexpr std::array<DestinationKind, 8> kByProductKinds{{
     {"T", "Transit", "Transit", ""},
     {"2", "Valorisation industrielle", "ValorisationIndustrielle", ""},
 }};
+
+// The place of the kind `code` in `kinds`; -1 when it is not there.
+int indexOfKind(std::span<const DestinationKind> kinds, const QString& code);
 
 // The codes of a table of kinds, as an SQL list of bound values is built
 // from them.

@@ -1,6 +1,7 @@
 #include "journal/core/EventJournal.h"
 
 #include "engine/results/CalculGlobal.h"
+#include "journal/core/Connections.h"
 #include "journal/core/Validation.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
@@ -47,19 +48,9 @@ EventJournal::EventJournal(db::Connection& connection, EventWork work, const QSt
                            EventComputations computations)
     : m_connection(connection), m_computations(std::move(computations)), m_work(work)
 {
-    const db::Params p{{QStringLiteral("S_ID"), step}};
-    if (work == EventWork::Plant) {
-        m_code = step;
-        m_name = connection.scalar(QStringLiteral("SELECT S_NOM FROM T_STEP WHERE (S_ID = :S_ID)"), p).toString();
-    } else {
-        db::Query q(connection, QStringLiteral("SELECT SY_LIBELLE,SY_SANDRE FROM T_STEP WHERE (S_ID = :S_ID)"));
-        q.bind(p);
-        q.open();
-        if (!q.isEmpty()) {
-            m_code = q[QStringLiteral("SY_SANDRE")].toString();
-            m_name = q[QStringLiteral("SY_LIBELLE")].toString();
-        }
-    }
+    const Work w = workOf(connection, step, work != EventWork::Plant);
+    m_code = w.code;
+    m_name = w.name;
     start();
 }
 

@@ -1,5 +1,6 @@
 #include "journal/core/JournalList.h"
 
+#include "platform/db/Query.h"
 #include "platform/db/Value.h"
 
 #include <utility>
@@ -66,6 +67,23 @@ void JournalList::afterSave(std::optional<int> before, int savedYear)
 void JournalList::afterDelete(std::optional<int> before)
 {
     selectYear(before);
+}
+
+QList<int> readYearList(db::Connection& connection, const QString& sql, const db::Params& params,
+                        const QString& column)
+{
+    db::Query q(connection, sql);
+    q.bind(params);
+    q.open();
+    QList<int> years;
+    for (q.first(); !q.eof(); q.next())
+        years.append(q[column].toInt());
+    return years;
+}
+
+QString recordCaption(const QString& title, int count)
+{
+    return countCaption(title, count, QStringLiteral("Enregistrement"), QStringLiteral("Enregistrements"));
 }
 
 QString countCaption(const QString& title, int count, const QString& singular, const QString& plural)

@@ -68,9 +68,16 @@ private:
     std::optional<int> m_selected;
 };
 
+// The years the statement `sql` gives in its column `column`, in its order
+// (the years a window offers).
+QList<int> readYearList(db::Connection& connection, const QString& sql, const db::Params& params,
+                        const QString& column);
+
 // A caption with the number of rows listed: "<title> (0 Enregistrement)",
 // "(1 Enregistrement)", "(2 Enregistrements)"...: the singular below two.
 QString countCaption(const QString& title, int count, const QString& singular, const QString& plural);
+// The same counting "Enregistrement(s)".
+QString recordCaption(const QString& title, int count);
 
 // The days (or years) a window changed since it opened; read once, when it
 // closes, for the work it runs then.

@@ -45,14 +45,10 @@ JournalList ReuseJournal::list() const
 
 QList<int> ReuseJournal::readYears() const
 {
-    db::Query q(m_connection, QStringLiteral("SELECT DISTINCT ANNEE FROM T_REUT WHERE ") + kOfPlant +
-                                  QStringLiteral(" ORDER BY ANNEE DESC"));
-    q.bind(params());
-    q.open();
-    QList<int> years;
-    for (q.first(); !q.eof(); q.next())
-        years.append(q[QStringLiteral("ANNEE")].toInt());
-    return years;
+    return readYearList(m_connection,
+                        QStringLiteral("SELECT DISTINCT ANNEE FROM T_REUT WHERE ") + kOfPlant +
+                            QStringLiteral(" ORDER BY ANNEE DESC"),
+                        params(), QStringLiteral("ANNEE"));
 }
 
 ReuseVolumes ReuseJournal::readYear(int year) const

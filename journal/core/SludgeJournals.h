@@ -26,20 +26,43 @@
 
 namespace quendal::journal {
 
-class DatedSludgeJournal {
+// What the dated and the yearly journals share: the work and its
+// connections, the caption, the list of the window's period and its years,
+// the deletion of a date and the work on closing.
+class SludgeJournal {
 public:
-    DatedSludgeJournal(db::Connection& connection, Work work,
-                       JournalComputations computations = journalComputations());
-
     const Work& work() const { return m_connections.work(); }
     Connections& connections() { return m_connections; }
     // "Saisie des boues pour la station <code> - <name>" (or "pour le
     // système de collecte").
     QString title() const;
-    // The list: the deliveries of the work with their destination's label.
+    // The list: the rows of the window's period with their destination's
+    // label.
     JournalList list() const;
-    // The years of the deliveries, newest first.
+    // The years of those rows, newest first.
     QList<int> readYears() const;
+
+    const ChangeSpan& span() const { return m_span; }
+    // The work on closing: the plant's yearly sludge quantities over the
+    // years changed; nothing for a collection system or without change.
+    void close();
+
+protected:
+    SludgeJournal(db::Connection& connection, Work work, Quantities quantities, JournalComputations computations);
+
+    // Deletes every row at `date` exactly and the connections left without
+    // rows, together.
+    void removeAll(const QDateTime& date);
+
+    Connections m_connections;
+    JournalComputations m_computations;
+    ChangeSpan m_span;
+};
+
+class DatedSludgeJournal : public SludgeJournal {
+public:
+    DatedSludgeJournal(db::Connection& connection, Work work,
+                       JournalComputations computations = journalComputations());
 
     // The lines of the deliveries at `date`, every origin; a kind with two
     // rows (imported) shows the one of the lowest connection.
@@ -55,16 +78,8 @@ public:
     // Deletes every delivery at `date` (the confirmed deletion of a date).
     void remove(const QDateTime& date);
 
-    const ChangeSpan& span() const { return m_span; }
-    // The work on closing: the plant's yearly sludge quantities over the
-    // years changed; nothing for a collection system or without change.
-    void close();
-
 private:
-    Connections m_connections;
-    JournalComputations m_computations;
     std::array<QString, kDatedSludgeKinds.size()> m_defaults;
-    ChangeSpan m_span;
 };
 
 // A line of the yearly sludge windows: dry matter (t) and its share (%).
@@ -83,16 +98,10 @@ struct YearlyRows {
     std::array<bool, kYearlySludgeKinds.size()> present{};
 };
 
-class YearlySludgeJournal {
+class YearlySludgeJournal : public SludgeJournal {
 public:
     YearlySludgeJournal(db::Connection& connection, Work work,
                         JournalComputations computations = journalComputations());
-
-    const Work& work() const { return m_connections.work(); }
-    Connections& connections() { return m_connections; }
-    QString title() const;
-    JournalList list() const;
-    QList<int> readYears() const;
 
     // The yearly rows of `year` (on its 31 December).
     YearlyRows readYear(int year) const;
@@ -103,17 +112,11 @@ public:
     // Deletes every yearly row at `date` exactly (as the list shows it).
     void remove(const QDateTime& date);
 
-    const ChangeSpan& span() const { return m_span; }
-    void close();
-
     // 31 December of a year, at midnight.
     static QDateTime yearDate(int year);
 
 private:
-    Connections m_connections;
-    JournalComputations m_computations;
     std::array<QString, kYearlySludgeKinds.size()> m_defaults;
-    ChangeSpan m_span;
 };
 
 } // namespace quendal::journal

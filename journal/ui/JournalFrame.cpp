@@ -2,6 +2,7 @@
 
 #include "platform/db/Query.h"
 #include "shell/core/ModuleDonnees.h"
+#include "shell/ui/WindowServices.h"
 #include "toolkit/ui/DBToolsUni.h"
 #include "toolkit/ui/EnhancedDBGrid.h"
 #include "toolkit/ui/EnterAsTab.h"
@@ -365,6 +366,28 @@ void TJournalFrame::showSaved(int savedYear, const QStringList& fields, const QV
     UpdateFiltres();
     if (!fields.isEmpty())
         LaRequete->locate(fields, values);
+}
+
+bool TJournalFrame::refused(const journal::Validation& v, QWidget* value, QWidget* code, QWidget* key)
+{
+    using Status = journal::Validation::Status;
+    switch (v.status) {
+    case Status::Saved:
+        return false;
+    case Status::NoValue:
+        ShowErrorAndFocus(v.message, value);
+        break;
+    case Status::CodeRequired:
+        ShowErrorAndFocus(v.message, code);
+        break;
+    case Status::KeyTaken:
+        ShowErrorAndFocus(v.message, key);
+        break;
+    case Status::Failed:
+        ShowErrorAndFocus(v.message);
+        break;
+    }
+    return true;
 }
 
 void TJournalFrame::showDeleted()

@@ -25,9 +25,12 @@
 // guard.
 
 #include "journal/core/JournalList.h"
+#include "journal/core/Validation.h"
 
 #include <QDialog>
 #include <QMetaObject>
+
+#include <utility>
 
 class QAction;
 class QComboBox;
@@ -102,6 +105,10 @@ protected:
     // when a year was, the list opened again and, for a modification, moved
     // to the first row whose `fields` hold `values`.
     void showSaved(int savedYear, const QStringList& fields = {}, const QVariantList& values = {});
+    // A refused validation: its message shown, the focus on the first value
+    // (no value), on the receiving plant's code or on the key (the date or
+    // the year taken); true when refused.
+    bool refused(const journal::Validation& v, QWidget* value, QWidget* code, QWidget* key);
     // After a deletion: the years filled again, the year selected before
     // kept when it is still there, the list opened again.
     void showDeleted();
@@ -145,6 +152,38 @@ private:
     bool m_reopening = false;
     bool m_closed = false;
     QMetaObject::Connection m_yearConnection;
+};
+
+// The frame over the headless journal of a window (journal/core): the years
+// it offers, its caption (its own, or its title counting
+// "Enregistrement(s)") and, for a journal that has any, its work on closing.
+template <class Journal>
+class TJournalWindow : public TJournalFrame {
+public:
+    Journal& journal() { return m_journal; }
+
+protected:
+    template <class... Args>
+    TJournalWindow(QWidget* parent, Options options, Args&&... journalArgs)
+        : TJournalFrame(parent, options), m_journal(std::forward<Args>(journalArgs)...)
+    {
+    }
+
+    QList<int> readYears() override { return m_journal.readYears(); }
+    QString captionFor(int count) const override
+    {
+        if constexpr (requires { m_journal.caption(count); })
+            return m_journal.caption(count);
+        else
+            return journal::recordCaption(m_journal.title(), count);
+    }
+    void FormClose() override
+    {
+        if constexpr (requires { m_journal.close(); })
+            m_journal.close();
+    }
+
+    Journal m_journal;
 };
 
 } // namespace quendal

@@ -3,9 +3,7 @@
 #include "journal/ui/JournalFields.h"
 #include "platform/db/Query.h"
 #include "platform/db/Value.h"
-#include "platform/ui/Prompts.h"
 #include "shell/core/ModuleDonnees.h"
-#include "shell/ui/WindowServices.h"
 #include "toolkit/core/FrenchFormat.h"
 #include "toolkit/ui/DBToolsUni.h"
 #include "toolkit/ui/EnhancedDBGrid.h"
@@ -15,23 +13,12 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace quendal {
 
 using namespace journal;
-
-namespace {
-
-journal::Work workOf(const QString& step, bool collectionSystem)
-{
-    return collectionSystem ? collectionSystemWork(dataConnection(), step) : plantWork(dataConnection(), step);
-}
-
-} // namespace
 
 TFicheSaisieBoue::TFicheSaisieBoue(QWidget* aOwner, const QString& aStep, JournalComputations computations)
     : TFicheSaisieBoue(aOwner, aStep, false, std::move(computations))
@@ -40,8 +27,8 @@ TFicheSaisieBoue::TFicheSaisieBoue(QWidget* aOwner, const QString& aStep, Journa
 
 TFicheSaisieBoue::TFicheSaisieBoue(QWidget* aOwner, const QString& aStep, bool collectionSystem,
                                    JournalComputations computations)
-    : TJournalFrame(aOwner, Options{})
-    , m_journal(dataConnection(), workOf(aStep, collectionSystem), std::move(computations))
+    : TJournalWindow(aOwner, Options{}, dataConnection(), workOf(dataConnection(), aStep, collectionSystem),
+                     std::move(computations))
 {
     buildEntry();
     resize(936, 638);
@@ -96,13 +83,7 @@ void TFicheSaisieBoue::buildEntry()
     }
     grid->setColumnStretch(0, 1);
 
-    auto* date = new QHBoxLayout;
-    date->addWidget(LabelDateDebut);
-    date->addWidget(DateDebut);
-    date->addStretch();
-    auto* layout = new QVBoxLayout(g);
-    layout->addLayout(date);
-    layout->addLayout(grid);
+    stackEntry(g, {LabelDateDebut, DateDebut}, grid);
 
     // The tab order: the date, then each line from its code to its last
     // entered field.
@@ -116,16 +97,6 @@ void TFicheSaisieBoue::buildEntry()
             setTabOrder(previous, w);
             previous = w;
         }
-}
-
-QList<int> TFicheSaisieBoue::readYears()
-{
-    return m_journal.readYears();
-}
-
-QString TFicheSaisieBoue::captionFor(int count) const
-{
-    return countCaption(m_journal.title(), count, QStringLiteral("Enregistrement"), QStringLiteral("Enregistrements"));
 }
 
 void TFicheSaisieBoue::listOpened()
@@ -143,8 +114,7 @@ void TFicheSaisieBoue::listOpened()
     listColumn(q, GrilleMesure, QStringLiteral("LIBELLE"), QStringLiteral("Destination"), 198, Qt::AlignLeft);
     listColumn(q, GrilleMesure, QStringLiteral("CODE_OUVRAGE_AVAL"), QStringLiteral("Code ouvrage destination"), 149,
                Qt::AlignLeft);
-    for (const char* hidden : {"CODE_CONNEXION", "SAISIE", "NATURE_FLUX", "TYPE_OUVRAGE_AVAL"})
-        q->setVisible(QLatin1String(hidden), false);
+    hideColumns(q, {"CODE_CONNEXION", "SAISIE", "NATURE_FLUX", "TYPE_OUVRAGE_AVAL"});
 }
 
 void TFicheSaisieBoue::ClearField()
@@ -198,7 +168,7 @@ void TFicheSaisieBoue::showLines(const DatedLines& lines)
 
 void TFicheSaisieBoue::ValuesExit()
 {
-    if (!m_affected)
+    if (listState())
         return;
     DatedLines lines = readLines();
     computeDatedShares(lines);
@@ -239,7 +209,6 @@ void TFicheSaisieBoue::Ajouter()
     for (std::size_t i = 0; i < Lines.size(); ++i)
         if (Lines[i].code)
             Lines[i].code->setText(m_journal.defaults()[i]);
-    m_affected = true;
     DateDebut->setFocus();
 }
 
@@ -249,14 +218,7 @@ void TFicheSaisieBoue::Modifier()
         return;
     SetState(false);
     m_former = LaRequete->field(QStringLiteral("DATE_DEBUT")).toDateTime();
-    m_affected = true;
     Lines[0].Masse->setFocus();
-}
-
-void TFicheSaisieBoue::Annuler()
-{
-    m_affected = false;
-    TJournalFrame::Annuler();
 }
 
 void TFicheSaisieBoue::BoutonValiderClick()
@@ -266,19 +228,8 @@ void TFicheSaisieBoue::BoutonValiderClick()
     ValuesExit();
     const QDateTime date = entryDate();
     const Validation v = m_journal.validate(date, readLines(), m_former);
-    switch (v.status) {
-    case Validation::Status::Saved:
-        break;
-    case Validation::Status::NoValue:
-        return ShowErrorAndFocus(v.message, Lines[0].Masse);
-    case Validation::Status::CodeRequired:
-        return ShowErrorAndFocus(v.message, Lines[1].code);
-    case Validation::Status::KeyTaken:
-        return ShowErrorAndFocus(v.message, DateDebut);
-    case Validation::Status::Failed:
-        return ShowErrorAndFocus(v.message);
-    }
-    m_affected = false;
+    if (refused(v, Lines[0].Masse, Lines[1].code, DateDebut))
+        return;
     SetState(true);
     if (m_former)
         showSaved(date.date().year(), {QStringLiteral("DATE_DEBUT"), QStringLiteral("NATURE_FLUX")},
@@ -292,16 +243,10 @@ void TFicheSaisieBoue::Supprimer()
     if (!rowEditable())
         return;
     const QDateTime date = LaRequete->field(QStringLiteral("DATE_DEBUT")).toDateTime();
-    if (!ui::prompts().confirm(
-            QStringLiteral("Suppression à la date du %1 ?").arg(date.date().toString(QStringLiteral("dd/MM/yyyy")))))
+    if (!confirmDateDeletion(date))
         return;
     m_journal.remove(date);
     showDeleted();
-}
-
-void TFicheSaisieBoue::FormClose()
-{
-    m_journal.close();
 }
 
 TFicheSaisieBoueRes::TFicheSaisieBoueRes(QWidget* aOwner, const QString& aStep, JournalComputations computations)

@@ -6,7 +6,8 @@
 // and share), liquid (volume, concentration and share) and dry matter (and
 // share); the list of the stored rows above, filtered by year.
 //
-// The computed fields follow each field the user leaves (ValuesExit). A
+// The computed fields follow each field the user leaves in the entry state
+// (ValuesExit). A
 // validation is atomic (journal/core/SludgeJournals.h): a refusal leaves the
 // window in the entry state with everything typed. The plant's window
 // recomputes the plant's yearly sludge quantities when it closes after a
@@ -26,7 +27,7 @@ namespace quendal {
 
 class TEnhancedEdit;
 
-class TFicheSaisieBoue : public TJournalFrame {
+class TFicheSaisieBoue : public TJournalWindow<journal::DatedSludgeJournal> {
     Q_OBJECT
 public:
     // The plant `aStep`'s window.
@@ -52,8 +53,6 @@ public:
     QDateEdit* DateDebut;
     std::array<Line, journal::kDatedSludgeKinds.size()> Lines;
 
-    journal::DatedSludgeJournal& journal() { return m_journal; }
-
     // The computed fields from the entered ones (a field was left).
     void ValuesExit();
 
@@ -61,16 +60,12 @@ protected:
     TFicheSaisieBoue(QWidget* aOwner, const QString& aStep, bool collectionSystem,
                      journal::JournalComputations computations);
 
-    QList<int> readYears() override;
-    QString captionFor(int count) const override;
     void listOpened() override;
     void Scroll() override;
     void Ajouter() override;
     void Modifier() override;
     void Supprimer() override;
     void BoutonValiderClick() override;
-    void Annuler() override;
-    void FormClose() override;
 
 private:
     void buildEntry();
@@ -79,12 +74,10 @@ private:
     void showLines(const journal::DatedLines& lines);
     QDateTime entryDate() const;
 
-    journal::DatedSludgeJournal m_journal;
     // The date of the entry being modified; nothing while adding.
     std::optional<QDateTime> m_former;
     // The time of day of the date shown (a stored date keeps its own).
     QTime m_time;
-    bool m_affected = false;
 };
 
 // The collection system's window: the plant's over the collection system's

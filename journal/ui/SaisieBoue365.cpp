@@ -2,35 +2,21 @@
 
 #include "journal/ui/JournalFields.h"
 #include "platform/db/Query.h"
-#include "platform/ui/Prompts.h"
 #include "shell/core/ModuleDonnees.h"
-#include "shell/ui/WindowServices.h"
 #include "toolkit/ui/EnhancedDBGrid.h"
 #include "toolkit/ui/EnhancedEdit.h"
-#include "toolkit/ui/EnterAsTab.h"
 #include "toolkit/ui/UpDown.h"
 #include "toolkit/ui/WindowGuard.h"
 
 #include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace quendal {
 
 using namespace journal;
-
-namespace {
-
-journal::Work workOf(const QString& step, bool collectionSystem)
-{
-    return collectionSystem ? collectionSystemWork(dataConnection(), step) : plantWork(dataConnection(), step);
-}
-
-} // namespace
 
 TFicheSaisieBoue365::TFicheSaisieBoue365(QWidget* aOwner, const QString& aStep, JournalComputations computations)
     : TFicheSaisieBoue365(aOwner, aStep, false, std::move(computations))
@@ -39,8 +25,8 @@ TFicheSaisieBoue365::TFicheSaisieBoue365(QWidget* aOwner, const QString& aStep, 
 
 TFicheSaisieBoue365::TFicheSaisieBoue365(QWidget* aOwner, const QString& aStep, bool collectionSystem,
                                          JournalComputations computations)
-    : TJournalFrame(aOwner, Options{})
-    , m_journal(dataConnection(), workOf(aStep, collectionSystem), std::move(computations))
+    : TJournalWindow(aOwner, Options{}, dataConnection(), workOf(dataConnection(), aStep, collectionSystem),
+                     std::move(computations))
 {
     buildEntry();
     resize(760, 600);
@@ -51,22 +37,9 @@ void TFicheSaisieBoue365::buildEntry()
 {
     QWidget* g = GroupeSaisie;
     LabelAnnee2 = new QLabel(QStringLiteral("Année"), g);
-    SaisieAnnee = new TEnhancedEdit(g);
-    SaisieAnnee->setObjectName(QStringLiteral("SaisieAnnee"));
-    SaisieAnnee->SetEditType(EtInteger);
-    SaisieAnnee->setReadOnly(true);
-    SaisieAnnee->setFocusPolicy(Qt::ClickFocus);
-    SaisieAnnee->SetEditUseColorEnter(false);
-    SaisieAnnee->SetColor(palette().color(QPalette::Button));
-    SaisieAnnee->SetEditAlignment(Qt::AlignCenter);
-    SaisieAnnee->setMaxLength(4);
-    SaisieAnnee->setFixedWidth(60);
-    SetTag(SaisieAnnee, 1);
-    UpDownAnnee = new TUpDown(g);
-    UpDownAnnee->SetThousands(false);
-    UpDownAnnee->SetRange(1990, 2100);
+    SaisieAnnee = entryYear(g, QStringLiteral("SaisieAnnee"));
+    UpDownAnnee = yearUpDown(g, SaisieAnnee);
     UpDownAnnee->SetPosition(1990);
-    UpDownAnnee->SetAssociate(SaisieAnnee);
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(6);
@@ -101,24 +74,7 @@ void TFicheSaisieBoue365::buildEntry()
     }
     grid->setColumnStretch(0, 1);
 
-    auto* year = new QHBoxLayout;
-    year->addWidget(LabelAnnee2);
-    year->addWidget(SaisieAnnee);
-    year->addWidget(UpDownAnnee);
-    year->addStretch();
-    auto* layout = new QVBoxLayout(g);
-    layout->addLayout(year);
-    layout->addLayout(grid);
-}
-
-QList<int> TFicheSaisieBoue365::readYears()
-{
-    return m_journal.readYears();
-}
-
-QString TFicheSaisieBoue365::captionFor(int count) const
-{
-    return countCaption(m_journal.title(), count, QStringLiteral("Enregistrement"), QStringLiteral("Enregistrements"));
+    stackEntry(g, {LabelAnnee2, SaisieAnnee, UpDownAnnee}, grid);
 }
 
 void TFicheSaisieBoue365::listOpened()
@@ -131,9 +87,8 @@ void TFicheSaisieBoue365::listOpened()
     listColumn(q, GrilleMesure, QStringLiteral("LIBELLE"), QStringLiteral("Destination"), 198, Qt::AlignLeft);
     listColumn(q, GrilleMesure, QStringLiteral("CODE_OUVRAGE_AVAL"), QStringLiteral("Code ouvrage destination"), 149,
                Qt::AlignLeft);
-    for (const char* hidden : {"CODE_CONNEXION", "MASSE", "SICCITE", "VOLUME", "CONCENTRATION", "SAISIE",
-                               "NATURE_FLUX", "TYPE_OUVRAGE_AVAL"})
-        q->setVisible(QLatin1String(hidden), false);
+    hideColumns(q, {"CODE_CONNEXION", "MASSE", "SICCITE", "VOLUME", "CONCENTRATION", "SAISIE", "NATURE_FLUX",
+                    "TYPE_OUVRAGE_AVAL"});
 }
 
 void TFicheSaisieBoue365::ClearField()
@@ -159,14 +114,8 @@ YearlyLines TFicheSaisieBoue365::readLines() const
 
 void TFicheSaisieBoue365::ValuesExit()
 {
-    if (!m_affected)
-        return;
-    std::vector<double> ms;
-    for (const Line& l : Lines)
-        ms.push_back(l.MatiereSeche->FloatOf());
-    if (const auto shares = sharesOf(ms))
-        for (std::size_t i = 0; i < Lines.size(); ++i)
-            showNumber(Lines[i].ProportionMatiereSeche, (*shares)[i]);
+    if (!listState())
+        showShares(Lines, &Line::MatiereSeche, &Line::ProportionMatiereSeche);
 }
 
 void TFicheSaisieBoue365::Scroll()
@@ -195,7 +144,6 @@ void TFicheSaisieBoue365::Ajouter()
     for (std::size_t i = 0; i < Lines.size(); ++i)
         if (Lines[i].code)
             Lines[i].code->setText(m_journal.defaults()[i]);
-    m_affected = true;
     SaisieAnnee->setFocus();
 }
 
@@ -205,14 +153,7 @@ void TFicheSaisieBoue365::Modifier()
         return;
     SetState(false);
     m_former = UpDownAnnee->Position();
-    m_affected = true;
     Lines[0].MatiereSeche->setFocus();
-}
-
-void TFicheSaisieBoue365::Annuler()
-{
-    m_affected = false;
-    TJournalFrame::Annuler();
 }
 
 void TFicheSaisieBoue365::BoutonValiderClick()
@@ -221,19 +162,8 @@ void TFicheSaisieBoue365::BoutonValiderClick()
     ValuesExit();
     const int year = UpDownAnnee->Position();
     const Validation v = m_journal.validate(year, readLines(), m_former);
-    switch (v.status) {
-    case Validation::Status::Saved:
-        break;
-    case Validation::Status::NoValue:
-        return ShowErrorAndFocus(v.message, Lines[0].MatiereSeche);
-    case Validation::Status::CodeRequired:
-        return ShowErrorAndFocus(v.message, Lines[0].code);
-    case Validation::Status::KeyTaken:
-        return ShowErrorAndFocus(v.message, SaisieAnnee);
-    case Validation::Status::Failed:
-        return ShowErrorAndFocus(v.message);
-    }
-    m_affected = false;
+    if (refused(v, Lines[0].MatiereSeche, Lines[0].code, SaisieAnnee))
+        return;
     SetState(true);
     if (m_former)
         showSaved(year, {QStringLiteral("DATE_DEBUT"), QStringLiteral("NATURE_FLUX")},
@@ -247,16 +177,10 @@ void TFicheSaisieBoue365::Supprimer()
     if (!rowEditable())
         return;
     const QDateTime date = LaRequete->field(QStringLiteral("DATE_DEBUT")).toDateTime();
-    if (!ui::prompts().confirm(
-            QStringLiteral("Suppression à la date du %1 ?").arg(date.date().toString(QStringLiteral("dd/MM/yyyy")))))
+    if (!confirmDateDeletion(date))
         return;
     m_journal.remove(date);
     showDeleted();
-}
-
-void TFicheSaisieBoue365::FormClose()
-{
-    m_journal.close();
 }
 
 TFicheSaisieBoue365Res::TFicheSaisieBoue365Res(QWidget* aOwner, const QString& aStep,

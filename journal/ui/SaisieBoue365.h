@@ -18,7 +18,7 @@ namespace quendal {
 class TEnhancedEdit;
 class TUpDown;
 
-class TFicheSaisieBoue365 : public TJournalFrame {
+class TFicheSaisieBoue365 : public TJournalWindow<journal::YearlySludgeJournal> {
     Q_OBJECT
 public:
     TFicheSaisieBoue365(QWidget* aOwner, const QString& aStep,
@@ -36,35 +36,28 @@ public:
     TUpDown* UpDownAnnee;
     std::array<Line, journal::kYearlySludgeKinds.size()> Lines;
 
-    journal::YearlySludgeJournal& journal() { return m_journal; }
-
-    // The shares from the dry matters (a dry matter was left).
+    // The shares from the dry matters (a dry matter was left in the entry
+    // state).
     void ValuesExit();
 
 protected:
     TFicheSaisieBoue365(QWidget* aOwner, const QString& aStep, bool collectionSystem,
                         journal::JournalComputations computations);
 
-    QList<int> readYears() override;
-    QString captionFor(int count) const override;
     void listOpened() override;
     void Scroll() override;
     void Ajouter() override;
     void Modifier() override;
     void Supprimer() override;
     void BoutonValiderClick() override;
-    void Annuler() override;
-    void FormClose() override;
 
 private:
     void buildEntry();
     void ClearField();
     journal::YearlyLines readLines() const;
 
-    journal::YearlySludgeJournal m_journal;
     // The year of the entry being modified; nothing while adding.
     std::optional<int> m_former;
-    bool m_affected = false;
 };
 
 // The collection system's window: the plant's over the collection system's

@@ -4,19 +4,15 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Prompts.h"
 #include "shell/core/ModuleDonnees.h"
-#include "shell/ui/WindowServices.h"
 #include "toolkit/ui/EnhancedDBGrid.h"
 #include "toolkit/ui/EnhancedEdit.h"
-#include "toolkit/ui/EnterAsTab.h"
 #include "toolkit/ui/UpDown.h"
 
 #include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace quendal {
 
@@ -36,7 +32,7 @@ TJournalFrame::Options reuseOptions()
 } // namespace
 
 TFicheSaisieReut::TFicheSaisieReut(QWidget* aOwner, const QString& aStep)
-    : TJournalFrame(aOwner, reuseOptions()), m_journal(dataConnection(), aStep)
+    : TJournalWindow(aOwner, reuseOptions(), dataConnection(), aStep)
 {
     buildEntry();
     resize(760, 560);
@@ -47,21 +43,8 @@ void TFicheSaisieReut::buildEntry()
 {
     QWidget* g = GroupeSaisie;
     LabelAnnee2 = new QLabel(QStringLiteral("Année"), g);
-    SaisieAnnee = new TEnhancedEdit(g);
-    SaisieAnnee->setObjectName(QStringLiteral("SaisieAnnee"));
-    SaisieAnnee->SetEditType(EtInteger);
-    SaisieAnnee->setReadOnly(true);
-    SaisieAnnee->setFocusPolicy(Qt::ClickFocus);
-    SaisieAnnee->SetEditUseColorEnter(false);
-    SaisieAnnee->SetColor(palette().color(QPalette::Button));
-    SaisieAnnee->SetEditAlignment(Qt::AlignCenter);
-    SaisieAnnee->setMaxLength(4);
-    SaisieAnnee->setFixedWidth(60);
-    SetTag(SaisieAnnee, 1);
-    UpDownAnnee = new TUpDown(g);
-    UpDownAnnee->SetThousands(false);
-    UpDownAnnee->SetRange(1990, 2100);
-    UpDownAnnee->SetAssociate(SaisieAnnee);
+    SaisieAnnee = entryYear(g, QStringLiteral("SaisieAnnee"));
+    UpDownAnnee = yearUpDown(g, SaisieAnnee);
     LabelVolume = heading(g, QStringLiteral("Volume (m3)"));
 
     auto* grid = new QGridLayout;
@@ -82,24 +65,7 @@ void TFicheSaisieReut::buildEntry()
     }
     grid->setColumnStretch(0, 1);
 
-    auto* year = new QHBoxLayout;
-    year->addWidget(LabelAnnee2);
-    year->addWidget(SaisieAnnee);
-    year->addWidget(UpDownAnnee);
-    year->addStretch();
-    auto* layout = new QVBoxLayout(g);
-    layout->addLayout(year);
-    layout->addLayout(grid);
-}
-
-QList<int> TFicheSaisieReut::readYears()
-{
-    return m_journal.readYears();
-}
-
-QString TFicheSaisieReut::captionFor(int count) const
-{
-    return countCaption(m_journal.title(), count, QStringLiteral("Enregistrement"), QStringLiteral("Enregistrements"));
+    stackEntry(g, {LabelAnnee2, SaisieAnnee, UpDownAnnee}, grid);
 }
 
 void TFicheSaisieReut::listOpened()
@@ -154,17 +120,8 @@ void TFicheSaisieReut::BoutonValiderClick()
         volumes[i] = Volumes[i]->FloatOf();
     const int year = UpDownAnnee->Position();
     const Validation v = m_journal.validate(year, volumes, m_former);
-    switch (v.status) {
-    case Validation::Status::Saved:
-        break;
-    case Validation::Status::NoValue:
-    case Validation::Status::CodeRequired:
-        return ShowErrorAndFocus(v.message, Volumes[0]);
-    case Validation::Status::KeyTaken:
-        return ShowErrorAndFocus(v.message, SaisieAnnee);
-    case Validation::Status::Failed:
-        return ShowErrorAndFocus(v.message);
-    }
+    if (refused(v, Volumes[0], Volumes[0], SaisieAnnee))
+        return;
     SetState(true);
     if (m_former)
         showSaved(year, {QStringLiteral("ANNEE")}, {year});

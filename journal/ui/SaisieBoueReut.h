@@ -16,7 +16,7 @@ namespace quendal {
 class TEnhancedEdit;
 class TUpDown;
 
-class TFicheSaisieReut : public TJournalFrame {
+class TFicheSaisieReut : public TJournalWindow<journal::ReuseJournal> {
     Q_OBJECT
 public:
     TFicheSaisieReut(QWidget* aOwner, const QString& aStep);
@@ -28,11 +28,7 @@ public:
     // AGRI, ARRO, GOLF, INDU, NATU, AUTR (named so).
     std::array<TEnhancedEdit*, journal::kReuseUses.size()> Volumes{};
 
-    journal::ReuseJournal& journal() { return m_journal; }
-
 protected:
-    QList<int> readYears() override;
-    QString captionFor(int count) const override;
     void listOpened() override;
     void Scroll() override;
     void Ajouter() override;
@@ -44,7 +40,6 @@ private:
     void buildEntry();
     void ClearField();
 
-    journal::ReuseJournal m_journal;
     // The year being modified; nothing while adding.
     std::optional<int> m_former;
 };

@@ -9,7 +9,6 @@
 #include "toolkit/ui/EnhancedDBGrid.h"
 
 #include <QDateEdit>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -33,7 +32,7 @@ TJournalFrame::Options commentOptions()
 } // namespace
 
 TFicheSaisieCommentaire::TFicheSaisieCommentaire(QWidget* aOwner, const QString& aStep, bool network)
-    : TJournalFrame(aOwner, commentOptions()), m_journal(dataConnection(), network, aStep)
+    : TJournalWindow(aOwner, commentOptions(), dataConnection(), network, aStep)
 {
     GroupeListe->setTitle(QStringLiteral(" Liste des commentaires "));
     GroupeSaisie->setTitle(QStringLiteral(" Saisie d'un commentaire "));
@@ -48,37 +47,11 @@ void TFicheSaisieCommentaire::buildEntry()
     QWidget* g = GroupeSaisie;
     LabelDebut = new QLabel(QStringLiteral("Début"), g);
     DateDebut = entryDatePicker(g, QStringLiteral("DateDebut"));
-    LabelDebut->setBuddy(DateDebut);
     LabelFin = new QLabel(QStringLiteral("Fin"), g);
     DateFin = entryDatePicker(g, QStringLiteral("DateFin"));
-    LabelFin->setBuddy(DateFin);
     LabelCommentaire = new QLabel(QStringLiteral("Commentaires"), g);
-    Commentaire = new QPlainTextEdit(g);
-    Commentaire->setObjectName(QStringLiteral("Commentaire"));
-    Commentaire->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Commentaire->setTabChangesFocus(true);
-    LabelCommentaire->setBuddy(Commentaire);
-
-    auto* layout = new QGridLayout(g);
-    layout->addWidget(LabelDebut, 0, 0);
-    layout->addWidget(DateDebut, 0, 1, Qt::AlignLeft);
-    layout->addWidget(LabelFin, 1, 0);
-    layout->addWidget(DateFin, 1, 1, Qt::AlignLeft);
-    layout->addWidget(LabelCommentaire, 2, 0, Qt::AlignTop);
-    layout->addWidget(Commentaire, 2, 1);
-    layout->setColumnStretch(1, 1);
-    setTabOrder(DateDebut, DateFin);
-    setTabOrder(DateFin, Commentaire);
-}
-
-QList<int> TFicheSaisieCommentaire::readYears()
-{
-    return m_journal.readYears();
-}
-
-QString TFicheSaisieCommentaire::captionFor(int count) const
-{
-    return m_journal.caption(count);
+    Commentaire = commentEdit(g);
+    commentForm(g, LabelDebut, DateDebut, LabelFin, DateFin, LabelCommentaire, Commentaire);
 }
 
 void TFicheSaisieCommentaire::listOpened()
@@ -88,7 +61,7 @@ void TFicheSaisieCommentaire::listOpened()
                QStringLiteral("DD/MM/YYYY"));
     listColumn(q, GrilleMesure, QStringLiteral("DATE_FIN"), QStringLiteral("Date de fin"), 120, Qt::AlignHCenter,
                QStringLiteral("DD/MM/YYYY"));
-    q->setVisible(QStringLiteral("CODE_COMMENTAIRE"), false);
+    hideColumns(q, {"CODE_COMMENTAIRE"});
 }
 
 void TFicheSaisieCommentaire::Scroll()

@@ -15,7 +15,7 @@ class QPlainTextEdit;
 
 namespace quendal {
 
-class TFicheSaisieCommentaire : public TJournalFrame {
+class TFicheSaisieCommentaire : public TJournalWindow<journal::CommentJournal> {
     Q_OBJECT
 public:
     // `network`: the comments of the plant's collection system.
@@ -28,11 +28,7 @@ public:
     QLabel* LabelCommentaire;
     QPlainTextEdit* Commentaire;
 
-    journal::CommentJournal& journal() { return m_journal; }
-
 protected:
-    QList<int> readYears() override;
-    QString captionFor(int count) const override;
     void listOpened() override;
     void Scroll() override;
     void Ajouter() override;
@@ -44,7 +40,6 @@ protected:
 private:
     void buildEntry();
 
-    journal::CommentJournal m_journal;
     QDate m_lastDate;
     // The comment being modified; 0 while adding.
     int m_code = 0;

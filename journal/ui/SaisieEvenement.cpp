@@ -13,7 +13,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -110,13 +109,13 @@ TJournalFrame::Options eventOptions()
 
 TFicheSaisieEvenement::TFicheSaisieEvenement(QWidget* aOwner, const QString& aStep, EventWork work,
                                              EventComputations computations)
-    : TJournalFrame(aOwner, eventOptions()), m_journal(dataConnection(), work, aStep, std::move(computations))
+    : TJournalWindow(aOwner, eventOptions(), dataConnection(), work, aStep, std::move(computations))
 {
     build();
 }
 
 TFicheSaisieEvenement::TFicheSaisieEvenement(QWidget* aOwner, int aPtm, EventComputations computations)
-    : TJournalFrame(aOwner, eventOptions()), m_journal(dataConnection(), aPtm, std::move(computations))
+    : TJournalWindow(aOwner, eventOptions(), dataConnection(), aPtm, std::move(computations))
 {
     build();
 }
@@ -175,29 +174,13 @@ void TFicheSaisieEvenement::buildEntry()
     QWidget* g = GroupeSaisie;
     LabelDate = new QLabel(QStringLiteral("Date"), g);
     DateEvenement = entryDatePicker(g, QStringLiteral("DateEvenement"));
-    LabelDate->setBuddy(DateEvenement);
     LabelEvenementS = new QLabel(QStringLiteral("Type d'évenements"), g);
     EvenementS = new TypeBox(g);
     EvenementS->setObjectName(QStringLiteral("EvenementS"));
     EvenementS->setMinimumWidth(300);
-    LabelEvenementS->setBuddy(EvenementS);
     LabelCommentaire = new QLabel(QStringLiteral("Commentaires"), g);
-    Commentaire = new QPlainTextEdit(g);
-    Commentaire->setObjectName(QStringLiteral("Commentaire"));
-    Commentaire->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Commentaire->setTabChangesFocus(true);
-    LabelCommentaire->setBuddy(Commentaire);
-
-    auto* layout = new QGridLayout(g);
-    layout->addWidget(LabelDate, 0, 0);
-    layout->addWidget(DateEvenement, 0, 1, Qt::AlignLeft);
-    layout->addWidget(LabelEvenementS, 1, 0);
-    layout->addWidget(EvenementS, 1, 1, Qt::AlignLeft);
-    layout->addWidget(LabelCommentaire, 2, 0, Qt::AlignTop);
-    layout->addWidget(Commentaire, 2, 1);
-    layout->setColumnStretch(1, 1);
-    setTabOrder(DateEvenement, EvenementS);
-    setTabOrder(EvenementS, Commentaire);
+    Commentaire = commentEdit(g);
+    commentForm(g, LabelDate, DateEvenement, LabelEvenementS, EvenementS, LabelCommentaire, Commentaire);
 }
 
 QString TFicheSaisieEvenement::codeAt(int index) const
@@ -211,16 +194,6 @@ int TFicheSaisieEvenement::indexOf(const QString& code) const
         if (m_types.at(i).code == code)
             return i;
     return -1;
-}
-
-QList<int> TFicheSaisieEvenement::readYears()
-{
-    return m_journal.readYears();
-}
-
-QString TFicheSaisieEvenement::captionFor(int count) const
-{
-    return m_journal.caption(count);
 }
 
 void TFicheSaisieEvenement::listOpened()
@@ -346,11 +319,6 @@ void TFicheSaisieEvenement::MenuCopierClick()
     // The list again, as it stands; the years stay as they were.
     guarded(this, [this] { LaRequete->refresh(); });
     setWindowTitle(captionFor(LaRequete->isOpen() ? LaRequete->rowCount() : 0));
-}
-
-void TFicheSaisieEvenement::FormClose()
-{
-    m_journal.close();
 }
 
 bool TFicheSaisieEvenement::eventFilter(QObject* watched, QEvent* event)

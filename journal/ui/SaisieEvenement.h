@@ -21,7 +21,7 @@ class QPlainTextEdit;
 
 namespace quendal {
 
-class TFicheSaisieEvenement : public TJournalFrame {
+class TFicheSaisieEvenement : public TJournalWindow<journal::EventJournal> {
     Q_OBJECT
 public:
     // The journal of a plant (`work` Plant) or of its collection system
@@ -44,11 +44,7 @@ public:
     // "&Copier sur une période" (Ctrl+V); none in a point's journal.
     QAction* MenuCopier = nullptr;
 
-    journal::EventJournal& journal() { return m_journal; }
-
 protected:
-    QList<int> readYears() override;
-    QString captionFor(int count) const override;
     void listOpened() override;
     QString extraConditions() const override;
     db::Params extraParams() const override;
@@ -57,7 +53,6 @@ protected:
     void Modifier() override;
     void Supprimer() override;
     void BoutonValiderClick() override;
-    void FormClose() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -69,7 +64,6 @@ private:
     int indexOf(const QString& code) const;
     journal::EventKey currentKey() const;
 
-    journal::EventJournal m_journal;
     QList<journal::EventType> m_types;
     // The event being modified; nothing while adding.
     std::optional<journal::EventKey> m_former;

@@ -5,7 +5,6 @@
 #include "platform/db/Value.h"
 #include "platform/ui/Prompts.h"
 #include "shell/core/ModuleDonnees.h"
-#include "shell/ui/WindowServices.h"
 #include "toolkit/ui/DBToolsUni.h"
 #include "toolkit/ui/EnhancedDBGrid.h"
 #include "toolkit/ui/EnhancedEdit.h"
@@ -25,23 +24,6 @@ namespace quendal {
 
 using namespace journal;
 
-namespace {
-
-journal::Work workOf(const QString& step, bool collectionSystem)
-{
-    return collectionSystem ? collectionSystemWork(dataConnection(), step) : plantWork(dataConnection(), step);
-}
-
-std::size_t plantKind()
-{
-    for (std::size_t i = 0; i < kByProductKinds.size(); ++i)
-        if (QLatin1String(kByProductKinds[i].code) == QLatin1String("4"))
-            return i;
-    return 0;
-}
-
-} // namespace
-
 TFicheSaisieSousProduit::TFicheSaisieSousProduit(QWidget* aOwner, const QString& aStep,
                                                  JournalComputations computations)
     : TFicheSaisieSousProduit(aOwner, aStep, false, std::move(computations))
@@ -50,8 +32,8 @@ TFicheSaisieSousProduit::TFicheSaisieSousProduit(QWidget* aOwner, const QString&
 
 TFicheSaisieSousProduit::TFicheSaisieSousProduit(QWidget* aOwner, const QString& aStep, bool collectionSystem,
                                                  JournalComputations computations)
-    : TJournalFrame(aOwner, Options{})
-    , m_journal(dataConnection(), workOf(aStep, collectionSystem), std::move(computations))
+    : TJournalWindow(aOwner, Options{}, dataConnection(), workOf(dataConnection(), aStep, collectionSystem),
+                     std::move(computations))
 {
     buildEntry(collectionSystem);
     DBTools->SetMapField({QStringLiteral("C.LIBELLE=DESTINATION"), QStringLiteral("D.LIBELLE=NATURE")});
@@ -84,6 +66,7 @@ void TFicheSaisieSousProduit::buildEntry(bool collectionSystem)
     setTabOrder(Sable, RefusDegrillage);
     if (MatiereCurage)
         setTabOrder(RefusDegrillage, MatiereCurage);
+    const int plantKind = indexOfKind(kByProductKinds, QStringLiteral("4"));
     for (std::size_t i = 0; i < kByProductKinds.size(); ++i) {
         const DestinationKind& k = kByProductKinds[i];
         const QString suffix = QString::fromLatin1(k.suffix);
@@ -93,7 +76,7 @@ void TFicheSaisieSousProduit::buildEntry(bool collectionSystem)
         l.ProportionSolide = computedNumber(g, QStringLiteral("ProportionSolide") + suffix);
         const int row = int(i) + 1;
         grid->addWidget(l.label, row, 0);
-        if (i == plantKind())
+        if (int(i) == plantKind)
             grid->addWidget(CodeStationAssainissement, row, 1);
         grid->addWidget(l.Masse, row, 2);
         grid->addWidget(l.ProportionSolide, row, 3);
@@ -140,16 +123,6 @@ void TFicheSaisieSousProduit::checkNature(const QString& nature)
         MatiereCurage->setChecked(true);
 }
 
-QList<int> TFicheSaisieSousProduit::readYears()
-{
-    return m_journal.readYears();
-}
-
-QString TFicheSaisieSousProduit::captionFor(int count) const
-{
-    return countCaption(m_journal.title(), count, QStringLiteral("Enregistrement"), QStringLiteral("Enregistrements"));
-}
-
 void TFicheSaisieSousProduit::listOpened()
 {
     db::Query* q = LaRequete;
@@ -164,8 +137,7 @@ void TFicheSaisieSousProduit::listOpened()
     listColumn(q, GrilleMesure, QStringLiteral("DESTINATION"), QStringLiteral("Destination"), 250, Qt::AlignLeft);
     listColumn(q, GrilleMesure, QStringLiteral("CODE_OUVRAGE_AVAL"), QStringLiteral("Code ouvrage destination"), 149,
                Qt::AlignLeft);
-    for (const char* hidden : {"CODE_CONNEXION", "SAISIE", "NATURE_FLUX", "TYPE_OUVRAGE_AVAL"})
-        q->setVisible(QLatin1String(hidden), false);
+    hideColumns(q, {"CODE_CONNEXION", "SAISIE", "NATURE_FLUX", "TYPE_OUVRAGE_AVAL"});
 }
 
 void TFicheSaisieSousProduit::ClearField()
@@ -179,14 +151,8 @@ void TFicheSaisieSousProduit::ClearField()
 
 void TFicheSaisieSousProduit::ValuesExit()
 {
-    if (!m_affected)
-        return;
-    std::vector<double> masses;
-    for (const Line& l : Lines)
-        masses.push_back(l.Masse->FloatOf());
-    if (const auto shares = sharesOf(masses))
-        for (std::size_t i = 0; i < Lines.size(); ++i)
-            showNumber(Lines[i].ProportionSolide, (*shares)[i]);
+    if (!listState())
+        showShares(Lines, &Line::Masse, &Line::ProportionSolide);
 }
 
 void TFicheSaisieSousProduit::Scroll()
@@ -220,7 +186,6 @@ void TFicheSaisieSousProduit::Ajouter()
     HuilleGraisse->setChecked(true);
     ClearField();
     CodeStationAssainissement->setText(m_journal.defaultCode());
-    m_affected = true;
     DateDebut->setFocus();
 }
 
@@ -231,14 +196,7 @@ void TFicheSaisieSousProduit::Modifier()
     SetState(false);
     m_former = std::pair{LaRequete->field(QStringLiteral("DATE_DEBUT")).toDateTime(),
                          LaRequete->field(QStringLiteral("NATURE_FLUX")).toString()};
-    m_affected = true;
     Lines[0].Masse->setFocus();
-}
-
-void TFicheSaisieSousProduit::Annuler()
-{
-    m_affected = false;
-    TJournalFrame::Annuler();
 }
 
 void TFicheSaisieSousProduit::BoutonValiderClick()
@@ -254,19 +212,8 @@ void TFicheSaisieSousProduit::BoutonValiderClick()
         entry.proportions[i] = Lines[i].ProportionSolide->FloatOf();
     }
     const Validation v = m_journal.validate(entry, m_former);
-    switch (v.status) {
-    case Validation::Status::Saved:
-        break;
-    case Validation::Status::NoValue:
-        return ShowErrorAndFocus(v.message, Lines[0].Masse);
-    case Validation::Status::CodeRequired:
-        return ShowErrorAndFocus(v.message, CodeStationAssainissement);
-    case Validation::Status::KeyTaken:
-        return ShowErrorAndFocus(v.message, DateDebut);
-    case Validation::Status::Failed:
-        return ShowErrorAndFocus(v.message);
-    }
-    m_affected = false;
+    if (refused(v, Lines[0].Masse, CodeStationAssainissement, DateDebut))
+        return;
     SetState(true);
     if (m_former)
         showSaved(entry.date.date().year(), {QStringLiteral("DATE_DEBUT"), QStringLiteral("NATURE_FLUX")},
@@ -287,11 +234,6 @@ void TFicheSaisieSousProduit::Supprimer()
         return;
     m_journal.remove(date, nature);
     showDeleted();
-}
-
-void TFicheSaisieSousProduit::FormClose()
-{
-    m_journal.close();
 }
 
 TFicheSaisieSousProduitRes::TFicheSaisieSousProduitRes(QWidget* aOwner, const QString& aStep,

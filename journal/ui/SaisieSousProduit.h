@@ -23,7 +23,7 @@ namespace quendal {
 
 class TEnhancedEdit;
 
-class TFicheSaisieSousProduit : public TJournalFrame {
+class TFicheSaisieSousProduit : public TJournalWindow<journal::ByProductJournal> {
     Q_OBJECT
 public:
     TFicheSaisieSousProduit(QWidget* aOwner, const QString& aStep,
@@ -44,38 +44,30 @@ public:
     TEnhancedEdit* CodeStationAssainissement;
     std::array<Line, journal::kByProductKinds.size()> Lines;
 
-    journal::ByProductJournal& journal() { return m_journal; }
-
     // The nature checked: "3", "4", "5" (or "6").
     QString GetNatureFlux() const;
-    // The shares from the masses (a mass was left).
+    // The shares from the masses (a mass was left in the entry state).
     void ValuesExit();
 
 protected:
     TFicheSaisieSousProduit(QWidget* aOwner, const QString& aStep, bool collectionSystem,
                             journal::JournalComputations computations);
 
-    QList<int> readYears() override;
-    QString captionFor(int count) const override;
     void listOpened() override;
     void Scroll() override;
     void Ajouter() override;
     void Modifier() override;
     void Supprimer() override;
     void BoutonValiderClick() override;
-    void Annuler() override;
-    void FormClose() override;
 
 private:
     void buildEntry(bool collectionSystem);
     void ClearField();
     void checkNature(const QString& nature);
 
-    journal::ByProductJournal m_journal;
     // The date and nature of the entry being modified; nothing while adding.
     std::optional<std::pair<QDateTime, QString>> m_former;
     QTime m_time;
-    bool m_affected = false;
 };
 
 // The collection system's window: a fourth nature, the collection system's
