@@ -238,6 +238,17 @@ TEST(EnhancedEdit, FocusColour)
     f.SetColor(Qt::red);
     leave(&f);
     EXPECT_EQ(f.Color(), QColor(Qt::red));
+
+    // Disabled, a field looks like every other disabled field, also one that
+    // had the focus or a colour of its own.
+    const QColor disabled = QApplication::palette(&f).color(QPalette::Disabled, QPalette::Base);
+    ASSERT_NE(disabled, QColor(Qt::red));
+    for (TEnhancedEdit* field : {&e, &f}) {
+        field->setEnabled(false);
+        EXPECT_EQ(field->palette().color(QPalette::Disabled, QPalette::Base), disabled);
+        field->setEnabled(true);
+    }
+    EXPECT_EQ(f.palette().color(QPalette::Active, QPalette::Base), QColor(Qt::red));
 }
 
 TEST(EnhancedEdit, WheelTurnsIntoArrowKeys)

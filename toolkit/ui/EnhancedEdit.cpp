@@ -60,8 +60,13 @@ QColor TEnhancedEdit::Color() const
 void TEnhancedEdit::SetColor(const QColor& colour)
 {
     m_color = colour;
+    // The colour is the field's while it can be typed in; disabled, it looks
+    // like every other disabled field, whichever colour it had last.
     QPalette p = palette();
-    p.setColor(QPalette::Base, Color());
+    p.setColor(QPalette::Active, QPalette::Base, Color());
+    p.setColor(QPalette::Inactive, QPalette::Base, Color());
+    p.setColor(QPalette::Disabled, QPalette::Base,
+               QApplication::palette(this).color(QPalette::Disabled, QPalette::Base));
     setPalette(p);
 }
 
