@@ -104,14 +104,8 @@ TFichePointMesurePhysiqueRes::TFichePointMesurePhysiqueRes(QWidget* aOwner, cons
     connect(BoutonSysteme, &QPushButton::clicked, this,
             guardedSlot(this, &TFichePointMesurePhysiqueRes::BoutonSystemeClick));
     connect(BoutonPTM, &QPushButton::clicked, this, guardedSlot(this, &TFichePointMesurePhysiqueRes::BoutonPTMClick));
-    connect(GrilleParametreDispo, &TEnhancedDBGrid::titleClicked, this, [this](int column) {
-        m_sortDispo.click(column);
-        refreshLists();
-    });
-    connect(GrilleParametre, &TEnhancedDBGrid::titleClicked, this, [this](int column) {
-        m_sortChosen.click(column);
-        refreshLists();
-    });
+    sortOnTitleClick(GrilleParametreDispo, m_sortDispo, [this] { refreshLists(); });
+    sortOnTitleClick(GrilleParametre, m_sortChosen, [this] { refreshLists(); });
 
     // A failure to read the point reaches the caller: the window is not made.
     m_point.load(dataConnection(), aStep, aCodePTM);

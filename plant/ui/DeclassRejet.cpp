@@ -93,14 +93,8 @@ TFicheDelcassRejet::TFicheDelcassRejet(QWidget* owner, const QString& aStep) : Q
     connect(CheckHepta, &QCheckBox::toggled, this, [this](bool on) { m_substances.heptachlor = on; });
     connect(BoutonOk, &QPushButton::clicked, this, guardedSlot(this, &TFicheDelcassRejet::BoutonOkClick));
     connect(BoutonAnnuler, &QPushButton::clicked, this, &QDialog::reject);
-    connect(GrilleParametreDispo, &TEnhancedDBGrid::titleClicked, this, [this](int column) {
-        m_sortDispo.click(column);
-        refreshLists();
-    });
-    connect(GrilleParametre, &TEnhancedDBGrid::titleClicked, this, [this](int column) {
-        m_sortChosen.click(column);
-        refreshLists();
-    });
+    sortOnTitleClick(GrilleParametreDispo, m_sortDispo, [this] { refreshLists(); });
+    sortOnTitleClick(GrilleParametre, m_sortChosen, [this] { refreshLists(); });
 
     guarded(this, [&] { m_substances.load(dataConnection(), aStep); });
     CheckBoxPBDE->setChecked(m_substances.pbde);

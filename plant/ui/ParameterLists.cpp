@@ -40,6 +40,14 @@ void ListSort::click(int clicked)
     column = clicked;
 }
 
+void sortOnTitleClick(TEnhancedDBGrid* grid, ListSort& sort, std::function<void()> refresh)
+{
+    QObject::connect(grid, &TEnhancedDBGrid::titleClicked, grid, [&sort, refresh = std::move(refresh)](int column) {
+        sort.click(column);
+        refresh();
+    });
+}
+
 void showParameters(TEnhancedDBGrid* grid, db::MemoryDataset* data, QList<plant::ParameterRow> list,
                     const ListSort& sort)
 {

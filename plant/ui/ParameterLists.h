@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QObject;
 class QWidget;
 
@@ -39,6 +41,10 @@ struct ListSort {
     // round when it already was.
     void click(int clicked);
 };
+
+// A click on a title of `grid` sorts its list on that column, then
+// `refresh` shows the lists again.
+void sortOnTitleClick(TEnhancedDBGrid* grid, ListSort& sort, std::function<void()> refresh);
 
 // Shows `list` in `data` and `grid` sorted by `sort`, with the title's
 // sort marks, the first row current and no row selected.
