@@ -97,6 +97,15 @@ QPushButton* dotsButton(QWidget* parent, const QString& hint)
     return b;
 }
 
+QHBoxLayout* validateRow(QPushButton* ok, QPushButton* cancel)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
+}
+
 QGridLayout* pointFieldsLayout(QWidget* parent, QComboBox* localisation, QPushButton* detail, QWidget* code,
                                QWidget* label)
 {

@@ -15,6 +15,7 @@
 
 class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -43,6 +44,9 @@ QPushButton* moveButton(QWidget* parent, const QString& caption);
 
 // The narrow "..." button beside a field, with its hint.
 QPushButton* dotsButton(QWidget* parent, const QString& hint);
+
+// "Valider" and "Annuler" at the right of a row.
+QHBoxLayout* validateRow(QPushButton* ok, QPushButton* cancel);
 
 // The fields of a point, in two columns: "Localisation" (the list and its
 // detail button), "Code", "Libellé".

@@ -94,24 +94,14 @@ TFichePointMesurePhysique::TFichePointMesurePhysique(QWidget* aOwner, const QStr
     dispoLayout->addWidget(GrilleParametreDispo);
     auto* chosen = new QGroupBox(QStringLiteral(" Paramètres à mesurer "), this);
     (new QVBoxLayout(chosen))->addWidget(GrilleParametre);
-    auto* moves = new QVBoxLayout;
-    moves->addStretch();
-    for (QPushButton* b :
-         {BoutonTous, BoutonEau, BoutonBoue, BoutonRSDEE, BoutonRSDES, BoutonRSDEF, BoutonUnA, BoutonUnM, BoutonAucun})
-        moves->addWidget(b);
-    moves->addStretch();
-    auto* lists = new QHBoxLayout;
-    lists->addWidget(dispo, 1);
-    lists->addLayout(moves);
-    lists->addWidget(chosen, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BoutonOk);
-    buttons->addWidget(BoutonAnnuler);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addLayout(lists, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(parameterListsRow(dispo,
+                                        {BoutonTous, BoutonEau, BoutonBoue, BoutonRSDEE, BoutonRSDES, BoutonRSDEF,
+                                         BoutonUnA, BoutonUnM, BoutonAucun},
+                                        chosen),
+                      1);
+    layout->addLayout(validateRow(BoutonOk, BoutonAnnuler));
 
     keepInCapitals(Identifiant);
     connect(BoutonOk, &QPushButton::clicked, this, guardedSlot(this, &TFichePointMesurePhysique::BoutonOkClick));

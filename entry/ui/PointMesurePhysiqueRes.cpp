@@ -74,23 +74,13 @@ TFichePointMesurePhysiqueRes::TFichePointMesurePhysiqueRes(QWidget* aOwner, cons
     auto* top = new QHBoxLayout;
     top->addWidget(GroupeGeneral, 1);
     top->addWidget(GroupeCommentaire, 1);
-    auto* moves = new QVBoxLayout;
-    moves->addStretch();
-    for (QPushButton* b : {BoutonTous, BoutonSysteme, BoutonUnA, BoutonUnM, BoutonAucun})
-        moves->addWidget(b);
-    moves->addStretch();
-    auto* lists = new QHBoxLayout;
-    lists->addWidget(GroupeParametreDispo, 1);
-    lists->addLayout(moves);
-    lists->addWidget(GroupeParametre, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BoutonOk);
-    buttons->addWidget(BoutonAnnuler);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addLayout(lists, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(parameterListsRow(GroupeParametreDispo,
+                                        {BoutonTous, BoutonSysteme, BoutonUnA, BoutonUnM, BoutonAucun},
+                                        GroupeParametre),
+                      1);
+    layout->addLayout(validateRow(BoutonOk, BoutonAnnuler));
 
     keepInCapitals(Identifiant);
     connect(BoutonOk, &QPushButton::clicked, this, guardedSlot(this, &TFichePointMesurePhysiqueRes::BoutonOkClick));

@@ -100,10 +100,7 @@ void TFichePointMesureReglementaire::build()
 
     BoutonOk = moveButton(this, QStringLiteral("Valider"));
     BoutonAnnuler = moveButton(this, QStringLiteral("Annuler"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BoutonOk);
-    buttons->addWidget(BoutonAnnuler);
+    QHBoxLayout* buttons = validateRow(BoutonOk, BoutonAnnuler);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);

@@ -55,17 +55,10 @@ TFicheDelcassRejet::TFicheDelcassRejet(QWidget* owner, const QString& aStep) : Q
     (new QVBoxLayout(dispo))->addWidget(GrilleParametreDispo);
     auto* chosen = new QGroupBox(QStringLiteral(" Substances déclassantes  "), this);
     (new QVBoxLayout(chosen))->addWidget(GrilleParametre);
-    auto* moves = new QVBoxLayout;
-    moves->addStretch();
-    for (QPushButton* b : {BoutonTous, BoutonRSDEE, BoutonRSDES, BoutonRSDEF, BoutonUnA, BoutonUnM, BoutonAucun}) {
+    const QList<QPushButton*> moves{BoutonTous, BoutonRSDEE, BoutonRSDES, BoutonRSDEF, BoutonUnA, BoutonUnM, BoutonAucun};
+    for (QPushButton* b : moves)
         b->setAutoDefault(false);
-        moves->addWidget(b);
-    }
-    moves->addStretch();
-    auto* lists = new QHBoxLayout;
-    lists->addWidget(dispo, 1);
-    lists->addLayout(moves);
-    lists->addWidget(chosen, 1);
+    QHBoxLayout* lists = parameterListsRow(dispo, moves, chosen);
     auto* families = new QGroupBox(QStringLiteral(" Familles déclassantes "), this);
     auto* familiesLayout = new QHBoxLayout(families);
     familiesLayout->addWidget(CheckBoxPBDE);

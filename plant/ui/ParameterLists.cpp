@@ -6,6 +6,9 @@
 #include "toolkit/ui/EnterAsTab.h"
 
 #include <QCollator>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -32,6 +35,20 @@ TEnhancedDBGrid* parameterGrid(QWidget* parent, db::MemoryDataset* data)
     grid->SetColumnAlignment(data->fieldInfo(0).name, Qt::AlignCenter);
     SetTag(grid, KeepEnterTag);
     return grid;
+}
+
+QHBoxLayout* parameterListsRow(QWidget* available, const QList<QPushButton*>& moves, QWidget* chosen)
+{
+    auto* column = new QVBoxLayout;
+    column->addStretch();
+    for (QPushButton* b : moves)
+        column->addWidget(b);
+    column->addStretch();
+    auto* row = new QHBoxLayout;
+    row->addWidget(available, 1);
+    row->addLayout(column);
+    row->addWidget(chosen, 1);
+    return row;
 }
 
 void ListSort::click(int clicked)

@@ -13,7 +13,9 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QObject;
+class QPushButton;
 class QWidget;
 
 namespace quendal {
@@ -31,6 +33,10 @@ db::MemoryDataset* parameterData(QObject* parent, const QString& codeField);
 // A grid of parameters: bold titles, several whole rows selected at once,
 // Enter kept, the code centred.
 TEnhancedDBGrid* parameterGrid(QWidget* parent, db::MemoryDataset* data);
+
+// The picker's row: the available list, the move buttons in a column
+// between stretches, the chosen list; both lists take the width.
+QHBoxLayout* parameterListsRow(QWidget* available, const QList<QPushButton*>& moves, QWidget* chosen);
 
 // How a list is sorted: on column 0 (code) or 1 (name) in the French order,
 // or as given for -1.
