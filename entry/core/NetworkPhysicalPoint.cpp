@@ -8,13 +8,6 @@
 
 namespace quendal::entry {
 
-namespace {
-
-const QString kColl = QStringLiteral("COLL");
-const QString kNetworkLoc = QStringLiteral("2");
-
-} // namespace
-
 QString networkPhysicalLocalisationSql()
 {
     return QStringLiteral("SELECT CODE,LIBELLE,CATEGORIE,DEFINITION FROM L_TYPE_LOCPT WHERE (TYPE_OUVRAGE = 2)"
@@ -42,16 +35,9 @@ QString NetworkPhysicalPoint::noLocalisationMessage()
 
 void NetworkPhysicalPoint::load(db::Connection& c, const QString& step, int codePtm)
 {
-    m_step = step;
-    m_codePtm = codePtm;
-    m_paramDeleted = false;
-    code.clear();
-    label.clear();
-    comment.clear();
-    m_oldLocalisation.clear();
-
-    m_system = db::toText(
-        c.scalar(QStringLiteral("SELECT SY_SANDRE FROM T_STEP WHERE (S_ID = :S_ID)"), {{QStringLiteral("S_ID"), step}}));
+    reset(step, codePtm);
+    m_work = FormulaWork::network(db::toText(
+        c.scalar(QStringLiteral("SELECT SY_SANDRE FROM T_STEP WHERE (S_ID = :S_ID)"), {{QStringLiteral("S_ID"), step}})));
 
     // The dictionary by name (the chosen list's order), and the parameters
     // that may be chosen by FREQUENTR then name (the available list's).
@@ -85,44 +71,9 @@ void NetworkPhysicalPoint::load(db::Connection& c, const QString& step, int code
     m_selection.setRows(dictionary, candidates);
 
     // The parameters measured, those the dictionary does not know included.
-    m_etat.clear();
-    QSet<QString> chosenCodes;
-    {
-        db::Query q(c, QStringLiteral("SELECT CODE_PARAM,ETAT FROM J_PMO_PARAM WHERE (CODE_PTM = :CODE_PTM)"));
-        q.bind(QStringLiteral("CODE_PTM"), codePtm);
-        q.open();
-        for (q.first(); !q.eof(); q.next()) {
-            const QString param = q[QStringLiteral("CODE_PARAM")].toString();
-            chosenCodes.insert(param);
-            m_etat.insert(param, q[QStringLiteral("ETAT")].value());
-        }
-    }
-    m_selection.setChosen(chosenCodes);
-
-    if (codePtm != 0) {
-        db::Query q(c, QStringLiteral("SELECT PMO_CODE,PMO_LIBELLE,PMO_COMMENTAIRE,PMO_LOC_GLOBALE FROM T_PT_MESURE"
-                                      " WHERE (CODE_PTM = :CODE_PTM) AND (CODE_OUVRAGE = :WORK)"
-                                      " AND (TYPE_OUVRAGE = 'COLL') AND (TYPE_OUVRAGE_LOC = '2')"));
-        q.bind({{QStringLiteral("CODE_PTM"), codePtm}, {QStringLiteral("WORK"), m_system}});
-        q.open();
-        if (!q.isEmpty()) {
-            q.first();
-            code = q[QStringLiteral("PMO_CODE")].toString();
-            label = q[QStringLiteral("PMO_LIBELLE")].toString();
-            comment = q[QStringLiteral("PMO_COMMENTAIRE")].toString();
-            m_oldLocalisation = q[QStringLiteral("PMO_LOC_GLOBALE")].toString();
-        }
-    }
-
-    m_localisations.clear();
-    {
-        db::Query q(c, networkPhysicalLocalisationSql());
-        q.open();
-        for (q.first(); !q.eof(); q.next())
-            m_localisations.append({q[QStringLiteral("CODE")].toString(), q[QStringLiteral("LIBELLE")].toString()});
-    }
+    readStored(c, networkPhysicalLocalisationSql());
     if (codePtm == 0)
-        code = firstFreeCode(QStringLiteral("PPS"), plant::physicalPointCodes(c, m_system, false));
+        code = firstFreeCode(QStringLiteral("PPS"), plant::physicalPointCodes(c, system(), false));
 }
 
 QStringList NetworkPhysicalPoint::unknownParameters() const
@@ -133,16 +84,6 @@ QStringList NetworkPhysicalPoint::unknownParameters() const
             codes.append(code);
     codes.sort();
     return codes;
-}
-
-void NetworkPhysicalPoint::forgetRemoved()
-{
-    for (auto it = m_etat.begin(); it != m_etat.end();) {
-        if (m_selection.chosenCodes().contains(it.key()))
-            ++it;
-        else
-            it = m_etat.erase(it);
-    }
 }
 
 int NetworkPhysicalPoint::add(const QStringList& codes)
@@ -166,11 +107,6 @@ int NetworkPhysicalPoint::remove(const QStringList& codes)
     return n;
 }
 
-int NetworkPhysicalPoint::addAll()
-{
-    return m_selection.addAll();
-}
-
 int NetworkPhysicalPoint::removeAll()
 {
     m_paramDeleted = true;
@@ -182,40 +118,9 @@ int NetworkPhysicalPoint::removeAll()
 
 int NetworkPhysicalPoint::presetSystem()
 {
-    if (!m_selection.chosen().isEmpty()) {
-        m_selection.removeAll();
-        forgetRemoved();
-    }
+    clearForPreset(false);
     return m_selection.addWhere(
         [this](const plant::ParameterRow& p) { return !m_frequentR.value(p.code).startsWith(QLatin1Char('Z')); });
-}
-
-bool NetworkPhysicalPoint::PMOCodeExist(db::Connection& c, const QString& typedCode) const
-{
-    return !c.scalar(QStringLiteral("SELECT PMO_CODE FROM T_PT_MESURE WHERE (CODE_OUVRAGE = :WORK)"
-                                    " AND (CODE_PTM <> :CODE_PTM) AND (PMO_CODE = :PMO_CODE)"
-                                    " AND (TYPE_OUVRAGE = 'COLL') AND (TYPE_OUVRAGE_LOC = '2') LIMIT 1"),
-                     {{QStringLiteral("WORK"), m_system},
-                      {QStringLiteral("CODE_PTM"), m_codePtm},
-                      {QStringLiteral("PMO_CODE"), typedCode.toUpper()}})
-                .isNull();
-}
-
-NetworkPhysicalPoint::Refusal NetworkPhysicalPoint::check(db::Connection& c, const QString& typedCode,
-                                                          const QString& typedLabel) const
-{
-    if (typedCode.isEmpty())
-        return Refusal::NoCode;
-    if (PMOCodeExist(c, typedCode))
-        return Refusal::CodeExists;
-    if (typedLabel.isEmpty())
-        return Refusal::NoLabel;
-    const int chosen = int(m_selection.chosen().size());
-    if (chosen == 0)
-        return Refusal::NoParameter;
-    if (chosen > MaxParameters)
-        return Refusal::TooMany;
-    return Refusal::None;
 }
 
 NetworkPhysicalPoint::Saved NetworkPhysicalPoint::save(db::Connection& c, const QString& typedCode,
@@ -225,57 +130,15 @@ NetworkPhysicalPoint::Saved NetworkPhysicalPoint::save(db::Connection& c, const 
     Saved saved;
     const bool existing = m_codePtm != 0;
     const QString kept = localisation.isEmpty() ? m_oldLocalisation : localisation;
-    db::Params row{{QStringLiteral("PMO_CODE"), typedCode.toUpper()},
-                   {QStringLiteral("PMO_LIBELLE"), typedLabel},
-                   {QStringLiteral("CODE_OUVRAGE"), m_system},
-                   {QStringLiteral("TYPE_OUVRAGE"), kColl},
-                   {QStringLiteral("TYPE_OUVRAGE_LOC"), kNetworkLoc},
-                   {QStringLiteral("PMO_COMMENTAIRE"), typedComment},
-                   {QStringLiteral("PMO_LOC_GLOBALE"), kept},
-                   {QStringLiteral("PMO_TAILLE"), QStringLiteral("B")}};
     db::Transaction tx(c);
-    if (existing) {
-        row.insert(QStringLiteral("CODE_PTM"), m_codePtm);
-        c.exec(QStringLiteral("UPDATE T_PT_MESURE SET PMO_CODE = :PMO_CODE,PMO_LIBELLE = :PMO_LIBELLE,"
-                              "CODE_OUVRAGE = :CODE_OUVRAGE,TYPE_OUVRAGE = :TYPE_OUVRAGE,"
-                              "TYPE_OUVRAGE_LOC = :TYPE_OUVRAGE_LOC,PMO_COMMENTAIRE = :PMO_COMMENTAIRE,"
-                              "PMO_LOC_GLOBALE = :PMO_LOC_GLOBALE,PMO_TAILLE = :PMO_TAILLE WHERE (CODE_PTM = :CODE_PTM)"),
-               row);
-        saved.codePtm = m_codePtm;
-        c.exec(QStringLiteral("DELETE FROM J_PMO_PARAM WHERE (CODE_PTM = :CODE_PTM)"),
-               {{QStringLiteral("CODE_PTM"), m_codePtm}});
-    } else {
-        saved.codePtm = int(db::toInteger(
-            c.scalar(QStringLiteral("INSERT INTO T_PT_MESURE (PMO_CODE,PMO_LIBELLE,CODE_OUVRAGE,TYPE_OUVRAGE,"
-                                    "TYPE_OUVRAGE_LOC,PMO_COMMENTAIRE,PMO_LOC_GLOBALE,PMO_TAILLE) VALUES (:PMO_CODE,"
-                                    ":PMO_LIBELLE,:CODE_OUVRAGE,:TYPE_OUVRAGE,:TYPE_OUVRAGE_LOC,:PMO_COMMENTAIRE,"
-                                    ":PMO_LOC_GLOBALE,:PMO_TAILLE) RETURNING CODE_PTM"),
-                     row)));
-    }
+    saved.codePtm = writePoint(c, typedCode, typedLabel, typedComment, kept);
     // The parameters shown, then those the dictionary does not know, as
-    // they were.
-    QStringList codes;
-    for (const plant::ParameterRow& p : m_selection.chosen())
-        codes.append(p.code);
-    codes += unknownParameters();
-    for (const QString& param : codes)
-        c.exec(QStringLiteral("INSERT INTO J_PMO_PARAM (CODE_PTM,CODE_PARAM,ETAT) VALUES (:CODE_PTM,:CODE_PARAM,:ETAT)"),
-               {{QStringLiteral("CODE_PTM"), saved.codePtm},
-                {QStringLiteral("CODE_PARAM"), param},
-                {QStringLiteral("ETAT"), m_etat.value(param)}});
-    qint64 deleted = 0;
-    if (existing)
-        deleted = c.exec(QStringLiteral("DELETE FROM T_MESURES_STEP WHERE (CODE_PTM = :CODE_PTM1) AND (CODE_PARAM NOT IN"
-                                        " (SELECT DISTINCT CODE_PARAM FROM J_PMO_PARAM WHERE (CODE_PTM = :CODE_PTM2)))"),
-                         {{QStringLiteral("CODE_PTM1"), saved.codePtm}, {QStringLiteral("CODE_PTM2"), saved.codePtm}});
+    // they were; a parameter added has no ETAT.
+    writeParameters(c, saved.codePtm, chosenCodeList() + unknownParameters(), QVariant());
+    const qint64 deleted = existing ? deleteRemovedMeasurements(c, saved.codePtm) : 0;
     tx.commit();
     saved.doCalcul = networkPhysicalDoCalcul(existing, deleted, m_paramDeleted);
-    m_codePtm = saved.codePtm;
-    m_oldLocalisation = kept;
-    code = typedCode.toUpper();
-    label = typedLabel;
-    comment = typedComment;
-    m_paramDeleted = false;
+    keepSaved(saved.codePtm, typedCode, typedLabel, typedComment, kept);
     return saved;
 }
 

@@ -11,7 +11,7 @@
 // A row of the point whose parameter the dictionary no longer holds is not
 // shown; it is written back as it was and its measurements stay.
 
-#include "entry/core/PhysicalPoint.h"
+#include "entry/core/PhysicalPointBase.h"
 #include "plant/core/ParameterSelection.h"
 #include "platform/db/Connection.h"
 
@@ -36,13 +36,13 @@ QString firstFreeCode(const QString& prefix, const QStringList& codes);
 // taken off ("< 1", "<< Aucun"); never a new point.
 bool networkPhysicalDoCalcul(bool existing, qint64 deletedMeasurements, bool paramDeleted);
 
-class NetworkPhysicalPoint {
+class NetworkPhysicalPoint : public PhysicalPointBase {
 public:
-    static constexpr int MaxParameters = PhysicalPoint::MaxParameters;
-    using Refusal = PhysicalPoint::Refusal;
-    // The five refusals of PhysicalPoint, and a new point without a
+    // The code typed is looked up in capitals.
+    NetworkPhysicalPoint() : PhysicalPointBase(true) {}
+
+    // The five refusals of the plant's points, and a new point without a
     // localisation.
-    static QString refusalMessage(Refusal refusal) { return PhysicalPoint::refusalMessage(refusal); }
     static QString noLocalisationMessage();
 
     // Reads the point `codePtm` of the collection system of plant `step` (0:
@@ -50,43 +50,21 @@ public:
     // physical points), the localisations and the parameter dictionary.
     void load(db::Connection& c, const QString& step, int codePtm);
 
-    const QString& step() const { return m_step; }
     // The plant's T_STEP.SY_SANDRE.
-    const QString& system() const { return m_system; }
-    int codePtm() const { return m_codePtm; }
-    bool isNew() const { return m_codePtm == 0; }
-    const QString& oldLocalisation() const { return m_oldLocalisation; }
-    const QList<Localisation>& localisations() const { return m_localisations; }
+    const QString& system() const { return m_work.code; }
 
-    // As read (the proposed code for a new point).
-    QString code;
-    QString label;
-    QString comment;
-
-    // The parameters not chosen that may be (not frozen), by FREQUENTR then
-    // name; those chosen, by name.
-    QList<plant::ParameterRow> available() const { return m_selection.available(); }
-    QList<plant::ParameterRow> chosen() const { return m_selection.chosen(); }
-    // The point's parameters the dictionary does not know: kept.
+    // The available list is by FREQUENTR then name (frozen parameters are
+    // not offered). The point's parameters the dictionary does not know:
+    // kept.
     QStringList unknownParameters() const;
 
     int add(const QStringList& codes);
     int remove(const QStringList& codes);
-    int addAll();
     int removeAll();
     // "Sys. Col. >>": the chosen list is replaced by the parameters whose
     // FREQUENTR does not begin with "Z" (this emptying is no removal).
     int presetSystem();
-    bool paramDeleted() const { return m_paramDeleted; }
 
-    // Another point of the collection system, physical or not, has the code.
-    bool PMOCodeExist(db::Connection& c, const QString& typedCode) const;
-    Refusal check(db::Connection& c, const QString& typedCode, const QString& typedLabel) const;
-
-    struct Saved {
-        int codePtm = 0;
-        bool doCalcul = false;
-    };
     // Writes the point (code in capitals, the localisation given or, when
     // empty, the stored one), its parameters, and for a stored point deletes
     // the measurements of every date and finality of the parameters no
@@ -96,17 +74,7 @@ public:
                const QString& localisation);
 
 private:
-    void forgetRemoved();
-
-    QString m_step;
-    QString m_system;
-    int m_codePtm = 0;
-    QString m_oldLocalisation;
-    QList<Localisation> m_localisations;
     QHash<QString, QString> m_frequentR;
-    QHash<QString, QVariant> m_etat; // the stored ETAT of the parameters still chosen (NULL kept)
-    plant::ParameterSelection m_selection;
-    bool m_paramDeleted = false;
 };
 
 } // namespace quendal::entry

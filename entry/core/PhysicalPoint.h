@@ -7,6 +7,7 @@
 // the micropollutant campaigns; nothing is written before save(), which
 // writes everything in one transaction.
 
+#include "entry/core/PhysicalPointBase.h"
 #include "plant/core/ParameterSelection.h"
 #include "platform/db/Connection.h"
 
@@ -16,12 +17,6 @@
 #include <QStringList>
 
 namespace quendal::entry {
-
-// A physical localisation of a plant's point (L_TYPE_LOCPT, category "P").
-struct Localisation {
-    QString code;
-    QString label;
-};
 
 // The plant's physical localisations, by code: the editor's list and its
 // picker's.
@@ -38,13 +33,9 @@ struct WaterSludgeState {
 };
 WaterSludgeState waterSludgeState(const QString& localisation);
 
-class PhysicalPoint {
+class PhysicalPoint : public PhysicalPointBase {
 public:
-    static constexpr int MaxParameters = 150;
-
-    // Why "Valider" refuses, in the order of the checks.
-    enum class Refusal { None, NoCode, CodeExists, NoLabel, NoParameter, TooMany };
-    static QString refusalMessage(Refusal refusal);
+    PhysicalPoint() : PhysicalPointBase(false) {}
 
     // Reads the point `codePtm` of plant `step` (0: a new point, whose code
     // is the first free "PP" code of the plant's physical points), the
@@ -52,26 +43,12 @@ public:
     // points, the localisations and the parameter dictionary.
     void load(db::Connection& c, const QString& step, int codePtm);
 
-    const QString& step() const { return m_step; }
-    int codePtm() const { return m_codePtm; }
-    bool isNew() const { return m_codePtm == 0; }
     const QString& department() const { return m_department; }
-    // The localisation stored when the point was read (empty for a new one).
-    const QString& oldLocalisation() const { return m_oldLocalisation; }
     // The general parameters measured at another point of the plant: never
     // offered here.
     const QStringList& generalParametersElsewhere() const { return m_typeG; }
-    const QList<Localisation>& localisations() const { return m_localisations; }
 
-    // As read (the proposed code for a new point).
-    QString code;
-    QString label;
-    QString comment;
-
-    // The parameters not chosen that may be, in the water or the sludge
-    // order; those chosen, by name.
-    QList<plant::ParameterRow> available() const { return m_selection.available(); }
-    QList<plant::ParameterRow> chosen() const { return m_selection.chosen(); }
+    // The available list is in the water or the sludge order.
     bool sludgeOrder() const { return m_sludgeOrder; }
     void setSludgeOrder(bool sludge);
 
@@ -79,7 +56,6 @@ public:
     // next save then recomputes.
     int add(const QStringList& codes);
     int remove(const QStringList& codes);
-    int addAll();
     int removeAll();
     // "Eau >>" and "Boue >>": the chosen list is replaced by the parameters
     // whose FREQUENT (FREQUENTB) does not begin with "Z".
@@ -88,18 +64,10 @@ public:
     // "RSDE E >>", "RSDE S >>" and the family menu only add.
     int presetCampaign(bool inlet);
     int addFamily(const QString& item);
-    bool paramDeleted() const { return m_paramDeleted; }
 
-    // Another point of the plant has the code.
-    bool PMOCodeExist(db::Connection& c, const QString& typedCode) const;
-    Refusal check(db::Connection& c, const QString& typedCode, const QString& typedLabel) const;
     // The stored point has measurements of parameters no longer chosen.
     bool removedParametersHaveMeasurements(db::Connection& c) const;
 
-    struct Saved {
-        int codePtm = 0;
-        bool doCalcul = false;
-    };
     // Writes the point (code in capitals), its parameters, and for a stored
     // point the support and fraction of its measurements when the
     // localisation changed and the deletion of the measurements of the
@@ -111,23 +79,14 @@ public:
 
 private:
     void orderCandidates();
-    // Forgets the stored state of the parameters taken off.
-    void forgetRemoved();
 
-    QString m_step;
-    int m_codePtm = 0;
     QString m_department;
-    QString m_oldLocalisation;
     QStringList m_typeG;
-    QList<Localisation> m_localisations;
     QList<plant::ParameterRow> m_dictionary; // by name
     QList<plant::ParameterRow> m_candidates; // those that may be chosen, by name
     QHash<QString, int> m_waterRank;
     QHash<QString, int> m_sludgeRank;
-    QHash<QString, QString> m_etat; // the stored ETAT of the parameters still chosen
-    plant::ParameterSelection m_selection;
     bool m_sludgeOrder = false;
-    bool m_paramDeleted = false;
 };
 
 } // namespace quendal::entry

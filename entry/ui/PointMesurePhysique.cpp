@@ -10,7 +10,6 @@
 #include "shell/core/ModuleDonnees.h"
 #include "shell/ui/Protection.h"
 #include "shell/ui/WindowServices.h"
-#include "toolkit/core/FrenchFormat.h"
 #include "toolkit/ui/DBToolsUni.h"
 #include "toolkit/ui/EnhancedDBGrid.h"
 #include "toolkit/ui/EnhancedEdit.h"
@@ -22,7 +21,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -39,9 +37,7 @@ TFichePointMesurePhysique::TFichePointMesurePhysique(QWidget* aOwner, const QStr
     resize(820, 640);
 
     Localisation = new LocalisationCombo(this);
-    BoutonPTM = moveButton(this, QStringLiteral("..."));
-    BoutonPTM->setToolTip(QStringLiteral("Détail du point de mesure"));
-    BoutonPTM->setFixedWidth(28);
+    BoutonPTM = dotsButton(this, QStringLiteral("Détail du point de mesure"));
     Identifiant = new TEnhancedEdit(this);
     Identifiant->setMaxLength(10);
     Libelle = new TEnhancedEdit(this);
@@ -52,23 +48,10 @@ TFichePointMesurePhysique::TFichePointMesurePhysique(QWidget* aOwner, const QStr
     RadioBoue = new QRadioButton(QStringLiteral("Boue"), this);
     RadioEau->setChecked(true);
 
-    RequeteParametreDispo = new db::MemoryDataset(
-        {db::makeField(QStringLiteral("CODE"), db::FieldType::Text, 5),
-         db::makeField(QStringLiteral("LIB_LONG"), db::FieldType::Text, 25)},
-        this);
-    RequeteParametre = new db::MemoryDataset(
-        {db::makeField(QStringLiteral("CODE_PARAM"), db::FieldType::Text, 5),
-         db::makeField(QStringLiteral("LIB_LONG"), db::FieldType::Text, 25)},
-        this);
-    for (db::MemoryDataset* d : {RequeteParametreDispo, RequeteParametre}) {
-        d->setDisplayLabel(d->fieldInfo(0).name, QStringLiteral("Code"));
-        d->setDisplayLabel(QStringLiteral("LIB_LONG"), QStringLiteral("Nom"));
-        d->open();
-    }
+    RequeteParametreDispo = parameterData(this, QStringLiteral("CODE"));
+    RequeteParametre = parameterData(this, QStringLiteral("CODE_PARAM"));
     GrilleParametreDispo = parameterGrid(this, RequeteParametreDispo);
     GrilleParametre = parameterGrid(this, RequeteParametre);
-    GrilleParametreDispo->SetColumnAlignment(QStringLiteral("CODE"), Qt::AlignCenter);
-    GrilleParametre->SetColumnAlignment(QStringLiteral("CODE_PARAM"), Qt::AlignCenter);
     GrilleParametreDispo->restoreColumnsLayout(QStringLiteral("CODE;40;0\nLIB_LONG;252;0"));
     GrilleParametre->restoreColumnsLayout(QStringLiteral("CODE_PARAM;40;0\nLIB_LONG;252;0"));
 
@@ -94,17 +77,7 @@ TFichePointMesurePhysique::TFichePointMesurePhysique(QWidget* aOwner, const QStr
 
     // Layout: the point's fields, the comment, the two lists with the moves
     // between them, the buttons.
-    auto* fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("Localisation"), this), 0, 0);
-    auto* loc = new QHBoxLayout;
-    loc->addWidget(Localisation, 1);
-    loc->addWidget(BoutonPTM);
-    fields->addLayout(loc, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("Code"), this), 1, 0);
-    fields->addWidget(Identifiant, 1, 1);
-    fields->addWidget(new QLabel(QStringLiteral("Libellé"), this), 2, 0);
-    fields->addWidget(Libelle, 2, 1);
-    fields->setColumnStretch(1, 1);
+    QGridLayout* fields = pointFieldsLayout(this, Localisation, BoutonPTM, Identifiant, Libelle);
     auto* comments = new QGroupBox(QStringLiteral(" Commentaires "), this);
     (new QVBoxLayout(comments))->addWidget(Commentaire);
     auto* top = new QHBoxLayout;
@@ -121,24 +94,14 @@ TFichePointMesurePhysique::TFichePointMesurePhysique(QWidget* aOwner, const QStr
     dispoLayout->addWidget(GrilleParametreDispo);
     auto* chosen = new QGroupBox(QStringLiteral(" Paramètres à mesurer "), this);
     (new QVBoxLayout(chosen))->addWidget(GrilleParametre);
-    auto* moves = new QVBoxLayout;
-    moves->addStretch();
-    for (QPushButton* b :
-         {BoutonTous, BoutonEau, BoutonBoue, BoutonRSDEE, BoutonRSDES, BoutonRSDEF, BoutonUnA, BoutonUnM, BoutonAucun})
-        moves->addWidget(b);
-    moves->addStretch();
-    auto* lists = new QHBoxLayout;
-    lists->addWidget(dispo, 1);
-    lists->addLayout(moves);
-    lists->addWidget(chosen, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BoutonOk);
-    buttons->addWidget(BoutonAnnuler);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addLayout(lists, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(parameterListsRow(dispo,
+                                        {BoutonTous, BoutonEau, BoutonBoue, BoutonRSDEE, BoutonRSDES, BoutonRSDEF,
+                                         BoutonUnA, BoutonUnM, BoutonAucun},
+                                        chosen),
+                      1);
+    layout->addLayout(validateRow(BoutonOk, BoutonAnnuler));
 
     keepInCapitals(Identifiant);
     connect(BoutonOk, &QPushButton::clicked, this, guardedSlot(this, &TFichePointMesurePhysique::BoutonOkClick));
@@ -160,24 +123,12 @@ TFichePointMesurePhysique::TFichePointMesurePhysique(QWidget* aOwner, const QStr
     connect(BoutonPTM, &QPushButton::clicked, this, guardedSlot(this, &TFichePointMesurePhysique::BoutonPTMClick));
     connect(Localisation, &QComboBox::activated, this,
             guardedSlot(this, &TFichePointMesurePhysique::BoutonsEauBoueState));
-    connect(GrilleParametreDispo, &TEnhancedDBGrid::titleClicked, this,
-            [this](int column) { sortOn(GrilleParametreDispo, column); });
-    connect(GrilleParametre, &TEnhancedDBGrid::titleClicked, this,
-            [this](int column) { sortOn(GrilleParametre, column); });
+    sortOnTitleClick(GrilleParametreDispo, m_sortDispo, [this] { refreshLists(); });
+    sortOnTitleClick(GrilleParametre, m_sortChosen, [this] { refreshLists(); });
 
     // A failure to read the point reaches the caller: the window is not made.
     m_point.load(dataConnection(), aStep, aCodePTM);
-    Identifiant->setText(m_point.code);
-    Libelle->setText(m_point.label);
-    Commentaire->setPlainText(m_point.comment);
-    for (const entry::Localisation& l : m_point.localisations()) {
-        Localisation->addItem(l.code + QLatin1Char('|') + l.label);
-        Code_Loc.append(l.code);
-    }
-    if (m_point.isNew())
-        Localisation->setCurrentIndex(Localisation->count() > 0 ? 0 : -1);
-    else
-        Localisation->setCurrentIndex(int(Code_Loc.indexOf(m_point.oldLocalisation())));
+    showPhysicalPoint(m_point, Identifiant, Libelle, Commentaire, Localisation, Code_Loc);
 
     if (!m_admin) {
         for (TEnhancedEdit* e : {Identifiant, Libelle})
@@ -214,14 +165,8 @@ void TFichePointMesurePhysique::selectLocalisation(const QString& code)
 
 void TFichePointMesurePhysique::refreshLists()
 {
-    fillParameters(RequeteParametreDispo, m_point.available(), m_sortDispo, m_descDispo);
-    fillParameters(RequeteParametre, m_point.chosen(), m_sortChosen, m_descChosen);
-    for (int column = 0; column < 2; ++column) {
-        GrilleParametreDispo->SetSorted(column, column == m_sortDispo ? (m_descDispo ? -1 : 1) : 0);
-        GrilleParametre->SetSorted(column, column == m_sortChosen ? (m_descChosen ? -1 : 1) : 0);
-    }
-    GrilleParametreDispo->ClearSelectedRows();
-    GrilleParametre->ClearSelectedRows();
+    showParameters(GrilleParametreDispo, RequeteParametreDispo, m_point.available(), m_sortDispo);
+    showParameters(GrilleParametre, RequeteParametre, m_point.chosen(), m_sortChosen);
     if (m_admin) {
         const bool available = RequeteParametreDispo->rowCount() > 0;
         for (QPushButton* b : {BoutonTous, BoutonUnA, BoutonEau, BoutonBoue, BoutonRSDEE, BoutonRSDES, BoutonRSDEF})
@@ -231,15 +176,6 @@ void TFichePointMesurePhysique::refreshLists()
         BoutonUnM->setEnabled(chosen);
     }
     BoutonsEauBoueState();
-}
-
-void TFichePointMesurePhysique::sortOn(TEnhancedDBGrid* grid, int column)
-{
-    int& sorted = grid == GrilleParametreDispo ? m_sortDispo : m_sortChosen;
-    bool& descending = grid == GrilleParametreDispo ? m_descDispo : m_descChosen;
-    descending = sorted == column ? !descending : false;
-    sorted = column;
-    refreshLists();
 }
 
 void TFichePointMesurePhysique::BoutonsEauBoueState()
@@ -260,14 +196,14 @@ void TFichePointMesurePhysique::BoutonsEauBoueState()
 void TFichePointMesurePhysique::RadioEauClick()
 {
     m_point.setSludgeOrder(false);
-    m_sortDispo = -1;
+    m_sortDispo.column = -1;
     refreshLists();
 }
 
 void TFichePointMesurePhysique::RadioBoueClick()
 {
     m_point.setSludgeOrder(true);
-    m_sortDispo = -1;
+    m_sortDispo.column = -1;
     refreshLists();
 }
 
@@ -348,16 +284,8 @@ void TFichePointMesurePhysique::BoutonOkClick()
         return;
     }
     auto& c = dataConnection();
-    using Refusal = entry::PhysicalPoint::Refusal;
-    const Refusal refusal = m_point.check(c, Identifiant->text(), Libelle->text());
-    switch (refusal) {
-    case Refusal::None: break;
-    case Refusal::NoCode:
-    case Refusal::CodeExists: return ShowErrorAndFocus(entry::PhysicalPoint::refusalMessage(refusal), Identifiant);
-    case Refusal::NoLabel: return ShowErrorAndFocus(entry::PhysicalPoint::refusalMessage(refusal), Libelle);
-    case Refusal::NoParameter: return ShowErrorAndFocus(entry::PhysicalPoint::refusalMessage(refusal), BoutonUnA);
-    case Refusal::TooMany: return ShowErrorAndFocus(entry::PhysicalPoint::refusalMessage(refusal));
-    }
+    if (showRefusal(m_point.check(c, Identifiant->text(), Libelle->text()), Identifiant, Libelle, BoutonUnA))
+        return;
     // A stored point whose localisation is not listed keeps it; a new point
     // needs one.
     QString localisation = selectedLocalisation();

@@ -10,6 +10,7 @@
 // the window only shows the point.
 
 #include "entry/core/PhysicalPoint.h"
+#include "plant/ui/ParameterLists.h"
 
 #include <QDialog>
 
@@ -84,17 +85,14 @@ public:
 private:
     // Shows both lists again (each on its first row) and sets the buttons.
     void refreshLists();
-    void sortOn(TEnhancedDBGrid* grid, int column);
     void selectLocalisation(const QString& code);
 
     entry::PhysicalPoint m_point;
     QStringList Code_Loc;
     bool m_admin;
     bool m_doCalc = false;
-    int m_sortDispo = -1; // -1: the water or sludge order
-    bool m_descDispo = false;
-    int m_sortChosen = 1; // by name
-    bool m_descChosen = false;
+    ListSort m_sortDispo{-1}; // the water or sludge order
+    ListSort m_sortChosen{1}; // by name
 };
 
 } // namespace quendal

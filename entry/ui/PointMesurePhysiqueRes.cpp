@@ -37,9 +37,7 @@ TFichePointMesurePhysiqueRes::TFichePointMesurePhysiqueRes(QWidget* aOwner, cons
     Libelle = new TEnhancedEdit(GroupeGeneral);
     Libelle->setMaxLength(25);
     Localisation = new LocalisationCombo(GroupeGeneral);
-    BoutonPTM = moveButton(GroupeGeneral, QStringLiteral("..."));
-    BoutonPTM->setToolTip(QStringLiteral("Détail du point de mesure"));
-    BoutonPTM->setFixedWidth(28);
+    BoutonPTM = dotsButton(GroupeGeneral, QStringLiteral("Détail du point de mesure"));
     auto* general = new QGridLayout(GroupeGeneral);
     general->addWidget(new QLabel(QStringLiteral("Code"), GroupeGeneral), 0, 0);
     general->addWidget(Identifiant, 0, 1);
@@ -52,33 +50,16 @@ TFichePointMesurePhysiqueRes::TFichePointMesurePhysiqueRes(QWidget* aOwner, cons
     general->addLayout(loc, 2, 1);
     general->setColumnStretch(1, 1);
 
-    GroupeCommentaire = new QGroupBox(QStringLiteral(" Commentaires "), this);
-    Commentaire = new QPlainTextEdit(GroupeCommentaire);
-    Commentaire->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Commentaire->setMaximumHeight(80);
-    (new QVBoxLayout(GroupeCommentaire))->addWidget(Commentaire);
+    GroupeCommentaire = commentGroup(this, Commentaire);
 
-    RequeteParametreDispo = new db::MemoryDataset(
-        {db::makeField(QStringLiteral("CODE"), db::FieldType::Text, 5),
-         db::makeField(QStringLiteral("LIB_LONG"), db::FieldType::Text, 25)},
-        this);
-    RequeteParametre = new db::MemoryDataset(
-        {db::makeField(QStringLiteral("CODE_PARAM"), db::FieldType::Text, 5),
-         db::makeField(QStringLiteral("LIB_LONG"), db::FieldType::Text, 25)},
-        this);
-    for (db::MemoryDataset* d : {RequeteParametreDispo, RequeteParametre}) {
-        d->setDisplayLabel(d->fieldInfo(0).name, QStringLiteral("Code"));
-        d->setDisplayLabel(QStringLiteral("LIB_LONG"), QStringLiteral("Nom"));
-        d->open();
-    }
+    RequeteParametreDispo = parameterData(this, QStringLiteral("CODE"));
+    RequeteParametre = parameterData(this, QStringLiteral("CODE_PARAM"));
     GroupeParametreDispo = new QGroupBox(QStringLiteral(" Paramètres disponibles "), this);
     GrilleParametreDispo = parameterGrid(GroupeParametreDispo, RequeteParametreDispo);
-    GrilleParametreDispo->SetColumnAlignment(QStringLiteral("CODE"), Qt::AlignCenter);
     GrilleParametreDispo->restoreColumnsLayout(QStringLiteral("CODE;40;0\nLIB_LONG;252;0"));
     (new QVBoxLayout(GroupeParametreDispo))->addWidget(GrilleParametreDispo);
     GroupeParametre = new QGroupBox(QStringLiteral(" Paramètres à mesurer "), this);
     GrilleParametre = parameterGrid(GroupeParametre, RequeteParametre);
-    GrilleParametre->SetColumnAlignment(QStringLiteral("CODE_PARAM"), Qt::AlignCenter);
     GrilleParametre->restoreColumnsLayout(QStringLiteral("CODE_PARAM;40;0\nLIB_LONG;252;0"));
     (new QVBoxLayout(GroupeParametre))->addWidget(GrilleParametre);
 
@@ -93,23 +74,13 @@ TFichePointMesurePhysiqueRes::TFichePointMesurePhysiqueRes(QWidget* aOwner, cons
     auto* top = new QHBoxLayout;
     top->addWidget(GroupeGeneral, 1);
     top->addWidget(GroupeCommentaire, 1);
-    auto* moves = new QVBoxLayout;
-    moves->addStretch();
-    for (QPushButton* b : {BoutonTous, BoutonSysteme, BoutonUnA, BoutonUnM, BoutonAucun})
-        moves->addWidget(b);
-    moves->addStretch();
-    auto* lists = new QHBoxLayout;
-    lists->addWidget(GroupeParametreDispo, 1);
-    lists->addLayout(moves);
-    lists->addWidget(GroupeParametre, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BoutonOk);
-    buttons->addWidget(BoutonAnnuler);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addLayout(lists, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(parameterListsRow(GroupeParametreDispo,
+                                        {BoutonTous, BoutonSysteme, BoutonUnA, BoutonUnM, BoutonAucun},
+                                        GroupeParametre),
+                      1);
+    layout->addLayout(validateRow(BoutonOk, BoutonAnnuler));
 
     keepInCapitals(Identifiant);
     connect(BoutonOk, &QPushButton::clicked, this, guardedSlot(this, &TFichePointMesurePhysiqueRes::BoutonOkClick));
@@ -123,24 +94,12 @@ TFichePointMesurePhysiqueRes::TFichePointMesurePhysiqueRes(QWidget* aOwner, cons
     connect(BoutonSysteme, &QPushButton::clicked, this,
             guardedSlot(this, &TFichePointMesurePhysiqueRes::BoutonSystemeClick));
     connect(BoutonPTM, &QPushButton::clicked, this, guardedSlot(this, &TFichePointMesurePhysiqueRes::BoutonPTMClick));
-    connect(GrilleParametreDispo, &TEnhancedDBGrid::titleClicked, this,
-            [this](int column) { sortOn(GrilleParametreDispo, column); });
-    connect(GrilleParametre, &TEnhancedDBGrid::titleClicked, this,
-            [this](int column) { sortOn(GrilleParametre, column); });
+    sortOnTitleClick(GrilleParametreDispo, m_sortDispo, [this] { refreshLists(); });
+    sortOnTitleClick(GrilleParametre, m_sortChosen, [this] { refreshLists(); });
 
     // A failure to read the point reaches the caller: the window is not made.
     m_point.load(dataConnection(), aStep, aCodePTM);
-    Identifiant->setText(m_point.code);
-    Libelle->setText(m_point.label);
-    Commentaire->setPlainText(m_point.comment);
-    for (const entry::Localisation& l : m_point.localisations()) {
-        Localisation->addItem(l.code + QLatin1Char('|') + l.label);
-        Code_Loc.append(l.code);
-    }
-    if (m_point.isNew())
-        Localisation->setCurrentIndex(Localisation->count() > 0 ? 0 : -1);
-    else
-        Localisation->setCurrentIndex(int(Code_Loc.indexOf(m_point.oldLocalisation())));
+    showPhysicalPoint(m_point, Identifiant, Libelle, Commentaire, Localisation, Code_Loc);
 
     if (!m_admin) {
         for (TEnhancedEdit* e : {Identifiant, Libelle})
@@ -169,14 +128,8 @@ QString TFichePointMesurePhysiqueRes::selectedLocalisation() const
 
 void TFichePointMesurePhysiqueRes::refreshLists()
 {
-    fillParameters(RequeteParametreDispo, m_point.available(), m_sortDispo, m_descDispo);
-    fillParameters(RequeteParametre, m_point.chosen(), m_sortChosen, m_descChosen);
-    for (int column = 0; column < 2; ++column) {
-        GrilleParametreDispo->SetSorted(column, column == m_sortDispo ? (m_descDispo ? -1 : 1) : 0);
-        GrilleParametre->SetSorted(column, column == m_sortChosen ? (m_descChosen ? -1 : 1) : 0);
-    }
-    GrilleParametreDispo->ClearSelectedRows();
-    GrilleParametre->ClearSelectedRows();
+    showParameters(GrilleParametreDispo, RequeteParametreDispo, m_point.available(), m_sortDispo);
+    showParameters(GrilleParametre, RequeteParametre, m_point.chosen(), m_sortChosen);
     if (m_admin) {
         const bool available = RequeteParametreDispo->rowCount() > 0;
         for (QPushButton* b : {BoutonTous, BoutonUnA, BoutonSysteme})
@@ -185,15 +138,6 @@ void TFichePointMesurePhysiqueRes::refreshLists()
         BoutonAucun->setEnabled(chosen);
         BoutonUnM->setEnabled(chosen);
     }
-}
-
-void TFichePointMesurePhysiqueRes::sortOn(TEnhancedDBGrid* grid, int column)
-{
-    int& sorted = grid == GrilleParametreDispo ? m_sortDispo : m_sortChosen;
-    bool& descending = grid == GrilleParametreDispo ? m_descDispo : m_descChosen;
-    descending = sorted == column ? !descending : false;
-    sorted = column;
-    refreshLists();
 }
 
 void TFichePointMesurePhysiqueRes::BoutonTousClick()
@@ -245,17 +189,8 @@ void TFichePointMesurePhysiqueRes::BoutonOkClick()
         return;
     }
     auto& c = dataConnection();
-    using Refusal = entry::NetworkPhysicalPoint::Refusal;
-    const Refusal refusal = m_point.check(c, Identifiant->text(), Libelle->text());
-    const QString message = entry::NetworkPhysicalPoint::refusalMessage(refusal);
-    switch (refusal) {
-    case Refusal::None: break;
-    case Refusal::NoCode:
-    case Refusal::CodeExists: return ShowErrorAndFocus(message, Identifiant);
-    case Refusal::NoLabel: return ShowErrorAndFocus(message, Libelle);
-    case Refusal::NoParameter: return ShowErrorAndFocus(message, BoutonUnA);
-    case Refusal::TooMany: return ShowErrorAndFocus(message);
-    }
+    if (showRefusal(m_point.check(c, Identifiant->text(), Libelle->text()), Identifiant, Libelle, BoutonUnA))
+        return;
     // A stored point whose localisation is not listed keeps it; a new point
     // needs one.
     const QString localisation = selectedLocalisation();

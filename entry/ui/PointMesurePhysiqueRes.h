@@ -10,6 +10,7 @@
 // window only shows the point.
 
 #include "entry/core/NetworkPhysicalPoint.h"
+#include "plant/ui/ParameterLists.h"
 
 #include <QDialog>
 
@@ -72,16 +73,13 @@ public:
 private:
     // Shows both lists again (each on its first row) and sets the buttons.
     void refreshLists();
-    void sortOn(TEnhancedDBGrid* grid, int column);
 
     entry::NetworkPhysicalPoint m_point;
     QStringList Code_Loc;
     bool m_admin;
     bool m_doCalc = false;
-    int m_sortDispo = -1; // -1: by FREQUENTR then name
-    bool m_descDispo = false;
-    int m_sortChosen = 1; // by name
-    bool m_descChosen = false;
+    ListSort m_sortDispo{-1}; // by FREQUENTR then name
+    ListSort m_sortChosen{1}; // by name
 };
 
 } // namespace quendal

@@ -33,14 +33,6 @@ using entry::FormulaKind;
 
 namespace {
 
-QPushButton* dots(QWidget* parent, const QString& hint)
-{
-    QPushButton* b = moveButton(parent, QStringLiteral("..."));
-    b->setFixedWidth(28);
-    b->setToolTip(hint);
-    return b;
-}
-
 constexpr FormulaKind kKinds[] = {FormulaKind::Debit, FormulaKind::Concentration, FormulaKind::Autre,
                                   FormulaKind::Quantite};
 
@@ -73,28 +65,14 @@ void TFichePointMesureReglementaire::build()
     resize(784, m_network ? 517 : 362);
 
     Localisation = new LocalisationCombo(this);
-    BoutonPTM = dots(this, QStringLiteral("Détail du point de mesure"));
+    BoutonPTM = dotsButton(this, QStringLiteral("Détail du point de mesure"));
     Identifiant = new TEnhancedEdit(this);
     Identifiant->setMaxLength(10);
     keepInCapitals(Identifiant);
     Libelle = new TEnhancedEdit(this);
     Libelle->setMaxLength(25);
-    auto* fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("Localisation"), this), 0, 0);
-    auto* loc = new QHBoxLayout;
-    loc->addWidget(Localisation, 1);
-    loc->addWidget(BoutonPTM);
-    fields->addLayout(loc, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("Code"), this), 1, 0);
-    fields->addWidget(Identifiant, 1, 1);
-    fields->addWidget(new QLabel(QStringLiteral("Libellé"), this), 2, 0);
-    fields->addWidget(Libelle, 2, 1);
-    fields->setColumnStretch(1, 1);
-    auto* comments = new QGroupBox(QStringLiteral(" Commentaires "), this);
-    Commentaire = new QPlainTextEdit(comments);
-    Commentaire->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Commentaire->setMaximumHeight(80);
-    (new QVBoxLayout(comments))->addWidget(Commentaire);
+    QGridLayout* fields = pointFieldsLayout(this, Localisation, BoutonPTM, Identifiant, Libelle);
+    QGroupBox* comments = commentGroup(this, Commentaire);
     auto* top = new QHBoxLayout;
     top->addLayout(fields, 1);
     top->addWidget(comments, 1);
@@ -105,7 +83,7 @@ void TFichePointMesureReglementaire::build()
                                 const QString& hint) {
         field = new TEnhancedEdit(GroupeFormule);
         makeDisplayOnly(field);
-        button = dots(GroupeFormule, hint);
+        button = dotsButton(GroupeFormule, hint);
         formulas->addWidget(new QLabel(caption, GroupeFormule), row, 0);
         formulas->addWidget(field, row, 1);
         formulas->addWidget(button, row, 2);
@@ -122,10 +100,7 @@ void TFichePointMesureReglementaire::build()
 
     BoutonOk = moveButton(this, QStringLiteral("Valider"));
     BoutonAnnuler = moveButton(this, QStringLiteral("Annuler"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BoutonOk);
-    buttons->addWidget(BoutonAnnuler);
+    QHBoxLayout* buttons = validateRow(BoutonOk, BoutonAnnuler);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);

@@ -1,6 +1,7 @@
 #include "entry/ui/SaisieFormule.h"
 
 #include "entry/core/FormulaPoints.h"
+#include "entry/ui/PointFields.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/Prompts.h"
 #include "shell/core/Globals.h"
@@ -94,31 +95,8 @@ void TFicheSaisieFormule::build()
     formula->addWidget(BoutonEffacement, 0, Qt::AlignTop);
 
     GroupePointPhysique = new QGroupBox(QStringLiteral(" Points de mesure physique "), this);
-    RequetePointPhysique = new db::MemoryDataset(
-        {db::makeField(QStringLiteral("CODE_PTM"), db::FieldType::Integer),
-         db::makeField(QStringLiteral("PMO_CODE"), db::FieldType::Text, 10),
-         db::makeField(QStringLiteral("PMO_LIBELLE"), db::FieldType::Text, 25),
-         db::makeField(QStringLiteral("TYPE_PARAM"), db::FieldType::Text, 1),
-         db::makeField(QStringLiteral("LIBELLE"), db::FieldType::Text, 20)},
-        this);
-    RequetePointPhysique->setVisible(QStringLiteral("CODE_PTM"), false);
-    RequetePointPhysique->setVisible(QStringLiteral("TYPE_PARAM"), false);
-    RequetePointPhysique->setDisplayLabel(QStringLiteral("PMO_CODE"), QStringLiteral("Identifiant"));
-    RequetePointPhysique->setDisplayLabel(QStringLiteral("PMO_LIBELLE"), QStringLiteral("Libellé"));
-    RequetePointPhysique->setDisplayLabel(QStringLiteral("LIBELLE"), QStringLiteral("Type"));
-    RequetePointPhysique->open();
-    for (const entry::FormulaPointRow& row : m_labels.rows)
-        RequetePointPhysique->appendRow({row.codePtm, row.pmoCode, row.libelle, row.typeParam, row.typeLabel});
-    RequetePointPhysique->first();
-    PointPhysique = new TEnhancedDBGrid(GroupePointPhysique);
-    PointPhysique->setDataset(RequetePointPhysique);
-    PointPhysique->setSelectionBehavior(QAbstractItemView::SelectRows);
-    PointPhysique->setSelectionMode(QAbstractItemView::SingleSelection);
-    PointPhysique->SetBoldTitles(true);
-    PointPhysique->SetColumnAlignment(QStringLiteral("PMO_CODE"), Qt::AlignCenter);
-    PointPhysique->SetColumnAlignment(QStringLiteral("LIBELLE"), Qt::AlignCenter);
-    PointPhysique->restoreColumnsLayout(QStringLiteral("PMO_CODE;80;0\nPMO_LIBELLE;290;0\nLIBELLE;80;0"));
-    SetTag(PointPhysique, KeepEnterTag);
+    RequetePointPhysique = formulaPointData(this, m_labels.rows, QStringLiteral("Identifiant"));
+    PointPhysique = formulaPointGrid(GroupePointPhysique, RequetePointPhysique);
     (new QVBoxLayout(GroupePointPhysique))->addWidget(PointPhysique);
 
     BoutonOk = new QPushButton(QStringLiteral("Valider"), this);

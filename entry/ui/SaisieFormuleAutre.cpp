@@ -1,10 +1,11 @@
 #include "entry/ui/SaisieFormuleAutre.h"
 
+#include "entry/ui/PointFields.h"
+
 #include "platform/db/Dataset.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
 #include "toolkit/ui/EnhancedDBGrid.h"
-#include "toolkit/ui/EnterAsTab.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -35,31 +36,8 @@ TFicheSaisieFormuleAutre::TFicheSaisieFormuleAutre(QWidget* aOwner, const QList<
 {
     setWindowTitle(QStringLiteral("Mise à jour de la formule de calcul"));
     setFixedSize(520, 246);
-    RequetePointPhysique = new db::MemoryDataset(
-        {db::makeField(QStringLiteral("CODE_PTM"), db::FieldType::Integer),
-         db::makeField(QStringLiteral("PMO_CODE"), db::FieldType::Text, 10),
-         db::makeField(QStringLiteral("PMO_LIBELLE"), db::FieldType::Text, 25),
-         db::makeField(QStringLiteral("TYPE_PARAM"), db::FieldType::Text, 1),
-         db::makeField(QStringLiteral("LIBELLE"), db::FieldType::Text, 20)},
-        this);
-    RequetePointPhysique->setVisible(QStringLiteral("CODE_PTM"), false);
-    RequetePointPhysique->setVisible(QStringLiteral("TYPE_PARAM"), false);
-    RequetePointPhysique->setDisplayLabel(QStringLiteral("PMO_CODE"), firstTitle);
-    RequetePointPhysique->setDisplayLabel(QStringLiteral("PMO_LIBELLE"), QStringLiteral("Libellé"));
-    RequetePointPhysique->setDisplayLabel(QStringLiteral("LIBELLE"), QStringLiteral("Type"));
-    RequetePointPhysique->open();
-    for (const entry::FormulaPointRow& row : rows)
-        RequetePointPhysique->appendRow({row.codePtm, row.pmoCode, row.libelle, row.typeParam, row.typeLabel});
-    RequetePointPhysique->first();
-    PointPhysique = new TEnhancedDBGrid(this);
-    PointPhysique->setDataset(RequetePointPhysique);
-    PointPhysique->setSelectionBehavior(QAbstractItemView::SelectRows);
-    PointPhysique->setSelectionMode(QAbstractItemView::SingleSelection);
-    PointPhysique->SetBoldTitles(true);
-    PointPhysique->SetColumnAlignment(QStringLiteral("PMO_CODE"), Qt::AlignCenter);
-    PointPhysique->SetColumnAlignment(QStringLiteral("LIBELLE"), Qt::AlignCenter);
-    PointPhysique->restoreColumnsLayout(QStringLiteral("PMO_CODE;80;0\nPMO_LIBELLE;290;0\nLIBELLE;80;0"));
-    SetTag(PointPhysique, KeepEnterTag);
+    RequetePointPhysique = formulaPointData(this, rows, firstTitle);
+    PointPhysique = formulaPointGrid(this, RequetePointPhysique);
 
     BoutonOk = new QPushButton(QStringLiteral("Valider"), this);
     BoutonAnnuler = new QPushButton(QStringLiteral("Annuler"), this);

@@ -1,19 +1,18 @@
 #include "plant/ui/DeclassRejet.h"
 
 #include "plant/ui/FormHelpers.h"
+#include "plant/ui/ParameterLists.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Error.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
 #include "shell/ui/WindowServices.h"
-#include "toolkit/core/FrenchFormat.h"
 #include "toolkit/ui/DBToolsUni.h"
 #include "toolkit/ui/EnhancedDBGrid.h"
 #include "toolkit/ui/EnterAsTab.h"
 #include "toolkit/ui/WindowGuard.h"
 
 #include <QCheckBox>
-#include <QCollator>
 #include <QCursor>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,69 +20,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace quendal {
-
-namespace {
-
-TEnhancedDBGrid* substanceGrid(QWidget* parent, db::MemoryDataset* data)
-{
-    auto* grid = new TEnhancedDBGrid(parent);
-    grid->setDataset(data);
-    grid->SetBoldTitles(true);
-    grid->SetMultiSelect(true);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    SetTag(grid, KeepEnterTag);
-    return grid;
-}
-
-void fill(db::MemoryDataset* data, QList<plant::Substance> list, int column, bool descending)
-{
-    QCollator collator(frenchLocale());
-    collator.setNumericMode(true);
-    std::stable_sort(list.begin(), list.end(), [&](const plant::Substance& a, const plant::Substance& b) {
-        const int order = column == 0 ? collator.compare(a.code, b.code) : collator.compare(a.name, b.name);
-        return descending ? order > 0 : order < 0;
-    });
-    data->close();
-    data->open();
-    for (const plant::Substance& s : list)
-        data->appendRow({s.code, s.name});
-    data->first();
-}
-
-QStringList selectedCodes(TEnhancedDBGrid* grid, db::MemoryDataset* data)
-{
-    QStringList codes;
-    for (int row : grid->SelectedRows())
-        codes.append(db::toText(data->value(row, 0)));
-    return codes;
-}
-
-} // namespace
 
 TFicheDelcassRejet::TFicheDelcassRejet(QWidget* owner, const QString& aStep) : QDialog(owner), m_admin(GetAdmin())
 {
     setWindowTitle(QStringLiteral("Substances déclassantes pour le milieu de rejet"));
     resize(900, 560);
-    RequeteParametreDispo = new db::MemoryDataset(
-        {db::makeField(QStringLiteral("CODE"), db::FieldType::Text, 5),
-         db::makeField(QStringLiteral("LIB_LONG"), db::FieldType::Text, 25)},
-        this);
-    RequeteParametre = new db::MemoryDataset(
-        {db::makeField(QStringLiteral("CODE_PARAM"), db::FieldType::Text, 5),
-         db::makeField(QStringLiteral("LIB_LONG"), db::FieldType::Text, 25)},
-        this);
-    for (db::MemoryDataset* d : {RequeteParametreDispo, RequeteParametre}) {
-        d->setDisplayLabel(d->fieldInfo(0).name, QStringLiteral("Code"));
-        d->setDisplayLabel(QStringLiteral("LIB_LONG"), QStringLiteral("Nom"));
-        d->open();
-    }
-    GrilleParametreDispo = substanceGrid(this, RequeteParametreDispo);
-    GrilleParametre = substanceGrid(this, RequeteParametre);
-    GrilleParametreDispo->SetColumnAlignment(QStringLiteral("CODE"), Qt::AlignCenter);
-    GrilleParametre->SetColumnAlignment(QStringLiteral("CODE_PARAM"), Qt::AlignCenter);
+    RequeteParametreDispo = parameterData(this, QStringLiteral("CODE"));
+    RequeteParametre = parameterData(this, QStringLiteral("CODE_PARAM"));
+    GrilleParametreDispo = parameterGrid(this, RequeteParametreDispo);
+    GrilleParametre = parameterGrid(this, RequeteParametre);
 
     BoutonTous = new QPushButton(QStringLiteral("Tous >>"), this);
     BoutonRSDEE = new QPushButton(QStringLiteral("RSDE E >>"), this);
@@ -109,17 +55,10 @@ TFicheDelcassRejet::TFicheDelcassRejet(QWidget* owner, const QString& aStep) : Q
     (new QVBoxLayout(dispo))->addWidget(GrilleParametreDispo);
     auto* chosen = new QGroupBox(QStringLiteral(" Substances déclassantes  "), this);
     (new QVBoxLayout(chosen))->addWidget(GrilleParametre);
-    auto* moves = new QVBoxLayout;
-    moves->addStretch();
-    for (QPushButton* b : {BoutonTous, BoutonRSDEE, BoutonRSDES, BoutonRSDEF, BoutonUnA, BoutonUnM, BoutonAucun}) {
+    const QList<QPushButton*> moves{BoutonTous, BoutonRSDEE, BoutonRSDES, BoutonRSDEF, BoutonUnA, BoutonUnM, BoutonAucun};
+    for (QPushButton* b : moves)
         b->setAutoDefault(false);
-        moves->addWidget(b);
-    }
-    moves->addStretch();
-    auto* lists = new QHBoxLayout;
-    lists->addWidget(dispo, 1);
-    lists->addLayout(moves);
-    lists->addWidget(chosen, 1);
+    QHBoxLayout* lists = parameterListsRow(dispo, moves, chosen);
     auto* families = new QGroupBox(QStringLiteral(" Familles déclassantes "), this);
     auto* familiesLayout = new QHBoxLayout(families);
     familiesLayout->addWidget(CheckBoxPBDE);
@@ -147,10 +86,8 @@ TFicheDelcassRejet::TFicheDelcassRejet(QWidget* owner, const QString& aStep) : Q
     connect(CheckHepta, &QCheckBox::toggled, this, [this](bool on) { m_substances.heptachlor = on; });
     connect(BoutonOk, &QPushButton::clicked, this, guardedSlot(this, &TFicheDelcassRejet::BoutonOkClick));
     connect(BoutonAnnuler, &QPushButton::clicked, this, &QDialog::reject);
-    connect(GrilleParametreDispo, &TEnhancedDBGrid::titleClicked, this,
-            [this](int column) { sortOn(GrilleParametreDispo, column); });
-    connect(GrilleParametre, &TEnhancedDBGrid::titleClicked, this,
-            [this](int column) { sortOn(GrilleParametre, column); });
+    sortOnTitleClick(GrilleParametreDispo, m_sortDispo, [this] { refreshLists(); });
+    sortOnTitleClick(GrilleParametre, m_sortChosen, [this] { refreshLists(); });
 
     guarded(this, [&] { m_substances.load(dataConnection(), aStep); });
     CheckBoxPBDE->setChecked(m_substances.pbde);
@@ -174,14 +111,8 @@ TFicheDelcassRejet::~TFicheDelcassRejet()
 
 void TFicheDelcassRejet::refreshLists()
 {
-    fill(RequeteParametreDispo, m_substances.available(), m_sortDispo, m_descDispo);
-    fill(RequeteParametre, m_substances.chosen(), m_sortChosen, m_descChosen);
-    GrilleParametreDispo->SetSorted(m_sortDispo, m_descDispo ? -1 : 1);
-    GrilleParametreDispo->SetSorted(1 - m_sortDispo, 0);
-    GrilleParametre->SetSorted(m_sortChosen, m_descChosen ? -1 : 1);
-    GrilleParametre->SetSorted(1 - m_sortChosen, 0);
-    GrilleParametreDispo->ClearSelectedRows();
-    GrilleParametre->ClearSelectedRows();
+    showParameters(GrilleParametreDispo, RequeteParametreDispo, m_substances.available(), m_sortDispo);
+    showParameters(GrilleParametre, RequeteParametre, m_substances.chosen(), m_sortChosen);
     if (!m_admin)
         return;
     const bool available = RequeteParametreDispo->rowCount() > 0;
@@ -192,24 +123,15 @@ void TFicheDelcassRejet::refreshLists()
     BoutonUnM->setEnabled(chosen);
 }
 
-void TFicheDelcassRejet::sortOn(TEnhancedDBGrid* grid, int column)
-{
-    int& sorted = grid == GrilleParametreDispo ? m_sortDispo : m_sortChosen;
-    bool& descending = grid == GrilleParametreDispo ? m_descDispo : m_descChosen;
-    descending = sorted == column ? !descending : false;
-    sorted = column;
-    refreshLists();
-}
-
 void TFicheDelcassRejet::BoutonUnAClick()
 {
-    m_substances.add(selectedCodes(GrilleParametreDispo, RequeteParametreDispo));
+    m_substances.add(selectedParameterCodes(GrilleParametreDispo, RequeteParametreDispo));
     refreshLists();
 }
 
 void TFicheDelcassRejet::BoutonUnMClick()
 {
-    m_substances.remove(selectedCodes(GrilleParametre, RequeteParametre));
+    m_substances.remove(selectedParameterCodes(GrilleParametre, RequeteParametre));
     refreshLists();
 }
 

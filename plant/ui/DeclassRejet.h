@@ -7,6 +7,7 @@
 // rows by the chosen set in one transaction.
 
 #include "plant/core/DowngradingSubstances.h"
+#include "plant/ui/ParameterLists.h"
 
 #include <QDialog>
 
@@ -62,14 +63,11 @@ public:
 private:
     // Shows both lists again, each on its first row.
     void refreshLists();
-    void sortOn(TEnhancedDBGrid* grid, int column);
 
     plant::DowngradingSubstances m_substances;
     bool m_admin;
-    int m_sortDispo = 1;   // column sorted, name by default
-    bool m_descDispo = false;
-    int m_sortChosen = 1;
-    bool m_descChosen = false;
+    ListSort m_sortDispo{1}; // by name at first
+    ListSort m_sortChosen{1};
 };
 
 } // namespace quendal
