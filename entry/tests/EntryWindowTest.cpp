@@ -3,6 +3,7 @@
 // (typing, arrows, pastes, the metadata dialog, closing).
 
 #include "entry/tests/EntryDbTest.h"
+#include "entry/tests/GridTestSupport.h"
 
 #include "entry/ui/DetailsSaisieAS.h"
 #include "entry/ui/MonthGrid.h"
@@ -30,6 +31,8 @@
 #include <QTest>
 
 using namespace quendal;
+using quendal::entrytest::cell;
+using quendal::entrytest::editor;
 using namespace quendal::plant;
 using quendal::entrytest::EntryDbTest;
 using quendal::testing::whenModal;
@@ -70,18 +73,6 @@ protected:
                                         .arg(step, finalite, from.date().toString(Qt::ISODate),
                                              to.date().toString(Qt::ISODate)));
                 }};
-    }
-    // The edit open in the grid.
-    static TEnhancedEdit* editor(TFicheSaisieVisiteAS& w)
-    {
-        for (TEnhancedEdit* e : w.Grille->findChildren<TEnhancedEdit*>())
-            if (e->isVisible())
-                return e;
-        return nullptr;
-    }
-    static QModelIndex cell(TFicheSaisieVisiteAS& w, int day, const char* param)
-    {
-        return w.gridModel().indexOf(day, w.session().model().columnOf(QString::fromLatin1(param)));
     }
 
     QStringList opened;

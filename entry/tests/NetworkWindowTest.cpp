@@ -2,6 +2,7 @@
 // entry tab, its arrows, its paste menu, its metadata dialog, its closing.
 
 #include "entry/tests/NetworkEntryDbTest.h"
+#include "entry/tests/GridTestSupport.h"
 
 #include "entry/ui/DetailsSaisieASRes.h"
 #include "entry/ui/MonthGrid.h"
@@ -26,6 +27,8 @@
 #include <QTest>
 
 using namespace quendal;
+using quendal::entrytest::cell;
+using quendal::entrytest::editor;
 using namespace quendal::plant;
 using quendal::entrytest::NetworkEntryDbTest;
 using quendal::testing::whenModal;
@@ -63,17 +66,6 @@ protected:
                                              to.date().toString(Qt::ISODate)));
                 },
                 {}};
-    }
-    static TEnhancedEdit* editor(TFicheSaisieVisiteAS& w)
-    {
-        for (TEnhancedEdit* e : w.Grille->findChildren<TEnhancedEdit*>())
-            if (e->isVisible())
-                return e;
-        return nullptr;
-    }
-    static QModelIndex cell(TFicheSaisieVisiteAS& w, int day, const char* param)
-    {
-        return w.gridModel().indexOf(day, w.session().model().columnOf(QString::fromLatin1(param)));
     }
 
     QStringList computed;

@@ -2,6 +2,7 @@
 // points tab as the program registers them, or on their own.
 
 #include "entry/tests/PointCardsDbTest.h"
+#include "entry/tests/PointTabTest.h"
 #include "entry/ui/DetailPTM.h"
 #include "entry/ui/LibellePoint.h"
 #include "entry/ui/PointMesurePhysiqueRes.h"
@@ -35,29 +36,15 @@
 
 using namespace quendal;
 using quendal::entrytest::PointCardsDbTest;
+using quendal::entrytest::column;
+using quendal::entrytest::doubleClickRow;
 using quendal::testing::whenModal;
 
 namespace {
 
-void doubleClickRow(TEnhancedDBGrid* grid, int row)
-{
-    const int column = grid->VisibleColumns().value(0, 0);
-    const QModelIndex index = grid->model()->index(row, column);
-    grid->setCurrentIndex(index);
-    emit grid->doubleClicked(index);
-}
-
 void clickRow(TEnhancedDBGrid* grid, int row)
 {
     grid->setCurrentIndex(grid->model()->index(row, grid->VisibleColumns().value(0, 0)));
-}
-
-QStringList column(db::Dataset* data, const QString& field)
-{
-    QStringList out;
-    for (int row = 0; row < data->rowCount(); ++row)
-        out.append(db::toText(data->value(row, field)));
-    return out;
 }
 
 QString titleOf(db::Dataset* data, const QString& field)
@@ -77,61 +64,16 @@ void pick(QComboBox* combo, const QString& startsWith)
     ADD_FAILURE() << "no entry " << startsWith.toStdString();
 }
 
-class PointCardsWindowsTest : public PointCardsDbTest {
+class PointCardsWindowsTest : public entrytest::PointTabTest<PointCardsDbTest> {
 protected:
-    void SetUp() override
-    {
-        PointCardsDbTest::SetUp();
-        globals().AdministratorMode = true;
-        globals()._Admin = true;
-        globals()._Admin2 = true;
-        cardWindows() = CardWindowRegistry{};
-        savedComputations = plant::cardComputations();
-        plant::cardComputations() = plant::CardComputations{};
-    }
-    void TearDown() override
-    {
-        plant::cardComputations() = savedComputations;
-        cardWindows() = CardWindowRegistry{};
-        PointCardsDbTest::TearDown();
-    }
-    // The card of P1 on its points tab, with the windows the program
-    // registers.
-    std::unique_ptr<TFicheStation> openCard()
-    {
-        cardWindows().pages[plant::PagePointMesure] = makePagePointMesure;
-        registerPointWindows();
-        registerPointCards();
-        auto card = std::make_unique<TFicheStation>(nullptr, QStringLiteral("P1"), 0, plant::CardEdition{true, false});
-        card->show();
-        card->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(card.get()));
-        QTest::keyClick(card.get(), Qt::Key_F3);
-        return card;
-    }
-    static TPagePointMesure* pageOf(TFicheStation& card)
-    {
-        return static_cast<TPagePointMesure*>(card.page(plant::PagePointMesure));
-    }
-    static void selectPoint(TPagePointMesure* page, int codePtm)
-    {
-        ASSERT_TRUE(page->RequetePointMesure->locate({QStringLiteral("CODE_PTM")}, {codePtm}));
-    }
-    static QStringList listed(TPagePointMesure* page)
-    {
-        QStringList codes;
-        for (const plant::ListedPoint& p : page->listedPoints())
-            codes.append(QStringLiteral("%1 %2").arg(p.pmoCode, p.libelle));
-        codes.sort();
-        return codes;
-    }
+    // The card of P1 on its points tab, with the point cards too.
+    std::unique_ptr<TFicheStation> openCard() { return PointTabTest::openCard(registerPointCards); }
+
     static QString pointRow(int codePtm)
     {
         return rows(QStringLiteral("SELECT * FROM T_PT_MESURE WHERE CODE_PTM = :K"), {{QStringLiteral("K"), codePtm}})
             .value(0);
     }
-
-    plant::CardComputations savedComputations;
 };
 
 } // namespace
@@ -194,7 +136,7 @@ TEST_F(PointCardsWindowsTest, AnOverflowPointOfTheCollectionSystemCreatedFromThe
     });
     page->BoutonAjoutePointMesure->click();
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('\n').toStdString();
-    EXPECT_TRUE(listed(page).contains(QStringLiteral("PR2 Déversoir sud")));
+    EXPECT_TRUE(listedCodes(page).contains(QStringLiteral("PR2 Déversoir sud")));
     EXPECT_EQ(rows(QStringLiteral("SELECT CODE_OUVRAGE, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, PMO_LOC_GLOBALE, PMO_CALC_DEBIT,"
                                   " PMO_CALC_CON, PMO_TAILLE, PMO_TYPE_DO, PMO_PLUVIO_A3, PMO_ACTIF, PMO_120"
                                   " FROM T_PT_MESURE WHERE PMO_CODE = 'PR2'")),
@@ -289,7 +231,7 @@ TEST_F(PointCardsWindowsTest, APhysicalPointOfTheCollectionSystemFromTheTab)
         type->BoutonOk->click();
     });
     page->BoutonAjoutePointMesure->click();
-    EXPECT_TRUE(listed(page).contains(QStringLiteral("PPS3 Regard 7")));
+    EXPECT_TRUE(listedCodes(page).contains(QStringLiteral("PPS3 Regard 7")));
     EXPECT_FALSE(card->state().DoCalc);
 
     // A parameter of PPS1 taken off: its values go, the card recomputes the

@@ -2,6 +2,7 @@
 // over PostgreSQL.
 
 #include "entry/tests/PointDbTest.h"
+#include "entry/tests/PointTabTest.h"
 #include "entry/ui/DetailPTM.h"
 #include "entry/ui/LibellePoint.h"
 #include "entry/ui/PointMesurePhysique.h"
@@ -33,28 +34,11 @@
 
 using namespace quendal;
 using quendal::entrytest::PointDbTest;
+using quendal::entrytest::column;
+using quendal::entrytest::doubleClickRow;
 using quendal::testing::whenModal;
 
 namespace {
-
-// Double-clicks a row of a grid: the row becomes current, the grid reports
-// the double click.
-void doubleClickRow(TEnhancedDBGrid* grid, int row)
-{
-    const int column = grid->VisibleColumns().value(0, 0);
-    const QModelIndex index = grid->model()->index(row, column);
-    grid->setCurrentIndex(index);
-    emit grid->doubleClicked(index);
-}
-
-// The rows of a column of a dataset.
-QStringList column(db::Dataset* data, const QString& field)
-{
-    QStringList out;
-    for (int row = 0; row < data->rowCount(); ++row)
-        out.append(db::toText(data->value(row, field)));
-    return out;
-}
 
 // Types the local access code into its prompt (or refuses it with Escape).
 void answerAccessCode(QDialog* prompt, bool give)
@@ -69,55 +53,7 @@ void answerAccessCode(QDialog* prompt, bool give)
     QTest::keyClick(p->SaisieMotDePasse, Qt::Key_Return);
 }
 
-class PointWindowsTest : public PointDbTest {
-protected:
-    void SetUp() override
-    {
-        PointDbTest::SetUp();
-        globals().AdministratorMode = true;
-        globals()._Admin = true;
-        globals()._Admin2 = true;
-        cardWindows() = CardWindowRegistry{};
-        savedComputations = plant::cardComputations();
-        plant::cardComputations() = plant::CardComputations{};
-    }
-    void TearDown() override
-    {
-        plant::cardComputations() = savedComputations;
-        cardWindows() = CardWindowRegistry{};
-        PointDbTest::TearDown();
-    }
-    // The card of P1 on its points tab, as the program registers it.
-    std::unique_ptr<TFicheStation> openCard()
-    {
-        cardWindows().pages[plant::PagePointMesure] = makePagePointMesure;
-        registerPointWindows();
-        auto card = std::make_unique<TFicheStation>(nullptr, QStringLiteral("P1"), 0, plant::CardEdition{true, false});
-        card->show();
-        card->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(card.get()));
-        QTest::keyClick(card.get(), Qt::Key_F3);
-        return card;
-    }
-    static TPagePointMesure* pageOf(TFicheStation& card)
-    {
-        return static_cast<TPagePointMesure*>(card.page(plant::PagePointMesure));
-    }
-    static void selectPoint(TPagePointMesure* page, int codePtm)
-    {
-        ASSERT_TRUE(page->RequetePointMesure->locate({QStringLiteral("CODE_PTM")}, {codePtm}));
-    }
-    static QStringList listedCodes(TPagePointMesure* page)
-    {
-        QStringList codes;
-        for (const plant::ListedPoint& p : page->listedPoints())
-            codes.append(QStringLiteral("%1 %2").arg(p.pmoCode, p.libelle));
-        codes.sort();
-        return codes;
-    }
-
-    plant::CardComputations savedComputations;
-};
+using PointWindowsTest = entrytest::PointTabTest<PointDbTest>;
 
 } // namespace
 
