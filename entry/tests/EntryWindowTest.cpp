@@ -18,6 +18,7 @@
 #include "toolkit/tests/WidgetTestSupport.h"
 #include "toolkit/ui/EnhancedEdit.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -315,6 +316,86 @@ TEST_F(EntryWindowTest, PastingAndTheMetadataDialog)
               (QStringList{QStringLiteral("2024-04-29|1313|1|5|flacon cassé"), QStringLiteral("2024-04-29|1314|2|1|"),
                            QStringLiteral("2024-04-30|1313|3|1|"), QStringLiteral("2024-04-30|1314|4|1|")}));
     EXPECT_EQ(computed.value(0), QStringLiteral("points P1 1 2024-04-29 2024-04-30"));
+}
+
+// What a user types right after clicking the current cell goes into that
+// cell, at once, whatever the grid did before: just opened, or filled again
+// for another point. Nothing but the user moves the current cell.
+TEST_F(EntryWindowTest, TypingAtOnceAfterAClickGoesIntoTheClickedCell)
+{
+    TFicheSaisieVisiteAS w(nullptr, QStringLiteral("P1"), 2024, QStringLiteral("1"), recording());
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+    // Keys as the keyboard sends them: to the widget that has the focus when
+    // each one arrives, with no pause between the click and the keys.
+    const auto typeNow = [](const QString& text) {
+        for (QChar ch : text) {
+            QWidget* target = QApplication::focusWidget();
+            ASSERT_NE(target, nullptr);
+            QTest::keyClick(target, ch.toLatin1());
+        }
+    };
+    const auto clickCell = [&w](const QModelIndex& index) {
+        QTest::mouseClick(w.Grille->viewport(), Qt::LeftButton, {}, w.Grille->visualRect(index).center());
+    };
+
+    struct Case {
+        const char* name;
+        bool switchPoint; // another point chosen first
+    };
+    for (const Case& c : {Case{"just opened", false}, Case{"after a point switch", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.switchPoint) {
+            // Picked in the list's popup, the grid filled again.
+            QTest::mouseClick(w.ListePointMesure, Qt::LeftButton);
+            QAbstractItemView* list = w.ListePointMesure->view();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+            // The list takes no release that follows its opening too soon.
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(list->model()->index(1, 0)).center());
+            ASSERT_EQ(w.session().pointIndex(), 1);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !list->window()->isVisible(); }));
+        }
+        const QModelIndex first = w.gridModel().index(0, 0);
+        ASSERT_EQ(w.Grille->currentIndex(), first); // the highlighted day 1
+        // Day 2 holds a value whose text starts with the first digit typed.
+        w.session().typeCell(2, 0, QStringLiteral("15"));
+        w.session().typeCell(3, 0, QStringLiteral("2"));
+
+        // The user's pause before the click: the grid's own work after the
+        // opening or the new point has had its turn.
+        QTest::qWait(100);
+        clickCell(first);
+        typeNow(QStringLiteral("12,5"));
+        // Whatever was still pending after the click has its turn.
+        QTest::qWait(QApplication::doubleClickInterval() + 200);
+        EXPECT_EQ(w.Grille->currentIndex(), first);
+        w.Grille->finishEdit();
+
+        const entry::MonthModel& m = w.session().model();
+        EXPECT_EQ(m.value(1, 0), 12.5);
+        EXPECT_EQ(m.value(2, 0), 15.0);
+        EXPECT_EQ(m.value(3, 0), 2.0);
+        for (int day = 4; day <= m.days(); ++day)
+            EXPECT_FALSE(m.value(day, 0).has_value()) << day;
+    }
+
+    // A double-click still opens the metadata of the cell, its first click
+    // having opened the edit at once.
+    const QModelIndex fifth = w.gridModel().index(4, 0);
+    bool shown = false;
+    whenModal([&shown](QDialog* d) {
+        shown = qobject_cast<TFicheDetailsSaisieAS*>(d) != nullptr;
+        d->reject();
+    });
+    QTest::mouseDClick(w.windowHandle(), Qt::LeftButton, {},
+                       w.Grille->viewport()->mapTo(&w, w.Grille->visualRect(fifth).center()));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(w.Grille->currentIndex(), fifth);
+    w.close();
 }
 
 int main(int argc, char** argv)

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -212,8 +213,12 @@ MonthGridView::MonthGridView(QWidget* parent)
     , m_delegate(new CellDelegate(this))
 {
     setItemDelegate(m_delegate);
+    // A click on the current cell opens its edit at once (mouseReleaseEvent),
+    // not after a double-click's delay as the view's own "selected clicked"
+    // would: keys typed meanwhile would go to the view's search by text,
+    // which moves the current cell to the next day starting with the digit.
     setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::AnyKeyPressed |
-                    QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+                    QAbstractItemView::EditKeyPressed);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setTabKeyNavigation(true);
@@ -280,6 +285,20 @@ void MonthGridView::currentChanged(const QModelIndex& current, const QModelIndex
     QTableView::currentChanged(current, previous);
     if (!m_quiet && previous.isValid() && previous != current)
         emit cellLeft(previous);
+}
+
+void MonthGridView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTableView::mouseReleaseEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && index == currentIndex()
+        && !m_delegate->openEditor())
+        edit(index);
+}
+
+void MonthGridView::keyboardSearch(const QString&)
+{
+    // Typing never moves the current cell: only the user's moves do.
 }
 
 void MonthGridView::keyPressEvent(QKeyEvent* event)
