@@ -105,7 +105,7 @@ CommentSave CommentJournal::save(const Comment& comment, int code)
         int saved = code;
         if (code != 0) {
             p.insert(QStringLiteral("CODE_COMMENTAIRE"), code);
-            m_connection.exec(QStringLiteral("UPDATE T_COMMENTAIRE SET DATE_DEBUT = :DATE_DEBUT,DATE_FIN = :DATE_FIN,"
+            m_connection.execOne(QStringLiteral("UPDATE T_COMMENTAIRE SET DATE_DEBUT = :DATE_DEBUT,DATE_FIN = :DATE_FIN,"
                                              "COMMENTAIRE = :COMMENTAIRE WHERE (CODE_COMMENTAIRE = :CODE_COMMENTAIRE)"),
                               p);
         } else {
@@ -118,6 +118,8 @@ CommentSave CommentJournal::save(const Comment& comment, int code)
         }
         transaction.commit();
         return {Status::Saved, QString(), saved};
+    } catch (const db::RowGoneError& e) {
+        return {Status::Gone, e.message()};
     } catch (const db::DbError& e) {
         if (e.sqlState() == QLatin1String("23505"))
             return {Status::Taken, QString::fromUtf8(kCommentTaken).arg(e.message())};
@@ -125,12 +127,15 @@ CommentSave CommentJournal::save(const Comment& comment, int code)
     }
 }
 
-void CommentJournal::remove(int code)
+bool CommentJournal::remove(int code, QString* error)
 {
-    db::trySavepoint(m_connection, [&] {
-        m_connection.exec(QStringLiteral("DELETE FROM T_COMMENTAIRE WHERE (CODE_COMMENTAIRE = :CODE_COMMENTAIRE)"),
-                          {{QStringLiteral("CODE_COMMENTAIRE"), code}});
-    });
+    return db::trySavepoint(
+        m_connection,
+        [&] {
+            m_connection.exec(QStringLiteral("DELETE FROM T_COMMENTAIRE WHERE (CODE_COMMENTAIRE = :CODE_COMMENTAIRE)"),
+                              {{QStringLiteral("CODE_COMMENTAIRE"), code}});
+        },
+        error);
 }
 
 } // namespace quendal::journal

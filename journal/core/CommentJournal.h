@@ -37,6 +37,7 @@ struct CommentSave {
         FirstAfterLast,
         TextRequired,  // blank once trimmed
         Taken,         // a unique rule of the database refused it
+        Gone,          // the comment modified is no longer there (another workstation)
         Failed,        // another refusal of the database
     };
     Status status = Status::Saved;
@@ -67,8 +68,9 @@ public:
 
     // Adds (`code` 0) or modifies a comment, after its checks in order.
     CommentSave save(const Comment& comment, int code);
-    // Deletes a comment; a refusal of the database is ignored.
-    void remove(int code);
+    // Deletes a comment. False, with the database's message in `error`,
+    // when the database refused: the comment stays.
+    bool remove(int code, QString* error = nullptr);
 
 private:
     QString ofWork() const;

@@ -25,6 +25,8 @@ EventSave write(db::Connection& connection, const std::function<void()>& body, b
         body();
         transaction.commit();
         return {};
+    } catch (const db::RowGoneError& e) {
+        return {EventSave::Status::Gone, e.message()};
     } catch (const db::DbError& e) {
         if (keyMessage && e.sqlState() == kUniqueViolation)
             return {EventSave::Status::Taken, QString::fromUtf8(kEventTaken).arg(e.message())};
@@ -219,7 +221,7 @@ EventSave EventJournal::save(const Event& entry, const std::optional<EventKey>& 
         if (former) {
             p.insert(QStringLiteral("OLD_DATE_EV"), former->day);
             p.insert(QStringLiteral("OLD_TYPE_EV"), former->type);
-            m_connection.exec(QStringLiteral("UPDATE %1 SET DATE_EV = :DATE_EV,TYPE_EV = :TYPE_EV,COM_EV = :COM_EV,"
+            m_connection.execOne(QStringLiteral("UPDATE %1 SET DATE_EV = :DATE_EV,TYPE_EV = :TYPE_EV,COM_EV = :COM_EV,"
                                              "DECLASS_EVT = 'N' WHERE %2 AND (DATE_EV = :OLD_DATE_EV)"
                                              " AND (TYPE_EV = :OLD_TYPE_EV)")
                                   .arg(table, ofWork(QString())),
@@ -245,20 +247,26 @@ EventSave EventJournal::save(const Event& entry, const std::optional<EventKey>& 
     return outcome;
 }
 
-void EventJournal::remove(const EventKey& key)
+bool EventJournal::remove(const EventKey& key, QString* error)
 {
-    m_span.widen(key.day.date());
-    m_modified = true;
     db::Params p = workParams();
     p.insert(QStringLiteral("TYPE_EV"), key.type);
     p.insert(QStringLiteral("DATE_EV"), key.day);
-    db::trySavepoint(m_connection, [&] {
-        m_connection.exec(QStringLiteral("DELETE FROM %1 WHERE %2 AND (TYPE_EV = :TYPE_EV) AND (DATE_EV = :DATE_EV)")
-                              .arg(m_work == EventWork::Point ? QStringLiteral("T_EVT_PTM")
-                                                              : QStringLiteral("T_EVENEMENT"),
-                                   ofWork(QString())),
-                          p);
-    });
+    const bool deleted = db::trySavepoint(
+        m_connection,
+        [&] {
+            m_connection.exec(QStringLiteral("DELETE FROM %1 WHERE %2 AND (TYPE_EV = :TYPE_EV) AND (DATE_EV = :DATE_EV)")
+                                  .arg(m_work == EventWork::Point ? QStringLiteral("T_EVT_PTM")
+                                                                  : QStringLiteral("T_EVENEMENT"),
+                                       ofWork(QString())),
+                              p);
+        },
+        error);
+    if (deleted) {
+        m_span.widen(key.day.date());
+        m_modified = true;
+    }
+    return deleted;
 }
 
 void EventJournal::copied(const QDate& from, const QDate& until)

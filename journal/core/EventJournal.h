@@ -69,6 +69,7 @@ struct EventSave {
         TypeRequired, // no type chosen
         PeriodInvalid, // a copy's end not after its source day
         Taken,        // the database's key refused it
+        Gone,         // the event modified is no longer there (another workstation)
         Failed,       // another refusal of the database
     };
     Status status = Status::Saved;
@@ -129,9 +130,9 @@ public:
 
     // Adds `entry` (no `former`) or modifies the event `former` into it.
     EventSave save(const Event& entry, const std::optional<EventKey>& former);
-    // Deletes an event; a refusal of the database is ignored, the day is
-    // counted as changed all the same.
-    void remove(const EventKey& key);
+    // Deletes an event. False, with the database's message in `error`, when
+    // the database refused: the event stays and nothing counts as changed.
+    bool remove(const EventKey& key, QString* error = nullptr);
     // An accepted copy of an event of `from` up to `until`.
     void copied(const QDate& from, const QDate& until);
 

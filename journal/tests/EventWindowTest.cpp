@@ -252,6 +252,104 @@ TEST_F(EventWindowTest, CommentsPositionedOnTheNewerOfTwoIdentical)
     EXPECT_FALSE(w.isVisible());
 }
 
+// Another workstation deleted the row being modified: the save is refused
+// with the message, nothing is written, the entry stays in the window and
+// the list is read again.
+TEST_F(EventWindowTest, AModificationOfARowDeletedElsewhereIsRefusedAndTheEntryKept)
+{
+    exec(QStringLiteral("INSERT INTO T_EVENEMENT (CODE_OUVR, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, DATE_EV, TYPE_EV, COM_EV,"
+                        " FINALITE, DECLASS_EVT) VALUES ('P1', 'STEP', '3', '2021-03-05', 'E1', 'crue', '1', 'N');"
+                        "INSERT INTO T_COMMENTAIRE (CODE_OUVRAGE, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, DATE_DEBUT, DATE_FIN,"
+                        " FINALITE, COMMENTAIRE) VALUES ('P1', 'STEP', '3', '2021-01-01', '2021-01-31', '1', 'Curage')"));
+    const QString gone = QStringLiteral("L'enregistrement n'existe plus : il a été modifié ou supprimé sur un autre poste.");
+    auto other = secondConnection();
+    {
+        SCOPED_TRACE("event");
+        TFicheSaisieEvenement w(nullptr, QStringLiteral("P1"), EventWork::Plant, recordingEvents());
+        showAndWait(w);
+        ASSERT_EQ(w.LaRequete->rowCount(), 1);
+        w.BoutonModifier->click();
+        ASSERT_TRUE(inEntry(w));
+        w.Commentaire->setPlainText(QStringLiteral("crue centennale"));
+        other->exec(QStringLiteral("DELETE FROM T_EVENEMENT"));
+        w.BoutonValider->click();
+        EXPECT_EQ(prompts.messages(), QStringList{gone});
+        EXPECT_TRUE(inEntry(w));
+        EXPECT_EQ(w.Commentaire->toPlainText(), QStringLiteral("crue centennale"));
+        EXPECT_EQ(w.LaRequete->rowCount(), 0);
+        EXPECT_TRUE(events().isEmpty());
+        w.BoutonAnnuler->click();
+        w.close();
+        EXPECT_TRUE(recomputed.isEmpty()); // nothing changed, nothing recomputed
+    }
+    prompts.clear();
+    {
+        SCOPED_TRACE("comment");
+        TFicheSaisieCommentaire w(nullptr, QStringLiteral("P1"));
+        showAndWait(w);
+        ASSERT_EQ(w.LaRequete->rowCount(), 1);
+        w.BoutonModifier->click();
+        ASSERT_TRUE(inEntry(w));
+        w.Commentaire->setPlainText(QStringLiteral("Curage du bassin"));
+        other->exec(QStringLiteral("DELETE FROM T_COMMENTAIRE"));
+        w.BoutonValider->click();
+        EXPECT_EQ(prompts.messages(), QStringList{gone});
+        EXPECT_TRUE(inEntry(w));
+        EXPECT_EQ(w.Commentaire->toPlainText(), QStringLiteral("Curage du bassin"));
+        EXPECT_EQ(w.LaRequete->rowCount(), 0);
+        EXPECT_TRUE(rows(QStringLiteral("SELECT * FROM T_COMMENTAIRE")).isEmpty());
+        w.BoutonAnnuler->click();
+        w.close();
+    }
+}
+
+// A deletion the database refuses (a trigger here) is told with the
+// server's message, and the row stays listed.
+TEST_F(EventWindowTest, ARefusedDeletionIsToldAndTheRowStaysListed)
+{
+    exec(QStringLiteral("INSERT INTO T_EVENEMENT (CODE_OUVR, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, DATE_EV, TYPE_EV, COM_EV,"
+                        " FINALITE, DECLASS_EVT) VALUES ('P1', 'STEP', '3', '2021-03-05', 'E1', 'crue', '1', 'N');"
+                        "INSERT INTO T_COMMENTAIRE (CODE_OUVRAGE, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, DATE_DEBUT, DATE_FIN,"
+                        " FINALITE, COMMENTAIRE) VALUES ('P1', 'STEP', '3', '2021-01-01', '2021-01-31', '1', 'Curage');"
+                        "CREATE FUNCTION test_no_delete() RETURNS trigger LANGUAGE plpgsql AS"
+                        " $$BEGIN RAISE EXCEPTION 'suppression interdite'; END$$;"
+                        "CREATE TRIGGER test_no_delete BEFORE DELETE ON T_EVENEMENT"
+                        " FOR EACH ROW EXECUTE FUNCTION test_no_delete();"
+                        "CREATE TRIGGER test_no_delete BEFORE DELETE ON T_COMMENTAIRE"
+                        " FOR EACH ROW EXECUTE FUNCTION test_no_delete()"));
+    struct Drop {
+        ~Drop()
+        {
+            exec(QStringLiteral("DROP TRIGGER test_no_delete ON T_EVENEMENT; DROP TRIGGER test_no_delete ON"
+                                " T_COMMENTAIRE; DROP FUNCTION test_no_delete()"));
+        }
+    } drop;
+    const auto deleteListed = [this](TJournalFrame& w) {
+        showAndWait(w);
+        ASSERT_EQ(w.LaRequete->rowCount(), 1);
+        prompts.replyConfirm(true);
+        w.BoutonSupprimer->click();
+        EXPECT_EQ(prompts.messages(ui::MessageKind::Error), QStringList{QStringLiteral("Erreur : suppression interdite")});
+        EXPECT_EQ(w.LaRequete->rowCount(), 1);
+        EXPECT_FALSE(inEntry(w));
+        w.close();
+        prompts.clear();
+    };
+    {
+        SCOPED_TRACE("event");
+        TFicheSaisieEvenement w(nullptr, QStringLiteral("P1"), EventWork::Plant, recordingEvents());
+        deleteListed(w);
+        EXPECT_EQ(events().size(), 1);
+        EXPECT_TRUE(recomputed.isEmpty()); // nothing deleted, nothing recomputed
+    }
+    {
+        SCOPED_TRACE("comment");
+        TFicheSaisieCommentaire w(nullptr, QStringLiteral("P1"));
+        deleteListed(w);
+        EXPECT_EQ(rows(QStringLiteral("SELECT COMMENTAIRE FROM T_COMMENTAIRE")), QStringList{QStringLiteral("Curage")});
+    }
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);

@@ -399,6 +399,16 @@ void TJournalFrame::showDeleted()
     UpdateFiltres();
 }
 
+void TJournalFrame::showGone(const QString& message)
+{
+    ShowErrorAndFocus(message);
+    // The list is read again while the entry state lasts: the entry group
+    // keeps what the user typed.
+    LaRequete->refresh();
+    updateButtons();
+    setWindowTitle(captionFor(LaRequete->rowCount()));
+}
+
 void TJournalFrame::Annuler()
 {
     SetState(true);

@@ -112,6 +112,10 @@ protected:
     // After a deletion: the years filled again, the year selected before
     // kept when it is still there, the list opened again.
     void showDeleted();
+    // A modification whose row another workstation deleted meanwhile: the
+    // message shown, the list read again as it now stands, the entry kept in
+    // the window for the user to cancel or save otherwise.
+    void showGone(const QString& message);
 
     // What each window provides.
     virtual QList<int> readYears() = 0;

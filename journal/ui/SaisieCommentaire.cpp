@@ -7,6 +7,7 @@
 #include "shell/core/ModuleDonnees.h"
 #include "shell/ui/WindowServices.h"
 #include "toolkit/ui/EnhancedDBGrid.h"
+#include "toolkit/ui/WindowGuard.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -112,6 +113,8 @@ void TFicheSaisieCommentaire::BoutonValiderClick()
         return ShowErrorAndFocus(s.message, DateFin);
     case CommentSave::Status::TextRequired:
         return ShowErrorAndFocus(s.message, Commentaire);
+    case CommentSave::Status::Gone:
+        return showGone(s.message);
     case CommentSave::Status::FirstRequired:
     case CommentSave::Status::FirstAfterLast:
     case CommentSave::Status::Taken:
@@ -133,7 +136,9 @@ void TFicheSaisieCommentaire::Supprimer()
                                    .arg(LaRequete->field(QStringLiteral("DATE_DEBUT")).toDateTime().toString(format),
                                         LaRequete->field(QStringLiteral("DATE_FIN")).toDateTime().toString(format))))
         return;
-    m_journal.remove(LaRequete->field(QStringLiteral("CODE_COMMENTAIRE")).toInt());
+    QString refusal;
+    if (!m_journal.remove(LaRequete->field(QStringLiteral("CODE_COMMENTAIRE")).toInt(), &refusal))
+        return showActionError(refusal); // the comment stays listed
     showDeleted();
 }
 

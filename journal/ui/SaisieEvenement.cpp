@@ -272,6 +272,8 @@ void TFicheSaisieEvenement::BoutonValiderClick()
         break;
     case EventSave::Status::TypeRequired:
         return ShowErrorAndFocus(s.message, EvenementS);
+    case EventSave::Status::Gone:
+        return showGone(s.message);
     case EventSave::Status::DateRequired:
     case EventSave::Status::PeriodInvalid:
     case EventSave::Status::Taken:
@@ -299,7 +301,9 @@ void TFicheSaisieEvenement::Supprimer()
     if (!ui::prompts().confirm(
             QStringLiteral("Supprimer l'événement du %1 ?").arg(key.day.date().toString(QStringLiteral("dd/MM/yyyy")))))
         return;
-    m_journal.remove(key);
+    QString refusal;
+    if (!m_journal.remove(key, &refusal))
+        return showActionError(refusal); // the event stays listed
     showDeleted();
 }
 

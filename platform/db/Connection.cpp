@@ -209,6 +209,16 @@ qint64 Connection::exec(const QString& sql, const Params& params)
     return tuples && *tuples ? QByteArray(tuples).toLongLong() : 0;
 }
 
+void Connection::execOne(const QString& sql, const Params& params)
+{
+    const qint64 rows = exec(sql, params);
+    if (rows == 0)
+        throw RowGoneError(sql);
+    if (rows != 1)
+        throw DbError(QStringLiteral("L'enregistrement n'est pas unique : %1 enregistrements modifiés.").arg(rows), {},
+                      sql);
+}
+
 QVariant Connection::scalar(const QString& sql, const Params& params)
 {
     const ParsedSql parsed = parseNamedParameters(sql);

@@ -76,6 +76,11 @@ public:
 
     // Runs one statement; returns the number of rows it affected (or returned).
     qint64 exec(const QString& sql, const Params& params = {});
+    // Runs a statement meant for exactly one existing row (the save of a row
+    // read earlier). Raises RowGoneError when it touched none (another
+    // workstation deleted the row meanwhile) and a DbError when it touched
+    // several; inside a transaction guard, the work is then undone.
+    void execOne(const QString& sql, const Params& params = {});
     // First column of the first row, or a null QVariant when there is no row.
     QVariant scalar(const QString& sql, const Params& params = {});
 

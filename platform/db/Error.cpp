@@ -10,4 +10,9 @@ DbError::DbError(const QString& message, const QString& sqlState, const QString&
 {
 }
 
+RowGoneError::RowGoneError(const QString& statement)
+    : DbError(QString::fromUtf8(kRowGoneMessage), {}, statement)
+{
+}
+
 } // namespace quendal::db

@@ -25,4 +25,15 @@ private:
     QString m_statement;
 };
 
+// The text of a save meant for one existing row that found none: another
+// workstation deleted the row, or changed its key, since it was read.
+inline constexpr char kRowGoneMessage[] =
+    "L'enregistrement n'existe plus : il a été modifié ou supprimé sur un autre poste.";
+
+// Raised by Connection::execOne when the statement touched no row.
+class RowGoneError : public DbError {
+public:
+    explicit RowGoneError(const QString& statement = {});
+};
+
 } // namespace quendal::db

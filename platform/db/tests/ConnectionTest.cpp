@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlText.h"
+#include "platform/db/Transaction.h"
 #include "platform/testsupport/TestDatabase.h"
 
 #include "platform/testsupport/QtPrinters.h"
@@ -100,6 +101,31 @@ TEST_F(ConnectionTest, MissingParameterAndServerErrorsRaise)
     }
     // The connection stays usable after an error.
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+}
+
+TEST_F(ConnectionTest, ASaveOfOneRowThatTouchesNoneOrSeveralFails)
+{
+    conn().exec(QStringLiteral("CREATE TABLE t_one (k integer, v text)"));
+    conn().exec(QStringLiteral("INSERT INTO t_one VALUES (1, 'a'), (2, 'b'), (2, 'c')"));
+    const QString update = QStringLiteral("UPDATE t_one SET v = 'x' WHERE k = :K");
+    conn().execOne(update, {{"K", 1}});
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT v FROM t_one WHERE k = 1")).toString(), QStringLiteral("x"));
+
+    // Another workstation deleted the row: nothing saved, and said so.
+    try {
+        conn().execOne(update, {{"K", 3}});
+        FAIL() << "no error";
+    } catch (const RowGoneError& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("L'enregistrement n'existe plus : il a été modifié ou supprimé sur un autre poste."));
+        EXPECT_EQ(e.statement(), update);
+    }
+    // Two rows under the key: a failure too, undone with its transaction.
+    {
+        Transaction t(conn());
+        EXPECT_THROW(conn().execOne(update, {{"K", 2}}), DbError);
+    }
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM t_one WHERE v = 'x'")).toInt(), 1);
 }
 
 TEST_F(ConnectionTest, ApplicationNameSwitchIsSeenFromAnotherConnection)
