@@ -150,7 +150,9 @@ int PhysicalPointBase::writePoint(db::Connection& c, const QString& typedCode, c
                                     ":PMO_LOC_GLOBALE,:PMO_TAILLE) RETURNING CODE_PTM"),
                      row)));
     row.insert(QStringLiteral("CODE_PTM"), m_codePtm);
-    c.exec(QStringLiteral("UPDATE T_PT_MESURE SET PMO_CODE = :PMO_CODE,PMO_LIBELLE = :PMO_LIBELLE,"
+    // A point another workstation deleted meanwhile fails here, before any
+    // of its parameters is written again.
+    c.execOne(QStringLiteral("UPDATE T_PT_MESURE SET PMO_CODE = :PMO_CODE,PMO_LIBELLE = :PMO_LIBELLE,"
                           "CODE_OUVRAGE = :CODE_OUVRAGE,TYPE_OUVRAGE = :TYPE_OUVRAGE,"
                           "TYPE_OUVRAGE_LOC = :TYPE_OUVRAGE_LOC,PMO_COMMENTAIRE = :PMO_COMMENTAIRE,"
                           "PMO_LOC_GLOBALE = :PMO_LOC_GLOBALE,PMO_TAILLE = :PMO_TAILLE WHERE (CODE_PTM = :CODE_PTM)"),

@@ -301,7 +301,7 @@ int RegulatoryPoint::save(db::Connection& c, const Row& row)
         for (const QString& name : names)
             sets.append(QStringLiteral("%1 = :%1").arg(name));
         params.insert(QStringLiteral("CODE_PTM"), m_codePtm);
-        c.exec(QStringLiteral("UPDATE T_PT_MESURE SET %1 WHERE (CODE_PTM = :CODE_PTM)").arg(sets.join(QLatin1Char(','))),
+        c.execOne(QStringLiteral("UPDATE T_PT_MESURE SET %1 WHERE (CODE_PTM = :CODE_PTM)").arg(sets.join(QLatin1Char(','))),
                params);
     } else {
         m_codePtm = int(db::toInteger(c.scalar(QStringLiteral("INSERT INTO T_PT_MESURE (%1) VALUES (:%2) RETURNING CODE_PTM")

@@ -4,10 +4,13 @@
 
 #include "entry/core/FormulaPoints.h"
 #include "entry/core/NetworkPhysicalPoint.h"
+#include "entry/core/PhysicalPoint.h"
 #include "entry/core/RegulatoryPoint.h"
 #include "entry/tests/PointCardsDbTest.h"
 
 #include "platform/db/Error.h"
+
+#include <functional>
 
 using namespace quendal;
 using namespace quendal::entry;
@@ -453,4 +456,75 @@ TEST_F(PointCardsTest, CardsShowStoredFormulasOverTheWorksPhysicalPoints)
     RegulatoryPoint bare;
     bare.load(c(), QStringLiteral("P974"), 0, false, true);
     EXPECT_EQ(bare.ConvertFormule(c(), QStringLiteral("[17].[D]*2")), QStringLiteral("[17].[D]*2"));
+}
+
+// --- a point deleted on another workstation ----------------------------------
+
+// A card opened on a point that another workstation deletes (with its
+// parameters) before "Valider": the save fails with the message and writes
+// nothing, neither the point nor its parameters again.
+TEST_F(PointCardsTest, ASaveOfAPointDeletedElsewhereFailsAndWritesNothing)
+{
+    const QString gone = QStringLiteral("L'enregistrement n'existe plus : il a été modifié ou supprimé sur un autre poste.");
+    auto other = secondConnection();
+    struct Case {
+        const char* name;
+        int codePtm;
+        std::function<std::function<void()>()> open; // reads the point, gives its save
+    };
+    const Case cases[] = {
+        {"plant's physical point", 17,
+         [this] {
+             auto p = std::make_shared<PhysicalPoint>();
+             p->load(c(), QStringLiteral("P1"), 17);
+             p->add({QStringLiteral("1313")});
+             return std::function<void()>([this, p] { p->save(c(), p->code, QStringLiteral("Changé"), p->comment, QStringLiteral("2V")); });
+         }},
+        {"collection system's physical point", 50,
+         [this] {
+             auto p = std::make_shared<NetworkPhysicalPoint>();
+             p->load(c(), QStringLiteral("P1"), 50);
+             return std::function<void()>([this, p] { p->save(c(), p->code, QStringLiteral("Changé"), p->comment, QString()); });
+         }},
+        {"plant's regulatory point", 30,
+         [this] {
+             auto p = std::make_shared<RegulatoryPoint>();
+             p->load(c(), QStringLiteral("P1"), 30, false, true);
+             return std::function<void()>([this, p] {
+                 RegulatoryPoint::Row row;
+                 row.code = QStringLiteral("E");
+                 row.label = QStringLiteral("Changé");
+                 p->save(c(), row);
+             });
+         }},
+        {"collection system's regulatory point", 60,
+         [this] {
+             auto p = std::make_shared<RegulatoryPoint>();
+             p->load(c(), QStringLiteral("P1"), 60, true, true);
+             return std::function<void()>([this, p] {
+                 RegulatoryPoint::Row row;
+                 row.code = QStringLiteral("PR1");
+                 row.label = QStringLiteral("Changé");
+                 p->save(c(), row);
+             });
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::function<void()> save = k.open();
+        const db::Params key{{QStringLiteral("P"), k.codePtm}};
+        other->exec(QStringLiteral("DELETE FROM J_PMO_PARAM WHERE CODE_PTM = :P"), key);
+        other->exec(QStringLiteral("DELETE FROM T_PT_MESURE WHERE CODE_PTM = :P"), key);
+        QString message;
+        try {
+            save();
+        } catch (const db::DbError& e) {
+            message = e.message();
+        }
+        EXPECT_EQ(message, gone);
+        EXPECT_TRUE(rows(QStringLiteral("SELECT * FROM T_PT_MESURE WHERE CODE_PTM = :P"), key).isEmpty());
+        EXPECT_TRUE(rows(QStringLiteral("SELECT * FROM J_PMO_PARAM WHERE CODE_PTM = :P"), key).isEmpty());
+        EXPECT_TRUE(rows(QStringLiteral("SELECT * FROM T_PT_MESURE WHERE PMO_LIBELLE = 'Changé'")).isEmpty());
+        EXPECT_FALSE(c().inTransaction());
+    }
 }

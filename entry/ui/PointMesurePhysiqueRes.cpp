@@ -199,6 +199,8 @@ void TFichePointMesurePhysiqueRes::BoutonOkClick()
     entry::NetworkPhysicalPoint::Saved saved;
     try {
         saved = m_point.save(c, Identifiant->text(), Libelle->text(), Commentaire->toPlainText(), localisation);
+    } catch (const db::RowGoneError& e) {
+        return ShowErrorAndFocus(e.message());
     } catch (const db::DbError& e) {
         return ShowErrorAndFocus(QStringLiteral("Erreur d'enregistrement (%1)").arg(e.message()));
     }

@@ -392,6 +392,8 @@ void TFichePointMesureReglementaire::BoutonOkClick()
     }
     try {
         m_point.save(c, row);
+    } catch (const db::RowGoneError& e) {
+        return ShowErrorAndFocus(e.message());
     } catch (const db::DbError& e) {
         return ShowErrorAndFocus(QStringLiteral("Erreur d'enregistrement (%1)").arg(e.message()));
     }

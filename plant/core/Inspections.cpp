@@ -71,11 +71,14 @@ InspectionWrite run(db::Connection& c, const QString& sql, const db::Params& par
 {
     try {
         db::Transaction t(c);
-        const qint64 rows = c.exec(sql, params);
-        if (oneRow && rows == 0)
-            return {false, false, QStringLiteral("la mesure n'existe plus")};
+        if (oneRow)
+            c.execOne(sql, params);
+        else
+            c.exec(sql, params);
         t.commit();
         return {true, false, QString()};
+    } catch (const db::RowGoneError&) {
+        return {false, false, QStringLiteral("la mesure n'existe plus")};
     } catch (const db::DbError& e) {
         return {false, e.sqlState() == kUniqueViolation, e.message()};
     }

@@ -466,7 +466,7 @@ void LocalObligationForm::writeYear(int year, bool insert, bool firstYear)
                      ":CODE_STEP,:CODE_PARAM,:ANNEE_VALIDITE)"),
                  p);
     else
-        m_c.exec(QStringLiteral(
+        m_c.execOne(QStringLiteral(
                      "UPDATE T_OBLIG_L SET NB_MES_AN = :NB_MES_AN,TYPE_ALGO = :TYPE_ALGO,R_ELIM_MIN = :R_ELIM_MIN,"
                      "R_ELIM_MIN_EX1 = :R_ELIM_MIN_EX1,R_ELIM_MIN_EX2 = :R_ELIM_MIN_EX2,C_MAX_S = :C_MAX_S,"
                      "C_MAX_S_EX1 = :C_MAX_S_EX1,C_MAX_S_EX2 = :C_MAX_S_EX2,C_REDHIB_S = :C_REDHIB_S,"
@@ -496,7 +496,7 @@ void LocalObligationForm::writeYear(int year, bool insert, bool firstYear)
                                 "MOIS_FIN_EX2) VALUES (:S_ID,:ANNEE_VALIDITE,:D1,:F1,:D2,:F2)"),
                  months);
     else if (firstYear)
-        m_c.exec(QStringLiteral("UPDATE T_OBLIG_L_CP SET MOIS_DEBUT_EX1 = :D1,MOIS_FIN_EX1 = :F1,MOIS_DEBUT_EX2 = :D2,"
+        m_c.execOne(QStringLiteral("UPDATE T_OBLIG_L_CP SET MOIS_DEBUT_EX1 = :D1,MOIS_FIN_EX1 = :F1,MOIS_DEBUT_EX2 = :D2,"
                                 "MOIS_FIN_EX2 = :F2 WHERE (S_ID = :S_ID) AND (ANNEE_VALIDITE = :ANNEE_VALIDITE)"),
                  months);
 }
@@ -547,6 +547,8 @@ std::optional<LocalRefusal> LocalObligationForm::save()
                          key);
         }
         tx.commit();
+    } catch (const db::RowGoneError& e) {
+        return LocalRefusal{e.message()};
     } catch (const db::DbError& e) {
         return LocalRefusal{QStringLiteral("Erreur d'enregistrement (%1)").arg(e.message())};
     }

@@ -142,7 +142,7 @@ int saveOrganisation(db::Connection& c, const OrganisationRecord& r, std::option
         for (const QString& col : columns)
             sets.append(col + QStringLiteral(" = :") + col);
         params.insert(QStringLiteral("CODE_INTERVENANT"), *code);
-        c.exec(QStringLiteral("UPDATE L_INTERVENANT SET %1 WHERE (CODE_INTERVENANT = :CODE_INTERVENANT)")
+        c.execOne(QStringLiteral("UPDATE L_INTERVENANT SET %1 WHERE (CODE_INTERVENANT = :CODE_INTERVENANT)")
                    .arg(sets.join(QLatin1Char(','))),
                params);
         return *code;

@@ -420,7 +420,7 @@ void DimensionsForm::writeYear(int year, bool insert)
                      ":FLUX_REF_E,:DO_MES,:S_ID,:ANNEE_VALIDITE)"),
                  p);
     } else {
-        m_c.exec(QStringLiteral(
+        m_c.execOne(QStringLiteral(
                      "UPDATE T_HIST_STEP SET A_POL_P = :A_POL_P,S_CAP_EH = :S_CAP_EH,S_CAP_KG = :S_CAP_KG,"
                      "S_DEBIT_N = :S_DEBIT_N,S_TRAIT_M = :S_TRAIT_M,S_SENS_N = :S_SENS_N,S_SENS_P = :S_SENS_P,"
                      "S_ZERO_SORTIE = :S_ZERO_SORTIE,S_AR_NAT = :S_AR_NAT,S_REJ_SEC = :S_REJ_SEC,S_J2 = :S_J2,"
@@ -463,6 +463,8 @@ std::optional<DimensionsRefusal> DimensionsForm::save()
             if (s.write != YearWrite::Skip)
                 writeYear(s.year, s.write == YearWrite::Insert);
         tx.commit();
+    } catch (const db::RowGoneError& e) {
+        return DimensionsRefusal{e.message()};
     } catch (const db::DbError& e) {
         return DimensionsRefusal{QStringLiteral("Erreur d'enregistrement (%1)").arg(e.message())};
     }

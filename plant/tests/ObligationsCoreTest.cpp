@@ -3,10 +3,14 @@
 
 #include "plant/core/LocalObligations.h"
 #include "plant/core/ObligationsTab.h"
+#include "plant/core/Organisations.h"
 #include "plant/core/YearlyDimensions.h"
 #include "plant/tests/ObligationsTestSupport.h"
 
 #include "platform/db/Error.h"
+
+#include <functional>
+#include <memory>
 
 using namespace quendal;
 using namespace quendal::plant;
@@ -555,4 +559,70 @@ TEST_F(ObligationsDbTest, TheYearlyRowsComputeTheirPercentileAndLoadOnlyWhenAske
     data.refresh();
     ASSERT_EQ(data.rowCount(), 1);
     EXPECT_EQ(cells(0), QStringLiteral("2024|1200|∅|0|1500"));
+}
+
+// --- saves of a row another workstation deleted --------------------------------
+
+// A card opened on a row that another workstation deletes before the save:
+// the save fails with the message and writes nothing (an UPDATE that finds
+// no row is never "saved").
+TEST_F(ObligationsDbTest, ASaveOfARowDeletedElsewhereFailsAndWritesNothing)
+{
+    const QString gone = QStringLiteral("L'enregistrement n'existe plus : il a été modifié ou supprimé sur un autre poste.");
+    auto other = secondConnection();
+    struct Case {
+        const char* name;
+        QString table;
+        std::function<std::function<QString()>()> open; // reads the row, gives the save
+    };
+    const Case cases[] = {
+        {"yearly dimensions", QStringLiteral("T_HIST_STEP"),
+         [this] {
+             exec(QStringLiteral("INSERT INTO T_HIST_STEP (S_ID, ANNEE_VALIDITE, A_POL_P, S_CAP_KG) VALUES"
+                                 " ('P1', 2016, 1200, 90)"));
+             auto form = std::make_shared<DimensionsForm>(c(), QStringLiteral("P1"), 2016, true, 2024);
+             form->values.A_POL_P = 1300;
+             return std::function<QString()>([form] {
+                 const auto refusal = form->save();
+                 return refusal ? refusal->message : QString();
+             });
+         }},
+        {"local obligation", QStringLiteral("T_OBLIG_L"),
+         [this] {
+             exec(QStringLiteral("INSERT INTO T_OBLIG_L (CODE_STEP, CODE_PARAM, ANNEE_VALIDITE, NB_MES_AN, TYPE_ALGO,"
+                                 " C_MAX_S) VALUES ('P1', '1314', 2024, 12, 'E', 125)"));
+             auto form =
+                 std::make_shared<LocalObligationForm>(c(), QStringLiteral("P1"), QStringLiteral("1314"), 2024, true, 2030);
+             form->values.NB_MES_AN = 24;
+             return std::function<QString()>([form] {
+                 const auto refusal = form->save();
+                 return refusal ? refusal->message : QString();
+             });
+         }},
+        {"organisation", QStringLiteral("L_INTERVENANT"),
+         [this] {
+             OrganisationRecord r;
+             r.texts.insert(QStringLiteral("NOM"), QStringLiteral("Laboratoire"));
+             r.texts.insert(QStringLiteral("CODE_SIRET"), QStringLiteral("00000000000000"));
+             const int code = saveOrganisation(c(), r, std::nullopt);
+             auto read = std::make_shared<OrganisationRecord>(*readOrganisationRecord(c(), code));
+             read->texts[QStringLiteral("NOM")] = QStringLiteral("Renommé");
+             return std::function<QString()>([this, read, code] {
+                 try {
+                     saveOrganisation(c(), *read, code);
+                     return QString();
+                 } catch (const db::DbError& e) {
+                     return e.message();
+                 }
+             });
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::function<QString()> save = k.open();
+        other->exec(QStringLiteral("DELETE FROM %1").arg(k.table));
+        EXPECT_EQ(save(), gone);
+        EXPECT_TRUE(rows(QStringLiteral("SELECT * FROM %1").arg(k.table)).isEmpty());
+        EXPECT_FALSE(c().inTransaction());
+    }
 }

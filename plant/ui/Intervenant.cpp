@@ -225,6 +225,8 @@ void TFicheIntervenant::BoutonOkClick()
     try {
         _CodeIntervenant = plant::saveOrganisation(dataConnection(), r,
                                                    _Value.isEmpty() ? std::nullopt : std::optional<int>(_Value.toInt()));
+    } catch (const db::RowGoneError& e) {
+        return ShowErrorAndFocus(e.message());
     } catch (const db::DbError& e) {
         failure = e.message();
     } catch (const std::runtime_error& e) {
