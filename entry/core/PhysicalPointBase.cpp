@@ -1,5 +1,6 @@
 #include "entry/core/PhysicalPointBase.h"
 
+#include "entry/core/PointCodes.h"
 #include "platform/db/Query.h"
 
 #include <QSet>
@@ -11,7 +12,7 @@ QString PhysicalPointBase::refusalMessage(Refusal refusal)
     switch (refusal) {
     case Refusal::None: return QString();
     case Refusal::NoCode: return QStringLiteral("Veuillez saisir un code pour le point de mesure");
-    case Refusal::CodeExists: return QStringLiteral("Ce code existe déjà");
+    case Refusal::CodeExists: return QString::fromUtf8(kPointCodeTaken);
     case Refusal::NoLabel: return QStringLiteral("Veuillez saisir un libellé pour le point de mesure");
     case Refusal::NoParameter: return QStringLiteral("Il n'y a aucun paramètre à mesurer");
     case Refusal::TooMany: return QStringLiteral("Veuillez sélectionner au plus 150 paramètres");
@@ -102,16 +103,7 @@ void PhysicalPointBase::clearForPreset(bool all)
 
 bool PhysicalPointBase::PMOCodeExist(db::Connection& c, const QString& typedCode) const
 {
-    return !c.scalar(QStringLiteral("SELECT PMO_CODE FROM T_PT_MESURE WHERE (CODE_OUVRAGE = :WORK)"
-                                    " AND (CODE_PTM <> :CODE_PTM) AND (PMO_CODE = :PMO_CODE)"
-                                    " AND (TYPE_OUVRAGE = :TYPE_OUVRAGE) AND (TYPE_OUVRAGE_LOC = :TYPE_OUVRAGE_LOC)"
-                                    " LIMIT 1"),
-                     {{QStringLiteral("WORK"), m_work.code},
-                      {QStringLiteral("CODE_PTM"), m_codePtm},
-                      {QStringLiteral("PMO_CODE"), m_codeInCapitals ? typedCode.toUpper() : typedCode},
-                      {QStringLiteral("TYPE_OUVRAGE"), m_work.typeOuvrage},
-                      {QStringLiteral("TYPE_OUVRAGE_LOC"), m_work.typeOuvrageLoc}})
-                .isNull();
+    return pointCodeTaken(c, m_work, m_codePtm, m_codeInCapitals ? typedCode.toUpper() : typedCode);
 }
 
 PhysicalPointBase::Refusal PhysicalPointBase::check(db::Connection& c, const QString& typedCode,
@@ -142,6 +134,8 @@ int PhysicalPointBase::writePoint(db::Connection& c, const QString& typedCode, c
                    {QStringLiteral("PMO_COMMENTAIRE"), typedComment},
                    {QStringLiteral("PMO_LOC_GLOBALE"), localisation},
                    {QStringLiteral("PMO_TAILLE"), QStringLiteral("B")}};
+    // The code as written, checked again under the work's lock.
+    claimPointCode(c, m_work, m_codePtm, typedCode.toUpper());
     if (m_codePtm == 0)
         return int(db::toInteger(
             c.scalar(QStringLiteral("INSERT INTO T_PT_MESURE (PMO_CODE,PMO_LIBELLE,CODE_OUVRAGE,TYPE_OUVRAGE,"

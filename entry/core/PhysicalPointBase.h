@@ -86,7 +86,9 @@ protected:
 
     // The statements of a save, inside the caller's transaction. Updates
     // the stored point and takes its parameters off, or inserts the new one
-    // (code in capitals); returns its CODE_PTM.
+    // (code in capitals); returns its CODE_PTM. Raises PointCodeTakenError
+    // when another point of the work has the code in capitals, and
+    // RowGoneError when the stored point is no longer there.
     int writePoint(db::Connection& c, const QString& typedCode, const QString& typedLabel,
                    const QString& typedComment, const QString& localisation);
     // The rows of J_PMO_PARAM of `codes`, each with its stored ETAT or, for

@@ -1,7 +1,9 @@
 #include "entry/core/RegulatoryPoint.h"
 
 #include "entry/core/NetworkPhysicalPoint.h"
+#include "entry/core/PointCodes.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 
 namespace quendal::entry {
 
@@ -98,7 +100,7 @@ QString RegulatoryPoint::refusalMessage(Refusal refusal)
     switch (refusal) {
     case Refusal::None: return QString();
     case Refusal::NoCode: return QStringLiteral("Veuillez saisir un code pour le point de mesure");
-    case Refusal::CodeExists: return QStringLiteral("Ce code existe déjà");
+    case Refusal::CodeExists: return QString::fromUtf8(kPointCodeTaken);
     case Refusal::NoLabel: return QStringLiteral("Veuillez saisir un libellé pour le point de mesure");
     case Refusal::NoLocalisation: return NetworkPhysicalPoint::noLocalisationMessage();
     }
@@ -237,16 +239,7 @@ std::optional<QString> RegulatoryPoint::proposeCode(db::Connection& c, const QSt
 
 bool RegulatoryPoint::PMOCodeExist(db::Connection& c, const QString& typedCode) const
 {
-    return !c.scalar(QStringLiteral("SELECT PMO_CODE FROM T_PT_MESURE WHERE (CODE_OUVRAGE = :WORK)"
-                                    " AND (CODE_PTM <> :CODE_PTM) AND (PMO_CODE = :PMO_CODE)"
-                                    " AND (TYPE_OUVRAGE = :TYPE_OUVRAGE) AND (TYPE_OUVRAGE_LOC = :TYPE_OUVRAGE_LOC)"
-                                    " LIMIT 1"),
-                     {{QStringLiteral("WORK"), m_work.code},
-                      {QStringLiteral("CODE_PTM"), m_codePtm},
-                      {QStringLiteral("PMO_CODE"), typedCode.toUpper()},
-                      {QStringLiteral("TYPE_OUVRAGE"), m_work.typeOuvrage},
-                      {QStringLiteral("TYPE_OUVRAGE_LOC"), m_work.typeOuvrageLoc}})
-                .isNull();
+    return pointCodeTaken(c, m_work, m_codePtm, typedCode.toUpper());
 }
 
 RegulatoryPoint::Refusal RegulatoryPoint::check(db::Connection& c, const QString& typedCode,
@@ -296,18 +289,24 @@ int RegulatoryPoint::save(db::Connection& c, const Row& row)
         columns += QStringLiteral(",PMO_TYPE_DO,PMO_PLUVIO_A3,PMO_ACTIF,PMO_120");
     }
     const QStringList names = columns.split(QLatin1Char(','));
+    // The code checked again, under the work's lock, where it is written.
+    db::Transaction tx(c);
+    claimPointCode(c, m_work, m_codePtm, row.code.toUpper());
+    int saved = m_codePtm;
     if (m_codePtm != 0) {
         QStringList sets;
         for (const QString& name : names)
             sets.append(QStringLiteral("%1 = :%1").arg(name));
         params.insert(QStringLiteral("CODE_PTM"), m_codePtm);
         c.execOne(QStringLiteral("UPDATE T_PT_MESURE SET %1 WHERE (CODE_PTM = :CODE_PTM)").arg(sets.join(QLatin1Char(','))),
-               params);
+                  params);
     } else {
-        m_codePtm = int(db::toInteger(c.scalar(QStringLiteral("INSERT INTO T_PT_MESURE (%1) VALUES (:%2) RETURNING CODE_PTM")
-                                                   .arg(columns, names.join(QStringLiteral(",:"))),
-                                               params)));
+        saved = int(db::toInteger(c.scalar(QStringLiteral("INSERT INTO T_PT_MESURE (%1) VALUES (:%2) RETURNING CODE_PTM")
+                                               .arg(columns, names.join(QStringLiteral(",:"))),
+                                           params)));
     }
+    tx.commit();
+    m_codePtm = saved;
     m_storedLocalisation = params.value(QStringLiteral("PMO_LOC_GLOBALE")).toString();
     if (network)
         m_storedTaille = size;

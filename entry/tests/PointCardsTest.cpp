@@ -528,3 +528,83 @@ TEST_F(PointCardsTest, ASaveOfAPointDeletedElsewhereFailsAndWritesNothing)
         EXPECT_FALSE(c().inTransaction());
     }
 }
+
+// --- one code, two workstations ----------------------------------------------
+
+// Two workstations create a point of the same work with the same code: both
+// pass "Valider"'s check before either writes; the first save wins, the
+// second is told that the code exists and writes nothing.
+TEST_F(PointCardsTest, TwoWorkstationsCreatingOneCodeOneWinsTheOtherIsTold)
+{
+    auto other = secondConnection();
+    struct Case {
+        const char* name;
+        QString code;
+        // Loads a new point on a connection and gives its check and save.
+        std::function<std::pair<std::function<bool()>, std::function<void()>>(db::Connection&)> open;
+    };
+    const Case cases[] = {
+        {"plant's physical point", QStringLiteral("PP7"),
+         [](db::Connection& on) {
+             auto p = std::make_shared<PhysicalPoint>();
+             p->load(on, QStringLiteral("P1"), 0);
+             p->add({QStringLiteral("1313")});
+             return std::make_pair(
+                 std::function<bool()>([&on, p] {
+                     return p->check(on, QStringLiteral("pp7"), QStringLiteral("Nouveau")) == PhysicalPoint::Refusal::None;
+                 }),
+                 std::function<void()>([&on, p] {
+                     p->save(on, QStringLiteral("pp7"), QStringLiteral("Nouveau"), QString(), QStringLiteral("2V"));
+                 }));
+         }},
+        {"collection system's physical point", QStringLiteral("PPS7"),
+         [](db::Connection& on) {
+             auto p = std::make_shared<NetworkPhysicalPoint>();
+             p->load(on, QStringLiteral("P1"), 0);
+             p->add({QStringLiteral("1552")});
+             return std::make_pair(
+                 std::function<bool()>([&on, p] {
+                     return p->check(on, QStringLiteral("PPS7"), QStringLiteral("Nouveau"))
+                         == NetworkPhysicalPoint::Refusal::None;
+                 }),
+                 std::function<void()>([&on, p] {
+                     p->save(on, QStringLiteral("PPS7"), QStringLiteral("Nouveau"), QString(), QStringLiteral("R2"));
+                 }));
+         }},
+        {"regulatory point", QStringLiteral("PR7"),
+         [](db::Connection& on) {
+             auto p = std::make_shared<RegulatoryPoint>();
+             p->load(on, QStringLiteral("P1"), 0, true, true);
+             return std::make_pair(
+                 std::function<bool()>([&on, p] {
+                     return p->check(on, QStringLiteral("PR7"), QStringLiteral("Nouveau"), QStringLiteral("A1"))
+                         == RegulatoryPoint::Refusal::None;
+                 }),
+                 std::function<void()>([&on, p] {
+                     RegulatoryPoint::Row row;
+                     row.code = QStringLiteral("PR7");
+                     row.label = QStringLiteral("Nouveau");
+                     row.localisation = QStringLiteral("A1");
+                     p->save(on, row);
+                 }));
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto [firstCheck, firstSave] = k.open(c());
+        const auto [secondCheck, secondSave] = k.open(*other);
+        ASSERT_TRUE(firstCheck());
+        ASSERT_TRUE(secondCheck());
+        firstSave();
+        QString told;
+        try {
+            secondSave();
+        } catch (const db::DbError& e) {
+            told = e.message();
+        }
+        EXPECT_EQ(told, QStringLiteral("Ce code existe déjà"));
+        EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM T_PT_MESURE WHERE PMO_CODE = :C"), {{QStringLiteral("C"), k.code}}),
+                  QStringList{"1"});
+        EXPECT_FALSE(other->inTransaction());
+    }
+}

@@ -1,5 +1,6 @@
 #include "entry/ui/PointMesurePhysique.h"
 
+#include "entry/core/PointCodes.h"
 #include "entry/ui/DetailPTM.h"
 #include "entry/ui/PointFields.h"
 #include "plant/ui/FormHelpers.h"
@@ -310,6 +311,8 @@ void TFichePointMesurePhysique::BoutonOkClick()
     entry::PhysicalPoint::Saved saved;
     try {
         saved = m_point.save(c, Identifiant->text(), Libelle->text(), Commentaire->toPlainText(), localisation);
+    } catch (const entry::PointCodeTakenError& e) {
+        return ShowErrorAndFocus(e.message(), Identifiant);
     } catch (const db::RowGoneError& e) {
         return ShowErrorAndFocus(e.message());
     } catch (const db::DbError& e) {

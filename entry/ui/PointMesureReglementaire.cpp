@@ -1,5 +1,6 @@
 #include "entry/ui/PointMesureReglementaire.h"
 
+#include "entry/core/PointCodes.h"
 #include "entry/ui/DetailPTM.h"
 #include "entry/ui/PointFields.h"
 #include "entry/ui/SaisieFormule.h"
@@ -392,6 +393,8 @@ void TFichePointMesureReglementaire::BoutonOkClick()
     }
     try {
         m_point.save(c, row);
+    } catch (const entry::PointCodeTakenError& e) {
+        return ShowErrorAndFocus(e.message(), Identifiant);
     } catch (const db::RowGoneError& e) {
         return ShowErrorAndFocus(e.message());
     } catch (const db::DbError& e) {
