@@ -4,6 +4,7 @@
 #include "engine/results/CalculGlobal.h"
 #include "platform/db/Error.h"
 #include "platform/db/Value.h"
+#include "platform/ui/Prompts.h"
 
 #include <QObject>
 
@@ -162,7 +163,7 @@ bool CardState::SaveToDataBase()
     QString failure;
     try {
         m_host.saveGeneral();
-        m_closeFailed = false;
+        m_saveFailed = false;
         return true;
     } catch (const db::DbError& e) {
         failure = e.message();
@@ -177,6 +178,12 @@ bool CardState::DoRecalcul()
 {
     if (!SaveToDataBase())
         return false;
+    recompute();
+    return true;
+}
+
+void CardState::recompute()
+{
     const QDateTime from = db::naiveDateTime(MinDateCalcul);
     const QDateTime to = db::naiveDateTime(MaxDateCalcul);
     if (DoCalcPtStep && m_computations.regulatoryPoints)
@@ -186,7 +193,6 @@ bool CardState::DoRecalcul()
     if (m_computations.calculGlobal)
         m_computations.calculGlobal(m_step, from, to);
     DoCalc = DoCalcPtStep = DoCalcPtRes = false;
-    return true;
 }
 
 void CardState::runRefresher(int refresher)
@@ -239,18 +245,26 @@ void CardState::afterConsultation(bool recalcul, int page)
 
 bool CardState::FormClose()
 {
-    if (m_closeFailed)
-        return true; // told once already: this close leaves without writing
-    bool done = false;
-    try {
-        done = DoCalc ? DoRecalcul() : SaveToDataBase();
-    } catch (...) {
-        m_closeFailed = true;
-        throw;
+    const bool failedBefore = m_saveFailed;
+    if (!SaveToDataBase()) {
+        m_saveFailed = true;
+        // Told once: the card stays open for the user to put it right.
+        if (!failedBefore || !ui::prompts().confirm(kQuitCardWithoutSaving))
+            return false;
+        // Leaving without the general tab: what other tabs and windows
+        // stored is still recomputed below.
     }
-    if (!done)
-        m_closeFailed = true;
-    return done;
+    // After a computation that raised on closing, the card leaves without
+    // computing again (the user saw the error).
+    if (DoCalc && !m_computeFailed) {
+        try {
+            recompute();
+        } catch (...) {
+            m_computeFailed = true;
+            throw;
+        }
+    }
+    return true;
 }
 
 } // namespace quendal::plant

@@ -107,6 +107,8 @@ public:
     virtual void saveFailed(const QString& message) = 0;
 };
 
+inline const QString kQuitCardWithoutSaving = QStringLiteral("Quitter sans enregistrer les modifications de la fiche ?");
+
 class CardState {
 public:
     static QDate emptySpanFirst() { return QDate(2100, 12, 31); }
@@ -162,20 +164,26 @@ public:
     // and the page shown is read again if it needs it.
     void afterConsultation(bool recalcul, int page);
 
-    // The card is being closed: recomputes or saves. True when it may close;
-    // false when the save failed (the card stays open, and the next close
-    // leaves without writing). A computation's failure raises and also keeps
-    // the card open once.
+    // The card is being closed: saves, then runs the pending recalculation.
+    // True when it may close. Every close tries the save again: the first
+    // failure keeps the card open (the user was told); a later one asks
+    // kQuitCardWithoutSaving, No keeping the card open, Yes leaving without
+    // the general tab's changes but with the recalculation owed for what is
+    // stored. A computation's failure raises and keeps the card open once:
+    // the next close saves and leaves without computing again.
     bool FormClose();
 
 private:
     void runRefresher(int refresher);
+    // The pending computations over the span; the three flags cleared.
+    void recompute();
 
     QString m_step;
     bool m_admin;
     CardHost& m_host;
     CardComputations m_computations;
-    bool m_closeFailed = false;
+    bool m_saveFailed = false;    // the save of the last close failed
+    bool m_computeFailed = false; // a computation raised on closing
 };
 
 } // namespace quendal::plant

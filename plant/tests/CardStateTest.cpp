@@ -5,6 +5,7 @@
 
 #include "platform/db/Error.h"
 #include "platform/testsupport/QtPrinters.h"
+#include "platform/testsupport/ScriptedPrompts.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,13 @@ struct Consultation {
     int page;
 };
 struct Close {};
-using Event = std::variant<FieldChange, Widen, PointDeleted, ShowPage, ChangeYear, Consultation, Close>;
+// The save works again (the user put the general tab right).
+struct SaveMended {};
+// The answer to the next question.
+struct Reply {
+    bool yes;
+};
+using Event = std::variant<FieldChange, Widen, PointDeleted, ShowPage, ChangeYear, Consultation, Close, SaveMended, Reply>;
 
 struct Scenario {
     const char* name;
@@ -86,12 +93,16 @@ struct Scenario {
 };
 
 const QString all = QStringLiteral("1950-01-01 2100-12-31");
+const QString diskFull = QStringLiteral("Erreur d'enregistrement (disque plein)");
+const QString quit = QStringLiteral("Quitter sans enregistrer les modifications de la fiche ?");
 
 QStringList run(const Scenario& s)
 {
     QStringList log;
     RecordingHost host(log);
     host.failSave = s.failSave;
+    ui::ScriptedPrompts prompts;
+    const ui::PromptsScope scope(prompts);
     CardState state(QStringLiteral("X'1"), s.admin, host, recordingComputations(log, s.withNetwork));
     for (const Event& e : s.events) {
         std::visit(
@@ -111,11 +122,26 @@ QStringList run(const Scenario& s)
                 } else if constexpr (std::is_same_v<T, Consultation>) {
                     log.append(state.beforeConsultation() ? QStringLiteral("consult") : QStringLiteral("consult!"));
                     state.afterConsultation(ev.recalcul, ev.page);
-                } else if constexpr (std::is_same_v<T, Close>)
-                    log.append(state.FormClose() ? QStringLiteral("closed") : QStringLiteral("stays open"));
+                } else if constexpr (std::is_same_v<T, Close>) {
+                    const qsizetype asked = prompts.questions().size();
+                    const qsizetype before = log.size();
+                    const bool closed = state.FormClose();
+                    // A question comes after the failed save was told.
+                    qsizetype at = log.size();
+                    for (qsizetype i = before; i < log.size(); ++i)
+                        if (log[i].startsWith(QLatin1String("told: ")))
+                            at = i + 1;
+                    for (const QString& q : prompts.questions().mid(asked))
+                        log.insert(at++, QStringLiteral("asked: ") + q);
+                    log.append(closed ? QStringLiteral("closed") : QStringLiteral("stays open"));
+                } else if constexpr (std::is_same_v<T, SaveMended>)
+                    host.failSave = false;
+                else if constexpr (std::is_same_v<T, Reply>)
+                    prompts.replyConfirm(ev.yes);
             },
             e);
     }
+    EXPECT_TRUE(prompts.allRepliesUsed());
     return log;
 }
 
@@ -184,15 +210,26 @@ TEST(CardStateTest, EventsOfACard)
          false, false, false,
          {ShowPage{PageConformite}, Close{}},
          {"refresh 3", "decision", "closed"}},
-        {"a failed save keeps the card open; the second close leaves without writing",
+        {"a failed save keeps the card open; the next close saves again and runs the recalculation",
          true, true, false,
-         {FieldChange{}, Close{}, Close{}},
-         {"decision", "save!", "told: Erreur d'enregistrement (disque plein)", "stays open", "closed"}},
-        {"a failed save on a tab change computes nothing and the tab is still read",
+         {FieldChange{}, Close{}, SaveMended{}, Close{}},
+         {"decision", "save!", "told: " + diskFull, "stays open", "decision", "save", "calcul X'1 " + all, "closed"}},
+        {"two failed saves: the question; No keeps the card open, Yes leaves with the recalculation of what is stored",
          true, true, false,
-         {FieldChange{}, ShowPage{PagePointMesure}, Close{}, Close{}},
-         {"decision", "save!", "told: Erreur d'enregistrement (disque plein)", "refresh 2", "decision", "save!",
-          "told: Erreur d'enregistrement (disque plein)", "stays open", "closed"}},
+         {Widen{QDate(2019, 5, 1), QDate(2019, 5, 31)}, Close{}, Reply{false}, Close{}, Reply{true}, Close{}},
+         {"decision", "save!", "told: " + diskFull, "stays open",
+          "decision", "save!", "told: " + diskFull, "asked: " + quit, "stays open",
+          "decision", "save!", "told: " + diskFull, "asked: " + quit, "calcul X'1 2019-05-01 2019-05-31", "closed"}},
+        {"a failed save on a tab change computes nothing and the tab is still read; the first close keeps the card open",
+         true, true, false,
+         {FieldChange{}, ShowPage{PagePointMesure}, Close{}, Reply{true}, Close{}},
+         {"decision", "save!", "told: " + diskFull, "refresh 2", "decision", "save!", "told: " + diskFull,
+          "stays open", "decision", "save!", "told: " + diskFull, "asked: " + quit, "calcul X'1 " + all, "closed"}},
+        {"a save put right on a tab change: the close saves without asking",
+         true, true, false,
+         {FieldChange{}, Close{}, SaveMended{}, ShowPage{PageGeneral}, Close{}},
+         {"decision", "save!", "told: " + diskFull, "stays open", "decision", "save", "calcul X'1 " + all,
+          "decision", "save", "closed"}},
     };
     for (const Scenario& s : scenarios) {
         SCOPED_TRACE(s.name);

@@ -239,7 +239,10 @@ TEST_F(CardTest, ReadOnlyWhenAnotherWorkstationHoldsThePlant)
     EXPECT_TRUE(globals()._Admin);
 }
 
-TEST_F(CardTest, AFailedSaveKeepsTheCardOpenOnce)
+// Every close tries the save again: the first failure keeps the card open,
+// the next asks whether to leave without saving (No keeps it open); once the
+// save works, the close saves.
+TEST_F(CardTest, AFailedSaveKeepsTheCardOpenAndTheNextCloseSavesAgain)
 {
     TFicheStation card(nullptr, QStringLiteral("P1"), 0, CardEdition{true, false});
     card.show();
@@ -254,13 +257,19 @@ TEST_F(CardTest, AFailedSaveKeepsTheCardOpenOnce)
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].startsWith(QStringLiteral("Erreur d'enregistrement ("))) << told[0].toStdString();
     EXPECT_TRUE(told[0].contains(QStringLiteral("rejet refusé")));
+    prompts.replyConfirm(false);
     QTest::keyClick(&card, Qt::Key_Escape);
-    EXPECT_FALSE(card.isVisible());
-    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning).size(), 1);
-    c().exec(QStringLiteral("DROP TRIGGER test_refuse ON T_REJET"));
-    c().exec(QStringLiteral("DROP FUNCTION test_refuse()"));
+    EXPECT_TRUE(card.isVisible());
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning).size(), 2);
+    EXPECT_EQ(prompts.questions(), QStringList{"Quitter sans enregistrer les modifications de la fiche ?"});
     // The plant was written with its discharge or not at all.
     EXPECT_EQ(nameOf(QStringLiteral("P1")), QStringLiteral("Louis Fargue"));
+    c().exec(QStringLiteral("DROP TRIGGER test_refuse ON T_REJET"));
+    c().exec(QStringLiteral("DROP FUNCTION test_refuse()"));
+    QTest::keyClick(&card, Qt::Key_Escape);
+    EXPECT_FALSE(card.isVisible());
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning).size(), 2);
+    EXPECT_EQ(nameOf(QStringLiteral("P1")), QStringLiteral("Nouveau"));
 }
 
 TEST_F(CardTest, PagesAndKeysOfTheMainEdition)
