@@ -10,6 +10,7 @@
 #include "toolkit/core/FrenchFormat.h"
 
 #include <optional>
+#include <utility>
 
 namespace quendal::results {
 
@@ -206,30 +207,35 @@ private:
         return {algo, q["LIB_COURT"].toString()};
     }
 
-    static void announceCount(int stored, int national, const QString& param, const QString& label)
+public:
+    // The replacements written, to be told once the transaction is over.
+    const QStringList& told() const { return m_told; }
+
+private:
+    void announceCount(int stored, int national, const QString& param, const QString& label)
     {
-        ui::prompts().message(
-            ui::MessageKind::Information,
-            QStringLiteral("Remlacement du nombre d'échantillon [%1 par %2] pour le paramètre [%3 - %4]")
-                .arg(stored)
-                .arg(national)
-                .arg(param, label));
+        m_pending.append(QStringLiteral("Remlacement du nombre d'échantillon [%1 par %2] pour le paramètre [%3 - %4]")
+                             .arg(stored)
+                             .arg(national)
+                             .arg(param, label));
     }
 
     // The stored value as a number, the national one as the text of the order.
-    static void announce(const QString& pattern, double stored, const QString& national, const QString& param,
-                         const QString& label)
+    void announce(const QString& pattern, double stored, const QString& national, const QString& param,
+                  const QString& label)
     {
-        ui::prompts().message(ui::MessageKind::Information,
-                              pattern.arg(formatFloat(stored, QString()), national, param, label));
+        m_pending.append(pattern.arg(formatFloat(stored, QString()), national, param, label));
     }
 
+    // The replacements announced for the row are told when it is written.
     bool write(const QString& sql, const db::Params& params)
     {
+        const QStringList pending = std::exchange(m_pending, {});
         db::Savepoint sp(m_c);
         try {
             m_c.exec(sql, params);
             sp.release();
+            m_told += pending;
             return true;
         } catch (const db::DbError&) {
             sp.rollback();
@@ -242,6 +248,8 @@ private:
     int m_year;
     int m_capacity;
     QString m_sensN, m_sensP;
+    QStringList m_pending;
+    QStringList m_told;
 };
 
 } // namespace
@@ -314,6 +322,9 @@ bool ImportNormeFromAR2007(db::Connection& connection, const QString& aStep, int
     for (const char* code : kCountParams)
         written = import.updateValues2(QString::fromLatin1(code)) || written;
     transaction.commit();
+    // Told once committed: no box while the rows are held.
+    for (const QString& text : import.told())
+        ui::prompts().message(ui::MessageKind::Information, text);
     return written;
 }
 

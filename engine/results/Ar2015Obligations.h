@@ -7,7 +7,8 @@
 // the redhibitory concentration; for eight further parameters the yearly
 // number of samples. A missing obligation row is created from the national
 // values; in an existing row a national value replaces a less demanding
-// stored one, each replacement announced to the user before it is written.
+// stored one, each replacement written told to the user once the writes are
+// committed (no message box while the transaction holds the rows).
 // The plant card's obligations tab runs it for the year it shows.
 
 #include <QString>

@@ -331,12 +331,15 @@ void EntrySession::pasteSeries(const QString& param, const QString& clipboard)
     const SeriesPlan plan = parseSeries(clipboard, [this](int year) { return m_years.contains(year); });
 
     // The month shown is saved as it stands with the months of the series,
-    // all in one transaction; it changes only once that has committed.
+    // all in one transaction; it changes only once that has committed. The
+    // rows the months read have no column for are pointed out once the
+    // transaction is over: no box is shown while it holds their rows.
     MonthModel shown = m_model;
     shown.onChange = nullptr;
     std::optional<QDate> first;
     std::optional<QDate> last;
     QString failure;
+    QList<HiddenRow> hidden;
     try {
         db::Transaction transaction(m_connection);
         MonthModel scratch;
@@ -344,7 +347,7 @@ void EntrySession::pasteSeries(const QString& param, const QString& clipboard)
         for (const auto& [year, month] : plan.months()) {
             MonthModel* target = &shown;
             if (year != shown.year() || month != shown.month()) {
-                showHiddenRows(loadMonth(m_connection, scratch, m_point, m_finalite, m_organisations, year, month));
+                hidden += loadMonth(m_connection, scratch, m_point, m_finalite, m_organisations, year, month);
                 target = &scratch;
             }
             for (const SeriesLine& line : plan.lines)
@@ -363,6 +366,7 @@ void EntrySession::pasteSeries(const QString& param, const QString& clipboard)
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
+    showHiddenRows(hidden);
     if (!failure.isEmpty()) {
         warnUser(kSaveError.arg(failure));
         return;

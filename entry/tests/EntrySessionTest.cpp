@@ -420,6 +420,40 @@ TEST_F(EntrySessionTest, AYearSeriesIsSavedInOneTransaction)
         prompts.messages(ui::MessageKind::Warning).value(0).startsWith(QStringLiteral("Erreur d'enregistrement")));
 }
 
+// The months a series reads may hold rows the grid has no column for; each
+// is pointed out once the series' transaction is over, never while it holds
+// the rows of the months already written: another workstation is not kept
+// waiting while the box is up.
+TEST_F(EntrySessionTest, ABoxOfASeriesPasteHoldsNoRow)
+{
+    insert(QStringLiteral("(1, '2024-01-01', '1', '1553', '23', 5, '1', NULL, NULL, NULL, NULL, NULL),"
+                          " (1, '2024-12-05', '1', '1302', '23', 7, '1', NULL, NULL, NULL, NULL, NULL)"));
+    auto s = open();
+    auto other = secondConnection();
+    other->exec(QStringLiteral("SET lock_timeout = '200ms'"));
+    QStringList whileUp;
+    prompts.whileShown = [&](const ui::ScriptedPrompts::Event& e) {
+        if (!e.text.startsWith(QStringLiteral("Le paramètre [1302")))
+            return;
+        whileUp.append(c().inTransaction() ? QStringLiteral("transaction open") : QStringLiteral("no transaction"));
+        try {
+            other->exec(QStringLiteral("SELECT * FROM T_MESURES_STEP WHERE (CODE_PTM = 1) AND"
+                                       " (DATE_MESURE = '2024-01-01') FOR UPDATE"));
+            whileUp.append(QStringLiteral("January free"));
+        } catch (const db::DbError& e) {
+            whileUp.append(QStringLiteral("January held: ") + e.sqlState());
+        }
+    };
+    prompts.reply(ui::Answer::Yes);
+    s->pasteSeries(QStringLiteral("1553"), QStringLiteral("01/01/2024\t1\n01/12/2024\t12\n"));
+    prompts.whileShown = nullptr;
+    EXPECT_EQ(whileUp, (QStringList{QStringLiteral("no transaction"), QStringLiteral("January free")}));
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning).size(), 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT DATE_MESURE::date::text, CODE_PARAM, VALEUR FROM T_MESURES_STEP ORDER BY 1, 2")),
+              (QStringList{QStringLiteral("2024-01-01|1553|1"), QStringLiteral("2024-12-01|1553|12"),
+                           QStringLiteral("2024-12-05|1302|7")}));
+}
+
 TEST_F(EntrySessionTest, ASeriesOfAParameterWithoutColumn)
 {
     auto s = open();

@@ -6,6 +6,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/Value.h"
+#include "platform/ui/Prompts.h"
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/PlantMaintenance.h"
 
@@ -175,16 +176,24 @@ const QList<YearlyTable>& localObligationTables()
 int copyYear(const QList<YearlyTable>& tables, const QString& step, int from, int to)
 {
     db::Connection& c = dataConnection();
-    db::Transaction tx(c);
+    QString refusal;
     int done = 0;
-    for (const YearlyTable& t : tables) {
-        db::Savepoint sp(c);
-        if (!TaciteReconduction(t.table, step, t.field, from, to, true))
-            break;
-        sp.release();
-        ++done;
+    {
+        db::Transaction tx(c);
+        for (const YearlyTable& t : tables) {
+            db::Savepoint sp(c);
+            if (!TaciteReconduction(t.table, step, t.field, from, to, true, &refusal))
+                break;
+            sp.release();
+            ++done;
+        }
+        tx.commit();
     }
-    tx.commit();
+    // Told once the copy is committed: no box while its rows are held.
+    if (!refusal.isEmpty()) {
+        ui::prompts().beep();
+        ui::prompts().message(ui::MessageKind::Warning, refusal);
+    }
     return done;
 }
 

@@ -77,10 +77,11 @@ const QList<YearlyTable>& dimensionTables();
 const QList<YearlyTable>& localObligationTables();
 
 // Copies the plant's rows of year `from` to year `to`, table after table, in
-// one transaction with a savepoint per table, through the shell's yearly copy
-// (which tells the user when the target year already holds rows). A table
-// refused stops the chain; the tables copied before it are kept. Returns the
-// number of tables done (refused: fewer than the chain's).
+// one transaction with a savepoint per table, through the shell's yearly copy.
+// A table refused (the target year already holds rows) stops the chain; the
+// tables copied before it are kept, and the refusal is told once they are
+// committed. Returns the number of tables done (refused: fewer than the
+// chain's).
 int copyYear(const QList<YearlyTable>& tables, const QString& step, int from, int to);
 
 } // namespace quendal::plant

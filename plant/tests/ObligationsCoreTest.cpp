@@ -8,6 +8,7 @@
 #include "plant/tests/ObligationsTestSupport.h"
 
 #include "platform/db/Error.h"
+#include "shell/core/ModuleDonnees.h"
 
 #include <functional>
 #include <memory>
@@ -518,7 +519,16 @@ TEST_F(ObligationsDbTest, ACopyRefusedMidWayKeepsTheTablesCopiedBefore)
         "INSERT INTO T_OBLIG_E (CODE_STEP, CODE_PARAM, ANNEE_VALIDITE, R_ELIM_MIN) VALUES ('P1', '1313', 2023, 70),"
         " ('P1', '1314', 2024, 75);"
         "INSERT INTO T_OBLIG_E_M (CODE_STEP, ANNEE_VALIDITE) VALUES ('P1', 2023)"));
+    // The refusal is told once the copy is committed: the year copied is not
+    // held while the box is up.
+    QStringList whileUp;
+    prompts.whileShown = [&](const ui::ScriptedPrompts::Event&) {
+        whileUp.append(dataConnection().inTransaction() ? QStringLiteral("transaction open")
+                                                        : QStringLiteral("no transaction"));
+    };
     EXPECT_EQ(copyYear(dimensionTables(), QStringLiteral("P1"), 2023, 2024), 1);
+    prompts.whileShown = nullptr;
+    EXPECT_EQ(whileUp, QStringList{"no transaction"});
     EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
               QStringList{"La copie est impossible : Il existe déjà des données sur l'année : 2024 !"});
     EXPECT_EQ(rows(QStringLiteral("SELECT ANNEE_VALIDITE, A_POL_P, S_AR_NAT FROM T_HIST_STEP ORDER BY 1")),

@@ -9,6 +9,7 @@
 #include <QList>
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 
 namespace quendal::ui {
@@ -47,6 +48,11 @@ public:
     bool allRepliesUsed() const { return m_answers.empty() && m_confirms.empty() && m_years.empty(); }
     void clear();
 
+    // Run while each modal prompt (a question, a message, a year) is up,
+    // before it is answered: what a test checks of the world at that moment
+    // (that no row is held by an open transaction, for one).
+    std::function<void(const Event&)> whileShown;
+
     std::unique_ptr<Progress> progress() override;
     Answer ask(const Question& question) override;
     Answer choose(const QString& message, const QString& first, const QString& second,
@@ -59,7 +65,15 @@ public:
 
 private:
     friend class ScriptedProgress;
-    void record(Event e) { m_events.append(std::move(e)); }
+    void record(Event e)
+    {
+        m_events.append(std::move(e));
+        const Event::Kind kind = m_events.last().kind;
+        const bool modal = kind != Event::Kind::Beep && kind != Event::Kind::ProgressBegin
+            && kind != Event::Kind::ProgressText && kind != Event::Kind::ProgressEnd;
+        if (modal && whileShown)
+            whileShown(m_events.last());
+    }
 
     std::deque<Answer> m_answers;
     std::deque<bool> m_confirms;

@@ -411,7 +411,7 @@ std::optional<QString> renewedTable(const QString& table, const QString& field)
 } // namespace
 
 bool TaciteReconduction(const QString& aTableName, const QString& aStep, const QString& aField, int FromA, int ToA,
-                        bool Verbose)
+                        bool Verbose, QString* refusal)
 {
     const auto table = renewedTable(aTableName, aField);
     if (!table)
@@ -428,10 +428,12 @@ bool TaciteReconduction(const QString& aTableName, const QString& aStep, const Q
                                      {{QStringLiteral("ANNEE"), ToA}, {QStringLiteral("CODE"), aStep}})
                                 .toLongLong();
     if (existing != 0) {
-        if (Verbose) {
+        const QString warning = QStringLiteral("La copie est impossible : Il existe déjà des données sur l'année : %1 !").arg(ToA);
+        if (Verbose && refusal) {
+            *refusal = warning;
+        } else if (Verbose) {
             ui::prompts().beep();
-            ui::prompts().message(ui::MessageKind::Warning,
-                                  QStringLiteral("La copie est impossible : Il existe déjà des données sur l'année : %1 !").arg(ToA));
+            ui::prompts().message(ui::MessageKind::Warning, warning);
         }
         return false;
     }

@@ -61,8 +61,10 @@ void DeleteDatas(const QString& aStep, const QDateTime& Debut, const QDateTime& 
 // Copies the plant's rows of one yearly table from one year to another.
 // True when the source year had no row or at least one row was copied; false
 // when the target year already has rows (told to the user with `Verbose`).
+// With `refusal`, that warning is put there instead of shown, for a caller
+// inside a transaction to show it once the transaction is over.
 bool TaciteReconduction(const QString& aTableName, const QString& aStep, const QString& aField, int FromA, int ToA,
-                        bool Verbose);
+                        bool Verbose, QString* refusal = nullptr);
 
 // Brings the plant's current capacity up to its latest yearly setting. A
 // failure is ignored and leaves the caller's transaction usable.

@@ -288,7 +288,13 @@ TEST_F(Ar2015Test, StoredValuesGiveWayOnlyToMoreDemandingOnesEachAnnounced)
         " ('P1', '1302', 2016, 400, 'I', 1, 2, 3),"
         " ('P1', '1340', 2016, 2, 'E', NULL, NULL, NULL),"
         " ('P1', '1799', 2016, 6, 'I', NULL, NULL, NULL)"));
+    // Each replacement is told once the writes are committed: no box is up
+    // while the transaction holds the plant's obligations.
+    int toldInTransaction = 0;
+    m_prompts.whileShown = [&](const ui::ScriptedPrompts::Event&) { toldInTransaction += conn().inTransaction(); };
     EXPECT_TRUE(ImportNormeFromAR2007(conn(), kP1, 2016));
+    m_prompts.whileShown = nullptr;
+    EXPECT_EQ(toldInTransaction, 0);
     EXPECT_EQ(m_prompts.messages(ui::MessageKind::Information),
               (QStringList{
                   QStringLiteral("Remlacement du nombre d'échantillon [24 par 12] pour le paramètre [1313 - DBO5]"),
