@@ -1,5 +1,6 @@
 #include "engine/formulas/Rainfall.h"
 
+#include "engine/results/CalcLog.h"
 #include "engine/results/StepSupport.h"
 
 #include "platform/db/Connection.h"
@@ -32,8 +33,14 @@ void CalculPluvio(db::Connection& connection, const QString& aStep, const QDateT
                             + ofPoint + QStringLiteral(" GROUP BY B.CODE_OUVRAGE,A.DATE_MESURE"),
                         params);
         transaction.commit();
-    } catch (const db::DbError&) {
-        // The report goes on with the rows the table held before.
+    } catch (const db::DbError& e) {
+        // The report goes on with the rows the table held before; the
+        // failure is told in the calculation log.
+        results::CalcLogSection log(results::SectionShape{false, 30, {}, QStringLiteral("PLUVIOMETRIE"), 28});
+        log.add(results::periodLine(Debut, Fin));
+        log.add(results::errorLine(QStringLiteral("Erreur lors du calcul de T_PLUVIO_STEP"),
+                                   {aStep.isEmpty() ? QStringLiteral("toutes les stations") : aStep}, e.message()));
+        log.close();
     }
     progress.step();
 }

@@ -7,7 +7,9 @@
 // builders run it over their period before they read the table.
 //
 // The period's rows are deleted and written again in one transaction: a
-// failure leaves the former rows as they were, and is not reported.
+// failure leaves the former rows as they were, and is written in the
+// calculation log (a section "PLUVIOMETRIE" with the period and the server's
+// message).
 
 #include <QDateTime>
 #include <QString>

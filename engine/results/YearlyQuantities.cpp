@@ -1,5 +1,6 @@
 #include "engine/results/YearlyQuantities.h"
 
+#include "engine/results/CalcLog.h"
 #include "engine/results/StepSupport.h"
 
 #include "platform/db/Query.h"
@@ -7,6 +8,7 @@
 #include "platform/db/Value.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace quendal::results {
 
@@ -206,26 +208,36 @@ double CalculQteReactif(db::Connection& connection, const QString& aStep, int aY
 
 namespace {
 
-// Runs `update` for each year in one transaction, a savepoint each.
+// Runs `update` for each year in one transaction, a savepoint each. A year
+// whose update fails keeps its values and the next follows; the failure is
+// a line of a calculation log section of its own (`logLabel`), opened at the
+// first failure.
 template <typename Update>
-void updateYears(db::Connection& connection, const QString& caption, int startYear, int endYear,
-                 const Update& update)
+void updateYears(db::Connection& connection, const QString& caption, const QString& logLabel, const QString& plant,
+                 int startYear, int endYear, const Update& update)
 {
     StepProgress progress(caption, std::max(0, endYear - startYear + 1), QStringLiteral("..."));
     if (endYear < startYear)
         return;
+    std::unique_ptr<CalcLogSection> log;
     db::Transaction transaction(connection);
     for (int year = startYear; year <= endYear; ++year) {
         db::Savepoint sp(connection);
         try {
             update(year);
             sp.release();
-        } catch (const db::DbError&) {
+        } catch (const db::DbError& e) {
             sp.rollback();
+            if (!log)
+                log = std::make_unique<CalcLogSection>(SectionShape{false, 40, {}, logLabel, 38});
+            log->add(errorLine(QStringLiteral("Erreur lors de la mise à jour de T_RESULT_A"),
+                               {plant, QString::number(year)}, e.message()));
         }
         progress.step();
     }
     transaction.commit();
+    if (log)
+        log->close();
 }
 
 } // namespace
@@ -235,7 +247,8 @@ void UpdateSIAQteMS(db::Connection& connection, const QString& aStep, int StartY
     PlantQuantities quantities;
     if (EndYear >= StartYear)
         quantities.readSludge(connection, aStep, StartYear, EndYear);
-    updateYears(connection, QStringLiteral("Calcul : Indicateurs SIA - Boues"), StartYear, EndYear, [&](int year) {
+    updateYears(connection, QStringLiteral("Calcul : Indicateurs SIA - Boues"), QStringLiteral("INDICATEURS SIA - BOUES"),
+                aStep, StartYear, EndYear, [&](int year) {
         const YearQuantities q = quantities.of(year);
         connection.exec(
             QStringLiteral("UPDATE T_RESULT_A SET QTE_MS_C = :QTE_MS_C,QTE_MS_E = :QTE_MS_E,QTE_MS_I = :QTE_MS_I,"
@@ -269,8 +282,8 @@ void UpdateSIAQteSP(db::Connection& connection, const QString& aStep, int StartY
     PlantQuantities quantities;
     if (EndYear >= StartYear)
         quantities.readByProducts(connection, aStep, StartYear, EndYear);
-    updateYears(connection, QStringLiteral("Calcul : Indicateurs SIA - Sous-produits"), StartYear, EndYear,
-                [&](int year) {
+    updateYears(connection, QStringLiteral("Calcul : Indicateurs SIA - Sous-produits"),
+                QStringLiteral("INDICATEURS SIA - SOUS-PRODUITS"), aStep, StartYear, EndYear, [&](int year) {
                     connection.exec(QStringLiteral("UPDATE T_RESULT_A SET QTE_SPROD = :QTE_SPROD "
                                                    "WHERE (CODE_OUVR = :S_ID) AND (ANNEE = :ANNEE)"),
                                     {{QStringLiteral("QTE_SPROD"), quantities.qteSP(year)},

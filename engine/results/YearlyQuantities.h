@@ -69,7 +69,9 @@ double CalculQteReactif(db::Connection& connection, const QString& aStep, int aY
 // column (UpdateSIAQteSP) of the plant's existing annual rows of the years
 // `StartYear` to `EndYear`, every parameter and row kind; rows are never
 // created. One transaction, a savepoint per year: a year whose update fails
-// keeps its former values and the next one follows. Shows the progress
+// keeps its former values, its failure is a line of the calculation log (in
+// a section "INDICATEURS SIA - BOUES", or "- SOUS-PRODUITS", written only
+// when a year failed), and the next one follows. Shows the progress
 // "Calcul : Indicateurs SIA - Boues" (or "- Sous-produits"), one step a year.
 void UpdateSIAQteMS(db::Connection& connection, const QString& aStep, int StartYear, int EndYear);
 void UpdateSIAQteSP(db::Connection& connection, const QString& aStep, int StartYear, int EndYear);

@@ -276,7 +276,8 @@ TEST_F(FormulaDbTest, DailyRainfallIsTheMeanOfTheCountedResults)
                                       QStringLiteral("P2|2024-03-01|7")}));
 }
 
-TEST_F(FormulaDbTest, AFailedRainfallLeavesTheFormerRows)
+// A failed rebuild leaves the former rows and says so in the calculation log.
+TEST_F(FormulaDbTest, AFailedRainfallLeavesTheFormerRowsAndALineInTheLog)
 {
     addPlant(kP1);
     const int g1 = point(kP1, QStringLiteral("2"), QStringLiteral("G1"));
@@ -289,6 +290,12 @@ TEST_F(FormulaDbTest, AFailedRainfallLeavesTheFormerRows)
     EXPECT_EQ(rows(QStringLiteral("SELECT date_mesure, valeur FROM t_pluvio_step ORDER BY 1")),
               (QStringList{QStringLiteral("2024-03-01|1"), QStringLiteral("2024-03-02|1")}));
     EXPECT_FALSE(conn().inTransaction());
+    const QStringList failed = logLines().filter(QStringLiteral("Erreur lors du calcul de T_PLUVIO_STEP"));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].startsWith(QStringLiteral("Erreur lors du calcul de T_PLUVIO_STEP (P1) [")))
+        << failed[0].toStdString();
+    EXPECT_TRUE(failed[0].contains(QStringLiteral("test_reject")));
+    EXPECT_TRUE(logLines().contains(QStringLiteral("Période du vendredi 1 mars 2024 au dimanche 31 mars 2024")));
 }
 
 } // namespace

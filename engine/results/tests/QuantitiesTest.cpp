@@ -177,13 +177,23 @@ TEST_F(QuantitiesTest, TheSiaUpdatesRewriteTheExistingAnnualRowsOnly)
     EXPECT_EQ(events[0].value, 3);
     EXPECT_TRUE(m_prompts.progressTexts().contains(QStringLiteral("...")));
 
-    // A year whose update fails keeps its values; the next one is written.
+    // Years that all update leave no line in the calculation log.
+    EXPECT_TRUE(logLines().isEmpty());
+
+    // A year whose update fails keeps its values and is a line of the
+    // calculation log; the next one is written.
     exec(QStringLiteral("UPDATE t_result_a SET qte_ms_c = -1"));
     exec(QStringLiteral("ALTER TABLE t_result_a ADD CONSTRAINT test_reject CHECK (qte_ms_c <> 20) NOT VALID"));
     UpdateSIAQteMS(conn(), kP1, 2013, 2015);
     EXPECT_EQ(rows(QStringLiteral("SELECT annee, qte_ms_c FROM t_result_a WHERE code_ouvr = 'P1' ORDER BY 1, 2")),
               (QStringList{QStringLiteral("2013|-1"), QStringLiteral("2013|-1"), QStringLiteral("2013|-1"),
                            QStringLiteral("2015|8")}));
+    const QStringList failed = logLines().filter(QStringLiteral("Erreur lors de la mise à jour de T_RESULT_A"));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].startsWith(QStringLiteral("Erreur lors de la mise à jour de T_RESULT_A (P1, 2013) [")))
+        << failed[0].toStdString();
+    EXPECT_TRUE(failed[0].contains(QStringLiteral("test_reject")));
+    EXPECT_EQ(logLines().filter(QStringLiteral("DEBUT DES CALCULS (INDICATEURS SIA - BOUES)")).size(), 1);
 
     // No year: the progress opens and closes, nothing is written.
     m_prompts.clear();
