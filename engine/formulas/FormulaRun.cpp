@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quendal::formulas {
 
@@ -592,6 +593,11 @@ void FormulaRun::InsertValues(const WorkPoint& point, const QString& key, const 
 {
     const qsizetype hash = key.indexOf(QLatin1Char('#'));
     const QString param = key.left(hash);
+    // Infinities and NaN are never stored.
+    if (!std::isfinite(m_state._Valeur)) {
+        warnNotFinite(param, point.ptm, day.date());
+        return;
+    }
     if (m_state._Valeur < 0) {
         warnLeftOut(param, point.ptm, day.date());
         return;
@@ -636,15 +642,26 @@ QString FormulaRun::pmo(int ptm) const
     return it->second.pmoCode + QLatin1Char(' ') + it->second.pmoLibelle;
 }
 
+QString FormulaRun::leftOutHead(const QString& param, int ptm, const QDate& day) const
+{
+    return QStringLiteral("Le résultat du calcul pour le paramètre %1, sur %2 %3 et le point de mesure %4 "
+                          "en date du %5 ")
+        .arg(param, m_policy.workKind(), work(), pmo(ptm), dayText(day));
+}
+
 void FormulaRun::warnLeftOut(const QString& param, int ptm, const QDate& day, const QString& error)
 {
     if (!m_arguments.verbose)
         return;
-    const QString head = QStringLiteral("Le résultat du calcul pour le paramètre %1, sur %2 %3 et le point de mesure %4 "
-                                        "en date du %5 ")
-                             .arg(param, m_policy.workKind(), work(), pmo(ptm), dayText(day));
+    const QString head = leftOutHead(param, ptm, day);
     ui::warning(error.isEmpty() ? head + QStringLiteral("est négatif il ne sera pas calculé !")
                                 : head + QStringLiteral("n'a pas pu être évalué (%1), il ne sera pas calculé !").arg(error));
+}
+
+void FormulaRun::warnNotFinite(const QString& param, int ptm, const QDate& day)
+{
+    if (m_arguments.verbose)
+        ui::warning(leftOutHead(param, ptm, day) + QStringLiteral("n'est pas un nombre fini, il ne sera pas calculé !"));
 }
 
 double FormulaRun::GetDebit(int ptm, const QDateTime& day, const QString& finalite) const

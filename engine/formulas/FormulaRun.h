@@ -173,9 +173,13 @@ public:
     void write(const ComputedRow& row);
     // "PMO_CODE PMO_LIBELLE" of a point of the work.
     QString pmo(int ptm) const;
+    // "Le résultat du calcul pour le paramètre ... en date du ... ".
+    QString leftOutHead(const QString& param, int ptm, const QDate& day) const;
     // The warning of a value left out, when the run is verbose; `error`
     // empty for a negative value.
     void warnLeftOut(const QString& param, int ptm, const QDate& day, const QString& error = {});
+    // The warning of a value that is no finite number (an overflow, 0/0).
+    void warnNotFinite(const QString& param, int ptm, const QDate& day);
 
     // The flow of a regulatory point on a day (GetDebit): the flow computed in
     // this run, else the one stored, else (campaigns) the self-monitoring one;

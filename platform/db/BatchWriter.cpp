@@ -7,6 +7,8 @@
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <cmath>
+#include <utility>
 
 namespace quendal::db {
 
@@ -53,6 +55,7 @@ BatchWriter::BatchWriter(Connection& connection, const QString& table, const QSt
     QStringList quoted;
     QStringList placeholders;
     for (int i = 0; i < columns.size(); ++i) {
+        m_columns.append(columns[i].trimmed().toLower());
         quoted.append(quoteIdentifier(columns[i].trimmed().toLower()));
         placeholders.append(QLatin1Char('$') + QString::number(i + 1));
     }
@@ -113,6 +116,13 @@ BatchWriter& BatchWriter::operator<<(qint64 v)
     return *this;
 }
 
+void BatchWriter::refuseValue(const QByteArray& text)
+{
+    if (m_rowRefusal.isEmpty())
+        m_rowRefusal = QStringLiteral("Valeur non finie (%1) refusée pour la colonne %2")
+                           .arg(QString::fromLatin1(text), m_columns.value(m_valuesInRow - 1));
+}
+
 BatchWriter& BatchWriter::operator<<(double v)
 {
     beginValue();
@@ -121,7 +131,11 @@ BatchWriter& BatchWriter::operator<<(double v)
         auto res = std::to_chars(buf, buf + sizeof buf, v);
         appendRaw(buf, res.ptr - buf);
     } else {
-        m_buffer.append(formatDouble(v));
+        // Kept in the row's text for the reject handler; the row goes no
+        // further.
+        const QByteArray text = formatDouble(v);
+        m_buffer.append(text);
+        refuseValue(text);
     }
     return *this;
 }
@@ -214,6 +228,8 @@ BatchWriter& BatchWriter::operator<<(const QDateTime& v)
 
 BatchWriter& BatchWriter::operator<<(const QVariant& v)
 {
+    if (!v.isNull() && (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float))
+        return *this << v.toDouble();
     const std::optional<QByteArray> text = wire::encode(v);
     if (!text)
         return *this << nullptr;
@@ -228,11 +244,24 @@ void BatchWriter::endRow()
         const int got = m_valuesInRow;
         m_buffer.truncate(m_rowStart);
         m_valuesInRow = 0;
+        m_rowRefusal.clear();
         throw DbError(QStringLiteral("Ligne incomplète : %1 valeurs pour %2 colonnes.").arg(got).arg(m_columnCount),
                       {}, m_copySql);
     }
+    if (!m_rowRefusal.isEmpty()) {
+        const QVariantList values = decodeLine(m_rowStart, m_buffer.size());
+        const QString message = std::exchange(m_rowRefusal, {});
+        m_buffer.truncate(m_rowStart);
+        m_valuesInRow = 0;
+        ++m_rowsAdded;
+        ++m_rejected;
+        if (m_onReject)
+            m_onReject(RejectedRow{m_rowsAdded, values, message});
+        return;
+    }
     m_buffer.append('\n');
     m_rowStarts.push_back(m_rowStart);
+    m_rowNumbers.push_back(m_rowsAdded + 1);
     m_rowStart = m_buffer.size();
     m_valuesInRow = 0;
     ++m_rowsAdded;
@@ -410,11 +439,13 @@ void BatchWriter::writeBatch()
         }
         m_buffer.clear();
         m_rowStarts.clear();
+        m_rowNumbers.clear();
         m_rowStart = m_sent = 0;
         throw;
     }
     m_buffer.clear();
     m_rowStarts.clear();
+    m_rowNumbers.clear();
     m_rowStart = m_sent = 0;
 }
 
@@ -451,7 +482,6 @@ QVariantList BatchWriter::decodeLine(qsizetype begin, qsizetype end) const
 
 void BatchWriter::writeRowByRow(qsizetype end)
 {
-    const qint64 firstRowNumber = m_rowsAdded - qint64(m_rowStarts.size()) + 1;
     for (size_t i = 0; i < m_rowStarts.size(); ++i) {
         const qsizetype begin = m_rowStarts[i];
         const qsizetype stop = (i + 1 < m_rowStarts.size() ? m_rowStarts[i + 1] : end) - 1; // drop '\n'
@@ -466,7 +496,7 @@ void BatchWriter::writeRowByRow(qsizetype end)
             sp.rollback();
             ++m_rejected;
             if (m_onReject)
-                m_onReject(RejectedRow{firstRowNumber + qint64(i), values, e.message()});
+                m_onReject(RejectedRow{m_rowNumbers[i], values, e.message()});
         }
     }
 }

@@ -39,6 +39,10 @@ struct RejectedRow {
 // a batch of their own, and the writer keeps later batches whole until they
 // are full. Rows still pending when the writer dies are not written: call
 // finish().
+//
+// A number that is not finite (an infinity, NaN) is never written: its row
+// is refused at once, reported to the reject handler ("Valeur non finie
+// (Infinity) refusée pour la colonne valeur") and counted as rejected.
 class BatchWriter final : private ConnectionUser {
 public:
     static constexpr int DefaultBatchSize = 10000;
@@ -86,6 +90,8 @@ public:
 private:
     void releaseConnection() override;
     void beginValue();
+    // Refuses the row being built because of the value of the current column.
+    void refuseValue(const QByteArray& text);
     void appendRaw(const char* data, qsizetype size) { m_buffer.append(data, size); }
     void appendEscaped(const char* data, qsizetype size);
     void startCopy();
@@ -99,11 +105,14 @@ private:
     QString m_copySql;
     QString m_insertSql;
     int m_columnCount;
+    QStringList m_columns;               // lower-cased, for the messages
+    QString m_rowRefusal;                // why the row being built is refused
     int m_batchSize;
     std::function<void(const RejectedRow&)> m_onReject;
 
     QByteArray m_buffer;                 // COPY text of the batch being written
     std::vector<qsizetype> m_rowStarts;  // offset of each complete row of the batch
+    std::vector<qint64> m_rowNumbers;    // its number among the rows added
     qsizetype m_rowStart = 0;            // offset of the row being built
     qsizetype m_sent = 0;                // bytes of the buffer already streamed
     int m_valuesInRow = 0;

@@ -205,6 +205,40 @@ TEST_F(RegulatoryPointsTest, FixturePlantMatchesHandEvaluation)
                                      QStringLiteral("Station : P1 - Finalité 9 (1 sur 1) ")}));
 }
 
+// A formula whose value is not a finite number (an overflow, a difference of
+// two infinities) gives no row, only its warning, as a negative value does.
+TEST_F(RegulatoryPointsTest, ANonFiniteValueIsNeverWritten)
+{
+    const QString p2 = QStringLiteral("P2");
+    addPlant(p2);
+    const int ph = point(p2, QStringLiteral("2"), QStringLiteral("PH"));
+    const QString flow = QStringLiteral("[%1].[D]").arg(ph);
+    struct Case {
+        const char* location;
+        QString formula;
+        QString why;
+    };
+    const Case cases[] = {
+        {"A2", flow + QStringLiteral("^400"), QStringLiteral("n'est pas un nombre fini")},
+        {"A3", flow + QStringLiteral("^400-") + flow + QStringLiteral("^400"), QStringLiteral("n'est pas un nombre fini")},
+        {"A4", QStringLiteral("1/0"), QStringLiteral("n'a pas pu être évalué (Division by zero)")},
+    };
+    for (const Case& c : cases)
+        point(p2, QString::fromLatin1(c.location), QString::fromLatin1(c.location), c.formula);
+    measure(ph, d(1), "1552", 100);
+    PtPhysique_To_PtLogique_Reglementaire(conn(), {p2}, QStringLiteral("1"), 0, 0, std::nullopt, std::nullopt, true);
+
+    EXPECT_TRUE(rows(QStringLiteral("SELECT m.* FROM t_mesures_step m JOIN t_pt_mesure p ON p.code_ptm = m.code_ptm"
+                                    " WHERE p.pmo_loc_globale <> '2'"))
+                    .isEmpty());
+    QStringList expected;
+    for (const Case& c : cases)
+        expected << QStringLiteral("Le résultat du calcul pour le paramètre 1552, sur la station P2 et le point de"
+                                   " mesure %1 Point %1 en date du 01/03/2024 %2, il ne sera pas calculé !")
+                        .arg(QString::fromLatin1(c.location), c.why);
+    EXPECT_EQ(m_prompts.messages(ui::MessageKind::Warning), expected);
+}
+
 TEST_F(RegulatoryPointsTest, MetadataOfTheComputedRows)
 {
     seed();

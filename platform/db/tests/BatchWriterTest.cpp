@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 using namespace quendal::db;
@@ -95,6 +96,45 @@ TEST_F(BatchWriterTest, OneBadRowIsRejectedAndTheOthersAreWritten)
     EXPECT_EQ(rejected[1].values.value(1).toString(), QStringLiteral("beaucoup trop long"));
     // Rows of the clean batch keep their values, NULLs included.
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT note FROM t_batch WHERE id = 42")).toString(), QStringLiteral("é"));
+}
+
+// Infinities and NaN are never written (PostgreSQL would take "Infinity"):
+// their row is refused with a clear message, the other rows are written.
+TEST_F(BatchWriterTest, ANonFiniteNumberIsRefusedWithItsRow)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QList<RejectedRow> rejected;
+    BatchWriter w(conn(), QStringLiteral("t_batch"), columns(), 3);
+    w.setRejectHandler([&](const RejectedRow& r) { rejected.append(r); });
+    const QList<QVariant> values{1.5, inf, -inf, nan, 2.5};
+    for (int i = 0; i < values.size(); ++i) {
+        w << i << QStringLiteral("ok");
+        if (i % 2) // through both ways in
+            w << values[i].toDouble();
+        else
+            w << values[i];
+        w << QVariant() << QVariant();
+        w.endRow();
+    }
+    // A double's NULL stays NULL.
+    w.addRow({5, QStringLiteral("vide"), QVariant(QMetaType::fromType<double>()), QVariant(), QVariant()});
+    // A row the server refuses keeps its own number among the rows added.
+    w.addRow({0, QStringLiteral("double"), 3.0, QVariant(), QVariant()});
+    EXPECT_EQ(w.finish(), 3);
+    EXPECT_EQ(w.rejected(), 4);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT string_agg(COALESCE(valeur::text, 'NULL'), ' ' ORDER BY id)"
+                                           " FROM t_batch")).toString(),
+              QStringLiteral("1.5 2.5 NULL"));
+    ASSERT_EQ(rejected.size(), 4);
+    EXPECT_EQ(rejected[0].rowNumber, 2);
+    EXPECT_EQ(rejected[0].values.value(0).toString(), QStringLiteral("1"));
+    EXPECT_EQ(rejected[0].message, QStringLiteral("Valeur non finie (Infinity) refusée pour la colonne valeur"));
+    EXPECT_EQ(rejected[1].message, QStringLiteral("Valeur non finie (-Infinity) refusée pour la colonne valeur"));
+    EXPECT_EQ(rejected[2].rowNumber, 4);
+    EXPECT_EQ(rejected[2].message, QStringLiteral("Valeur non finie (NaN) refusée pour la colonne valeur"));
+    EXPECT_EQ(rejected[3].rowNumber, 7);
+    EXPECT_EQ(rejected[3].values.value(1).toString(), QStringLiteral("double"));
 }
 
 TEST_F(BatchWriterTest, InsideATransactionRollsBackWithIt)
