@@ -89,7 +89,7 @@ void attachCollectionSystem(db::Connection& c, const QString& step, const QStrin
            {{QStringLiteral("NEW"), newCode}, {QStringLiteral("LABEL"), holder.label}, {QStringLiteral("S_ID"), step}});
     if (!oldCode.isEmpty() && oldCode != newCode && !heldElsewhere(c, step, oldCode)) {
         const db::Params old{{QStringLiteral("OLD"), oldCode}};
-        for (const char* table : {"T_MESURES_STEP", "T_MESURES_RESEAU", "T_EVT_PTM"})
+        for (const char* table : {"T_MESURES_STEP", "T_MESURES_RESEAU", "T_EVT_PTM", "J_PMO_PARAM"})
             c.exec(QStringLiteral("DELETE FROM %1 WHERE (CODE_PTM IN (%2))").arg(QLatin1String(table), kPoints), old);
         c.exec(QStringLiteral("DELETE FROM T_PT_MESURE WHERE (CODE_OUVRAGE = :OLD) AND (TYPE_OUVRAGE = 'COLL')"
                               " AND (TYPE_OUVRAGE_LOC = '2')"),
@@ -100,6 +100,13 @@ void attachCollectionSystem(db::Connection& c, const QString& step, const QStrin
         c.exec(QStringLiteral("DELETE FROM T_EVENEMENT WHERE (CODE_OUVR = :OLD) AND (TYPE_OUVRAGE = 'COLL')"
                               " AND (TYPE_OUVRAGE_LOC = '2')"),
                old);
+        // The former system's sludge and by-product rows go with its
+        // connections.
+        const QString connections = QStringLiteral(
+            "SELECT CODE_CONNEXION FROM T_CONNEXION WHERE (CODE_OUVRAGE_AMONT = :OLD) AND (TYPE_OUVRAGE_AMONT = '3')");
+        for (const char* table : {"T_DEST_BOUES", "T_SOUS_PRODUITS"})
+            c.exec(QStringLiteral("DELETE FROM %1 WHERE (CODE_CONNEXION IN (%2))").arg(QLatin1String(table), connections),
+                   old);
         c.exec(QStringLiteral("DELETE FROM T_CONNEXION WHERE (CODE_OUVRAGE_AMONT = :OLD) AND (TYPE_OUVRAGE_AMONT = '3')"),
                old);
     }

@@ -190,8 +190,9 @@ TEST_F(OrganisationsTest, DeletionGuards)
 
 namespace {
 
-// Plant A with its system A1 (points 1, 2 with measurements, network days,
-// point events, a comment, an event, a connection), plant B with system B1
+// Plant A with its system A1 (points 1, 2 with their parameters,
+// measurements, network days, point events, a comment, an event, a
+// connection with its sludge and by-product rows), plant B with system B1
 // (point 3), the plant rows of A untouched by any of this.
 const char* kNetworks = R"SQL(
 INSERT INTO T_STEP (S_ID, S_NOM, SY_SANDRE, SY_LIBELLE) VALUES ('A', 'Plant A', 'A1', 'Réseau A'),
@@ -207,6 +208,10 @@ INSERT INTO T_COMMENTAIRE (CODE_OUVRAGE, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, COMMENT
 INSERT INTO T_EVENEMENT (CODE_OUVR, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, DATE_EV, TYPE_EV) VALUES
   ('A1', 'COLL', '2', '2024-01-04', '1'), ('A', 'STEP', '3', '2024-01-04', '1');
 INSERT INTO T_CONNEXION (CODE_CONNEXION, CODE_OUVRAGE_AMONT, TYPE_OUVRAGE_AMONT) VALUES (10, 'A1', '3'), (11, 'A', '4');
+INSERT INTO J_PMO_PARAM (CODE_PTM, CODE_PARAM) VALUES (1, '1552'), (2, '1552'), (3, '1552'), (4, '1552');
+INSERT INTO T_DEST_BOUES (CODE_CONNEXION, DATE_DEBUT, MS) VALUES (10, '2024-01-05', 1), (11, '2024-01-05', 2);
+INSERT INTO T_SOUS_PRODUITS (CODE_CONNEXION, CODE_PARAM, DATE_DEBUT, VAL_CARACT) VALUES (10, '1099', '2024-01-06', 3),
+  (11, '1099', '2024-01-06', 4);
 INSERT INTO T_CONF_RES_A (S_ID, ANNEE, CONFORM_G) VALUES ('A', 2022, 'O'), ('B', 2022, 'N'), ('B', 2023, 'N');
 )SQL";
 
@@ -230,6 +235,10 @@ protected:
                    " SELECT 'com', COMMENTAIRE, CODE_OUVRAGE, TYPE_OUVRAGE FROM T_COMMENTAIRE UNION ALL"
                    " SELECT 'evt', CODE_OUVR, TYPE_OUVRAGE, NULL FROM T_EVENEMENT UNION ALL"
                    " SELECT 'cnx', CAST(CODE_CONNEXION AS text), CODE_OUVRAGE_AMONT, NULL FROM T_CONNEXION UNION ALL"
+                   " SELECT 'par', CAST(CODE_PTM AS text), CODE_PARAM, NULL FROM J_PMO_PARAM UNION ALL"
+                   " SELECT 'boue', CAST(CODE_CONNEXION AS text), CAST(MS AS text), NULL FROM T_DEST_BOUES UNION ALL"
+                   " SELECT 'sp', CAST(CODE_CONNEXION AS text), CAST(VAL_CARACT AS text), NULL FROM T_SOUS_PRODUITS"
+                   " UNION ALL"
                    " SELECT 'conf', S_ID, CAST(ANNEE AS text), CONFORM_G FROM T_CONF_RES_A")));
     }
     static QStringList sorted(QStringList l)
@@ -271,11 +280,14 @@ TEST_F(CollectionSystemTest, RenameMovesEveryRowOfTheSystem)
     EXPECT_EQ(everything(), expected);
 }
 
+// The previous system goes whole: no parameter of its points, no sludge or
+// by-product row of its connections is left behind.
 TEST_F(CollectionSystemTest, AttachingTakesTheSystemOverAndDeletesThePreviousOne)
 {
     attachCollectionSystem(c(), QStringLiteral("A"), QStringLiteral("A1"), QStringLiteral("B1"),
                            *collectionSystemHolder(c(), QStringLiteral("A"), QStringLiteral("B1")));
     EXPECT_EQ(everything(), sorted({
+                                "boue|11|2|∅",
                                 "cnx|11|A|∅",
                                 "com|a|A|STEP",
                                 "com|b1|B1|COLL",
@@ -287,9 +299,12 @@ TEST_F(CollectionSystemTest, AttachingTakesTheSystemOverAndDeletesThePreviousOne
                                 "evtptm|3|∅|∅",
                                 "mes|3|∅|∅",
                                 "mes|4|∅|∅",
+                                "par|3|1552|∅",
+                                "par|4|1552|∅",
                                 "pt|3|B1|COLL",
                                 "pt|4|A|STEP",
                                 "res|3|∅|∅",
+                                "sp|11|4|∅",
                                 "step|A|B1|Réseau B",
                                 "step|B||",
                             }));

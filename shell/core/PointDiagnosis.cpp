@@ -183,6 +183,8 @@ QStringList UpdatePt(int NewPt, int OldPt, const QString& NewPmo, const QString&
     }
     c.exec(QStringLiteral("UPDATE T_EVT_PTM SET CODE_PTM = :NEW WHERE (CODE_PTM = :OLD)"), both);
 
+    // The rejected point goes with its parameters.
+    c.exec(QStringLiteral("DELETE FROM J_PMO_PARAM WHERE (CODE_PTM = :OLD)"), {{QStringLiteral("OLD"), OldPt}});
     c.exec(QStringLiteral("DELETE FROM T_PT_MESURE WHERE (CODE_PTM = :OLD)"), {{QStringLiteral("OLD"), OldPt}});
     tx.commit();
     return lines;

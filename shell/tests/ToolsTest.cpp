@@ -569,7 +569,8 @@ TEST_F(ToolsTest, MergeWithoutCollisionMovesEverything)
     run(kPointsFixture);
     run("INSERT INTO T_MESURES_STEP (CODE_PTM, DATE_MESURE, CODE_PARAM, VALEUR) VALUES"
         " (11, '2024-03-01', '1313', 7), (12, '2024-03-02', '1313', 5), (12, '2024-03-03', '1313', 6);"
-        "INSERT INTO T_EVT_PTM (CODE_PTM, DATE_EV, TYPE_EV) VALUES (12, '2024-05-01', '1');");
+        "INSERT INTO T_EVT_PTM (CODE_PTM, DATE_EV, TYPE_EV) VALUES (12, '2024-05-01', '1');"
+        "INSERT INTO J_PMO_PARAM (CODE_PTM, CODE_PARAM) VALUES (11, '1313'), (12, '1313'), (12, '1314');");
     EXPECT_EQ(UpdatePt(11, 12, QStringLiteral("S1"), QStringLiteral("S2")),
               QStringList{"Mise à jour du code interne 12 vers le code interne 11."});
     EXPECT_EQ(count("T_MESURES_STEP", "CODE_PTM = 11"), 3);
@@ -577,6 +578,9 @@ TEST_F(ToolsTest, MergeWithoutCollisionMovesEverything)
     EXPECT_EQ(count("T_EVT_PTM", "CODE_PTM = 11"), 1);
     EXPECT_EQ(count("T_PT_MESURE", "CODE_PTM = 12"), 0);
     EXPECT_EQ(count("T_PT_MESURE", "CODE_PTM = 11"), 1);
+    // The merged point leaves no parameter behind; the kept point keeps its own.
+    EXPECT_EQ(count("J_PMO_PARAM", "CODE_PTM = 12"), 0);
+    EXPECT_EQ(count("J_PMO_PARAM", "CODE_PTM = 11"), 1);
 }
 
 TEST_F(ToolsTest, MergeWithCollisionsKeepsTheKeptPointsValuesAndEveryOtherEvent)
