@@ -14,9 +14,6 @@ SystemDocumentLauncher& systemLauncher()
 
 DocumentLauncher* g_launcher = nullptr;
 
-// A printing that takes longer than this is given up.
-constexpr int kPrintTimeoutMs = 5 * 60 * 1000;
-
 } // namespace
 
 bool SystemDocumentLauncher::open(const QString& path, QString* error)
@@ -28,28 +25,11 @@ bool SystemDocumentLauncher::open(const QString& path, QString* error)
     return false;
 }
 
-bool SystemDocumentLauncher::print(const QString& path, QString* error)
+office::OfficeJob SystemDocumentLauncher::printJob(const QString& path)
 {
-    QProcess soffice;
-    soffice.start(QStringLiteral("soffice"), {QStringLiteral("--headless"), QStringLiteral("-p"), path});
-    if (!soffice.waitForStarted()) {
-        if (error)
-            *error = QStringLiteral("soffice introuvable");
-        return false;
-    }
-    if (!soffice.waitForFinished(kPrintTimeoutMs)) {
-        soffice.kill();
-        soffice.waitForFinished();
-        if (error)
-            *error = QStringLiteral("l'impression ne s'est pas terminée");
-        return false;
-    }
-    if (soffice.exitStatus() != QProcess::NormalExit || soffice.exitCode() != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(soffice.readAllStandardError()).trimmed();
-        return false;
-    }
-    return true;
+    // A printing that takes longer than the job's limit (five minutes) is
+    // given up.
+    return office::OfficeJob::print(path, m_office);
 }
 
 DocumentLauncher& documentLauncher()

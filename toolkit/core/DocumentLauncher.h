@@ -2,8 +2,12 @@
 
 // How a document made by the program is shown or printed: shown with the
 // desktop's opener (xdg-open, which hands a spreadsheet to LibreOffice Calc),
-// printed through LibreOffice without a window ("soffice --headless -p").
-// The launcher is replaceable so that tests never open nor print anything.
+// printed through LibreOffice without a window ("soffice --headless -p"),
+// as a run of its own (platform/office/OfficeRun.h) that the window follows
+// without waiting for it (toolkit/ui/OfficeRunWindow.h). The launcher is
+// replaceable so that tests never open nor print anything.
+
+#include "platform/office/OfficeRun.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,16 +20,20 @@ public:
     // Shows the document to the user and returns at once. False, with the
     // reason in `error`, when the opener could not be started.
     virtual bool open(const QString& path, QString* error) = 0;
-    // Prints the document on the default printer and returns when it is
-    // done. False, with the reason in `error`, when it failed.
-    virtual bool print(const QString& path, QString* error) = 0;
+    // The run that prints the document on the default printer, not started.
+    virtual office::OfficeJob printJob(const QString& path) = 0;
 };
 
-// The launcher of the desktop: xdg-open and soffice.
+// The launcher of the desktop: xdg-open and the office suite `office`
+// (LibreOffice's "soffice", looked up on the PATH).
 class SystemDocumentLauncher final : public DocumentLauncher {
 public:
+    explicit SystemDocumentLauncher(QString office = QStringLiteral("soffice")) : m_office(std::move(office)) {}
     bool open(const QString& path, QString* error) override;
-    bool print(const QString& path, QString* error) override;
+    office::OfficeJob printJob(const QString& path) override;
+
+private:
+    QString m_office;
 };
 
 // The process-wide launcher (the system one until another is installed).

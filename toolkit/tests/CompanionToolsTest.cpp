@@ -16,10 +16,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/testsupport/QtPrinters.h"
@@ -432,6 +436,83 @@ TEST_F(CompanionExport, AFailureIsReportedByTheSuiteChosen)
     EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
               QStringList{"Impossible de lancer OpenOffice (soffice introuvable) !"});
     EXPECT_EQ(prompts.events().first().kind, ui::ScriptedPrompts::Event::Kind::Beep);
+    EXPECT_TRUE(window.isEnabled());
+}
+
+// Printing runs the office suite as a process of its own: the window's event
+// loop goes on while it works (a timer keeps ticking), the progress window
+// "Impression en cours…" is up, and its "Annuler" ends the suite and what it
+// started. Here a fake "soffice" found first on the PATH sleeps.
+TEST_F(CompanionExport, PrintingNeverFreezesTheWindowAndACancelEndsTheSuite)
+{
+    QTemporaryDir bin;
+    const QString helperPid = bin.filePath(QStringLiteral("helper.pid"));
+    QFile fake(bin.filePath(QStringLiteral("soffice")));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write(QStringLiteral("#!/bin/sh\nsleep 5 &\necho $! > %1\nwait\n").arg(helperPid).toUtf8());
+    fake.close();
+    fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray previousPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ':' + previousPath);
+    SystemDocumentLauncher system;
+    DocumentLauncherScope scope(system);
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(20);
+    QString shown;
+    qint64 helper = 0;
+    // Once the suite has started its helper, and the window has lived a
+    // while beside it, the user cancels.
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        if (ticks < 10)
+            return;
+        QFile pid(helperPid);
+        if (!pid.open(QIODevice::ReadOnly) || pid.size() == 0)
+            return;
+        helper = pid.readAll().trimmed().toLongLong();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible())
+                continue;
+            QPushButton* cancel = nullptr;
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("Annuler"))
+                    cancel = b;
+            for (QLabel* l : w->findChildren<QLabel*>())
+                if (cancel && l->text() == QStringLiteral("Impression en cours…")) {
+                    shown = l->text();
+                    canceller.stop();
+                    cancel->click();
+                    return;
+                }
+        }
+    });
+    canceller.start(50);
+
+    QElapsedTimer clock;
+    clock.start();
+    tools.Imprimer(false, false);
+    const qint64 took = clock.elapsed();
+    ticker.stop();
+    canceller.stop();
+    qputenv("PATH", previousPath);
+
+    EXPECT_EQ(shown, QStringLiteral("Impression en cours…"));
+    EXPECT_LT(took, 4000);
+    EXPECT_GE(ticks, 10);
+    ASSERT_GT(helper, 0);
+    EXPECT_TRUE(QTest::qWaitFor([helper] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(helper));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+    }, 2000));
+    // A print the user cancelled is no failure to tell; the sheet is gone.
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_TRUE(QDir(temp.path()).entryList({QStringLiteral("*.xlsx")}).isEmpty());
     EXPECT_TRUE(window.isEnabled());
 }
 

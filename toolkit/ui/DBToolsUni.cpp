@@ -10,6 +10,7 @@
 #include "toolkit/core/SheetExport.h"
 #include "toolkit/ui/Avancement.h"
 #include "toolkit/ui/FiltrerUni.h"
+#include "toolkit/ui/OfficeRunWindow.h"
 #include "toolkit/ui/Rechercher.h"
 #include "toolkit/ui/TrierUni.h"
 
@@ -570,10 +571,11 @@ void TDBToolsUni::Imprimer(bool Preview, bool Save)
         progress.hide();
         QString error;
         if (!OpenOffice && !Preview) {
-            const bool printed = documentLauncher().print(path, &error);
+            const office::OfficeOutcome printed = printDocument(m_grid->window(), path);
             QFile::remove(path); // printed and closed, as Excel does
-            if (!printed)
-                failure = error;
+            // A print the user cancelled is no failure to tell.
+            if (!printed.ok() && printed.status != office::OfficeOutcome::Status::Cancelled)
+                failure = printed.message;
         } else if (!documentLauncher().open(path, &error)) {
             failure = error;
         }
