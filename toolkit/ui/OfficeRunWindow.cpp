@@ -2,6 +2,7 @@
 
 #include "toolkit/core/DocumentLauncher.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -47,8 +48,12 @@ office::OfficeOutcome OfficeRunWindow::run(QWidget* parent, office::OfficeRun& r
 {
     OfficeRunWindow window(parent, run, text);
     // The end of the run is told from the event loop, which exec() runs.
+    // The pointer is an arrow over the window, whatever the caller's
+    // hourglass, so that "Annuler" looks clickable.
     run.start();
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     window.exec();
+    QGuiApplication::restoreOverrideCursor();
     return run.outcome();
 }
 
