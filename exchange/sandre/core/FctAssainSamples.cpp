@@ -174,9 +174,7 @@ void FctAssainWriter::openSample(const SampleRow& row)
         m_writer.WriteXMLLine(QStringLiteral("ConformitePrlvt"), row.text(col::CONFORMPRLVT));
         m_writer.WriteXMLLine(QStringLiteral("AccrePrlvt"), row.text(col::ACCREPRLVT));
     }
-    m_writer.WriteXMLStartTag(QStringLiteral("Support"));
-    m_writer.WriteXMLLine(QStringLiteral("CdSupport"), row.text(col::SUPPORT));
-    m_writer.WriteXMLEndTag(QStringLiteral("Support"));
+    m_writer.WriteXMLBlock(QStringLiteral("Support"), QStringLiteral("CdSupport"), row.text(col::SUPPORT));
 }
 
 void FctAssainWriter::writeAnalysis(const SampleRow& row, double factor, const QString& unit, QString& CodeErreur)
@@ -211,18 +209,10 @@ void FctAssainWriter::writeAnalysis(const SampleRow& row, double factor, const Q
     m_writer.WriteXMLLine(QStringLiteral("InSituAnalyse"), row.text(col::INSITUANALYSE));
     m_writer.WriteXMLLine(QStringLiteral("StatutRsAnalyse"), row.text(col::STATUT));
     m_writer.WriteXMLLine(QStringLiteral("QualRsAnalyse"), row.text(col::QUALIF));
-    m_writer.WriteXMLStartTag(QStringLiteral("FractionAnalysee"));
-    m_writer.WriteXMLLine(QStringLiteral("CdFractionAnalysee"), row.text(col::F_ANALYSEE));
-    m_writer.WriteXMLEndTag(QStringLiteral("FractionAnalysee"));
-    m_writer.WriteXMLStartTag(QStringLiteral("MethodeAna"));
-    m_writer.WriteXMLLine(QStringLiteral("CdMethode"), row.text(col::METHODE));
-    m_writer.WriteXMLEndTag(QStringLiteral("MethodeAna"));
-    m_writer.WriteXMLStartTag(QStringLiteral("Parametre"));
-    m_writer.WriteXMLLine(QStringLiteral("CdParametre"), CODE_PARAM);
-    m_writer.WriteXMLEndTag(QStringLiteral("Parametre"));
-    m_writer.WriteXMLStartTag(QStringLiteral("UniteMesure"));
-    m_writer.WriteXMLLine(QStringLiteral("CdUniteMesure"), unit);
-    m_writer.WriteXMLEndTag(QStringLiteral("UniteMesure"));
+    m_writer.WriteXMLBlock(QStringLiteral("FractionAnalysee"), QStringLiteral("CdFractionAnalysee"), row.text(col::F_ANALYSEE));
+    m_writer.WriteXMLBlock(QStringLiteral("MethodeAna"), QStringLiteral("CdMethode"), row.text(col::METHODE));
+    m_writer.WriteXMLBlock(QStringLiteral("Parametre"), QStringLiteral("CdParametre"), CODE_PARAM);
+    m_writer.WriteXMLBlock(QStringLiteral("UniteMesure"), QStringLiteral("CdUniteMesure"), unit);
     if (!row.blank(col::LABORATOIRE))
         WriteXMLOrganisation(QStringLiteral("Laboratoire"), db::toInteger(row.q.value(row.r, col::LABORATOIRE)));
     if (!row.blank(col::PRODUCTEUR))

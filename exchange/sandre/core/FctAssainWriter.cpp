@@ -106,9 +106,7 @@ void FctAssainWriter::WriteXMLService(const QString& NomService)
 {
     if (NomService.isEmpty())
         return;
-    m_writer.WriteXMLStartTag(QStringLiteral("Service"));
-    m_writer.WriteXMLLine(QStringLiteral("NomService"), NomService);
-    m_writer.WriteXMLEndTag(QStringLiteral("Service"));
+    m_writer.WriteXMLBlock(QStringLiteral("Service"), QStringLiteral("NomService"), NomService);
 }
 
 void FctAssainWriter::WriteXMLContact(const QString& NomContact, const QString& MelContact)
@@ -257,6 +255,22 @@ void FctAssainWriter::WriteXMLPointMesure(const QString& CODE_OUVRAGE, const QSt
     }
 }
 
+void FctAssainWriter::writeEvents(const db::Query& q, const QString& element, const QString& dateTag,
+                                  const QString& typeTag, const QString& descriptionTag)
+{
+    // Columns: DATE_EV, TYPE_EV, COM_EV, FINALITE.
+    for (int r = 0; r < q.rowCount(); ++r) {
+        const QString comment = text(q, r, 2);
+        m_writer.WriteXMLStartTag(element);
+        m_writer.WriteXMLLine(dateTag, Date_To_XML(dateTime(q, r, 0)));
+        m_writer.WriteXMLLine(typeTag, text(q, r, 1));
+        m_writer.WriteXMLLine(QStringLiteral("Finalite"), text(q, r, 3));
+        if (!comment.isEmpty())
+            m_writer.WriteXMLLine(descriptionTag, comment);
+        m_writer.WriteXMLEndTag(element);
+    }
+}
+
 void FctAssainWriter::WriteXMLPrlvtEvt(qint64 CODE_PTM)
 {
     db::Query q(m_connection, QStringLiteral("SELECT DATE_EV,TYPE_EV,COM_EV,FINALITE FROM T_EVT_PTM WHERE (CODE_PTM = :PTM)"
@@ -264,16 +278,8 @@ void FctAssainWriter::WriteXMLPrlvtEvt(qint64 CODE_PTM)
                                              " ORDER BY DATE_EV,TYPE_EV,FINALITE"));
     q.bind(QStringLiteral("PTM"), CODE_PTM).bind(QStringLiteral("DEBUT"), m_choice.from()).bind(QStringLiteral("FIN"), m_choice.until());
     q.open();
-    for (int r = 0; r < q.rowCount(); ++r) {
-        const QString comment = text(q, r, 2);
-        m_writer.WriteXMLStartTag(QStringLiteral("EvenPointMesure"));
-        m_writer.WriteXMLLine(QStringLiteral("DateEvenPointMesure"), Date_To_XML(dateTime(q, r, 0)));
-        m_writer.WriteXMLLine(QStringLiteral("TypeEvenPointMesure"), text(q, r, 1));
-        m_writer.WriteXMLLine(QStringLiteral("Finalite"), text(q, r, 3));
-        if (!comment.isEmpty())
-            m_writer.WriteXMLLine(QStringLiteral("DsEvenPointMesure"), comment);
-        m_writer.WriteXMLEndTag(QStringLiteral("EvenPointMesure"));
-    }
+    writeEvents(q, QStringLiteral("EvenPointMesure"), QStringLiteral("DateEvenPointMesure"),
+                QStringLiteral("TypeEvenPointMesure"), QStringLiteral("DsEvenPointMesure"));
 }
 
 // --- characteristic values, events, comments -------------------------------
@@ -299,9 +305,30 @@ const FctAssainWriter::Unit& FctAssainWriter::characteristicUnit(const QString& 
     return *m_characteristicUnits.insert(parameter, unit);
 }
 
-void FctAssainWriter::writeCharacteristicValue(const QString& work, const QDate& dateDebut, const QString& periode,
-                                               const QString& parameter, double value, const QString& support,
-                                               const QString& typeAval, const QString& codeAval, const QString& comment)
+void FctAssainWriter::writeCharacteristicElement(const CharacteristicValue& v)
+{
+    m_writer.WriteXMLStartTag(QStringLiteral("ValeurCaracteristiqueRejet"));
+    if (m_choice.version == 4)
+        m_writer.WriteXMLLine(QStringLiteral("DateDebutPeriodeReference"), Date_To_XML(v.start));
+    m_writer.WriteXMLLine(QStringLiteral("DateFinPeriodeReference"), Date_To_XML(v.end));
+    m_writer.WriteXMLLine(QStringLiteral("PeriodeCalcul"), v.periode);
+    m_writer.WriteXMLBlock(QStringLiteral("Parametre"), QStringLiteral("CdParametre"), v.parameter);
+    m_writer.WriteXMLBlock(QStringLiteral("Support"), QStringLiteral("CdSupport"), v.support);
+    m_writer.WriteXMLStartTag(QStringLiteral("Destination"));
+    m_writer.WriteXMLLine(QStringLiteral("TypeOuvrageAval"), v.typeAval);
+    if (v.codeAval != kNoWorkCode && !v.codeAval.trimmed().isEmpty())
+        m_writer.WriteXMLLine(QStringLiteral("CdOuvrageAval"), v.codeAval);
+    m_writer.WriteXMLEndTag(QStringLiteral("Destination"));
+    m_writer.WriteXMLLine(QStringLiteral("ValeurCaracteristique"), v.value);
+    m_writer.WriteXMLBlock(QStringLiteral("UniteMesure"), QStringLiteral("CdUniteMesure"), v.unit);
+    if (!v.comment.isEmpty())
+        m_writer.WriteXMLLine(QStringLiteral("ComValeurCaracteristique"), v.comment);
+    m_writer.WriteXMLEndTag(QStringLiteral("ValeurCaracteristiqueRejet"));
+}
+
+void FctAssainWriter::writeDestinationValue(const QString& work, const QDate& dateDebut, const QString& periode,
+                                            const QString& parameter, double value, const QString& support,
+                                            const QString& typeAval, const QString& codeAval, const QString& comment)
 {
     const Unit& unit = characteristicUnit(parameter);
     const double converted = value * unit.factor;
@@ -309,30 +336,10 @@ void FctAssainWriter::writeCharacteristicValue(const QString& work, const QDate&
         m_log.nonFinite(parameter, work, QString(), dateDebut);
         return;
     }
-    m_writer.WriteXMLStartTag(QStringLiteral("ValeurCaracteristiqueRejet"));
-    if (m_choice.version == 4)
-        m_writer.WriteXMLLine(QStringLiteral("DateDebutPeriodeReference"),
-                              Date_To_XML(periode == QLatin1String("1") ? dateDebut : QDate(dateDebut.year(), 1, 1)));
-    m_writer.WriteXMLLine(QStringLiteral("DateFinPeriodeReference"), Date_To_XML(dateDebut));
-    m_writer.WriteXMLLine(QStringLiteral("PeriodeCalcul"), periode);
-    m_writer.WriteXMLStartTag(QStringLiteral("Parametre"));
-    m_writer.WriteXMLLine(QStringLiteral("CdParametre"), parameter);
-    m_writer.WriteXMLEndTag(QStringLiteral("Parametre"));
-    m_writer.WriteXMLStartTag(QStringLiteral("Support"));
-    m_writer.WriteXMLLine(QStringLiteral("CdSupport"), support);
-    m_writer.WriteXMLEndTag(QStringLiteral("Support"));
-    m_writer.WriteXMLStartTag(QStringLiteral("Destination"));
-    m_writer.WriteXMLLine(QStringLiteral("TypeOuvrageAval"), typeAval);
-    if (codeAval != kNoWorkCode && !codeAval.trimmed().isEmpty())
-        m_writer.WriteXMLLine(QStringLiteral("CdOuvrageAval"), codeAval);
-    m_writer.WriteXMLEndTag(QStringLiteral("Destination"));
-    m_writer.WriteXMLLine(QStringLiteral("ValeurCaracteristique"), Float_To_XML(converted));
-    m_writer.WriteXMLStartTag(QStringLiteral("UniteMesure"));
-    m_writer.WriteXMLLine(QStringLiteral("CdUniteMesure"), unit.code);
-    m_writer.WriteXMLEndTag(QStringLiteral("UniteMesure"));
-    if (!comment.isEmpty())
-        m_writer.WriteXMLLine(QStringLiteral("ComValeurCaracteristique"), comment);
-    m_writer.WriteXMLEndTag(QStringLiteral("ValeurCaracteristiqueRejet"));
+    // A daily value is its day's; a yearly one is dated on its last day.
+    const QDate start = periode == QLatin1String("1") ? dateDebut : QDate(dateDebut.year(), 1, 1);
+    writeCharacteristicElement({start, dateDebut, periode, parameter, support, typeAval, codeAval,
+                                Float_To_XML(converted), unit.code, comment});
 }
 
 void FctAssainWriter::WriteXMLValeurCaracteristiqueRejet(const QString& S_Id, const QString& TYPE_OUVRAGE_AMONT)
@@ -361,7 +368,7 @@ void FctAssainWriter::WriteXMLValeurCaracteristiqueRejet(const QString& S_Id, co
                 for (int k = 0; k < 3; ++k) {
                     const double value = db::toDouble(q.value(r, 4 + k));
                     if (value != 0)
-                        writeCharacteristicValue(S_Id, dateDebut, periode, QString::fromLatin1(parameters[k]), value,
+                        writeDestinationValue(S_Id, dateDebut, periode, QString::fromLatin1(parameters[k]), value,
                                                  text(q, r, 9), typeAval, codeAval, comment);
                 }
             } else {
@@ -387,7 +394,7 @@ void FctAssainWriter::WriteXMLValeurCaracteristiqueRejet(const QString& S_Id, co
             const QString typeAval = text(q, r, 3), codeAval = text(q, r, 4), periode = text(q, r, 6);
             const QString CodeErreur = characteristicValueRule(periode, typeAval, codeAval, dateDebut);
             if (CodeErreur.isEmpty())
-                writeCharacteristicValue(S_Id, dateDebut, periode, QStringLiteral("1099"), db::toDouble(q.value(r, 5)),
+                writeDestinationValue(S_Id, dateDebut, periode, QStringLiteral("1099"), db::toDouble(q.value(r, 5)),
                                          text(q, r, 7), typeAval, codeAval, text(q, r, 0));
             else
                 m_log.WriteLogVlcXML(CodeErreur, dateDebut, text(q, r, 8));
@@ -410,24 +417,9 @@ void FctAssainWriter::WriteXMLValeurCaracteristiqueRejet(const QString& S_Id, co
             continue;
         }
         const Unit& unit = characteristicUnit(QStringLiteral("1098"));
-        m_writer.WriteXMLStartTag(QStringLiteral("ValeurCaracteristiqueRejet"));
-        m_writer.WriteXMLLine(QStringLiteral("DateDebutPeriodeReference"), Date_To_XML(QDate(year, 1, 1)));
-        m_writer.WriteXMLLine(QStringLiteral("DateFinPeriodeReference"), Date_To_XML(QDate(year, 12, 31)));
-        m_writer.WriteXMLLine(QStringLiteral("PeriodeCalcul"), QStringLiteral("365"));
-        m_writer.WriteXMLStartTag(QStringLiteral("Parametre"));
-        m_writer.WriteXMLLine(QStringLiteral("CdParametre"), QStringLiteral("1098"));
-        m_writer.WriteXMLEndTag(QStringLiteral("Parametre"));
-        m_writer.WriteXMLStartTag(QStringLiteral("Support"));
-        m_writer.WriteXMLLine(QStringLiteral("CdSupport"), QStringLiteral("3"));
-        m_writer.WriteXMLEndTag(QStringLiteral("Support"));
-        m_writer.WriteXMLStartTag(QStringLiteral("Destination"));
-        m_writer.WriteXMLLine(QStringLiteral("TypeOuvrageAval"), text(q, r, 1));
-        m_writer.WriteXMLEndTag(QStringLiteral("Destination"));
-        m_writer.WriteXMLLine(QStringLiteral("ValeurCaracteristique"), Float_To_XML(value));
-        m_writer.WriteXMLStartTag(QStringLiteral("UniteMesure"));
-        m_writer.WriteXMLLine(QStringLiteral("CdUniteMesure"), unit.code);
-        m_writer.WriteXMLEndTag(QStringLiteral("UniteMesure"));
-        m_writer.WriteXMLEndTag(QStringLiteral("ValeurCaracteristiqueRejet"));
+        writeCharacteristicElement({QDate(year, 1, 1), QDate(year, 12, 31), QStringLiteral("365"), QStringLiteral("1098"),
+                                    QStringLiteral("3"), text(q, r, 1), QString(), Float_To_XML(value), unit.code,
+                                    QString()});
     }
 }
 
@@ -448,16 +440,8 @@ void FctAssainWriter::WriteXMLEvenOuvrageAssainissement(const QString& CODE_OUVR
     q.bind(QStringLiteral("CODE"), CODE_OUVR).bind(QStringLiteral("TYPE"), TYPE_OUVRAGE).bind(QStringLiteral("LOC"), TYPE_OUVRAGE_LOC);
     q.bind(QStringLiteral("DEBUT"), m_choice.from()).bind(QStringLiteral("FIN"), m_choice.until());
     q.open();
-    for (int r = 0; r < q.rowCount(); ++r) {
-        const QString comment = text(q, r, 2);
-        m_writer.WriteXMLStartTag(QStringLiteral("EvenOuvrageAssainissement"));
-        m_writer.WriteXMLLine(QStringLiteral("DateEvenOuvrageAssainissement"), Date_To_XML(dateTime(q, r, 0)));
-        m_writer.WriteXMLLine(QStringLiteral("TypeEvenOuvrageAssainissement"), text(q, r, 1));
-        m_writer.WriteXMLLine(QStringLiteral("Finalite"), text(q, r, 3));
-        if (!comment.isEmpty())
-            m_writer.WriteXMLLine(QStringLiteral("DsEvenOuvrageAssainissement"), comment);
-        m_writer.WriteXMLEndTag(QStringLiteral("EvenOuvrageAssainissement"));
-    }
+    writeEvents(q, QStringLiteral("EvenOuvrageAssainissement"), QStringLiteral("DateEvenOuvrageAssainissement"),
+                QStringLiteral("TypeEvenOuvrageAssainissement"), QStringLiteral("DsEvenOuvrageAssainissement"));
 }
 
 void FctAssainWriter::WriteXMLCommentairesGlobaux(const QString& CODE_OUVRAGE, const QString& TYPE_OUVRAGE,

@@ -22,6 +22,7 @@
 
 namespace quendal::db {
 class Connection;
+class Query;
 }
 
 namespace quendal::sandre {
@@ -85,9 +86,19 @@ private:
     const Unit& unitOf(const QString& parameter, const QString& column, const QString& storedUnit);
     const Unit& characteristicUnit(const QString& parameter);
     bool get1799(qint64 codePtm, const QDateTime& date, const QString& finalite);
-    void writeCharacteristicValue(const QString& work, const QDate& dateDebut, const QString& periode,
-                                  const QString& parameter, double value, const QString& support,
-                                  const QString& typeAval, const QString& codeAval, const QString& comment);
+    // One ValeurCaracteristiqueRejet.
+    struct CharacteristicValue {
+        QDate start, end;
+        QString periode, parameter, support, typeAval, codeAval, value, unit, comment;
+    };
+    void writeCharacteristicElement(const CharacteristicValue& v);
+    // A value of a sludge or by-product row, in its reference unit.
+    void writeDestinationValue(const QString& work, const QDate& dateDebut, const QString& periode,
+                               const QString& parameter, double value, const QString& support, const QString& typeAval,
+                               const QString& codeAval, const QString& comment);
+    // The events a query read (DATE_EV, TYPE_EV, COM_EV, FINALITE).
+    void writeEvents(const db::Query& q, const QString& element, const QString& dateTag, const QString& typeTag,
+                     const QString& descriptionTag);
     void openSample(const SampleRow& row);
     void writeAnalysis(const SampleRow& row, double factor, const QString& unit, QString& CodeErreur);
     // The finality condition of a work's events and comments.

@@ -223,6 +223,13 @@ void XmlLineWriter::WriteXMLLineSpecial(const QString& aValue)
     endLine();
 }
 
+void XmlLineWriter::WriteXMLBlock(const QString& aTag, const QString& aChildTag, const QString& aValue)
+{
+    WriteXMLStartTag(aTag);
+    WriteXMLLine(aChildTag, aValue);
+    WriteXMLEndTag(aTag);
+}
+
 void XmlLineWriter::writeRaw(const QByteArray& bytes)
 {
     m_buffer.append(bytes);

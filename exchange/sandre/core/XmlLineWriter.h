@@ -62,6 +62,9 @@ public:
     void WriteXMLEndTag(const QString& aTag);
     void WriteXMLLine(const QString& aTag, const QString& aValue);
     void WriteXMLLineSpecial(const QString& aValue);
+    // An element holding one valued element: its start tag, the child, its
+    // end tag (Parametre holding CdParametre...).
+    void WriteXMLBlock(const QString& aTag, const QString& aChildTag, const QString& aValue);
     // Bytes put in front of the first line (the byte-order mark).
     void writeRaw(const QByteArray& bytes);
 

@@ -245,6 +245,8 @@ TFicheExportation::TFicheExportation(QWidget* aOwner, const QString& aStation, c
     DateDebut->setDate(QDate(year, 1, 1));
     DateFin->setDate(QDate(year, 12, 31));
 
+    LaRequete->setDisplayWidth(QStringLiteral("S_ID"), 14);
+    LaRequete->setDisplayWidth(QStringLiteral("S_NOM"), 50);
     guarded(this, [&] {
         LaRequete->open();
         DBTools->SetDefaultQuery(kPlantList);
