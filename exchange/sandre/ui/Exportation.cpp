@@ -245,8 +245,6 @@ TFicheExportation::TFicheExportation(QWidget* aOwner, const QString& aStation, c
     DateDebut->setDate(QDate(year, 1, 1));
     DateFin->setDate(QDate(year, 12, 31));
 
-    LaRequete->setDisplayWidth(QStringLiteral("S_ID"), 14);
-    LaRequete->setDisplayWidth(QStringLiteral("S_NOM"), 50);
     guarded(this, [&] {
         LaRequete->open();
         DBTools->SetDefaultQuery(kPlantList);
@@ -259,6 +257,12 @@ TFicheExportation::TFicheExportation(QWidget* aOwner, const QString& aStation, c
         LaRequete->setDisplayLabel(QStringLiteral("S_ID"), QStringLiteral("Code Sandre"));
         LaRequete->setDisplayLabel(QStringLiteral("S_NOM"), QStringLiteral("Nom Station"));
         GrilleStep->SetColumnAlignment(QStringLiteral("S_ID"), Qt::AlignCenter);
+        // The code column as wide as a code, the name taking the rest.
+        GrilleStep->SetAdjustColumnsWidth(false);
+        GrilleStep->horizontalHeader()->setStretchLastSection(true);
+        const int codeColumn = GrilleStep->columnOfField(QStringLiteral("S_ID"));
+        if (codeColumn >= 0)
+            GrilleStep->setColumnWidth(codeColumn, GrilleStep->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")) + 24);
         GrilleStep->ClearSelectedRows();
         if (!aStation.isEmpty()) {
             const int row = LaRequete->find({QStringLiteral("S_ID")}, {aStation}, {});
