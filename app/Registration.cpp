@@ -10,6 +10,7 @@
 #include "entry/ui/PointWindows.h"
 #include "entry/ui/SaisieVisiteAS.h"
 #include "entry/ui/SaisieVisiteASRes.h"
+#include "exchange/sandre/ui/Exportation.h"
 #include "journal/ui/SaisieBoue.h"
 #include "journal/ui/SaisieBoue365.h"
 #include "journal/ui/ListePointRes.h"
@@ -214,6 +215,15 @@ void registerEventJournals()
     w.saisieCommentaireRes = showJournal<TFicheSaisieCommentaireRes>;
 }
 
+// The SANDRE export, opened from the main window's menu "SANDRE/EDILABO".
+void registerSandreExport()
+{
+    windows().sandreExport = [](QWidget* owner, const QString& plant) {
+        TFicheExportation window(owner, plant);
+        window.exec();
+    };
+}
+
 } // namespace
 
 void registerEverything()
@@ -230,6 +240,7 @@ void registerEverything()
     registerNetworkEntry();
     registerJournals();
     registerEventJournals();
+    registerSandreExport();
 }
 
 } // namespace quendal

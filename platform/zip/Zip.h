@@ -1,0 +1,117 @@
+#pragma once
+
+// ZIP archives over libzip.
+//
+// Writing: entries are added in order (their bytes, or a file on disk read
+// when the archive is written), each deflated or stored, then commit()
+// writes the whole archive in place of its path at once (platform/system
+// SaveFile): a failed write leaves the former file whole.
+//
+//     zip::ZipWriter archive(path);
+//     archive.addData(QStringLiteral("mimetype"), mime, zip::Compression::Store);
+//     archive.addFile(QStringLiteral("export.xml"), xmlPath);
+//     archive.commit();
+//
+// Reading: an archive that libzip finds inconsistent, or an entry whose
+// bytes do not match their checksum, is refused as damaged. Extraction
+// refuses, before writing anything, an archive holding an entry with an
+// absolute path, a ".." step, a link or an encrypted body.
+//
+// Every failure raises ZipError with the French text to show.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace quendal::zip {
+
+class ZipError : public std::runtime_error {
+public:
+    explicit ZipError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+enum class Compression { Deflate, Store };
+
+struct Entry {
+    QString name;              // as stored, folders separated by "/"
+    qint64 size = 0;           // bytes once extracted
+    qint64 compressedSize = 0; // bytes in the archive
+    bool deflated = false;     // compressed with deflate
+    bool stored = false;       // kept as it is
+    bool isDirectory = false;  // a folder entry (name ending with "/")
+    bool isLink = false;       // a symbolic link
+    bool encrypted = false;
+};
+
+class ZipWriter {
+public:
+    explicit ZipWriter(const QString& path);
+    ~ZipWriter();
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
+    void addData(const QString& name, const QByteArray& data, Compression compression = Compression::Deflate);
+    // The file is read when the archive is written.
+    void addFile(const QString& name, const QString& sourcePath, Compression compression = Compression::Deflate);
+
+    // Writes the archive in place of the path. Raises ZipError; the former
+    // file, if any, is then left as it was.
+    void commit();
+
+private:
+    struct Item {
+        QString name;
+        QByteArray data;
+        QString sourcePath;
+        Compression compression;
+    };
+    QString m_path;
+    QList<Item> m_items;
+};
+
+class ZipReader {
+public:
+    // Raises ZipError when the file cannot be opened as a consistent archive.
+    explicit ZipReader(const QString& path);
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    const QString& path() const { return m_path; }
+    const QList<Entry>& entries() const { return m_entries; }
+    // Index of the entry of that name, -1 when none.
+    int indexOf(const QString& name) const;
+    // The bytes of an entry. Raises ZipError when it cannot be read or its
+    // checksum does not match.
+    QByteArray read(int index) const;
+    QByteArray read(const QString& name) const;
+
+private:
+    struct Handle;
+    QString m_path;
+    std::unique_ptr<Handle> m_handle;
+    QList<Entry> m_entries;
+};
+
+// Why an entry may not be extracted: an absolute path or a drive, a ".."
+// step, an empty name, a link, an encrypted body. Nothing when it may.
+std::optional<QString> refusedEntry(const Entry& entry);
+
+// Extracts every entry of the archive under `folder` (created when missing),
+// each file written whole, and returns the paths written in the archive's
+// order. Raises ZipError, with nothing written, when the archive cannot be
+// opened or holds a refused entry; an entry found damaged while it is read,
+// or a file that cannot be written, stops the extraction there and leaves
+// the files already written.
+QStringList extractAll(const QString& archive, const QString& folder);
+
+} // namespace quendal::zip

@@ -1,0 +1,240 @@
+// Archives written and read back, damaged archives, and extraction that
+// never writes outside its folder.
+
+#include "platform/zip/Zip.h"
+
+#include "platform/testsupport/FileFaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace quendal;
+
+namespace {
+
+class ZipTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    static void write(const QString& file, const QByteArray& bytes)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    static QByteArray read(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QStringList files() const
+    {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+
+    // An archive made with libzip alone, for names and kinds ZipWriter
+    // would not be asked to write. `link` marks the entry as a symbolic link.
+    void rawArchive(const QString& file, const QList<std::pair<QByteArray, bool>>& entries)
+    {
+        int error = 0;
+        zip_t* za = zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(za, nullptr);
+        static const char body[] = "contenu";
+        for (const auto& [name, link] : entries) {
+            zip_source_t* s = zip_source_buffer(za, body, sizeof body - 1, 0);
+            const zip_int64_t i = zip_file_add(za, name.constData(), s, 0);
+            ASSERT_GE(i, 0) << name.constData();
+            if (link)
+                zip_file_set_external_attributes(za, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777) << 16);
+        }
+        ASSERT_EQ(zip_close(za), 0);
+    }
+
+    QTemporaryDir dir;
+};
+
+QByteArray repeated(int n)
+{
+    QByteArray b;
+    for (int i = 0; i < n; ++i)
+        b += "<Analyse>ligne " + QByteArray::number(i % 17) + "</Analyse>\r\n";
+    return b;
+}
+
+} // namespace
+
+TEST_F(ZipTest, EntriesComeBackInOrderWithTheirBytesAndCompression)
+{
+    const QByteArray xml = "\xEF\xBB\xBF" + repeated(2000);
+    write(path(QStringLiteral("source.xml")), xml);
+    zip::ZipWriter w(path(QStringLiteral("a.zip")));
+    w.addData(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text", zip::Compression::Store);
+    w.addFile(QStringLiteral("export.xml"), path(QStringLiteral("source.xml")));
+    w.addData(QStringLiteral("Dossier/é té.txt"), "accentué", zip::Compression::Deflate);
+    w.addData(QStringLiteral("vide.txt"), QByteArray());
+    w.commit();
+
+    const zip::ZipReader r(path(QStringLiteral("a.zip")));
+    ASSERT_EQ(r.entries().size(), 4);
+    struct Expected {
+        QString name;
+        QByteArray bytes;
+        bool stored;
+    };
+    const QList<Expected> expected = {
+        {QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text", true},
+        {QStringLiteral("export.xml"), xml, false},
+        {QStringLiteral("Dossier/é té.txt"), "accentué", false},
+        {QStringLiteral("vide.txt"), QByteArray(), false},
+    };
+    for (int i = 0; i < expected.size(); ++i) {
+        const zip::Entry& e = r.entries().at(i);
+        EXPECT_EQ(e.name, expected[i].name);
+        EXPECT_EQ(r.read(i), expected[i].bytes) << i;
+        EXPECT_EQ(e.size, expected[i].bytes.size());
+        EXPECT_EQ(e.stored, expected[i].stored) << i;
+        EXPECT_FALSE(e.isDirectory || e.isLink || e.encrypted);
+    }
+    EXPECT_TRUE(r.entries().at(1).deflated);
+    EXPECT_LT(r.entries().at(1).compressedSize, xml.size() / 5); // really compressed
+    EXPECT_EQ(r.read(QStringLiteral("export.xml")), xml);
+    EXPECT_EQ(r.indexOf(QStringLiteral("absent")), -1);
+    EXPECT_THROW(r.read(QStringLiteral("absent")), zip::ZipError);
+    // Nothing but the archive and its source in the folder: no temporary left.
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("a.zip"), QStringLiteral("source.xml")}));
+}
+
+TEST_F(ZipTest, AnArchiveWithoutEntriesOpens)
+{
+    zip::ZipWriter w(path(QStringLiteral("vide.zip")));
+    w.commit();
+    const zip::ZipReader r(path(QStringLiteral("vide.zip")));
+    EXPECT_TRUE(r.entries().isEmpty());
+}
+
+TEST_F(ZipTest, AFailedWriteLeavesTheFormerArchiveWhole)
+{
+    write(path(QStringLiteral("a.zip")), "ancienne archive");
+    {
+        // A source that has gone.
+        zip::ZipWriter w(path(QStringLiteral("a.zip")));
+        w.addData(QStringLiteral("a.txt"), "a");
+        w.addFile(QStringLiteral("b.xml"), path(QStringLiteral("absent.xml")));
+        EXPECT_THROW(w.commit(), zip::ZipError);
+    }
+    {
+        // A disk that fills up.
+        const QByteArray big = repeated(20000) + QByteArray::number(qHash(dir.path()));
+        zip::ZipWriter w(path(QStringLiteral("a.zip")));
+        w.addData(QStringLiteral("a.txt"), big, zip::Compression::Store);
+        testsupport::FileSizeLimit limit(4096);
+        try {
+            w.commit();
+            ADD_FAILURE() << "the write should fail";
+        } catch (const zip::ZipError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Impossible d'écrire l'archive"))) << e.what();
+        }
+    }
+    EXPECT_EQ(read(path(QStringLiteral("a.zip"))), QByteArray("ancienne archive"));
+    EXPECT_EQ(files(), QStringList{QStringLiteral("a.zip")});
+}
+
+TEST_F(ZipTest, DamagedArchivesAreRefused)
+{
+    zip::ZipWriter w(path(QStringLiteral("a.zip")));
+    w.addData(QStringLiteral("a.xml"), repeated(500));
+    w.commit();
+    const QByteArray good = read(path(QStringLiteral("a.zip")));
+
+    // Cut short: the central directory is gone.
+    write(path(QStringLiteral("court.zip")), good.left(good.size() / 2));
+    EXPECT_THROW(zip::ZipReader(path(QStringLiteral("court.zip"))), zip::ZipError);
+    // Not an archive at all.
+    write(path(QStringLiteral("texte.zip")), "<FctAssain/>");
+    EXPECT_THROW(zip::ZipReader(path(QStringLiteral("texte.zip"))), zip::ZipError);
+    // A byte of the compressed body changed: the checksum (or the inflation) fails.
+    QByteArray flipped = good;
+    flipped[60] = char(flipped[60] ^ 0x5A);
+    write(path(QStringLiteral("abime.zip")), flipped);
+    const zip::ZipReader r(path(QStringLiteral("abime.zip")));
+    EXPECT_THROW(r.read(0), zip::ZipError);
+    const QString extracted = path(QStringLiteral("sortie"));
+    EXPECT_THROW(zip::extractAll(path(QStringLiteral("court.zip")), extracted), zip::ZipError);
+    EXPECT_FALSE(QFileInfo::exists(extracted));
+}
+
+TEST_F(ZipTest, ExtractionWritesTheTreeUnderItsFolder)
+{
+    zip::ZipWriter w(path(QStringLiteral("a.zip")));
+    w.addData(QStringLiteral("fichier.xml"), "<a/>");
+    w.addData(QStringLiteral("sous/dossier/b.txt"), "b");
+    w.addData(QStringLiteral("./c.txt"), "c");
+    w.commit();
+    const QString out = path(QStringLiteral("sortie"));
+    const QStringList written = zip::extractAll(path(QStringLiteral("a.zip")), out);
+    const QString root = QFileInfo(out).canonicalFilePath();
+    EXPECT_EQ(written, (QStringList{root + QStringLiteral("/fichier.xml"), root + QStringLiteral("/sous/dossier/b.txt"),
+                                    root + QStringLiteral("/c.txt")}));
+    EXPECT_EQ(read(out + QStringLiteral("/fichier.xml")), QByteArray("<a/>"));
+    EXPECT_EQ(read(out + QStringLiteral("/sous/dossier/b.txt")), QByteArray("b"));
+    EXPECT_EQ(read(out + QStringLiteral("/c.txt")), QByteArray("c"));
+}
+
+TEST_F(ZipTest, ExtractionRefusesEntriesThatLeaveTheFolderBeforeWritingAnything)
+{
+    struct Case {
+        QByteArray name;
+        bool link;
+        const char* why;
+    };
+    const QList<Case> cases = {
+        {"/etc/quendal.txt", false, "chemin absolu"},
+        {"\\windows\\a.txt", false, "chemin absolu"},
+        {"C:/a.txt", false, "chemin absolu"},
+        {"../a.txt", false, "chemin remontant (..)"},
+        {"sous/../../a.txt", false, "chemin remontant (..)"},
+        {"sous\\..\\..\\a.txt", false, "chemin remontant (..)"},
+        {"lien", true, "lien"},
+    };
+    for (const Case& c : cases) {
+        const QString archive = path(QStringLiteral("refus.zip"));
+        rawArchive(archive, {{"bon.txt", false}, {c.name, c.link}});
+        const QString out = path(QStringLiteral("sortie"));
+        try {
+            zip::extractAll(archive, out);
+            ADD_FAILURE() << c.name.constData() << " was extracted";
+        } catch (const zip::ZipError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.why))) << e.what();
+        }
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/bon.txt"))) << c.name.constData();
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/a.txt")));
+    }
+    // The refusal rule alone.
+    EXPECT_EQ(zip::refusedEntry(zip::Entry{QStringLiteral("a/b..c/d"), 0, 0, false, false, false, false, false}),
+              std::nullopt);
+}
+
+TEST_F(ZipTest, ExtractionDoesNotFollowALinkAlreadyInTheFolder)
+{
+    QTemporaryDir elsewhere;
+    const QString out = path(QStringLiteral("sortie"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), out + QStringLiteral("/sous")));
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("cible.txt")), out + QStringLiteral("/f.txt")));
+    for (const QString& name : {QStringLiteral("sous/a.txt"), QStringLiteral("f.txt")}) {
+        zip::ZipWriter w(path(QStringLiteral("a.zip")));
+        w.addData(name, "a");
+        w.commit();
+        EXPECT_THROW(zip::extractAll(path(QStringLiteral("a.zip")), out), zip::ZipError) << name.toStdString();
+    }
+    EXPECT_TRUE(QDir(elsewhere.path()).entryList(QDir::Files).isEmpty());
+}
