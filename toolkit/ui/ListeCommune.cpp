@@ -19,9 +19,13 @@ namespace quendal {
 
 namespace {
 
+// Every commune is listed: one whose basin is not known (most communes of
+// the starter data) or whose department or region has no row shows those
+// columns empty instead of vanishing from the picker.
 const QString kCommunes = QStringLiteral(
-    "SELECT NUMERO,NOM,D_NOM,R_NOM,NOMMIN,AG_CODE FROM L_COMMUNES A,L_DEPTM B,L_REGIONS C,L_AGENCES D "
-    "WHERE (A.DEP = B.D_ID) AND (A.REG = C.R_ID) AND (A.BASSIN = D.AG_ID) AND (A.NUMERO <> '00000')");
+    "SELECT NUMERO,NOM,D_NOM,R_NOM,NOMMIN,AG_CODE FROM L_COMMUNES A LEFT JOIN L_DEPTM B ON (A.DEP = B.D_ID) "
+    "LEFT JOIN L_REGIONS C ON (A.REG = C.R_ID) LEFT JOIN L_AGENCES D ON (A.BASSIN = D.AG_ID) "
+    "WHERE (A.NUMERO <> '00000')");
 
 struct Column {
     const char* field;
