@@ -11,6 +11,7 @@
 #include "shell/ui/Principale.h"
 #include "shell/ui/QtFileChooser.h"
 #include "shell/ui/StartupWindows.h"
+#include "toolkit/ui/QtTranslations.h"
 #include "toolkit/ui/ToolkitPrompts.h"
 #include "toolkit/ui/WindowGuard.h"
 
@@ -21,6 +22,10 @@ using namespace quendal;
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
+    // Qt's own dialogs and menus in French, as the program's windows are.
+    if (!installQtFrenchTranslations(app))
+        std::fprintf(stderr, "Traductions françaises de Qt introuvables (paquet qt6-translations-l10n) : "
+                             "les dialogues de Qt restent en anglais.\n");
     ToolkitPrompts prompts;
     ui::PromptsScope promptsScope(prompts);
     QtFileChooser files;

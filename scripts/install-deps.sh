@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, test and run.
 # Idempotent: when everything is already there it prints nothing and exits 0.
-# With --with-office it adds the office suite the program opens, converts and
-# prints its sheets and reports with (the run command asks for it; the tests
-# do not need it).
+# With --with-office it adds what the program itself needs on the desktop and
+# the tests do not: the office suite it opens, converts and prints its sheets
+# and reports with, and the desktop's opener of folders and documents
+# (xdg-open). The run command asks for them.
 set -euo pipefail
 
 PACKAGES=(
@@ -11,6 +12,8 @@ PACKAGES=(
   g++ cmake ninja-build ccache lld pkg-config make
   # Qt 6 widgets and charts
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
+  # Qt's own dialogs and menus in French
+  qt6-translations-l10n
   # PostgreSQL server and client library
   postgresql-15 postgresql-client-15 libpq-dev
   # XML, HTTP, archives, SQLite, the older .mdb database
@@ -24,7 +27,7 @@ PACKAGES=(
   procps util-linux
 )
 if [ "${1:-}" = --with-office ]; then
-  PACKAGES+=(libreoffice-calc libreoffice-writer)
+  PACKAGES+=(libreoffice-calc libreoffice-writer xdg-utils)
 fi
 
 missing=()
