@@ -209,6 +209,16 @@ TEST_F(EntryWindowTest, TypingMovingAndClosingTheGrid)
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
 
+    // The paste help names the button as it is labelled.
+    QString lastStep;
+    whenModal([&lastStep](QDialog* d) {
+        const QList<QLabel*> lines = d->findChildren<QLabel*>();
+        lastStep = lines.isEmpty() ? QString() : lines.last()->text();
+        d->reject();
+    });
+    w.BoutonAideExcel->click();
+    EXPECT_EQ(lastStep, QStringLiteral("5- Cliquer sur le bouton \"Collage calc\""));
+
     // March of 2024 shows 31 days; the columns carry label and unit.
     w.Classeur->setCurrentIndex(2);
     ASSERT_EQ(w.session().month(), 3);
@@ -216,7 +226,7 @@ TEST_F(EntryWindowTest, TypingMovingAndClosingTheGrid)
     EXPECT_EQ(w.gridModel().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("DBO5\nmg/L"));
     w.BoutonParametre->click();
     EXPECT_EQ(w.gridModel().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("1313\nmg/L"));
-    EXPECT_EQ(w.BoutonParametre->text(), QStringLiteral("Affichage paramétres"));
+    EXPECT_EQ(w.BoutonParametre->text(), QStringLiteral("Affichage paramètres"));
 
     // Typing in a cell, then the arrows: down, and round the edges.
     w.Grille->setCurrentIndex(cell(w, 1, "1313"));

@@ -254,7 +254,7 @@ void TFicheSaisieVisiteAS::BoutonParametreClick()
     const bool codes = !m_model->showCodes();
     m_model->setShowCodes(codes);
     BoutonParametre->setProperty("Tag", codes ? 1 : 0);
-    BoutonParametre->setText(codes ? QStringLiteral("Affichage paramétres") : QStringLiteral("Affichage codes"));
+    BoutonParametre->setText(codes ? QStringLiteral("Affichage paramètres") : QStringLiteral("Affichage codes"));
 }
 
 void TFicheSaisieVisiteAS::BoutonExcelClick()
@@ -271,7 +271,7 @@ void TFicheSaisieVisiteAS::MenuCollageExcelPopup()
 
 void TFicheSaisieVisiteAS::BoutonAideExcelClick()
 {
-    TFicheAideExcel help(this);
+    TFicheAideExcel help(this, BoutonExcel->text());
     help.exec();
 }
 

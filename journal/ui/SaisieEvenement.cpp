@@ -196,15 +196,39 @@ int TFicheSaisieEvenement::indexOf(const QString& code) const
     return -1;
 }
 
+namespace {
+
+// The French title of each column the event lists show.
+QString eventColumnTitle(const QString& field)
+{
+    static const std::pair<const char*, const char16_t*> titles[] = {
+        {"DATE_EV", u"Date"},
+        {"TYPE_EV", u"Code type"},
+        {"NOM_EV", u"Type d'événement"},
+        {"CODE_OUVR", u"Code ouvrage"},
+        {"CODE_PTM", u"Point de mesure"},
+        {"TYPE_OUVRAGE", u"Ouvrage"},
+        {"TYPE_OUVRAGE_LOC", u"Localisation"},
+        {"COM_EV", u"Commentaires"},
+        {"FINALITE", u"Finalité"},
+    };
+    for (const auto& [name, title] : titles)
+        if (field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf16(title);
+    return field;
+}
+
+} // namespace
+
 void TFicheSaisieEvenement::listOpened()
 {
-    // Every column of the list under its own name.
+    // Every column of the list, under its French title.
     db::Query* q = LaRequete;
     for (int i = 0; i < q->fieldCount(); ++i) {
         const QString name = q->fieldInfo(i).name.toUpper();
         const bool centred = name == QLatin1String("DATE_EV") || name == QLatin1String("TYPE_EV");
-        listColumn(q, GrilleMesure, q->fieldInfo(i).name, name, name == QLatin1String("COM_EV") ? 200 : 90,
-                   centred ? Qt::AlignHCenter : Qt::AlignLeft,
+        listColumn(q, GrilleMesure, q->fieldInfo(i).name, eventColumnTitle(name),
+                   name == QLatin1String("COM_EV") ? 200 : 90, centred ? Qt::AlignHCenter : Qt::AlignLeft,
                    name == QLatin1String("DATE_EV") ? QStringLiteral("DD/MM/YYYY") : QString());
     }
 }
