@@ -46,7 +46,7 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 
-echo "Installation des paquets : ${missing[*]}"
+echo "Installation des paquets Debian manquants (accès réseau aux dépôts Debian) : ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 # On a machine without PostgreSQL, the server package would create and start
 # a default cluster that the project never uses: ask it not to.
@@ -54,5 +54,10 @@ if [[ " ${missing[*]} " == *" postgresql-15 "* ]] && ! grep -qs '^create_main_cl
   $SUDO mkdir -p /etc/postgresql-common
   echo "create_main_cluster = false" | $SUDO tee -a /etc/postgresql-common/createcluster.conf >/dev/null
 fi
+echo "  Mise à jour de la liste des paquets"
 $SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# apt's lines for each package fetched and each package set up: a long
+# install (the office suite takes minutes) shows how it goes.
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" |
+  awk '/^(Get:|Setting up )/ { print "  " $0; fflush() }'
+echo "  Paquets installés."

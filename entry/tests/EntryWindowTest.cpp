@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 
@@ -325,6 +326,30 @@ TEST_F(EntryWindowTest, PastingAndTheMetadataDialog)
               (QStringList{QStringLiteral("2024-04-29|1313|1|5|flacon cassé"), QStringLiteral("2024-04-29|1314|2|1|"),
                            QStringLiteral("2024-04-30|1313|3|1|"), QStringLiteral("2024-04-30|1314|4|1|")}));
     EXPECT_EQ(computed.value(0), QStringLiteral("points P1 1 2024-04-29 2024-04-30"));
+}
+
+// A volume as large as a big plant's is read whole: its column widens to
+// the value, the other columns keep their width.
+TEST_F(EntryWindowTest, AColumnWidensToItsWidestValue)
+{
+    TFicheSaisieVisiteAS w(nullptr, QStringLiteral("P1"), 2024, QStringLiteral("1"), recording());
+    w.show();
+    w.Classeur->setCurrentIndex(4); // May
+    const QModelIndex volume = cell(w, 2, "1552");
+    const int volumeColumn = volume.column();
+    const int design = w.Grille->columnWidth(cell(w, 2, "1313").column());
+    EXPECT_EQ(design, 63);
+    w.gridModel().setData(volume, QStringLiteral("123456789,123"), Qt::EditRole);
+    const QString shown = w.gridModel().data(volume, Qt::DisplayRole).toString();
+    EXPECT_EQ(shown, QString::fromUtf8("123\u00A0456\u00A0789,123"));
+    EXPECT_GT(w.Grille->columnWidth(volumeColumn), w.Grille->fontMetrics().horizontalAdvance(shown));
+    EXPECT_EQ(w.Grille->columnWidth(cell(w, 2, "1313").column()), design);
+    // Another month of the same point: the column is sized again from it.
+    w.Classeur->setCurrentIndex(0);
+    EXPECT_EQ(w.Grille->columnWidth(volumeColumn),
+              std::max(design, w.Grille->fontMetrics().horizontalAdvance(
+                                   w.gridModel().data(cell(w, 1, "1552"), Qt::DisplayRole).toString()) + 8 +
+                                   2 * w.Grille->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w.Grille)));
 }
 
 int main(int argc, char** argv)

@@ -91,11 +91,15 @@ void TFicheSaisieVisiteAS::setUp()
 
 TFicheSaisieVisiteAS::~TFicheSaisieVisiteAS()
 {
-    // The session outlives nothing that points into it.
+    // The session outlives nothing that points into it: nor its callbacks,
+    // nor the grid, which a window still shown asks for its titles while
+    // it hides.
     if (m_session) {
         m_session->cellChanged = nullptr;
         m_session->reloaded = nullptr;
     }
+    if (Grille)
+        Grille->setModel(nullptr);
 }
 
 void TFicheSaisieVisiteAS::build()
