@@ -106,6 +106,14 @@ TEST_F(ListeCommuneTest, OpensOnTheCommuneOrOnTheFirstInAlphabeticalOrder)
                   QString::fromUtf8("Département"));
         EXPECT_FALSE(w.LaRequete->fieldInfo(w.LaRequete->fieldIndex("NOMMIN")).visible);
         EXPECT_EQ(w.LaGrille->VisibleColumns().size(), 5);
+        // The columns as designed: the names wide, the codes narrow.
+        w.show();
+        const auto width = [&w](const char* field) {
+            return w.LaGrille->columnWidth(w.LaGrille->columnOfField(QString::fromLatin1(field)));
+        };
+        EXPECT_GT(width("NOM"), 2 * width("NUMERO"));
+        EXPECT_GT(width("D_NOM"), width("NUMERO"));
+        EXPECT_GT(width("R_NOM"), width("AG_CODE"));
         EXPECT_TRUE(w.BoutonValider->isEnabled());
     }
     for (const char* code : {"12345", ""}) {
@@ -207,6 +215,21 @@ TEST_F(ListeCommuneTest, TheChoiceIsRememberedOnOkOnly)
     EXPECT_FALSE(other.RadioToute->isChecked());
     EXPECT_FALSE(other.RadioDepartement->isChecked());
     EXPECT_EQ(numeros(other).size(), 6);
+}
+
+TEST_F(ListeCommuneTest, ALetterTypedInTheSortedColumnGoesToTheFirstCommuneWithIt)
+{
+    TFicheListeCommune w(nullptr, *connection, choice, QString());
+    w.show();
+    // Without a column sorted by a click on its title, a letter moves nothing.
+    QTest::keyClicks(w.LaGrille, "p");
+    EXPECT_EQ(current(w), QStringLiteral("2A004"));
+    emit w.LaGrille->titleClicked(w.LaGrille->columnOfField(QStringLiteral("NOM")));
+    const std::pair<const char*, const char*> keys[] = {{"p", "75056"}, {"E", "27229"}, {"d", "21231"}, {"z", "21231"}};
+    for (const auto& [key, numero] : keys) {
+        QTest::keyClicks(w.LaGrille, QString::fromLatin1(key));
+        EXPECT_EQ(current(w), QString::fromLatin1(numero)) << key;
+    }
 }
 
 TEST_F(ListeCommuneTest, AnEmptyListCannotBeValidated)
