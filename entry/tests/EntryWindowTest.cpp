@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -344,12 +345,15 @@ TEST_F(EntryWindowTest, AColumnWidensToItsWidestValue)
     EXPECT_EQ(shown, QString::fromUtf8("123\u00A0456\u00A0789,123"));
     EXPECT_GT(w.Grille->columnWidth(volumeColumn), w.Grille->fontMetrics().horizontalAdvance(shown));
     EXPECT_EQ(w.Grille->columnWidth(cell(w, 2, "1313").column()), design);
-    // Another month of the same point: the column is sized again from it.
+    // Another month of the same point: the column is sized again from it,
+    // its title still whole.
+    const int wide = w.Grille->columnWidth(volumeColumn);
     w.Classeur->setCurrentIndex(0);
-    EXPECT_EQ(w.Grille->columnWidth(volumeColumn),
-              std::max(design, w.Grille->fontMetrics().horizontalAdvance(
-                                   w.gridModel().data(cell(w, 1, "1552"), Qt::DisplayRole).toString()) + 8 +
-                                   2 * w.Grille->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w.Grille)));
+    EXPECT_LT(w.Grille->columnWidth(volumeColumn), wide);
+    const QString title = w.gridModel().headerData(volumeColumn, Qt::Horizontal, Qt::DisplayRole).toString();
+    for (const QString& line : title.split(QLatin1Char('\n')))
+        EXPECT_GT(w.Grille->columnWidth(volumeColumn), w.Grille->horizontalHeader()->fontMetrics().horizontalAdvance(line))
+            << line.toStdString();
 }
 
 int main(int argc, char** argv)

@@ -245,6 +245,10 @@ void MonthGridView::setModel(QAbstractItemModel* model)
     connect(model, &QAbstractItemModel::modelReset, this, all);
     connect(model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& from, const QModelIndex& to) { fitColumns(from.column(), to.column()); });
+    connect(model, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o, int from, int to) {
+        if (o == Qt::Horizontal)
+            fitColumns(from, to);
+    });
     all();
 }
 
@@ -256,8 +260,12 @@ void MonthGridView::fitColumns(int first, int last)
     // The cell's text, its margins and the grid line.
     const int margins = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
     const QFontMetrics metrics(font());
+    const QFontMetrics titles(horizontalHeader()->font());
     for (int col = std::max(0, first); col <= last && col < m->columnCount(); ++col) {
+        // The title's lines (label, unit), then the values.
         int widest = 0;
+        for (const QString& line : m->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString().split(QLatin1Char('\n')))
+            widest = std::max(widest, titles.horizontalAdvance(line));
         for (int row = 0; row < m->rowCount(); ++row)
             widest = std::max(widest, metrics.horizontalAdvance(m->index(row, col).data(Qt::DisplayRole).toString()));
         setColumnWidth(col, std::max(horizontalHeader()->defaultSectionSize(), widest + margins));

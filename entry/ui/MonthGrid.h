@@ -85,8 +85,9 @@ public:
     void arrow(int key);
     // Makes a cell current without telling that the former one was left.
     void setCurrentQuietly(const QModelIndex& index);
-    // Every column as wide as its widest value (never narrower than the
-    // design width): a large volume is read whole. Follows the model.
+    // Every column as wide as its title and its widest value (never
+    // narrower than the design width): a large volume is read whole.
+    // Follows the model.
     void setModel(QAbstractItemModel* model) override;
     void fitColumns(int first, int last);
 
