@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program.
+# Installs what is missing, builds, and starts the program, saying each of
+# its five steps as it starts it (packages, build, database instance,
+# reference data, start).
 #
 # When the INI file beside the executable names no database, or names the
 # local instance, the local PostgreSQL instance of the program (in the user's
