@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program.
+# Installs what is missing, builds, and starts the program, saying each of
+# its five steps as it starts it (packages, build, database instance,
+# reference data, start).
 #
 # When the INI file beside the executable names no database, or names the
 # local instance, the local PostgreSQL instance of the program (in the user's
@@ -20,11 +22,18 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build-run}
 PG_BIN=${PG_BIN:-/usr/lib/postgresql/15/bin}
 EXE_NAME=${EXE_NAME:-Vantorel5}
 
-./scripts/install-deps.sh --with-office
+# Each step says what it does; the first run is the long one (README).
+step() { printf '\n==> Étape %s/5 : %s\n' "$1" "$2"; }
 
+step 1 "paquets Debian (au premier lancement : quelques minutes, dont la suite bureautique ; accès réseau aux dépôts Debian)"
+./scripts/install-deps.sh --with-office
+echo "Paquets Debian présents."
+
+step 2 "compilation du programme dans $BUILD_DIR (au premier lancement : quelques minutes ; ensuite ce qui a changé)"
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
       -DQUENDAL_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target Vantorel5 quendal-load-reference
+echo "Programme compilé."
 
 EXE="$BUILD_DIR/app/$EXE_NAME"
 INI="${EXE%/*}/$EXE_NAME.ini"
@@ -140,9 +149,12 @@ ensure_database() {
 # the program: loading the reference replaces every table.
 ensure_reference() {
   if [ "$(psql_local "$PGDATABASE_NAME" -Atc "SELECT to_regclass('public.base_statut') IS NOT NULL")" != t ]; then
-    echo "Chargement des données de référence dans $PGDATABASE_NAME"
+    echo "Chargement des données de référence dans $PGDATABASE_NAME (quelques secondes)"
     PGHOST=127.0.0.1 PGPORT=$PORT PGUSER=$PGUSER_NAME PGDATABASE=$PGDATABASE_NAME PGPASSFILE=$PGPASS_FILE \
       "$BUILD_DIR/shell/quendal-load-reference"
+    echo "Données de référence chargées."
+  else
+    echo "Données de référence déjà présentes."
   fi
 }
 
@@ -166,6 +178,7 @@ write_ini() {
 
 if [ -z "$(ini_value PATH DATABASE)" ]; then
   # No database named: the local instance, made or completed.
+  step 3 "instance PostgreSQL locale dans $DATA_DIR"
   if [ ! -f "$PGDATA_DIR/PG_VERSION" ]; then
     create_local_instance
   fi
@@ -176,17 +189,29 @@ if [ -z "$(ini_value PATH DATABASE)" ]; then
   fi
   start_local_instance
   ensure_database
+  echo "Instance démarrée (127.0.0.1:$PORT)."
+  step 4 "données de référence"
   ensure_reference
   write_ini
   echo "Base de données $PGDATABASE_NAME prête (127.0.0.1:$PORT)."
 elif [ -f "$PGDATA_DIR/PG_VERSION" ] && [ "$(ini_value PATH PORT)" = "$(local_port)" ] \
      && [ "$(ini_value PATH DATABASE)" = "$PGDATABASE_NAME" ]; then
   # The INI names the local instance: started, and completed if need be.
+  step 3 "instance PostgreSQL locale dans $DATA_DIR"
   PORT=$(local_port)
   start_local_instance
   ensure_database
+  echo "Instance démarrée (127.0.0.1:$PORT)."
+  step 4 "données de référence"
   ensure_reference
+else
+  step 3 "base de données"
+  echo "Le fichier $INI nomme la base $(ini_value PATH DATABASE) sur $(ini_value PATH SERVER) : rien à préparer ici."
+  step 4 "données de référence"
+  echo "Celles de la base nommée (le programme met sa version à jour au démarrage)."
 fi
+
+step 5 "démarrage du programme ($EXE)"
 
 if [ -z "$RUN_AS" ]; then
   if [ "$(id -u)" -eq 0 ]; then

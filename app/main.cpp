@@ -11,8 +11,11 @@
 #include "shell/ui/Principale.h"
 #include "shell/ui/QtFileChooser.h"
 #include "shell/ui/StartupWindows.h"
+#include "toolkit/ui/QtTranslations.h"
 #include "toolkit/ui/ToolkitPrompts.h"
 #include "toolkit/ui/WindowGuard.h"
+
+#include <QLocale>
 
 #include <cstdio>
 
@@ -21,6 +24,14 @@ using namespace quendal;
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
+    // Qt's own dialogs and menus in French, as the program's windows are:
+    // their texts from Qt's French catalogue, their dates and numbers from
+    // the program's locale (the program's own formatting names French
+    // explicitly, whatever the system's locale).
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    if (!installQtFrenchTranslations(app))
+        std::fprintf(stderr, "Traductions françaises de Qt introuvables (paquet qt6-translations-l10n) : "
+                             "les dialogues de Qt restent en anglais.\n");
     ToolkitPrompts prompts;
     ui::PromptsScope promptsScope(prompts);
     QtFileChooser files;

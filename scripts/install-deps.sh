@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, test and run.
 # Idempotent: when everything is already there it prints nothing and exits 0.
-# With --with-office it adds the office suite the program opens, converts and
-# prints its sheets and reports with (the run command asks for it; the tests
-# do not need it).
+# With --with-office it adds what the program itself needs on the desktop and
+# the tests do not: the office suite it opens, converts and prints its sheets
+# and reports with, and the desktop's opener of folders and documents
+# (xdg-open). The run command asks for them.
 set -euo pipefail
 
 PACKAGES=(
@@ -11,6 +12,8 @@ PACKAGES=(
   g++ cmake ninja-build ccache lld pkg-config make
   # Qt 6 widgets and charts
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
+  # Qt's own dialogs and menus in French
+  qt6-translations-l10n
   # PostgreSQL server and client library
   postgresql-15 postgresql-client-15 libpq-dev
   # XML, HTTP, archives, SQLite, the older .mdb database
@@ -24,7 +27,7 @@ PACKAGES=(
   procps util-linux
 )
 if [ "${1:-}" = --with-office ]; then
-  PACKAGES+=(libreoffice-calc libreoffice-writer)
+  PACKAGES+=(libreoffice-calc libreoffice-writer xdg-utils)
 fi
 
 missing=()
@@ -43,7 +46,7 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 
-echo "Installation des paquets : ${missing[*]}"
+echo "Installation des paquets Debian manquants (accès réseau aux dépôts Debian) : ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 # On a machine without PostgreSQL, the server package would create and start
 # a default cluster that the project never uses: ask it not to.
@@ -51,5 +54,10 @@ if [[ " ${missing[*]} " == *" postgresql-15 "* ]] && ! grep -qs '^create_main_cl
   $SUDO mkdir -p /etc/postgresql-common
   echo "create_main_cluster = false" | $SUDO tee -a /etc/postgresql-common/createcluster.conf >/dev/null
 fi
+echo "  Mise à jour de la liste des paquets"
 $SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# apt's lines for each package fetched and each package set up: a long
+# install (the office suite takes minutes) shows how it goes.
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" |
+  awk '/^(Get:|Setting up )/ { print "  " $0; fflush() }'
+echo "  Paquets installés."

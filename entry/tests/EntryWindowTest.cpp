@@ -23,11 +23,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 
@@ -210,6 +212,16 @@ TEST_F(EntryWindowTest, TypingMovingAndClosingTheGrid)
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
 
+    // The paste help names the button as it is labelled.
+    QString lastStep;
+    whenModal([&lastStep](QDialog* d) {
+        const QList<QLabel*> lines = d->findChildren<QLabel*>();
+        lastStep = lines.isEmpty() ? QString() : lines.last()->text();
+        d->reject();
+    });
+    w.BoutonAideExcel->click();
+    EXPECT_EQ(lastStep, QStringLiteral("5- Cliquer sur le bouton \"Collage calc\""));
+
     // March of 2024 shows 31 days; the columns carry label and unit.
     w.Classeur->setCurrentIndex(2);
     ASSERT_EQ(w.session().month(), 3);
@@ -217,7 +229,7 @@ TEST_F(EntryWindowTest, TypingMovingAndClosingTheGrid)
     EXPECT_EQ(w.gridModel().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("DBO5\nmg/L"));
     w.BoutonParametre->click();
     EXPECT_EQ(w.gridModel().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("1313\nmg/L"));
-    EXPECT_EQ(w.BoutonParametre->text(), QStringLiteral("Affichage paramétres"));
+    EXPECT_EQ(w.BoutonParametre->text(), QStringLiteral("Affichage paramètres"));
 
     // Typing in a cell, then the arrows: down, and round the edges.
     w.Grille->setCurrentIndex(cell(w, 1, "1313"));
@@ -396,6 +408,33 @@ TEST_F(EntryWindowTest, TypingAtOnceAfterAClickGoesIntoTheClickedCell)
     EXPECT_TRUE(shown);
     EXPECT_EQ(w.Grille->currentIndex(), fifth);
     w.close();
+}
+
+// A volume as large as a big plant's is read whole: its column widens to
+// the value, the other columns keep their width.
+TEST_F(EntryWindowTest, AColumnWidensToItsWidestValue)
+{
+    TFicheSaisieVisiteAS w(nullptr, QStringLiteral("P1"), 2024, QStringLiteral("1"), recording());
+    w.show();
+    w.Classeur->setCurrentIndex(4); // May
+    const QModelIndex volume = cell(w, 2, "1552");
+    const int volumeColumn = volume.column();
+    const int design = w.Grille->columnWidth(cell(w, 2, "1313").column());
+    EXPECT_EQ(design, 63);
+    w.gridModel().setData(volume, QStringLiteral("123456789,123"), Qt::EditRole);
+    const QString shown = w.gridModel().data(volume, Qt::DisplayRole).toString();
+    EXPECT_EQ(shown, QString::fromUtf8("123\u00A0456\u00A0789,123"));
+    EXPECT_GT(w.Grille->columnWidth(volumeColumn), w.Grille->fontMetrics().horizontalAdvance(shown));
+    EXPECT_EQ(w.Grille->columnWidth(cell(w, 2, "1313").column()), design);
+    // Another month of the same point: the column is sized again from it,
+    // its title still whole.
+    const int wide = w.Grille->columnWidth(volumeColumn);
+    w.Classeur->setCurrentIndex(0);
+    EXPECT_LT(w.Grille->columnWidth(volumeColumn), wide);
+    const QString title = w.gridModel().headerData(volumeColumn, Qt::Horizontal, Qt::DisplayRole).toString();
+    for (const QString& line : title.split(QLatin1Char('\n')))
+        EXPECT_GT(w.Grille->columnWidth(volumeColumn), w.Grille->horizontalHeader()->fontMetrics().horizontalAdvance(line))
+            << line.toStdString();
 }
 
 int main(int argc, char** argv)

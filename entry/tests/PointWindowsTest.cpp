@@ -528,7 +528,9 @@ TEST_F(PointWindowsTest, TheCheckFromTheTab)
                            " logique ou réglementaire.",
                            "Le point réglementaire ou logique E - Entrée station posséde un formule pour la"
                            " concentration mais pas pour le débit.",
-                           "Il n'existe aucun point réglementaire en sortie"}));
+                           "Il n'existe aucun point réglementaire en sortie",
+                           // The end of the check, whatever it found.
+                           "Opération terminée."}));
     EXPECT_EQ(page->RequetePointMesure->currentRow(), 0);
 }
 

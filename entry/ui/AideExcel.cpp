@@ -5,7 +5,7 @@
 
 namespace quendal {
 
-TFicheAideExcel::TFicheAideExcel(QWidget* aOwner)
+TFicheAideExcel::TFicheAideExcel(QWidget* aOwner, const QString& pasteButton)
     : QDialog(aOwner)
 {
     setWindowTitle(QStringLiteral("Aide"));
@@ -17,7 +17,7 @@ TFicheAideExcel::TFicheAideExcel(QWidget* aOwner)
              QStringLiteral("2- Sélectionner la zone à copier"),
              QStringLiteral("3- Faire Edition --> Copier dans excel (ou taper Ctrl+C)"),
              QStringLiteral("4- Positionner le curseur dans la cellule en haut à gauche de la zone destination"),
-             QStringLiteral("5- Cliquer sur le bouton \"Collage depuis Excel\""),
+             QStringLiteral("5- Cliquer sur le bouton \"%1\"").arg(pasteButton),
          })
         layout->addWidget(new QLabel(line, this));
     setMinimumSize(400, 118);

@@ -6,9 +6,11 @@
 
 #include <QBrush>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -235,6 +237,44 @@ MonthGridView::MonthGridView(QWidget* parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { emit cellDoubleClicked(index); });
+}
+
+void MonthGridView::setModel(QAbstractItemModel* model)
+{
+    if (QAbstractItemModel* former = this->model())
+        disconnect(former, nullptr, this, nullptr);
+    QTableView::setModel(model);
+    if (!model)
+        return;
+    const auto all = [this] { fitColumns(0, this->model()->columnCount() - 1); };
+    connect(model, &QAbstractItemModel::modelReset, this, all);
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) { fitColumns(from.column(), to.column()); });
+    connect(model, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o, int from, int to) {
+        if (o == Qt::Horizontal)
+            fitColumns(from, to);
+    });
+    all();
+}
+
+void MonthGridView::fitColumns(int first, int last)
+{
+    const QAbstractItemModel* m = model();
+    if (!m)
+        return;
+    // The cell's text, its margins and the grid line.
+    const int margins = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
+    const QFontMetrics metrics(font());
+    const QFontMetrics titles(horizontalHeader()->font());
+    for (int col = std::max(0, first); col <= last && col < m->columnCount(); ++col) {
+        // The title's lines (label, unit), then the values.
+        int widest = 0;
+        for (const QString& line : m->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString().split(QLatin1Char('\n')))
+            widest = std::max(widest, titles.horizontalAdvance(line));
+        for (int row = 0; row < m->rowCount(); ++row)
+            widest = std::max(widest, metrics.horizontalAdvance(m->index(row, col).data(Qt::DisplayRole).toString()));
+        setColumnWidth(col, std::max(horizontalHeader()->defaultSectionSize(), widest + margins));
+    }
 }
 
 void MonthGridView::finishEdit()

@@ -85,6 +85,11 @@ public:
     void arrow(int key);
     // Makes a cell current without telling that the former one was left.
     void setCurrentQuietly(const QModelIndex& index);
+    // Every column as wide as its title and its widest value (never
+    // narrower than the design width): a large volume is read whole.
+    // Follows the model.
+    void setModel(QAbstractItemModel* model) override;
+    void fitColumns(int first, int last);
 
 signals:
     // The current cell moved away from `previous` (its exit rules apply).

@@ -91,11 +91,15 @@ void TFicheSaisieVisiteAS::setUp()
 
 TFicheSaisieVisiteAS::~TFicheSaisieVisiteAS()
 {
-    // The session outlives nothing that points into it.
+    // The session outlives nothing that points into it: nor its callbacks,
+    // nor the grid, which a window still shown asks for its titles while
+    // it hides.
     if (m_session) {
         m_session->cellChanged = nullptr;
         m_session->reloaded = nullptr;
     }
+    if (Grille)
+        Grille->setModel(nullptr);
 }
 
 void TFicheSaisieVisiteAS::build()
@@ -254,7 +258,7 @@ void TFicheSaisieVisiteAS::BoutonParametreClick()
     const bool codes = !m_model->showCodes();
     m_model->setShowCodes(codes);
     BoutonParametre->setProperty("Tag", codes ? 1 : 0);
-    BoutonParametre->setText(codes ? QStringLiteral("Affichage paramétres") : QStringLiteral("Affichage codes"));
+    BoutonParametre->setText(codes ? QStringLiteral("Affichage paramètres") : QStringLiteral("Affichage codes"));
 }
 
 void TFicheSaisieVisiteAS::BoutonExcelClick()
@@ -271,7 +275,7 @@ void TFicheSaisieVisiteAS::MenuCollageExcelPopup()
 
 void TFicheSaisieVisiteAS::BoutonAideExcelClick()
 {
-    TFicheAideExcel help(this);
+    TFicheAideExcel help(this, BoutonExcel->text());
     help.exec();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/Value.h"
 
 namespace quendal::journal {
 
@@ -128,6 +129,11 @@ QString EventJournal::caption(int count) const
     return countCaption(title, count, QStringLiteral("Evénement"), QStringLiteral("Evénements"));
 }
 
+bool EventJournal::anyEventType() const
+{
+    return db::toInteger(m_connection.scalar(QStringLiteral("SELECT COUNT(*) FROM L_TYPE_EVT"))) > 0;
+}
+
 QList<EventType> EventJournal::readTypes() const
 {
     db::Query q(m_connection, QStringLiteral("SELECT TYPE_EV,NOM_EV FROM L_TYPE_EVT ORDER BY TYPE_EV"));
@@ -210,7 +216,7 @@ EventSave EventJournal::save(const Event& entry, const std::optional<EventKey>& 
     if (!entry.day.isValid() || entry.day < kFirstDay)
         return {EventSave::Status::DateRequired, QString::fromUtf8(kEventDateRequired)};
     if (entry.type.isEmpty())
-        return {EventSave::Status::TypeRequired, QString::fromUtf8(kEventTypeRequired)};
+        return {EventSave::Status::TypeRequired, QString::fromUtf8(anyEventType() ? kEventTypeRequired : kNoEventType)};
     const bool point = m_work == EventWork::Point;
     const QString table = point ? QStringLiteral("T_EVT_PTM") : QStringLiteral("T_EVENEMENT");
     db::Params p = workParams();

@@ -34,6 +34,10 @@ namespace quendal::journal {
 
 inline constexpr char kEventDateRequired[] = "La date de l'événement doit être renseignée !";
 inline constexpr char kEventTypeRequired[] = "Veuillez choisir un type d'événement";
+// A save without type while L_TYPE_EVT is empty (a new database).
+inline constexpr char kNoEventType[] =
+    "Aucun type d'événement n'est encore défini dans cette base de données : les types d'événement arrivent avec "
+    "la restauration d'une sauvegarde (DUMP) ou la reprise d'une base existante.";
 // %1: the database's message.
 inline constexpr char kEventTaken[] = "Un événement de même type existe déjà pour cette date ! (%1)";
 inline constexpr char kCopyPeriod[] = "La date de fin doit être strictement supérieure à la date de début";
@@ -112,6 +116,9 @@ public:
 
     // The types, ordered by TYPE_EV.
     QList<EventType> readTypes() const;
+    // False while L_TYPE_EVT holds no type (a new database: types come with
+    // a restored dump or an older database).
+    bool anyEventType() const;
     // The list (base statement, order, year bounds on DATE_EV).
     JournalList list() const;
     // The type filter's condition, bound to TYPE_FILTRE.

@@ -29,7 +29,7 @@ struct PointListColumn {
 // but hidden.
 inline constexpr std::array<PointListColumn, 6> kPointListColumns{{
     {"PMO_CODE", "Code du point", 99, Qt::AlignLeft},
-    {"PMO_LOC_GLOBALE", "Code la la localisation", 99, Qt::AlignHCenter},
+    {"PMO_LOC_GLOBALE", "Code de la localisation", 99, Qt::AlignHCenter},
     {"PMO_LIBELLE", "Nom du point", 310, Qt::AlignLeft},
     {"LIBELLE", "Localisation globale", 239, Qt::AlignLeft},
     {"LIBELLEDO", "Taille du déversoir", 144, Qt::AlignHCenter},

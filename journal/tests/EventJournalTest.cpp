@@ -379,3 +379,21 @@ TEST_F(EventJournalTest, NetworkRecomputesThePlantsOfItsCode)
     }
     EXPECT_TRUE(recomputed.isEmpty());
 }
+
+// A new database holds no event type: a save without one says why the type
+// list is empty and where types come from.
+TEST_P(EventWorksTest, ASaveWithoutTypeOnANewDatabaseSaysNoTypeIsDefinedYet)
+{
+    exec(QStringLiteral("TRUNCATE l_type_evt"));
+    auto j = make();
+    EXPECT_TRUE(j->readTypes().isEmpty());
+    EXPECT_FALSE(j->anyEventType());
+    const EventSave untyped = j->save({QDate(2020, 1, 1), QString(), QStringLiteral("sans type")}, std::nullopt);
+    EXPECT_EQ(untyped.status, Status::TypeRequired);
+    EXPECT_EQ(untyped.message,
+              QString::fromUtf8("Aucun type d'événement n'est encore défini dans cette base de données : les types "
+                                "d'événement arrivent avec la restauration d'une sauvegarde (DUMP) ou la reprise "
+                                "d'une base existante."));
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_FALSE(j->modified());
+}

@@ -350,6 +350,26 @@ TEST_F(EventWindowTest, ARefusedDeletionIsToldAndTheRowStaysListed)
     }
 }
 
+// Every column of the event lists under its French title, none under the
+// name of its database column.
+TEST_F(EventWindowTest, EventListsShowFrenchTitles)
+{
+    const auto titles = [](TFicheSaisieEvenement& w) {
+        QStringList out;
+        for (int column : w.GrilleMesure->VisibleColumns())
+            out << w.GrilleMesure->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        return out;
+    };
+    exec(QStringLiteral("INSERT INTO T_EVENEMENT (CODE_OUVR, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, DATE_EV, TYPE_EV, COM_EV,"
+                        " FINALITE, DECLASS_EVT) VALUES ('P1', 'STEP', '3', '2021-03-05', 'E1', 'crue', '1', 'N')"));
+    TFicheSaisieEvenement plant(nullptr, QStringLiteral("P1"), EventWork::Plant, recordingEvents());
+    EXPECT_EQ(titles(plant), (QStringList{"Date", "Code type", QString::fromUtf8("Type d'événement"), "Code ouvrage",
+                                          "Ouvrage", "Localisation", "Commentaires", QString::fromUtf8("Finalité")}));
+    TFicheSaisieEvenement point(nullptr, EventDbTest::point(QStringLiteral("DO1")), recordingEvents());
+    EXPECT_EQ(titles(point), (QStringList{"Date", "Code type", QString::fromUtf8("Type d'événement"),
+                                          "Point de mesure", "Commentaires", QString::fromUtf8("Finalité")}));
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);

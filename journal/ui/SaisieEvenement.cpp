@@ -127,7 +127,7 @@ void TFicheSaisieEvenement::build()
     m_types = m_journal.readTypes();
 
     // The type filter beside the year's.
-    LabelEvenement = new QLabel(QStringLiteral("Type d'évenements"), GroupeListe);
+    LabelEvenement = new QLabel(QStringLiteral("Type d'événements"), GroupeListe);
     Evenement = new TypeBox(GroupeListe);
     Evenement->setObjectName(QStringLiteral("Evenement"));
     Evenement->setMinimumWidth(220);
@@ -174,7 +174,7 @@ void TFicheSaisieEvenement::buildEntry()
     QWidget* g = GroupeSaisie;
     LabelDate = new QLabel(QStringLiteral("Date"), g);
     DateEvenement = entryDatePicker(g, QStringLiteral("DateEvenement"));
-    LabelEvenementS = new QLabel(QStringLiteral("Type d'évenements"), g);
+    LabelEvenementS = new QLabel(QStringLiteral("Type d'événements"), g);
     EvenementS = new TypeBox(g);
     EvenementS->setObjectName(QStringLiteral("EvenementS"));
     EvenementS->setMinimumWidth(300);
@@ -196,17 +196,54 @@ int TFicheSaisieEvenement::indexOf(const QString& code) const
     return -1;
 }
 
+namespace {
+
+// The French title and the width of each column the event lists show:
+// together they fit the list's width, which stretches them.
+struct EventColumn {
+    const char* field;
+    const char16_t* title;
+    int width;
+};
+const EventColumn kEventColumns[] = {
+    {"DATE_EV", u"Date", 78},
+    {"TYPE_EV", u"Code type", 46},
+    {"NOM_EV", u"Type d'événement", 120},
+    {"CODE_OUVR", u"Code ouvrage", 96},
+    {"CODE_PTM", u"Point de mesure", 96},
+    {"TYPE_OUVRAGE", u"Ouvrage", 62},
+    {"TYPE_OUVRAGE_LOC", u"Localisation", 86},
+    {"COM_EV", u"Commentaires", 100},
+    {"FINALITE", u"Finalité", 60},
+};
+
+const EventColumn* eventColumn(const QString& field)
+{
+    for (const EventColumn& c : kEventColumns)
+        if (field.compare(QLatin1String(c.field), Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+} // namespace
+
 void TFicheSaisieEvenement::listOpened()
 {
-    // Every column of the list under its own name.
+    // Every column of the list, under its French title.
     db::Query* q = LaRequete;
     for (int i = 0; i < q->fieldCount(); ++i) {
         const QString name = q->fieldInfo(i).name.toUpper();
         const bool centred = name == QLatin1String("DATE_EV") || name == QLatin1String("TYPE_EV");
-        listColumn(q, GrilleMesure, q->fieldInfo(i).name, name, name == QLatin1String("COM_EV") ? 200 : 90,
+        const EventColumn* c = eventColumn(name);
+        listColumn(q, GrilleMesure, q->fieldInfo(i).name, c ? QString::fromUtf16(c->title) : name, c ? c->width : 90,
                    centred ? Qt::AlignHCenter : Qt::AlignLeft,
                    name == QLatin1String("DATE_EV") ? QStringLiteral("DD/MM/YYYY") : QString());
+        // The grid has laid its columns out already: the design width, then
+        // the stretch to the list's width.
+        if (c && GrilleMesure->columnOfField(q->fieldInfo(i).name) >= 0)
+            GrilleMesure->setColumnWidth(GrilleMesure->columnOfField(q->fieldInfo(i).name), c->width);
     }
+    GrilleMesure->Repaint();
 }
 
 QString TFicheSaisieEvenement::extraConditions() const

@@ -125,7 +125,7 @@ ConformityPage::ConformityPage(TFicheStation& card) : CardPage(card)
     }
     LabelBilanAnnee9 = labelField(QStringLiteral("DO avec devers >= 20 j/an"));
     LabelBilanAnnee10 = labelField(QStringLiteral("Conformité séparatif"));
-    LabelBilanAnnee11 = labelField(QStringLiteral("Conformite globale"));
+    LabelBilanAnnee11 = labelField(QStringLiteral("Conformité globale"));
     LabelBilanAnnee7 = labelField(QStringLiteral("Eval. du rejet par tps sec  (Saisie)"));
     LabelBilanAnnee8 = labelField(QStringLiteral("% de la taille de l'agglomération"));
     for (TEnhancedEdit** data : {&LabelBilanAnnee2Data, &LabelBilanAnnee3Data, &LabelBilanAnnee4Data,

@@ -116,7 +116,7 @@ TObligationsPage::TObligationsPage(TFicheStation& card) : CardPage(card)
     BoutonNormeObligationLocale =
         button(this, QStringLiteral("Récupération norme Ar 2015"),
                QStringLiteral("Récupération des normes à partir de l'arrêté du 21/07/2015 "), 0);
-    GroupeObligationLocale = gridGroup(this, QStringLiteral(" Obligations locale "), GrilleObligationLocale,
+    GroupeObligationLocale = gridGroup(this, QStringLiteral(" Obligations locales "), GrilleObligationLocale,
                                        {BoutonAjouteObligationLocale, BoutonModifieObligationLocale,
                                         BoutonSupprimeObligationLocale, BoutonCopieObligationLocale,
                                         BoutonNormeObligationLocale});

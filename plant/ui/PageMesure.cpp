@@ -51,7 +51,7 @@ void TPageMesure::buildButtons()
         entryButton(GroupeStation, "Saisie des Mesures\n(RSDE)", "Saisie des mesures effectuées sur la station");
     BoutonBoue = entryButton(GroupeStation, "Saisie des\névacuations de boues\nau jour le jour",
                              "Saisie des destinations des boues");
-    BoutonBoue365 = entryButton(GroupeStation, "Saise annuelle des\ndestinations finales\ndes boues",
+    BoutonBoue365 = entryButton(GroupeStation, "Saisie annuelle des\ndestinations finales\ndes boues",
                                 "Saisie des destinations des boues");
     BoutonSousProduit =
         entryButton(GroupeStation, "Saisie des\nsous-produits", "Saisie des destinations des sous-produits");
@@ -77,7 +77,7 @@ void TPageMesure::buildButtons()
                                        "Saisie des commentaires sur le fonctionnement de le système de collecte");
     BoutonBoueRes = entryButton(GroupeSysteme, "Saisie des\névacuations de boues\nau jour le jour",
                                 "Saisie des destinations des boues");
-    BoutonBoue365Res = entryButton(GroupeSysteme, "Saise annuelle des\ndestinations finales\ndes boues",
+    BoutonBoue365Res = entryButton(GroupeSysteme, "Saisie annuelle des\ndestinations finales\ndes boues",
                                    "Saisie des destinations des boues");
     auto* system = new QGridLayout(GroupeSysteme);
     const QList<QPushButton*> systemButtons{BoutonMesureRes,      BoutonSousProduitRes, BoutonEvenementRes,

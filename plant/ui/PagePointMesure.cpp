@@ -36,7 +36,7 @@ struct Column {
 };
 const Column kColumns[] = {
     {"PMO_CODE", "Code du point", 80, false},
-    {"PMO_LOC_GLOBALE", "Code la la localisation", 80, true},
+    {"PMO_LOC_GLOBALE", "Code de la localisation", 80, true},
     {"PMO_LIBELLE", "Nom du point", 291, false},
     {"LIBELLE", "Localisation globale", 220, false},
     {"LIBELLEDO", "Taille du déversoir", 125, true},
@@ -406,6 +406,8 @@ void TPagePointMesure::BoutonControleClick()
     RequetePointMesure->first();
     for (const QString& message : plant::controlMessages(dataConnection(), card().step(), system(), listed))
         ui::prompts().message(ui::MessageKind::Information, message);
+    // The end of the check is told, also when it found nothing to say.
+    ui::prompts().message(ui::MessageKind::Information, QStringLiteral("Opération terminée."));
 }
 
 void TPagePointMesure::BoutonExportationClick()

@@ -25,16 +25,20 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quendal {
@@ -164,7 +168,10 @@ TFicheStation::TFicheStation(QWidget* aOwner, const QString& aStep, int Page, st
     bar->addStretch();
     bar->addWidget(BoutonConsultationAnalyse);
     Classeur = new QTabWidget(this);
-    Classeur->setUsesScrollButtons(false);
+    // A caption is never cut: the tabs that the card's width cannot show
+    // scroll (fitTabs() widens the card first, as far as the screen allows).
+    Classeur->setUsesScrollButtons(true);
+    Classeur->tabBar()->setElideMode(Qt::ElideNone);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(Panneau);
@@ -182,6 +189,7 @@ TFicheStation::TFicheStation(QWidget* aOwner, const QString& aStep, int Page, st
     load();
     applyEdition();
     buildPages();
+    fitTabs();
     UpdateNomStation();
     UpdateListeAnneeStation();
     {
@@ -530,6 +538,16 @@ void TFicheStation::buildPages()
         m_pages[index] = built;
         Classeur->addTab(built, pageCaption(index, m_edition));
     }
+}
+
+void TFicheStation::fitTabs()
+{
+    // The tab bar's whole width, the card's margins and the tab frame's edges.
+    const int needed = Classeur->tabBar()->sizeHint().width() + 16;
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    // What the screen leaves beside the window's frame.
+    const int available = shown ? shown->availableGeometry().width() - 16 : width();
+    setFixedWidth(std::max(width(), std::min(needed, available)));
 }
 
 CardPage* TFicheStation::page(int index) const

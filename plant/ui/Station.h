@@ -156,6 +156,8 @@ public:
 private:
     void buildGeneralTab();
     void buildPages();
+    // Widens the card to show every tab's caption, within the screen's width.
+    void fitTabs();
     void load();
     void applyEdition();
     void applyAccess();

@@ -5,6 +5,7 @@
 #include "shell/core/ModuleDonnees.h"
 #include "shell/schema/Patches.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -167,6 +168,12 @@ bool checkDumpVersion(const QString& fileName)
     return true;
 }
 
+QString dumpWrittenText(const QString& fileName)
+{
+    return QStringLiteral("Exportation terminée : la base de données a été sauvegardée dans le fichier %1.")
+        .arg(QDir::toNativeSeparators(fileName));
+}
+
 QString dumpImportErrorText(const QString& message, const QString& fileName)
 {
     // The replay runs in one transaction: a failure leaves the database as it was.
@@ -198,6 +205,7 @@ bool Exportation(db::Connection& connection, const QString& aFilename)
         return false;
     }
     progress->end();
+    ui::information(dumpWrittenText(aFilename));
     return true;
 }
 

@@ -76,6 +76,8 @@ bool confirmErase();
 bool checkDumpVersion(const QString& fileName);
 
 QString dumpImportErrorText(const QString& message, const QString& fileName);
+// The information that ends a backup: the file written.
+QString dumpWrittenText(const QString& fileName);
 
 // --- the operations of the progress window ---------------------------------
 
@@ -83,7 +85,8 @@ QString dumpImportErrorText(const QString& message, const QString& fileName);
 // ("Exportation de la base de données (DUMP)"): each table's name and the
 // percentage. On failure: beep, warning "Erreur lors de la création du
 // fichier d'exportation (DUMP) [%s) vers %s." (the file is left as it is).
-// True on success; there is no message then.
+// True on success, told once the progress display is gone by the information
+// that names the file written.
 bool Exportation(db::Connection& connection, const QString& aFilename);
 
 // Replays the file behind a progress display ("Importation (DUMP) vers la

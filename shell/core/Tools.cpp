@@ -80,8 +80,11 @@ void computeEverything(const ToolsHooks& hooks)
 bool runGeneralRecalculation(const ToolsHooks& hooks)
 {
     return exclusively(hooks, [&] {
-        if (ui::prompts().confirm(QStringLiteral("Cette opération peut être très longue. Voulez-vous continuer ?")))
+        if (ui::prompts().confirm(QStringLiteral("Cette opération peut être très longue. Voulez-vous continuer ?"))) {
             computeEverything(hooks);
+            // The end of a long run is told, as the purge tells it.
+            ui::information(QStringLiteral("Opération terminée."));
+        }
     });
 }
 
@@ -205,7 +208,7 @@ void runRedhibitoryCorrection(int initialYear)
     if (!year)
         return;
     if (correctRedhibitoryValues(*year)) {
-        ui::information(QStringLiteral("Mise à jour réussit."));
+        ui::information(QStringLiteral("Mise à jour réussie."));
     } else {
         ui::prompts().beep();
         ui::warning(QStringLiteral("Echec de la mise à jour."));

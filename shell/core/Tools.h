@@ -98,7 +98,7 @@ bool runSequenceReset();
 // one failed (nothing changed then).
 bool correctRedhibitoryValues(int year);
 // "Correction val. rédhibitoire": the year dialog (starting at
-// `initialYear`), the correction, then "Mise à jour réussit." or "Echec de
+// `initialYear`), the correction, then "Mise à jour réussie." or "Echec de
 // la mise à jour.". Nothing when the dialog is cancelled.
 void runRedhibitoryCorrection(int initialYear);
 

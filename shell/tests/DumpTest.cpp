@@ -409,9 +409,16 @@ TEST_F(DumpCommandTest, BackupAsksForAFileAndChecksItsExtension)
     prompts.clear();
     chooser.reply(path(QStringLiteral("copie")));
     EXPECT_TRUE(RunDumpBackup());
-    EXPECT_TRUE(prompts.messages().isEmpty());
     EXPECT_EQ(scanDumpVersion(path(QStringLiteral("copie.sql"))), 26);
     EXPECT_EQ(prompts.events().first().text, QStringLiteral("Exportation de la base de données (DUMP)"));
+    // The end is told once the progress display is gone, with the file written.
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Information),
+              QStringList{QString::fromUtf8("Exportation terminée : la base de données a été sauvegardée dans le "
+                                            "fichier %1.")
+                              .arg(path(QStringLiteral("copie.sql")))});
+    ASSERT_GE(prompts.events().size(), 2);
+    EXPECT_EQ(prompts.events().last().kind, ui::ScriptedPrompts::Event::Kind::Message);
+    EXPECT_EQ(prompts.events()[prompts.events().size() - 2].kind, ui::ScriptedPrompts::Event::Kind::ProgressEnd);
     EXPECT_TRUE(prompts.progressTexts().contains(QStringLiteral("t_mesures_step")));
     EXPECT_EQ(chooser.dialogs().last().title, QStringLiteral("Sélection du fichier à exporter"));
     EXPECT_TRUE(chooser.dialogs().last().save);

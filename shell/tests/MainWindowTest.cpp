@@ -179,6 +179,21 @@ TEST_F(MainWindowTest, SavesAndRestoresItsColumnLayout)
     EXPECT_EQ(again.LaGrille->columnWidth(2), 333);
 }
 
+// The plant's code is read whole, however long (a SANDRE code has 12
+// characters).
+TEST_F(MainWindowTest, ThePlantCodeColumnShowsWholeCodes)
+{
+    c().exec(QStringLiteral("INSERT INTO T_STEP (S_ID, S_NOM, S_C_INSEE) VALUES ('060921231001', 'Dijon', '00000')"));
+    TFichePrincipale w;
+    const int column = w.LaRequete->fieldIndex(QStringLiteral("S_ID"));
+    const int code = w.LaGrille->fontMetrics().horizontalAdvance(QStringLiteral("060921231001"));
+    EXPECT_GT(w.LaGrille->columnWidth(column), code);
+    w.resize(1280, 1024);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_GT(w.LaGrille->columnWidth(column), code);
+}
+
 TEST_F(MainWindowTest, NewPlantOpensItsCard)
 {
     globals().AdministratorMode = true;

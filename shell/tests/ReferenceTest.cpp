@@ -27,19 +27,28 @@ const QString kReferenceDir = QStringLiteral(QUENDAL_REFERENCE_DIR);
 // The reference dump as the lists and the version patches give it: the
 // lists loaded into a database made by the base schema script at version 1,
 // then patches 2 to 26, then a backup with rows in key order.
+// The starter lists at version 1: lists.sql, then the communes of the
+// official geographic code (communes.sql, written by
+// scripts/communes-from-cog.py). Gives the statements that failed.
+QStringList runStarterLists(db::Connection& connection)
+{
+    db::ScriptRunner runner(connection);
+    QStringList errors;
+    runner.setErrorHandler([&](const db::ScriptError& e) {
+        errors.append(e.statement.left(120) + QStringLiteral(" -> ") + e.message);
+        return db::ScriptAction::Continue;
+    });
+    for (const char* file : {"/lists.sql", "/communes.sql"})
+        runner.run(QString::fromUtf8(readFile(kReferenceDir + QLatin1String(file))));
+    return errors;
+}
+
 QByteArray buildReferenceDump()
 {
     schematest::SchemaDatabase database;
     ui::ScriptedPrompts prompts;
     ui::PromptsScope scope(prompts);
-    db::ScriptRunner runner(database.conn());
-    QStringList errors;
-    runner.setErrorHandler([&](const db::ScriptError& e) {
-        errors.append(e.statement + QStringLiteral(" -> ") + e.message);
-        return db::ScriptAction::Continue;
-    });
-    runner.run(QString::fromUtf8(readFile(kReferenceDir + QStringLiteral("/lists.sql"))));
-    EXPECT_EQ(errors, QStringList());
+    EXPECT_EQ(runStarterLists(database.conn()), QStringList());
 
     schema::RecordingPatchLog log;
     schema::PatchContext context(database.conn(), log);
@@ -79,14 +88,7 @@ TEST(StarterReference, EveryPatchRunsOverTheListsWithoutAFailingStatement)
     schematest::SchemaDatabase database;
     ui::ScriptedPrompts prompts;
     ui::PromptsScope scope(prompts);
-    db::ScriptRunner runner(database.conn());
-    QStringList errors;
-    runner.setErrorHandler([&](const db::ScriptError& e) {
-        errors.append(e.statement.left(120) + QStringLiteral(" -> ") + e.message);
-        return db::ScriptAction::Continue;
-    });
-    runner.run(QString::fromUtf8(readFile(kReferenceDir + QStringLiteral("/lists.sql"))));
-    EXPECT_EQ(errors, QStringList());
+    EXPECT_EQ(runStarterLists(database.conn()), QStringList());
 
     schema::RecordingPatchLog log;
     schema::PatchContext context(database.conn(), log);
@@ -187,14 +189,31 @@ TEST_F(StarterReferenceTest, LoadsIntoAnEmptyDatabaseAtTheCurrentVersion)
     EXPECT_EQ(GetInSitu(QStringLiteral("1552")), QStringLiteral("1"));
     EXPECT_EQ(GetDep(QStringLiteral("75056")), QStringLiteral("75"));
 
-    // The commune picker's join finds every commune.
-    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM L_COMMUNES A,L_DEPTM B,L_REGIONS C,L_AGENCES D "
-                                           "WHERE (A.DEP = B.D_ID) AND (A.REG = C.R_ID) AND (A.BASSIN = D.AG_ID) "
-                                           "AND (A.NUMERO <> '00000')")),
-              QVariant(qint64(schematest::rowCount(conn(), QStringLiteral("L_COMMUNES")))));
+    // Every commune of the official geographic code, each in a department
+    // and a region of the lists.
+    EXPECT_EQ(schematest::rowCount(conn(), QStringLiteral("L_COMMUNES")), 35014);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM L_COMMUNES A,L_DEPTM B,L_REGIONS C "
+                                           "WHERE (A.DEP = B.D_ID) AND (A.REG = C.R_ID)")),
+              QVariant(qint64(35014)));
     EXPECT_EQ(schematest::rowCount(conn(), QStringLiteral("L_AGENCES")), 6);
-    EXPECT_EQ(schematest::rowCount(conn(), QStringLiteral("L_DEPTM")), 101);
-    EXPECT_EQ(schematest::rowCount(conn(), QStringLiteral("L_REGIONS")), 18);
+    EXPECT_EQ(schematest::rowCount(conn(), QStringLiteral("L_DEPTM")), 109);
+    EXPECT_EQ(schematest::rowCount(conn(), QStringLiteral("L_REGIONS")), 26);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM L_COMMUNES WHERE (BASSIN IS NOT NULL)")),
+              QVariant(qint64(14)));
+    const QString commune = QStringLiteral(
+        "SELECT A.NUMERO || '|' || A.DEP || '|' || A.REG || '|' || A.NOM || '|' || A.NOMMIN || '|' || "
+        "COALESCE(A.BASSIN, '') || '|' || B.D_NOM || '|' || C.R_NOM FROM L_COMMUNES A,L_DEPTM B,L_REGIONS C "
+        "WHERE (A.DEP = B.D_ID) AND (A.REG = C.R_ID) AND (A.NUMERO = :NUMERO)");
+    const std::pair<const char*, const char*> communes[] = {
+        {"21231", "21231|21|27|DIJON|Dijon||Côte-d'Or|Bourgogne-Franche-Comté"},
+        {"69383", "69383|69|84|LYON 3E ARRONDISSEMENT|Lyon 3e Arrondissement||Rhône|Auvergne-Rhône-Alpes"},
+        {"02565", "02565|02|32|OEUILLY|Œuilly||Aisne|Hauts-de-France"},
+        {"75056", "75056|75|11|PARIS|Paris|03|Paris|Île-de-France"}, // listed before: its basin stays
+        {"98735", "98735|987|987|PAPEETE|Papeete||Polynésie française|Polynésie française"},
+    };
+    for (const auto& [numero, row] : communes)
+        EXPECT_EQ(conn().scalar(commune, {{QStringLiteral("NUMERO"), QString::fromLatin1(numero)}}).toString(),
+                  QString::fromUtf8(row));
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM L_DEPTM WHERE D_REGION NOT IN (SELECT R_ID FROM L_REGIONS)")),
               QVariant(qint64(0)));
     EXPECT_EQ(nextValue(conn(), QStringLiteral("L_INTERVENANT_CODE_INTERVENANT_SEQ")), 1);

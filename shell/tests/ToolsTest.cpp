@@ -137,6 +137,7 @@ TEST_F(ToolsTest, GeneralRecalculationComputesEverythingUnderExclusiveUseWhenCon
     EXPECT_TRUE(runGeneralRecalculation(hooks()));
     EXPECT_TRUE(rec.calls.isEmpty());
     EXPECT_EQ(rec.namesAtReopen, kBothNames);
+    EXPECT_TRUE(prompts.messages().isEmpty()); // nothing ran, nothing to tell
 
     rec = {};
     QString nameDuring;
@@ -153,6 +154,9 @@ TEST_F(ToolsTest, GeneralRecalculationComputesEverythingUnderExclusiveUseWhenCon
     EXPECT_EQ(rec.computations[0], (GlobalComputation{{}, std::nullopt, std::nullopt, true, true}));
     EXPECT_EQ(nameDuring, QStringLiteral("QUENDALEXCLUSIVE"));
     EXPECT_EQ(rec.namesAtReopen, kBothNames);
+    // The end is told once the computation is over.
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Information), QStringList{QString::fromUtf8("Opération terminée.")});
+    EXPECT_EQ(prompts.events().last().kind, ui::ScriptedPrompts::Event::Kind::Message);
 
     // A failed computation still gives exclusive use back, and the list is
     // reopened.
@@ -320,7 +324,7 @@ TEST_F(ToolsTest, CorrectionCapsTheRedhibitoryValuesOfOneYear)
 
     prompts.replyYear(2024);
     runRedhibitoryCorrection(2025);
-    EXPECT_EQ(prompts.messages(ui::MessageKind::Information), QStringList{"Mise à jour réussit."});
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Information), QStringList{"Mise à jour réussie."});
     for (const Case& k : cases) {
         const QVariant v = c().scalar(QStringLiteral("SELECT C_REDHIB_S FROM T_OBLIG_L WHERE CODE_STEP = :S"),
                                       {{"S", QString::fromLatin1(k.plant)}});

@@ -351,7 +351,7 @@ TEST_F(ToolsWindowTest, CorrectionAsksAYear)
                             " VALUES ('P1', '1313', 2030, 25, 80)"));
     prompts.replyYear(2030);
     w.BoutonCorrection->click();
-    EXPECT_EQ(prompts.messages(), QStringList{"Mise à jour réussit."});
+    EXPECT_EQ(prompts.messages(), QStringList{"Mise à jour réussie."});
     EXPECT_EQ(c().scalar(QStringLiteral("SELECT C_REDHIB_S FROM T_OBLIG_L WHERE CODE_STEP = 'P1'")).toDouble(), 50);
     c().exec(QStringLiteral("DELETE FROM T_OBLIG_L"));
 }

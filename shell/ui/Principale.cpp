@@ -38,6 +38,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quendal {
 
 TFichePrincipale* FichePrincipale = nullptr;
@@ -55,7 +57,7 @@ const QString kListQuery = QStringLiteral(
 struct ColumnLayout {
     const char* field;
     const char* title;
-    int width; // 0: default
+    int width; // 0: as wide as its values (a SANDRE code has 12 characters)
     Qt::Alignment alignment;
 };
 const ColumnLayout kColumns[] = {
@@ -334,9 +336,15 @@ TFichePrincipale::TFichePrincipale(QWidget* parent) : QWidget(parent)
     // A failure is shown and the window opens all the same.
     guarded(this, [this] { LaRequete->open(); });
     // The design widths, then the layout the user left.
-    for (const ColumnLayout& c : kColumns)
-        if (c.width > 0 && LaRequete->hasField(QString::fromLatin1(c.field)))
-            LaGrille->setColumnWidth(LaRequete->fieldIndex(QString::fromLatin1(c.field)), c.width);
+    for (const ColumnLayout& c : kColumns) {
+        if (!LaRequete->hasField(QString::fromLatin1(c.field)))
+            continue;
+        const QString field = QString::fromLatin1(c.field);
+        int widest = LaGrille->fontMetrics().horizontalAdvance(QString(12, QLatin1Char('0')));
+        for (int row = 0; c.width == 0 && LaRequete->isOpen() && row < LaRequete->rowCount(); ++row)
+            widest = std::max(widest, LaGrille->fontMetrics().horizontalAdvance(LaRequete->value(row, field).toString()));
+        LaGrille->setColumnWidth(LaRequete->fieldIndex(field), c.width > 0 ? c.width : widest + 12);
+    }
     loadLayout();
     guarded(this, [this] {
         if (renewYearIfNeeded(QDate::currentDate().year(), [](const QDate& day) {

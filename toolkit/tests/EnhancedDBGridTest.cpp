@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "platform/testsupport/QtPrinters.h"
 
@@ -135,6 +136,32 @@ TEST(EnhancedDBGrid, ColumnsFillTheWidthOfTheGrid)
     QCoreApplication::processEvents();
     EXPECT_LE(grid.viewport()->width() - total(), 3);
     EXPECT_GE(grid.viewport()->width() - total(), 0);
+}
+
+// A grid filled inside a window not shown yet (the usual order of a form's
+// construction) keeps its design proportions once the window shows it.
+TEST(EnhancedDBGrid, ColumnsFilledBeforeTheWindowShowsKeepTheirProportions)
+{
+    auto ds = plants();
+    QWidget window;
+    auto* grid = new TEnhancedDBGrid(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(grid);
+    grid->setDataset(ds.get());
+    const int code = grid->columnOfField(QStringLiteral("S_ID"));
+    const int name = grid->columnOfField(QStringLiteral("S_NOM"));
+    grid->setColumnWidth(code, 60);
+    grid->setColumnWidth(name, 240);
+    grid->SetBoldTitles(true); // drawn again while the grid has no size yet
+    window.resize(700, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Fitted to the width once shown, each column by the same amount.
+    EXPECT_EQ(grid->columnWidth(name) - grid->columnWidth(code), 180);
+    int sum = 0;
+    for (int c : grid->VisibleColumns())
+        sum += grid->columnWidth(c);
+    EXPECT_LE(grid->viewport()->width() - sum, 3);
 }
 
 TEST(EnhancedDBGrid, CellDrawingHookColoursCells)

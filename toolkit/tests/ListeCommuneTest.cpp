@@ -4,10 +4,12 @@
 #include "platform/db/Query.h"
 #include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/testsupport/TestDatabase.h"
+#include "shell/core/Dump.h"
 #include "shell/schema/BaseSchema.h"
 #include "toolkit/core/SettingsSection.h"
 #include "toolkit/ui/EnhancedEdit.h"
 #include "toolkit/ui/FiltrerUni.h"
+#include "toolkit/ui/Rechercher.h"
 
 #include <QComboBox>
 #include <QMap>
@@ -41,11 +43,12 @@ protected:
         auto c = database().connect();
         ASSERT_TRUE(schema::RunBaseSchemaScript(*c, [](const db::ScriptError&) {}).ok());
         c->exec(QStringLiteral("INSERT INTO l_regions (r_id, r_nom) VALUES ('28', 'Normandie'), "
-                               "('11', 'Ile-de-France'), ('01', 'Guadeloupe'), ('94', 'Corse')"));
+                               "('11', 'Ile-de-France'), ('01', 'Guadeloupe'), ('94', 'Corse'), "
+                               "('27', 'Bourgogne-Franche-Comte')"));
         c->exec(QStringLiteral("INSERT INTO l_agences (ag_id, ag_nom, ag_code) VALUES ('03', 'Seine-Normandie', 'SN'), "
                                "('07', 'Guadeloupe', 'GUA'), ('06', 'Corse', 'RMC')"));
         c->exec(QStringLiteral("INSERT INTO l_deptm (d_id, d_nom) VALUES ('27', 'Eure'), ('75', 'Paris'), "
-                               "('971', 'Guadeloupe'), ('2A', 'Corse-du-Sud')"));
+                               "('971', 'Guadeloupe'), ('2A', 'Corse-du-Sud'), ('21', 'Cote-d''Or')"));
         c->exec(QString::fromUtf8(
             "INSERT INTO l_communes (numero, dep, reg, nom, bassin, nommin) VALUES "
             "('00000', '75', '11', 'AUCUNE', '03', 'Aucune'),"
@@ -53,7 +56,9 @@ protected:
             "('27467', '27', '28', 'PONT-AUDEMER', '03', 'Pont-Audemer'),"
             "('75056', '75', '11', 'PARIS', '03', 'Paris'),"
             "('97105', '971', '01', 'BASSE-TERRE', '07', 'Basse-Terre'),"
-            "('2A004', '2A', '94', 'AJACCIO', '06', 'Ajaccio')"));
+            "('2A004', '2A', '94', 'AJACCIO', '06', 'Ajaccio'),"
+            // No basin known, as most communes of a new database.
+            "('21231', '21', '27', 'DIJON', NULL, 'Dijon')"));
     }
 
     void SetUp() override
@@ -88,16 +93,27 @@ TEST_F(ListeCommuneTest, OpensOnTheCommuneOrOnTheFirstInAlphabeticalOrder)
 {
     {
         TFicheListeCommune w(nullptr, *connection, choice, QStringLiteral("75056"));
-        EXPECT_EQ(w.windowTitle(), QStringLiteral("Liste des communes - 5 enregistrements"));
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Liste des communes - 6 enregistrements"));
         EXPECT_TRUE(w.RadioToute->isChecked());
         EXPECT_FALSE(w.Departement->isEnabled());
-        // By name; the pseudo-commune 00000 is never listed.
-        EXPECT_EQ(numeros(w), (QStringList{"2A004", "97105", "27229", "75056", "27467"}));
+        // By name, a commune without basin too; the pseudo-commune 00000 is
+        // never listed.
+        EXPECT_EQ(numeros(w), (QStringList{"2A004", "97105", "21231", "27229", "75056", "27467"}));
         EXPECT_EQ(current(w), QStringLiteral("75056"));
+        EXPECT_TRUE(w.LaRequete->record(2)["AG_CODE"].isNull());
+        EXPECT_EQ(w.LaRequete->record(3)["AG_CODE"].toString(), QStringLiteral("SN"));
         EXPECT_EQ(w.LaRequete->fieldInfo(w.LaRequete->fieldIndex("D_NOM")).displayLabel,
                   QString::fromUtf8("Département"));
         EXPECT_FALSE(w.LaRequete->fieldInfo(w.LaRequete->fieldIndex("NOMMIN")).visible);
         EXPECT_EQ(w.LaGrille->VisibleColumns().size(), 5);
+        // The columns as designed: the names wide, the codes narrow.
+        w.show();
+        const auto width = [&w](const char* field) {
+            return w.LaGrille->columnWidth(w.LaGrille->columnOfField(QString::fromLatin1(field)));
+        };
+        EXPECT_GT(width("NOM"), 2 * width("NUMERO"));
+        EXPECT_GT(width("D_NOM"), width("NUMERO"));
+        EXPECT_GT(width("R_NOM"), width("AG_CODE"));
         EXPECT_TRUE(w.BoutonValider->isEnabled());
     }
     for (const char* code : {"12345", ""}) {
@@ -147,7 +163,7 @@ TEST_F(ListeCommuneTest, SwitchingToAllCommunesKeepsTheCurrentOne)
     EXPECT_EQ(current(w), QStringLiteral("27467"));
     w.show();
     QTest::mouseClick(w.RadioToute, Qt::LeftButton);
-    EXPECT_EQ(numeros(w).size(), 5);
+    EXPECT_EQ(numeros(w).size(), 6);
     EXPECT_EQ(current(w), QStringLiteral("27467"));
     EXPECT_FALSE(w.Departement->isEnabled());
 }
@@ -198,7 +214,22 @@ TEST_F(ListeCommuneTest, TheChoiceIsRememberedOnOkOnly)
     TFicheListeCommune other(nullptr, *connection, choice, QString());
     EXPECT_FALSE(other.RadioToute->isChecked());
     EXPECT_FALSE(other.RadioDepartement->isChecked());
-    EXPECT_EQ(numeros(other).size(), 5);
+    EXPECT_EQ(numeros(other).size(), 6);
+}
+
+TEST_F(ListeCommuneTest, ALetterTypedInTheSortedColumnGoesToTheFirstCommuneWithIt)
+{
+    TFicheListeCommune w(nullptr, *connection, choice, QString());
+    w.show();
+    // Without a column sorted by a click on its title, a letter moves nothing.
+    QTest::keyClicks(w.LaGrille, "p");
+    EXPECT_EQ(current(w), QStringLiteral("2A004"));
+    emit w.LaGrille->titleClicked(w.LaGrille->columnOfField(QStringLiteral("NOM")));
+    const std::pair<const char*, const char*> keys[] = {{"p", "75056"}, {"E", "27229"}, {"d", "21231"}, {"z", "21231"}};
+    for (const auto& [key, numero] : keys) {
+        QTest::keyClicks(w.LaGrille, QString::fromLatin1(key));
+        EXPECT_EQ(current(w), QString::fromLatin1(numero)) << key;
+    }
 }
 
 TEST_F(ListeCommuneTest, AnEmptyListCannotBeValidated)
@@ -236,5 +267,43 @@ TEST_F(ListeCommuneTest, ADepartmentCodeTypedInTheFilterBecomesItsName)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Liste des communes - 2 enregistrements"));
 
     QTest::mouseClick(w.BoutonAnnulation, Qt::LeftButton);
-    EXPECT_EQ(numeros(w).size(), 5);
+    EXPECT_EQ(numeros(w).size(), 6);
+}
+
+// A new database: the starter reference data holds every commune of the
+// official geographic code, and the picker finds them by name.
+TEST(StarterCommunes, ThePickerFindsDijonAmongEveryCommune)
+{
+    testsupport::TestDatabase database(QStringLiteral("qt_commune_starter"));
+    auto connection = database.connect();
+    LoadStarterReference(*connection);
+    ui::ScriptedPrompts prompts;
+    ui::PromptsScope scope{prompts};
+    MemorySettings choice;
+
+    TFicheListeCommune w(nullptr, *connection, choice, QString());
+    w.show();
+    EXPECT_EQ(w.LaRequete->rowCount(), 35014); // 34,969 communes and 45 municipal arrondissements
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Liste des communes - 35014 enregistrements"));
+
+    // "Rechercher" on the name, as typed by the user.
+    whenModal([](QDialog* d) {
+        auto* r = qobject_cast<TFicheRechercher*>(d);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->FieldsBox->currentText(), QStringLiteral("Commune"));
+        r->SearchValue->setText(QStringLiteral("Dijon"));
+        QTest::mouseClick(r->BoutonOk, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.BoutonRechercher, Qt::LeftButton);
+    EXPECT_EQ((*w.LaRequete)["NUMERO"].toString(), QStringLiteral("21231"));
+    EXPECT_EQ((*w.LaRequete)["NOMMIN"].toString(), QStringLiteral("Dijon"));
+    EXPECT_EQ((*w.LaRequete)["D_NOM"].toString(), QString::fromUtf8("Côte-d'Or"));
+    EXPECT_EQ((*w.LaRequete)["R_NOM"].toString(), QString::fromUtf8("Bourgogne-Franche-Comté"));
+
+    // A municipal arrondissement, in its department.
+    QTest::mouseClick(w.RadioDepartement, Qt::LeftButton);
+    QTest::keyClicks(w.Departement, "69");
+    ASSERT_TRUE(w.LaRequete->locate({QStringLiteral("NUMERO")}, {QStringLiteral("69383")}));
+    EXPECT_EQ((*w.LaRequete)["NOMMIN"].toString(), QStringLiteral("Lyon 3e Arrondissement"));
+    EXPECT_EQ((*w.LaRequete)["NOM"].toString(), QStringLiteral("LYON 3E ARRONDISSEMENT"));
 }

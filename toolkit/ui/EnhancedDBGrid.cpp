@@ -262,6 +262,11 @@ QList<int> TEnhancedDBGrid::VisibleColumns() const
 
 void TEnhancedDBGrid::AdjustWidth()
 {
+    // A grid not shown yet has no width of its own to fit: fitted then, the
+    // columns would all shrink to the smallest width and lose the
+    // proportions they were designed with. They are fitted once shown.
+    if (!isVisible())
+        return;
     const QList<int> columns = VisibleColumns();
     if (columns.isEmpty())
         return;
@@ -480,6 +485,13 @@ void TEnhancedDBGrid::keyPressEvent(QKeyEvent* event)
 void TEnhancedDBGrid::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
+    if (m_adjustColumnsWidth)
+        AdjustWidth();
+}
+
+void TEnhancedDBGrid::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
     if (m_adjustColumnsWidth)
         AdjustWidth();
 }

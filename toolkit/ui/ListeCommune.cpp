@@ -15,13 +15,19 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quendal {
 
 namespace {
 
+// Every commune is listed: one whose basin is not known (most communes of
+// the starter data) or whose department or region has no row shows those
+// columns empty instead of vanishing from the picker.
 const QString kCommunes = QStringLiteral(
-    "SELECT NUMERO,NOM,D_NOM,R_NOM,NOMMIN,AG_CODE FROM L_COMMUNES A,L_DEPTM B,L_REGIONS C,L_AGENCES D "
-    "WHERE (A.DEP = B.D_ID) AND (A.REG = C.R_ID) AND (A.BASSIN = D.AG_ID) AND (A.NUMERO <> '00000')");
+    "SELECT NUMERO,NOM,D_NOM,R_NOM,NOMMIN,AG_CODE FROM L_COMMUNES A LEFT JOIN L_DEPTM B ON (A.DEP = B.D_ID) "
+    "LEFT JOIN L_REGIONS C ON (A.REG = C.R_ID) LEFT JOIN L_AGENCES D ON (A.BASSIN = D.AG_ID) "
+    "WHERE (A.NUMERO <> '00000')");
 
 struct Column {
     const char* field;
@@ -87,6 +93,9 @@ TFicheListeCommune::TFicheListeCommune(QWidget* parent, db::Connection& connecti
     LaGrille = new TEnhancedDBGrid(this);
     LaGrille->setDataset(LaRequete);
     LaGrille->SetBoldTitles(true);
+    // The columns keep their design widths (the names wide, the codes
+    // narrow) rather than being fitted to the grid's width.
+    LaGrille->SetAdjustColumnsWidth(false);
     LaGrille->setContextMenuPolicy(Qt::CustomContextMenu);
 
     BoutonValider = new QPushButton(QStringLiteral("Valider"), this);
@@ -142,6 +151,9 @@ TFicheListeCommune::TFicheListeCommune(QWidget* parent, db::Connection& connecti
     connect(BoutonValider, &QPushButton::clicked, this, &TFicheListeCommune::validate);
     connect(BoutonAnnuler, &QPushButton::clicked, this, &QDialog::reject);
     connect(LaGrille, &TEnhancedDBGrid::titleClicked, DBTools, &TDBToolsUni::Ordre);
+    // As in the list windows: a letter typed in the grid goes to the first
+    // commune of the sorted column that begins with it.
+    connect(LaGrille, &TEnhancedDBGrid::keyPressed, DBTools, &TDBToolsUni::FindFirst);
     connect(LaGrille, &QAbstractItemView::doubleClicked, this, &TFicheListeCommune::validate);
     connect(LaGrille, &TEnhancedDBGrid::enterPressed, this, &TFicheListeCommune::validate);
     connect(LaGrille, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -222,15 +234,16 @@ void TFicheListeCommune::afterOpen()
 {
     const bool rows = LaRequete->isOpen() && LaRequete->rowCount() > 0;
     if (LaRequete->isOpen()) {
+        const int average = std::max(1, LaGrille->fontMetrics().averageCharWidth());
         for (const Column& c : kColumns) {
             LaRequete->setDisplayLabel(QString::fromLatin1(c.field), QString::fromUtf16(c.title));
+            // The design width, in characters of the grid's font: the grid
+            // lays its columns out from it when it takes the rows (after this
+            // handler), and keeps the widths the user gives them afterwards.
+            LaRequete->setDisplayWidth(QString::fromLatin1(c.field), (c.width - 6 + average - 1) / average);
             LaGrille->SetColumnAlignment(QString::fromLatin1(c.field), c.alignment | Qt::AlignVCenter);
             LaGrille->SetTitleAlignment(QString::fromLatin1(c.field), Qt::AlignHCenter | Qt::AlignVCenter);
-            const int column = LaGrille->columnOfField(QString::fromLatin1(c.field));
-            if (column >= 0 && !m_widthsSet)
-                LaGrille->setColumnWidth(column, c.width);
         }
-        m_widthsSet = true;
         LaRequete->setVisible(QStringLiteral("NOMMIN"), false);
     }
     for (QPushButton* b : {BoutonTrier, BoutonFiltrer, BoutonRechercher, BoutonValider})

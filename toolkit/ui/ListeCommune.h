@@ -71,7 +71,6 @@ private:
     void validate();
 
     SettingsSection& m_choice;
-    bool m_widthsSet = false;
 };
 
 } // namespace quendal
