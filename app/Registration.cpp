@@ -1,5 +1,6 @@
 #include "Registration.h"
 
+#include "consultation/ui/ConsultationAnalyse.h"
 #include "engine/formulas/NetworkPoints.h"
 #include "engine/formulas/NetworkSteps.h"
 #include "engine/formulas/RegulatoryPoints.h"
@@ -214,6 +215,13 @@ void registerEventJournals()
     w.saisieCommentaireRes = showJournal<TFicheSaisieCommentaireRes>;
 }
 
+// The consultation window that the card's "Voir détails sur les données"
+// opens on the card's year; the card learns whether it recomputed.
+void registerConsultation()
+{
+    cardWindows().consultation = showConsultation;
+}
+
 } // namespace
 
 void registerEverything()
@@ -230,6 +238,7 @@ void registerEverything()
     registerNetworkEntry();
     registerJournals();
     registerEventJournals();
+    registerConsultation();
 }
 
 } // namespace quendal
