@@ -433,11 +433,19 @@ TEST_F(ConsultationWindowTest, GridLayoutsAreKeptAndABadFileLeavesTheDesign)
     const auto widthOf = [](TPageMesures* p) {
         return p->GrilleListeMesure->columnWidth(p->GrilleListeMesure->columnOfField(QStringLiteral("PMO_LIBELLE")));
     };
+    const auto dateWidthOf = [](TPageMesures* p) {
+        return p->GrilleListeMesure->columnWidth(p->GrilleListeMesure->columnOfField(QStringLiteral("DATE_MESURE")));
+    };
+    int design = 0;
     {
         auto w = open();
-        EXPECT_EQ(widthOf(w->PageMesureFileEau), 212);
-        TEnhancedDBGrid* grid = w->PageMesureFileEau->GrilleListeMesure;
-        grid->setColumnWidth(grid->columnOfField(QStringLiteral("PMO_LIBELLE")), 333);
+        TPageMesures* p = w->PageMesureFileEau;
+        design = widthOf(p);
+        EXPECT_GE(design, 212);
+        // The designed proportions, whatever the font.
+        EXPECT_NEAR(double(design) / dateWidthOf(p), 212.0 / 70.0, 0.05);
+        TEnhancedDBGrid* grid = p->GrilleListeMesure;
+        grid->setColumnWidth(grid->columnOfField(QStringLiteral("PMO_LIBELLE")), design + 100);
         // Only the designed columns are shown.
         int visible = 0;
         for (int c = 0; c < grid->model()->columnCount(); ++c)
@@ -448,12 +456,12 @@ TEST_F(ConsultationWindowTest, GridLayoutsAreKeptAndABadFileLeavesTheDesign)
     ASSERT_TRUE(readLayout(QStringLiteral("AS_List_MB.dat")).has_value());
     {
         auto w = open();
-        EXPECT_EQ(widthOf(w->PageMesureFileEau), 333);
+        EXPECT_EQ(widthOf(w->PageMesureFileEau), design + 100);
         w->close();
     }
     ASSERT_TRUE(writeLayout(QStringLiteral("AS_List_MB.dat"), QStringLiteral("not a layout")));
     auto w = open();
-    EXPECT_EQ(widthOf(w->PageMesureFileEau), 212);
+    EXPECT_EQ(widthOf(w->PageMesureFileEau), design);
 }
 
 TEST_F(ConsultationWindowTest, DeclassifyingAnEventAsATable)

@@ -4,7 +4,10 @@
 
 #include <QBrush>
 #include <QChart>
+#include <QDate>
 #include <QFont>
+#include <QLegend>
+#include <QValueAxis>
 
 namespace quendal {
 
@@ -29,13 +32,36 @@ std::vector<Spec> finalitySeries()
     };
 }
 
+// The vertical axes fitted to the points, with as many decimals as their
+// span needs for the ticks to read apart.
+void fitValues(TIndicatorChart* chart)
+{
+    chart->fitVerticalAxes();
+    for (QAbstractAxis* axis : chart->chart()->axes(Qt::Vertical)) {
+        auto* values = qobject_cast<QValueAxis*>(axis);
+        if (!values)
+            continue;
+        const double span = values->max() - values->min();
+        values->setLabelFormat(span <= 2    ? QStringLiteral("%.2f")
+                               : span <= 20 ? QStringLiteral("%.1f")
+                                            : QStringLiteral("%.0f"));
+    }
+}
+
+// The look of the window's charts: the legend on the right (the dates
+// upright take the height), this year on the bottom axis until a period is
+// drawn.
 TIndicatorChart* styled(TIndicatorChart* chart)
 {
     QFont title = chart->chart()->titleFont();
     title.setBold(true);
     chart->chart()->setTitleFont(title);
     chart->chart()->setTitleBrush(QBrush(QColor(64, 0, 64)));
+    chart->chart()->legend()->setAlignment(Qt::AlignRight);
     chart->setDateLabels(QStringLiteral("dd/MM/yy"), -90, 7);
+    const int year = QDate::currentDate().year();
+    chart->setDateRange(QDate(year, 1, 1), QDate(year, 12, 31));
+    fitValues(chart);
     return chart;
 }
 
@@ -80,7 +106,7 @@ void showChart(TIndicatorChart* chart, const consultation::ChartPoints& points, 
         return;
     chart->setChartTitle(points.title);
     chart->setDateRange(axis.first, axis.last, axis.monthly);
-    chart->fitVerticalAxes();
+    fitValues(chart);
 }
 
 } // namespace quendal

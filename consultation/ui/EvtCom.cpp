@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -69,9 +70,13 @@ QGroupBox* resultGroup(QWidget* parent, const QString& caption, TEnhancedEdit** 
                                   "Charge globale en entrée"};
     for (int i = 0; i < 5; ++i) {
         fields[i] = shown(group);
-        grid->addWidget(new QLabel(QString::fromUtf8(labels[i]), group), i, 0);
+        fields[i]->setMinimumWidth(80);
+        auto* label = new QLabel(QString::fromUtf8(labels[i]), group);
+        label->setWordWrap(true); // "Charge globale en entrée" on two lines when narrow
+        grid->addWidget(label, i, 0);
         grid->addWidget(fields[i], i, 1);
     }
+    grid->setColumnStretch(1, 1);
     return group;
 }
 
@@ -102,6 +107,7 @@ TFicheEvtCom::TFicheEvtCom(QWidget* aOwner, const QString& aStep, const QString&
     GrilleListeMesure = consultationGrid(mesures, RequeteListeMesure, DBTools, 16, true);
     setGridColumns(GrilleListeMesure, RequeteListeMesure, kMeasureColumns, {QStringLiteral("SIGNE")});
     (new QVBoxLayout(mesures))->addWidget(GrilleListeMesure);
+    mesures->setMinimumHeight(200);
 
     // The reference inflows and the results.
     auto* GroupeCharge = new QGroupBox(this);
@@ -136,6 +142,7 @@ TFicheEvtCom::TFicheEvtCom(QWidget* aOwner, const QString& aStep, const QString&
     results->addWidget(GroupeResultE, 1, 1);
     results->addWidget(BoutonObligation, 2, 0);
     results->addWidget(BoutonObligationE, 2, 1);
+    results->setRowStretch(3, 1);
 
     // The comments and the event.
     auto* commentaires = new QGroupBox(QStringLiteral(" Commentaires "), this);
@@ -143,8 +150,9 @@ TFicheEvtCom::TFicheEvtCom(QWidget* aOwner, const QString& aStep, const QString&
     GrilleCommentaire = resultGrid(commentaires, 16);
     GrilleCommentaire->setDataset(RequeteCommentaire);
     setGridColumns(GrilleCommentaire, RequeteCommentaire, kCommentColumns);
-    GrilleCommentaire->setFixedWidth(170);
     MemoCommentaire = shownMemo(commentaires);
+    GrilleCommentaire->setFixedWidth(2 * GrilleCommentaire->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000"))
+                                     + 50);
     auto* comments = new QHBoxLayout(commentaires);
     comments->addWidget(GrilleCommentaire);
     comments->addWidget(MemoCommentaire, 1);
@@ -162,8 +170,8 @@ TFicheEvtCom::TFicheEvtCom(QWidget* aOwner, const QString& aStep, const QString&
     side->addWidget(commentaires, 1);
     side->addWidget(evenement, 1);
     auto* middle = new QHBoxLayout;
-    middle->addLayout(results, 1);
-    middle->addLayout(side, 1);
+    middle->addLayout(results, 4);
+    middle->addLayout(side, 3);
 
     // The explanations.
     ClasseurConformite = new QTabWidget(this);
@@ -185,11 +193,16 @@ TFicheEvtCom::TFicheEvtCom(QWidget* aOwner, const QString& aStep, const QString&
     ClasseurConformite->addTab(PageLocal, QStringLiteral("Local : Condition normale de fonctionnement && conformité"));
     ClasseurConformite->setCurrentWidget(PageNational);
     ClasseurConformite->setFixedHeight(110);
+    // Both captions whole on the window's width.
+    QFont tabs = ClasseurConformite->tabBar()->font();
+    tabs.setPointSizeF(tabs.pointSizeF() * 0.85);
+    ClasseurConformite->tabBar()->setFont(tabs);
+    ClasseurConformite->tabBar()->setElideMode(Qt::ElideNone);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
-    layout->addWidget(mesures, 1);
-    layout->addLayout(middle, 1);
+    layout->addWidget(mesures, 2);
+    layout->addLayout(middle, 3);
     layout->addWidget(ClasseurConformite);
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QPalette>
 
+#include <algorithm>
+
 namespace quendal {
 
 ButtonBack::ButtonBack(QWidget* button) : m_button(button)
@@ -42,6 +44,10 @@ TEnhancedDBGrid* consultationGrid(QWidget* parent, db::Dataset* dataset, TDBTool
 void setGridColumns(TEnhancedDBGrid* grid, db::Dataset* dataset, const std::vector<GridColumn>& columns,
                     const QStringList& leftTitles)
 {
+    // The designed widths are for a font in which a date fills a column of
+    // 70 pixels: a larger font widens the columns alike.
+    const double scale =
+        std::max(1.0, (grid->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 8) / 70.0);
     QStringList layout;
     QStringList shown;
     for (const GridColumn& c : columns) {
@@ -50,7 +56,7 @@ void setGridColumns(TEnhancedDBGrid* grid, db::Dataset* dataset, const std::vect
         grid->SetColumnAlignment(field, c.alignment | Qt::AlignVCenter);
         grid->SetTitleAlignment(field, leftTitles.contains(field, Qt::CaseInsensitive) ? Qt::AlignLeft | Qt::AlignVCenter
                                                                                        : Qt::AlignCenter);
-        layout << QStringLiteral("%1;%2;0").arg(field.toUpper()).arg(c.width);
+        layout << QStringLiteral("%1;%2;0").arg(field.toUpper()).arg(int(c.width * scale + 0.5));
         shown << field.toUpper();
     }
     // Every other field of each opening is hidden, in this grid only (two

@@ -68,8 +68,9 @@ TEnhancedDBGrid* consultationGrid(QWidget* parent, db::Dataset* dataset, TDBTool
                                   bool stretched);
 
 // Shows these columns of the dataset, in this order and width (the design
-// layout, which a saved layout replaces), every other field hidden; titles
-// centred except the listed ones' `leftTitles`.
+// layout, which a saved layout replaces; the widths grow with a font larger
+// than the design's), every other field hidden; titles centred except the
+// listed ones' `leftTitles`.
 void setGridColumns(TEnhancedDBGrid* grid, db::Dataset* dataset, const std::vector<GridColumn>& columns,
                     const QStringList& leftTitles = {});
 

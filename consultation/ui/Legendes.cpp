@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPalette>
 
+#include <algorithm>
+
 namespace quendal {
 
 namespace {
@@ -19,9 +21,15 @@ TLegendWindow::TLegendWindow(QWidget* owner, int width, int height, const std::v
     : QDialog(owner, Qt::Tool)
 {
     setWindowTitle(QStringLiteral("Légende"));
-    setFixedSize(width, height);
     QFont font = this->font();
     font.setPointSize(10);
+    // The texts whole, whatever the font: the window widens when needed.
+    const QFontMetrics metrics(font);
+    int textWidth = 0;
+    for (const Entry& e : entries)
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(QString::fromUtf8(e.text)));
+    width = std::max(width, 56 + textWidth + 16);
+    setFixedSize(width, height);
     int top = 16;
     for (const Entry& e : entries) {
         auto* square = new QLabel(this);

@@ -115,9 +115,10 @@ TPageBoues::TPageBoues(TFicheConsultationAnalyse& w) : ConsultationTab(w)
     RequeteMBSP = new db::Query(dataConnection(), QString(), this);
     DBToolsSP = new TDBToolsUni(this);
     GrilleMBDestSP = sludgeGrid(sp, RequeteMBSP, DBToolsSP, kByProductColumns);
-    auto* spBar = selectorRow(sp, QStringLiteral("Destination"), DestinationSP, BoutonDestinationSP);
+    auto* spBar = new QHBoxLayout;
+    spBar->addLayout(selectorRow(sp, QStringLiteral("Destination"), DestinationSP, BoutonDestinationSP), 1);
     spBar->addSpacing(16);
-    spBar->addLayout(selectorRow(sp, QStringLiteral("Nature du flux"), NatureFlux, BoutonNatureFlux));
+    spBar->addLayout(selectorRow(sp, QStringLiteral("Nature du flux"), NatureFlux, BoutonNatureFlux), 1);
     auto* spLayout = new QVBoxLayout(sp);
     spLayout->addLayout(spBar);
     spLayout->addWidget(GrilleMBDestSP, 1);

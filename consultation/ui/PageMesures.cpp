@@ -86,7 +86,7 @@ TPageMesures::TPageMesures(TFicheConsultationAnalyse& w) : ConsultationTab(w)
 
     // The chart and its buttons.
     GrapheGeneral = rawMeasuresChart(w.chartHint(), this);
-    GrapheGeneral->setFixedHeight(190);
+    GrapheGeneral->setFixedHeight(220);
     BoutonCopierGraphe = new QPushButton(QStringLiteral("Copier le graphique dans le presse papier"), this);
     BoutonCopierDonnees = new QPushButton(QStringLiteral("Copier les données dans le presse papier"), this);
     BoutonExportation = new QPushButton(QStringLiteral("Exportation"), this);

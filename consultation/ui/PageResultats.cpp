@@ -115,13 +115,16 @@ TPageResultats::TPageResultats(TFicheConsultationAnalyse& w) : ConsultationTab(w
     p2->addWidget(RadioEuropenne);
     BoutonLegende1 = new QPushButton(QStringLiteral("Légende"), this);
     BoutonExportationConc = new QPushButton(QStringLiteral("Exportation"), this);
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(2);
+    buttons->addWidget(BoutonLegende1);
+    buttons->addWidget(BoutonExportationConc);
     auto* top = new QHBoxLayout;
-    top->addWidget(selectorGroup(this, QStringLiteral(" Paramètre "), ParametreResultat, BoutonParametreR), 3);
-    top->addWidget(selectorGroup(this, QStringLiteral(" Finalité "), FinaliteResultat, BoutonFinaliteR), 2);
+    top->addWidget(selectorGroup(this, QStringLiteral(" Paramètre "), ParametreResultat, BoutonParametreR), 4);
+    top->addWidget(selectorGroup(this, QStringLiteral(" Finalité "), FinaliteResultat, BoutonFinaliteR), 3);
     top->addWidget(Panneau1);
     top->addWidget(Panneau2);
-    top->addWidget(BoutonLegende1);
-    top->addWidget(BoutonExportationConc);
+    top->addLayout(buttons);
 
     GroupeResultat = new QGroupBox(measureCountCaption(0), this);
     RequeteResult = new db::Query(dataConnection(), QString(), this);
