@@ -245,16 +245,7 @@ TFicheEvtCom::TFicheEvtCom(QWidget* aOwner, const QString& aStep, const QString&
     RequeteListeMesure->setDisplayFormat(QStringLiteral("DATE_MESURE"), QStringLiteral("DD/MM/YYYY"));
     RequeteListeMesure->setDisplayFormat(QStringLiteral("VALEUR"), QStringLiteral("#,###,##0.00"));
 
-    GrilleListeMesure->OnDrawColumnCell = [this](TEnhancedDBGrid::CellDrawContext& cell) {
-        if (!cell.selected) {
-            const QColor colour = finalityColour(
-                finalityShadeOf(RequeteListeMesure->value(cell.row, QStringLiteral("FINALITE")).toString()));
-            if (colour.isValid())
-                cell.background = colour;
-        }
-        cell.font.setItalic(RequeteListeMesure->value(cell.row, QStringLiteral("QUALIF")).toString()
-                            == QLatin1String("2"));
-    };
+    colourByFinality(GrilleListeMesure, RequeteListeMesure, QStringLiteral("QUALIF"), QStringLiteral("2"));
     connect(BoutonObligation, &QPushButton::clicked, this, guardedSlot(this, &TFicheEvtCom::BoutonObligationClick));
     connect(BoutonObligationE, &QPushButton::clicked, this, guardedSlot(this, &TFicheEvtCom::BoutonObligationEClick));
 }

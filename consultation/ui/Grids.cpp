@@ -157,6 +157,20 @@ QColor finalityColour(consultation::FinalityShade shade)
     return {};
 }
 
+void colourByFinality(TEnhancedDBGrid* grid, const db::Dataset* dataset, const QString& qualifField,
+                      const QString& excluded)
+{
+    grid->OnDrawColumnCell = [dataset, qualifField, excluded](TEnhancedDBGrid::CellDrawContext& cell) {
+        if (!cell.selected) {
+            const QColor colour = finalityColour(
+                consultation::finalityShadeOf(dataset->value(cell.row, QStringLiteral("FINALITE")).toString()));
+            if (colour.isValid())
+                cell.background = colour;
+        }
+        cell.font.setItalic(dataset->value(cell.row, qualifField).toString() == excluded);
+    };
+}
+
 QColor eventColour()
 {
     return QColor(255, 204, 153);

@@ -100,6 +100,10 @@ QVariant currentValue(const db::Dataset* dataset, const QString& field);
 QColor complianceColour(consultation::Compliance compliance, bool selected);
 // Colours of a finality's row; invalid for another finality.
 QColor finalityColour(consultation::FinalityShade shade);
+// A measurement list's rows: unselected in the colour of their FINALITE,
+// in italics when `qualifField` reads `excluded` (an incorrect value).
+void colourByFinality(TEnhancedDBGrid* grid, const db::Dataset* dataset, const QString& qualifField,
+                      const QString& excluded);
 // Light orange: an event that stands out.
 QColor eventColour();
 

@@ -173,16 +173,7 @@ TPageMesures::TPageMesures(TFicheConsultationAnalyse& w) : ConsultationTab(w)
     connect(RequeteListeMesure, &db::Dataset::currentRowChanged, this, [this] { RequeteListeMesureAfterScroll(); });
     connect(RadioFormateMB, &QRadioButton::clicked, this, [this] { applyFormats(); });
     connect(RadioNonFormateMB, &QRadioButton::clicked, this, [this] { applyFormats(); });
-    GrilleListeMesure->OnDrawColumnCell = [this](TEnhancedDBGrid::CellDrawContext& cell) {
-        if (!cell.selected) {
-            const QColor colour = finalityColour(
-                finalityShadeOf(RequeteListeMesure->value(cell.row, QStringLiteral("FINALITE")).toString()));
-            if (colour.isValid())
-                cell.background = colour;
-        }
-        cell.font.setItalic(RequeteListeMesure->value(cell.row, QStringLiteral("LIB_QUALIF")).toString()
-                            == QLatin1String("Incorrecte"));
-    };
+    colourByFinality(GrilleListeMesure, RequeteListeMesure, QStringLiteral("LIB_QUALIF"), QStringLiteral("Incorrecte"));
     connect(GrilleListeMesure, &QAbstractItemView::doubleClicked, this,
             guardedSlot(&w, [this] { GrilleListeMesureDblClick(); }));
     connect(BoutonExportation, &QPushButton::clicked, this, guardedSlot(&w, [this] { BoutonExportationClick(); }));
