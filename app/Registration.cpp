@@ -1,5 +1,6 @@
 #include "Registration.h"
 
+#include "consultation/ui/ConsultationAnalyse.h"
 #include "engine/formulas/NetworkPoints.h"
 #include "engine/formulas/NetworkSteps.h"
 #include "engine/formulas/RegulatoryPoints.h"
@@ -224,6 +225,13 @@ void registerSandreExport()
     };
 }
 
+// The consultation window that the card's "Voir détails sur les données"
+// opens on the card's year; the card learns whether it recomputed.
+void registerConsultation()
+{
+    cardWindows().consultation = showConsultation;
+}
+
 } // namespace
 
 void registerEverything()
@@ -241,6 +249,7 @@ void registerEverything()
     registerJournals();
     registerEventJournals();
     registerSandreExport();
+    registerConsultation();
 }
 
 } // namespace quendal

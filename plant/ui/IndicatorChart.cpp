@@ -14,6 +14,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScatterSeries>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -41,6 +44,78 @@ QDate dateOfValue(double v)
 QString dataNumber(double v)
 {
     return QString::number(v, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+// The outline of a marker in a square of `size` pixels.
+QPainterPath markerPath(TIndicatorChart::Marker marker, qreal size)
+{
+    QPainterPath path;
+    const qreal h = size / 2;
+    switch (marker) {
+    case TIndicatorChart::Marker::Diamond:
+        path.moveTo(h, 0);
+        path.lineTo(size, h);
+        path.lineTo(h, size);
+        path.lineTo(0, h);
+        path.closeSubpath();
+        break;
+    case TIndicatorChart::Marker::Triangle:
+        path.moveTo(h, 0);
+        path.lineTo(size, size);
+        path.lineTo(0, size);
+        path.closeSubpath();
+        break;
+    case TIndicatorChart::Marker::Rectangle:
+    case TIndicatorChart::Marker::None: path.addRect(0, 0, size, size); break;
+    }
+    return path;
+}
+
+// The image a line series draws at its points.
+QImage markerImage(TIndicatorChart::Marker marker, int size, const QColor& fill, const QColor& outline)
+{
+    QImage image(size + 1, size + 1, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(outline);
+    painter.setBrush(fill);
+    painter.drawPath(markerPath(marker, size));
+    return image;
+}
+
+// A series as its spec draws it: a line (with markers at its points when it
+// has some), or markers alone.
+QXYSeries* makeSeries(const TIndicatorChart::SeriesSpec& spec)
+{
+    using Marker = TIndicatorChart::Marker;
+    if (!spec.line && spec.marker != Marker::None) {
+        auto* s = new QScatterSeries;
+        switch (spec.marker) {
+        case Marker::Diamond: s->setMarkerShape(QScatterSeries::MarkerShapeRotatedRectangle); break;
+        case Marker::Triangle: s->setMarkerShape(QScatterSeries::MarkerShapeTriangle); break;
+        case Marker::Rectangle:
+        case Marker::None: s->setMarkerShape(QScatterSeries::MarkerShapeRectangle); break;
+        }
+        s->setMarkerSize(spec.markerSize);
+        if (spec.colour.isValid())
+            s->setColor(spec.colour);
+        s->setBorderColor(spec.markerPen.isValid() ? spec.markerPen : s->color());
+        return s;
+    }
+    auto* s = new QLineSeries;
+    QPen pen = s->pen();
+    if (spec.colour.isValid())
+        pen.setColor(spec.colour);
+    pen.setWidth(spec.width);
+    s->setPen(pen);
+    if (spec.marker != Marker::None) {
+        const QColor fill = spec.colour.isValid() ? spec.colour : pen.color();
+        s->setLightMarker(markerImage(spec.marker, spec.markerSize, fill,
+                                      spec.markerPen.isValid() ? spec.markerPen : fill));
+        s->setMarkerSize(spec.markerSize + 1);
+    }
+    return s;
 }
 
 } // namespace
@@ -79,14 +154,14 @@ TIndicatorChart::TIndicatorChart(const QString& title, bool dateAxis, const std:
     m_axisY->setLabelFormat(QStringLiteral("%.0f"));
     c->addAxis(m_axisY, Qt::AlignLeft);
     for (const SeriesSpec& spec : specs) {
-        auto* s = new QLineSeries;
+        QXYSeries* s = makeSeries(spec);
         s->setName(spec.title);
         c->addSeries(s);
-        QPen pen = s->pen();
-        if (spec.colour.isValid())
-            pen.setColor(spec.colour);
-        pen.setWidth(spec.width);
-        s->setPen(pen);
+        if (!spec.line && spec.marker == Marker::None) {
+            QPen pen = s->pen();
+            pen.setStyle(Qt::NoPen);
+            s->setPen(pen);
+        }
         s->attachAxis(m_axisX);
         if (spec.rightAxis) {
             if (!m_axisRight) {
@@ -136,7 +211,7 @@ void TIndicatorChart::legendMarkerClicked()
 
 void TIndicatorChart::clearPoints()
 {
-    for (QLineSeries* s : m_series)
+    for (QXYSeries* s : m_series)
         s->clear();
 }
 
@@ -168,16 +243,32 @@ void TIndicatorChart::setSeries(int index, const std::vector<plant::NumberPoint>
     series(index)->replace(values);
 }
 
-void TIndicatorChart::setDateRange(const QDate& first, const QDate& last)
+void TIndicatorChart::setDateRange(const QDate& first, const QDate& last, bool monthly)
 {
     auto* x = qobject_cast<QDateTimeAxis*>(m_axisX);
     if (!x)
         return;
     x->setRange(first.startOfDay(), last.startOfDay());
-    // A tick a month, as far as the axis has room for the dates.
-    const int months = (last.year() - first.year()) * 12 + last.month() - first.month() + 1;
-    const int room = std::max(2, width() / 90);
-    x->setTickCount(std::clamp(months + 1, 2, room));
+    // A tick a month (or a day), as far as the axis has room for the dates.
+    const int steps = monthly ? (last.year() - first.year()) * 12 + last.month() - first.month() + 1
+                              : int(first.daysTo(last));
+    const int spacing = x->labelsAngle() == 0 ? 90 : 2 * QFontMetrics(x->labelsFont()).height();
+    const int room = std::max(2, width() / spacing);
+    x->setTickCount(std::clamp(steps + 1, 2, room));
+}
+
+void TIndicatorChart::setDateLabels(const QString& format, int angle, int pointSize)
+{
+    auto* x = qobject_cast<QDateTimeAxis*>(m_axisX);
+    if (!x)
+        return;
+    x->setFormat(format);
+    x->setLabelsAngle(angle);
+    if (pointSize > 0) {
+        QFont font = x->labelsFont();
+        font.setPointSize(pointSize);
+        x->setLabelsFont(font);
+    }
 }
 
 void TIndicatorChart::setNumberRange(double min, double max)
@@ -193,7 +284,7 @@ void TIndicatorChart::fitVerticalAxes()
             continue;
         double low = 0;
         double high = 0;
-        for (QLineSeries* s : m_series) {
+        for (QXYSeries* s : m_series) {
             if (!s->attachedAxes().contains(axis))
                 continue;
             for (const QPointF& p : s->points()) {
@@ -219,7 +310,7 @@ bool TIndicatorChart::pointAt(const QPoint& position, QPointF& value) const
 {
     double best = std::numeric_limits<double>::max();
     const QPointF at = chart()->mapFromScene(mapToScene(position));
-    for (QLineSeries* s : m_series) {
+    for (QXYSeries* s : m_series) {
         if (!s->isVisible())
             continue;
         for (const QPointF& p : s->points()) {
@@ -307,7 +398,7 @@ void TIndicatorChart::GraphToClipBoard()
 QString TIndicatorChart::dataText() const
 {
     QStringList lines{QStringLiteral("Série\tX\tY")};
-    for (QLineSeries* s : m_series) {
+    for (QXYSeries* s : m_series) {
         for (const QPointF& p : s->points()) {
             const QString x = m_dateAxis ? dateOfValue(p.x()).toString(QStringLiteral("dd/MM/yyyy")) : dataNumber(p.x());
             lines.append(s->name() + QLatin1Char('\t') + x + QLatin1Char('\t') + dataNumber(p.y()));

@@ -1,10 +1,11 @@
 #pragma once
 
-// A chart of the plant card's indicators tab: line series on a date axis
-// (or a numeric one), an optional second vertical axis on the right, a
-// legend whose markers show and hide their series, the value of a point in
-// a hint on a click, zoom by the mouse wheel and back to the full view with
-// the space bar, and a menu that copies the chart to the clipboard as a JPEG
+// A chart of the plant card's indicators tab and of the consultation window:
+// series on a date axis (or a numeric one), drawn as lines, as markers
+// alone or as both, an optional second vertical axis on the right, a legend
+// whose markers show and hide their series, the value of a point in a hint
+// on a click, zoom by the mouse wheel and back to the full view with the
+// space bar, and a menu that copies the chart to the clipboard as a JPEG
 // image or as its series' data in text.
 
 #include "plant/core/Indicators.h"
@@ -13,14 +14,15 @@
 #include <QColor>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 class QAction;
 class QLabel;
-class QLineSeries;
 class QMenu;
 class QValueAxis;
 class QAbstractAxis;
+class QXYSeries;
 
 namespace quendal {
 
@@ -34,11 +36,31 @@ struct ChartHint {
 class TIndicatorChart : public QChartView {
     Q_OBJECT
 public:
+    enum class Marker { None, Diamond, Rectangle, Triangle };
     struct SeriesSpec {
+        SeriesSpec(QString title, QColor colour = {}, int width = 1, bool rightAxis = false)
+            : title(std::move(title)), colour(colour), width(width), rightAxis(rightAxis)
+        {
+        }
+        // The same series with markers at its points (`line` true) or with
+        // its markers alone.
+        SeriesSpec& withMarkers(Marker shape, int size, QColor pen = {}, bool keepLine = true)
+        {
+            marker = shape;
+            markerSize = size;
+            markerPen = pen;
+            line = keepLine;
+            return *this;
+        }
+
         QString title;
         QColor colour; // invalid: the chart's default
         int width = 1;
         bool rightAxis = false;
+        bool line = true;
+        Marker marker = Marker::None;
+        int markerSize = 7;
+        QColor markerPen; // the markers' outline; invalid: the series' colour
     };
     TIndicatorChart(const QString& title, bool dateAxis, const std::vector<SeriesSpec>& series, ChartHint& hint,
                     QWidget* parent = nullptr);
@@ -49,13 +71,16 @@ public:
     QString chartTitle() const;
     void setSeries(int index, const std::vector<plant::DatedPoint>& points);
     void setSeries(int index, const std::vector<plant::NumberPoint>& points);
-    // The bottom axis: dates (a day's start) or numbers.
-    void setDateRange(const QDate& first, const QDate& last);
+    // The bottom axis: dates (a day's start) or numbers. Dates get a tick a
+    // month (or a day with `monthly` false) as far as the axis has room.
+    void setDateRange(const QDate& first, const QDate& last, bool monthly = true);
+    // The dates' format (Qt's, "dd/MM/yy"), their angle and point size.
+    void setDateLabels(const QString& format, int angle, int pointSize = 0);
     void setNumberRange(double min, double max);
     // The vertical axes fitted to the visible series.
     void fitVerticalAxes();
 
-    QLineSeries* series(int index) const { return m_series.at(size_t(index)); }
+    QXYSeries* series(int index) const { return m_series.at(size_t(index)); }
     int seriesCount() const { return int(m_series.size()); }
     bool dateAxis() const { return m_dateAxis; }
 
@@ -89,7 +114,7 @@ private:
 
     bool m_dateAxis;
     ChartHint& m_hint;
-    std::vector<QLineSeries*> m_series;
+    std::vector<QXYSeries*> m_series;
     QAbstractAxis* m_axisX = nullptr;
     QValueAxis* m_axisY = nullptr;
     QValueAxis* m_axisRight = nullptr;

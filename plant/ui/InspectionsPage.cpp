@@ -25,8 +25,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStyleOptionComboBox>
-#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,35 +34,6 @@ namespace quendal {
 using namespace plant;
 
 namespace {
-
-// A drop-down list whose entries ("code|label") are drawn in two columns,
-// the closed list too.
-class TwoColumnCombo : public QComboBox {
-public:
-    TwoColumnCombo(int delta, QWidget* parent) : QComboBox(parent), m_delta(delta)
-    {
-        setItemDelegate(new TwoColumnDelegate(delta, this));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionComboBox option;
-        initStyleOption(&option);
-        option.currentText.clear();
-        painter.drawComplexControl(QStyle::CC_ComboBox, option);
-        if (currentIndex() < 0)
-            return;
-        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-        TwoColumnDelegate::ComboBoxDrawItem(&painter, field.adjusted(1, 1, -1, -1), currentText(),
-                                            palette().brush(QPalette::Base), palette().color(QPalette::Text),
-                                            m_delta);
-    }
-
-private:
-    int m_delta;
-};
 
 QLabel* centred(QWidget* parent, const QString& text)
 {

@@ -1,6 +1,8 @@
 #include "plant/ui/TwoColumnDelegate.h"
 
 #include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 namespace quendal {
 
@@ -40,6 +42,27 @@ void TwoColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     ComboBoxDrawItem(painter, option.rect, index.data(Qt::DisplayRole).toString(),
                      selected ? pal.highlight() : pal.base(),
                      selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text), m_delta);
+}
+
+TwoColumnCombo::TwoColumnCombo(int delta, QWidget* parent)
+    : QComboBox(parent)
+    , m_delta(delta)
+{
+    setItemDelegate(new TwoColumnDelegate(delta, this));
+}
+
+void TwoColumnCombo::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText.clear();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    if (currentIndex() < 0)
+        return;
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    TwoColumnDelegate::ComboBoxDrawItem(&painter, field.adjusted(1, 1, -1, -1), currentText(),
+                                        palette().brush(QPalette::Base), palette().color(QPalette::Text), m_delta);
 }
 
 } // namespace quendal

@@ -5,6 +5,7 @@
 // width, the second after it (the surprise-inspection tab lists its
 // parameters with Delta 5 and its points with Delta 4).
 
+#include <QComboBox>
 #include <QStyledItemDelegate>
 
 namespace quendal {
@@ -20,6 +21,20 @@ public:
     // Draws one entry's text into `rect` (the card's ComboBoxDrawItem).
     static void ComboBoxDrawItem(QPainter* painter, const QRect& rect, const QString& text, const QBrush& background,
                                  const QColor& textColour, int delta);
+
+private:
+    int m_delta;
+};
+
+// A drop-down list whose entries ("code|label") are drawn in two columns,
+// the closed list too (empty while nothing is selected).
+class TwoColumnCombo : public QComboBox {
+    Q_OBJECT
+public:
+    TwoColumnCombo(int delta, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     int m_delta;
