@@ -25,13 +25,15 @@ namespace quendal::parametrisation::test {
 
 inline const QByteArray kVersion = "26";
 
-// Location types: A2 physical and one per work, A3 and C1 physical, R1 and
-// R2 regulatory and one per work.
+// The database's version rows; location types: A2 physical and one per
+// work, A3, A4 and C1 physical, R1 and R2 regulatory and one per work; the
+// points' sequence past the numbers the tests give their points.
 inline const char* kLocations = R"SQL(
 INSERT INTO BASE_STATUT (ID, BASE_VERSION) VALUES (1, '25'), (2, '26');
 INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, CATEGORIE, UNICITE) VALUES
   ('A2', 'Entrée', 'P', 'O'), ('A3', 'Sortie', 'P', 'N'), ('A4', 'Sortie 2', 'P', 'N'), ('C1', 'Réseau', 'P', 'N'),
   ('R1', 'Réglementaire', 'R', 'O'), ('R2', 'Réglementaire 2', 'R', 'O');
+SELECT setval('t_pt_mesure_code_ptm_seq', 1000);
 )SQL";
 
 // A parametrisation file: the header at `version`, then `body`.
