@@ -10,6 +10,7 @@
 #include "entry/ui/PointWindows.h"
 #include "entry/ui/SaisieVisiteAS.h"
 #include "entry/ui/SaisieVisiteASRes.h"
+#include "exchange/parametrisation/core/ReadParametrage.h"
 #include "journal/ui/SaisieBoue.h"
 #include "journal/ui/SaisieBoue365.h"
 #include "journal/ui/ListePointRes.h"
@@ -214,6 +215,15 @@ void registerEventJournals()
     w.saisieCommentaireRes = showJournal<TFicheSaisieCommentaireRes>;
 }
 
+// The main window's parametrisation import, of one file or of each file of
+// a folder.
+void registerParametrisation()
+{
+    windows().readParametrage = [](QWidget*, const QString& file, bool folderMode) {
+        return parametrisation::ReadParametrage(file, folderMode);
+    };
+}
+
 } // namespace
 
 void registerEverything()
@@ -230,6 +240,7 @@ void registerEverything()
     registerNetworkEntry();
     registerJournals();
     registerEventJournals();
+    registerParametrisation();
 }
 
 } // namespace quendal
