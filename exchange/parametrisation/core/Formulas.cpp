@@ -86,10 +86,7 @@ void ChangePMO_PTM(db::Connection& connection, FormulaForm to, const QList<Work>
         }
     }
     TableWriter writer(connection, spec);
-    QList<const PreparedRow*> rows;
-    for (const PreparedRow& row : changed)
-        rows.append(&row);
-    const QList<Refusal> refusals = writer.update(rows);
+    const QList<Refusal> refusals = writer.update(pointersTo(changed));
     if (!refusals.isEmpty())
         throw db::DbError(QStringLiteral("réécriture des formules du point %1 : %2")
                               .arg(changed[refusals.first().order].values[0].toString(), refusals.first().message));

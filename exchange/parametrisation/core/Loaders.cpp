@@ -1,12 +1,8 @@
 #include "exchange/parametrisation/core/Loaders.h"
 
 #include "exchange/parametrisation/core/Tables.h"
-#include "exchange/parametrisation/core/TableWriter.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-
-#include <QHash>
-#include <QSet>
 
 #include <array>
 
@@ -15,6 +11,10 @@ namespace quendal::parametrisation {
 namespace {
 
 const QChar kSeparator(0x1F);
+
+// Rows waiting before they are written, whatever their tables: beyond this,
+// everything waiting is written at once.
+constexpr qsizetype kMaxPendingRows = 50000;
 
 QString joinKey(std::initializer_list<QString> parts)
 {
@@ -34,27 +34,23 @@ int columnIndex(const WriteSpec& spec, const char* name)
     throw std::logic_error(name);
 }
 
-void reportAll(LoadContext& context, QList<Refusal>& refusals)
-{
-    sortRefusals(refusals);
-    for (const Refusal& r : refusals)
-        context.report(r.message);
-}
-
-// Three (or four) text arrays for a "(a,b,c) IN (SELECT * FROM unnest(...))".
+// Text arrays for "(a,b,...) IN (SELECT * FROM unnest(...))", each tuple
+// once.
 struct TextColumns {
     explicit TextColumns(int n) : lists(n) {}
-    void add(std::initializer_list<QString> values)
+    void add(const QStringList& values)
     {
-        const QString key = joinKey(values);
-        if (seen.contains(key))
-            return;
-        seen.insert(key);
-        int i = 0;
-        for (const QString& v : values)
-            lists[i++].append(v);
+        if (!seen.contains(values.join(kSeparator)))
+            append(values);
     }
-    QString arrays(db::Query& q) const
+    void append(const QStringList& values)
+    {
+        seen.insert(values.join(kSeparator));
+        for (int i = 0; i < lists.size(); ++i)
+            lists[i].append(values[i]);
+    }
+    bool isEmpty() const { return lists.isEmpty() || lists[0].isEmpty(); }
+    QString bind(db::Query& q) const
     {
         QStringList parts;
         for (int i = 0; i < lists.size(); ++i) {
@@ -68,78 +64,148 @@ struct TextColumns {
     QSet<QString> seen;
 };
 
+WriteSpec plantWrite()
+{
+    WriteSpec write = plantTable().writeSpec();
+    for (const char* role : kRoles)
+        write.columns.append({QString::fromLatin1(role), ValueKind::Integer, Use::Value});
+    return write;
+}
+
+const WriteSpec& pointWrite()
+{
+    return pointTable().writeSpec();
+}
+
+// The positions of the point columns the loader reads.
+struct PointColumns {
+    int work = columnIndex(pointWrite(), "CODE_OUVRAGE");
+    int type = columnIndex(pointWrite(), "TYPE_OUVRAGE");
+    int location = columnIndex(pointWrite(), "TYPE_OUVRAGE_LOC");
+    int code = columnIndex(pointWrite(), "PMO_CODE");
+    int place = columnIndex(pointWrite(), "PMO_LOC_GLOBALE");
+
+    QString workOf(const PreparedRow& r) const
+    {
+        return joinKey({r.values[work].toString(), r.values[type].toString(), r.values[location].toString()});
+    }
+};
+
+const PointColumns& pointColumns()
+{
+    static const PointColumns columns;
+    return columns;
+}
+
 } // namespace
 
-bool isTableElement(const xml::Element& element)
+TableLoader::TableLoader(db::Connection& connection, std::function<void(const QString&)> report)
+    : m_connection(connection), m_report(std::move(report)), m_organisations(connection)
+{
+}
+
+bool TableLoader::isTableElement(const xml::Element& element)
 {
     const QByteArrayView name = element.unprefixedName();
     return plainTable(name) || name == "T_STEP" || name == "T_PT_MESURE" || name == "J_PMO_PARAM";
 }
 
-void loadTableElement(LoadContext& context, const xml::Element& table)
+void TableLoader::load(const xml::Element& element)
 {
-    const QByteArrayView name = table.unprefixedName();
+    ++m_element;
+    const QByteArrayView name = element.unprefixedName();
     if (const TableSpec* spec = plainTable(name))
-        loadPlainTable(context, *spec, table);
+        loadPlain(*spec, element);
     else if (name == "T_STEP")
-        DoT_STEP(context, table);
+        DoT_STEP(element);
     else if (name == "T_PT_MESURE")
-        DoT_PT_MESURE(context, table);
+        DoT_PT_MESURE(element);
     else if (name == "J_PMO_PARAM")
-        DoJ_PMO_PARAM(context, table);
+        DoJ_PMO_PARAM(element);
 }
 
-void loadPlainTable(LoadContext& context, const TableSpec& spec, const xml::Element& table)
+void TableLoader::pending(qsizetype rows)
+{
+    m_pendingRows += rows;
+    if (m_pendingRows > kMaxPendingRows)
+        flush();
+}
+
+void TableLoader::finish()
+{
+    flush();
+    sortRefusals(m_refusals);
+    const QList<Refusal> refusals = std::exchange(m_refusals, {});
+    for (const Refusal& r : refusals)
+        m_report(r.message);
+}
+
+void TableLoader::flush()
+{
+    for (auto& [table, rows] : m_plain) {
+        TableWriter writer(m_connection, plainTable(table.toLatin1())->writeSpec());
+        m_refusals += writer.upsert(rows);
+    }
+    m_plain.clear();
+    writePlants();
+    flushPoints();
+    TableWriter parameters(m_connection, pointParameterWrite());
+    m_refusals += parameters.upsert(m_parameters);
+    m_parameters.clear();
+    m_pendingRows = 0;
+}
+
+void TableLoader::loadPlain(const TableSpec& spec, const xml::Element& table)
 {
     const std::vector<FileRow> rows = readRows(table, spec);
-    QList<PreparedRow> prepared;
-    prepared.reserve(qsizetype(rows.size()));
+    QList<PreparedRow>& waiting = m_plain[spec.table()];
     for (size_t i = 0; i < rows.size(); ++i)
-        prepared.append({int(i), spec.writeValues(convertRow(rows[i], spec))});
-    TableWriter writer(context.connection, spec.writeSpec());
-    QList<Refusal> refusals = writer.upsert(prepared);
-    reportAll(context, refusals);
+        waiting.append({order(int(i)), spec.writeValues(convertRow(rows[i], spec))});
+    pending(qsizetype(rows.size()));
 }
 
 // --- The plant row ---------------------------------------------------------
 
-void DoT_STEP(LoadContext& context, const xml::Element& table)
+void TableLoader::DoT_STEP(const xml::Element& table)
 {
     const TableSpec& spec = plantTable();
-    WriteSpec write = spec.writeSpec();
-    for (const char* role : kRoles)
-        write.columns.append({QString::fromLatin1(role), ValueKind::Integer, Use::Value});
-
-    QList<PreparedRow> prepared;
-    QList<Refusal> refusals;
-    int order = 0;
+    int row = 0;
     for (xml::Element data = table.firstChild(); data; data = data.nextSibling()) {
         if (!data.hasName("DATA"))
             continue;
         std::array<OrganisationRecord, kRoles.size()> records;
-        const FileRow row = readRow(data, spec, [&](const xml::Element& child) {
+        const FileRow read = readRow(data, spec, [&](const xml::Element& child) {
             if (const int role = roleOf(child))
                 ReadIntervenant(child, records[size_t(role - 1)]);
         });
-        QVariantList values = spec.writeValues(convertRow(row, spec));
+        QVariantList values = spec.writeValues(convertRow(read, spec));
+        // The organisations are found or created at once: a later row finds
+        // the ones an earlier row created.
         for (const OrganisationRecord& record : records) {
-            const std::optional<int> code = context.organisations.AffectIntervenant(record, order, refusals);
+            const std::optional<int> code = m_organisations.AffectIntervenant(record, order(row), m_refusals);
             values.append(code ? QVariant(*code) : QVariant());
         }
-        prepared.append({order++, values});
+        m_plants.append({order(row++), values});
     }
+    pending(row);
+}
 
+void TableLoader::writePlants()
+{
+    if (m_plants.isEmpty())
+        return;
     // A plant is one row per code: a row whose code is stored under another
     // type is refused, never added as a second plant.
-    TableWriter writer(context.connection, write);
+    const WriteSpec write = plantWrite();
+    TableWriter writer(m_connection, write);
     const int idColumn = columnIndex(write, "S_ID");
     const int typeColumn = columnIndex(write, "S_TYPE");
-    const auto byRound = TableWriter::rounds(prepared, [&](const PreparedRow& r) { return r.values[idColumn].toString(); });
+    const auto byRound = TableWriter::rounds(m_plants, [&](const PreparedRow& r) { return r.values[idColumn].toString(); });
     for (const QList<const PreparedRow*>& round : byRound) {
         QStringList ids;
         for (const PreparedRow* row : round)
             ids.append(row->values[idColumn].toString());
-        db::Query q(context.connection, QStringLiteral("SELECT S_ID,S_TYPE FROM T_STEP WHERE (S_ID = ANY(:IDS))"));
+        db::Query q(m_connection, QStringLiteral("SELECT S_ID,S_TYPE FROM T_STEP WHERE (S_ID = ANY(:IDS))"));
         q.bind(QStringLiteral("IDS"), ids);
         q.open();
         QHash<QString, QStringList> types;
@@ -147,63 +213,38 @@ void DoT_STEP(LoadContext& context, const xml::Element& table)
             types[q.value(r, 0).toString()].append(q.value(r, 1).toString());
         QList<const PreparedRow*> toInsert, toUpdate;
         for (const PreparedRow* row : round) {
-            const QStringList stored = types.value(row->values[idColumn].toString());
+            const QString id = row->values[idColumn].toString();
+            const QStringList stored = types.value(id);
             if (stored.isEmpty())
                 toInsert.append(row);
             else if (stored.contains(row->values[typeColumn].toString()))
                 toUpdate.append(row);
             else
-                refusals.append({row->order,
-                                 tableError(spec.table(), QStringLiteral("la station %1 existe déjà avec le type %2")
-                                                              .arg(row->values[idColumn].toString(),
-                                                                   stored.join(QStringLiteral(", "))))});
+                m_refusals.append({row->order, tableError(write.table, QStringLiteral("la station %1 existe déjà avec le type %2")
+                                                                            .arg(id, stored.join(QStringLiteral(", "))))});
         }
-        refusals += writer.insert(toInsert);
-        refusals += writer.update(toUpdate);
+        m_refusals += writer.insert(toInsert);
+        m_refusals += writer.update(toUpdate);
     }
-    reportAll(context, refusals);
+    m_plants.clear();
 }
 
 // --- Measurement points ------------------------------------------------------
 
-namespace {
-
-// A stored point of a work, as far as the one-point-per-work rule needs it.
-struct StoredPoint {
-    std::optional<QString> code;
-    std::optional<QString> location;
-};
-
-} // namespace
-
-void DoT_PT_MESURE(LoadContext& context, const xml::Element& table)
+// The stored points of the works not met yet.
+void TableLoader::knowWorks(const QList<QStringList>& works)
 {
-    const TableSpec& spec = pointTable();
-    const WriteSpec& write = spec.writeSpec();
-    const int cWork = columnIndex(write, "CODE_OUVRAGE");
-    const int cType = columnIndex(write, "TYPE_OUVRAGE");
-    const int cLoc = columnIndex(write, "TYPE_OUVRAGE_LOC");
-    const int cCode = columnIndex(write, "PMO_CODE");
-    const int cPlace = columnIndex(write, "PMO_LOC_GLOBALE");
-
-    const std::vector<FileRow> rows = readRows(table, spec);
-    QList<PreparedRow> prepared;
-    prepared.reserve(qsizetype(rows.size()));
-    TextColumns works(3);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        prepared.append({int(i), spec.writeValues(convertRow(rows[i], spec))});
-        const QVariantList& v = prepared.last().values;
-        works.add({v[cWork].toString(), v[cType].toString(), v[cLoc].toString()});
+    TextColumns unknown(3);
+    for (const QStringList& w : works) {
+        const QString key = joinKey({w[0], w[1], w[2]});
+        if (!m_points.contains(key)) {
+            m_points.insert(key, {});
+            unknown.append(w);
+        }
     }
-    if (prepared.isEmpty())
-        return;
-
-    // The points of the works the element names, and the locations that
-    // admit one point per work.
-    QHash<QString, QList<StoredPoint>> points;
-    {
-        db::Query q(context.connection);
-        const QString arrays = works.arrays(q);
+    if (!unknown.isEmpty()) {
+        db::Query q(m_connection);
+        const QString arrays = unknown.bind(q);
         q.setSql(QStringLiteral("SELECT CODE_OUVRAGE,TYPE_OUVRAGE,TYPE_OUVRAGE_LOC,PMO_CODE,PMO_LOC_GLOBALE FROM T_PT_MESURE"
                                 " WHERE (CODE_OUVRAGE,TYPE_OUVRAGE,TYPE_OUVRAGE_LOC) IN (SELECT * FROM unnest(%1))")
                      .arg(arrays));
@@ -214,56 +255,45 @@ void DoT_PT_MESURE(LoadContext& context, const xml::Element& table)
                 p.code = q.value(r, 3).toString();
             if (!q.isNull(r, 4))
                 p.location = q.value(r, 4).toString();
-            points[joinKey({q.value(r, 0).toString(), q.value(r, 1).toString(), q.value(r, 2).toString()})].append(p);
+            m_points[joinKey({q.value(r, 0).toString(), q.value(r, 1).toString(), q.value(r, 2).toString()})].append(p);
         }
     }
-    QSet<QString> onePerWork;
-    {
-        db::Query q(context.connection, QStringLiteral("SELECT CODE FROM L_TYPE_LOCPT WHERE (UNICITE = 'O')"));
+    if (!m_onePerWork) {
+        m_onePerWork.emplace();
+        db::Query q(m_connection, QStringLiteral("SELECT CODE FROM L_TYPE_LOCPT WHERE (UNICITE = 'O')"));
         q.open();
         for (int r = 0; r < q.rowCount(); ++r)
-            onePerWork.insert(q.value(r, 0).toString());
+            m_onePerWork->insert(q.value(r, 0).toString());
     }
+}
 
-    TableWriter writer(context.connection, write);
-    QList<Refusal> refusals;
-    QList<const PreparedRow*> toInsert, toUpdate;
-    QSet<QString> pendingKeys, pendingPlaces;
-    const auto workOf = [&](const PreparedRow& r) {
-        return joinKey({r.values[cWork].toString(), r.values[cType].toString(), r.values[cLoc].toString()});
-    };
-    // Writes what waits; what the database took changes the points known.
-    const auto flush = [&] {
-        QList<Refusal> inserted = writer.insert(toInsert);
-        QList<Refusal> updated = writer.update(toUpdate);
-        QSet<int> refused;
-        for (const Refusal& r : inserted + updated)
-            refused.insert(r.order);
-        for (const PreparedRow* row : toInsert)
-            if (!refused.contains(row->order))
-                points[workOf(*row)].append({row->values[cCode].toString(), row->values[cPlace].toString()});
-        for (const PreparedRow* row : toUpdate)
-            if (!refused.contains(row->order))
-                for (StoredPoint& p : points[workOf(*row)])
-                    if (p.code == row->values[cCode].toString())
-                        p.location = row->values[cPlace].toString();
-        refusals += inserted + updated;
-        toInsert.clear();
-        toUpdate.clear();
-        pendingKeys.clear();
-        pendingPlaces.clear();
-    };
+void TableLoader::DoT_PT_MESURE(const xml::Element& table)
+{
+    const TableSpec& spec = pointTable();
+    const PointColumns& col = pointColumns();
+    const std::vector<FileRow> rows = readRows(table, spec);
+    QList<PreparedRow> prepared;
+    prepared.reserve(qsizetype(rows.size()));
+    QList<QStringList> works;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        prepared.append({order(int(i)), spec.writeValues(convertRow(rows[i], spec))});
+        const QVariantList& v = prepared.last().values;
+        works.append({v[col.work].toString(), v[col.type].toString(), v[col.location].toString()});
+    }
+    if (prepared.isEmpty())
+        return;
+    knowWorks(works);
 
-    for (const PreparedRow& row : prepared) {
-        const QString work = workOf(row);
-        const QString code = row.values[cCode].toString();
-        const QString place = row.values[cPlace].toString();
-        const bool single = onePerWork.contains(place);
+    for (PreparedRow& row : prepared) {
+        const QString work = col.workOf(row);
+        const QString code = row.values[col.code].toString();
+        const QString place = row.values[col.place].toString();
+        const bool single = m_onePerWork->contains(place);
         // A row that depends on a row still waiting is decided once that one
         // is written.
-        if (pendingKeys.contains(work + code) || (single && pendingPlaces.contains(work + place)))
-            flush();
-        QList<StoredPoint>& stored = points[work];
+        if (m_pendingKeys.contains(work + code) || (single && m_pendingPlaces.contains(work + place)))
+            flushPoints();
+        const QList<StoredPoint>& stored = m_points[work];
         bool exists = false;
         bool heldByAnother = false;
         for (const StoredPoint& p : stored) {
@@ -273,27 +303,60 @@ void DoT_PT_MESURE(LoadContext& context, const xml::Element& table)
                 heldByAnother = true;
         }
         if (heldByAnother) {
-            refusals.append({row.order, QStringLiteral("Point %1 non importé : emplacement %2 déjà occupé").arg(code, place)});
+            m_refusals.append(
+                {row.order, QStringLiteral("Point %1 non importé : emplacement %2 déjà occupé").arg(code, place)});
             continue;
         }
         if (exists) {
-            toUpdate.append(&row);
+            m_toUpdate.append(m_pointRows.size());
             for (const StoredPoint& p : stored)
                 if (p.code == code && p.location)
-                    pendingPlaces.insert(work + *p.location);
+                    m_pendingPlaces.insert(work + *p.location);
         } else {
-            toInsert.append(&row);
+            m_toInsert.append(m_pointRows.size());
         }
-        pendingKeys.insert(work + code);
-        pendingPlaces.insert(work + place);
+        m_pendingKeys.insert(work + code);
+        m_pendingPlaces.insert(work + place);
+        m_pointRows.append(std::move(row));
     }
-    flush();
-    reportAll(context, refusals);
+    pending(qsizetype(rows.size()));
+}
+
+void TableLoader::flushPoints()
+{
+    if (m_pointRows.isEmpty())
+        return;
+    const PointColumns& col = pointColumns();
+    TableWriter writer(m_connection, pointWrite());
+    QList<const PreparedRow*> toInsert, toUpdate;
+    for (qsizetype i : m_toInsert)
+        toInsert.append(&m_pointRows[i]);
+    for (qsizetype i : m_toUpdate)
+        toUpdate.append(&m_pointRows[i]);
+    const QList<Refusal> refused = writer.insert(toInsert) + writer.update(toUpdate);
+    QSet<qint64> rejected;
+    for (const Refusal& r : refused)
+        rejected.insert(r.order);
+    // What the database took changes the points known.
+    for (const PreparedRow* row : toInsert)
+        if (!rejected.contains(row->order))
+            m_points[col.workOf(*row)].append({row->values[col.code].toString(), row->values[col.place].toString()});
+    for (const PreparedRow* row : toUpdate)
+        if (!rejected.contains(row->order))
+            for (StoredPoint& p : m_points[col.workOf(*row)])
+                if (p.code == row->values[col.code].toString())
+                    p.location = row->values[col.place].toString();
+    m_refusals += refused;
+    m_pointRows.clear();
+    m_toInsert.clear();
+    m_toUpdate.clear();
+    m_pendingKeys.clear();
+    m_pendingPlaces.clear();
 }
 
 // --- Point parameters --------------------------------------------------------
 
-void DoJ_PMO_PARAM(LoadContext& context, const xml::Element& table)
+void TableLoader::DoJ_PMO_PARAM(const xml::Element& table)
 {
     const TableSpec& spec = pointParameterTable();
     const int fWork = spec.indexOf("code_ouvrage");
@@ -306,15 +369,17 @@ void DoJ_PMO_PARAM(LoadContext& context, const xml::Element& table)
     const std::vector<FileRow> rows = readRows(table, spec);
     if (rows.empty())
         return;
-    // Each row's point, looked up by its work and code (the lowest number
-    // when two points of a work share a code).
+    // The points of the elements before this one are looked up written.
+    flushPoints();
+    // Each row's point, found by its work and code (the lowest number when
+    // two points of a work share a code).
     TextColumns keys(4);
     for (const FileRow& row : rows)
         keys.add({row.texts[fWork], row.texts[fType], row.texts[fLoc], row.texts[fCode]});
     QHash<QString, qint64> numbers;
     {
-        db::Query q(context.connection);
-        const QString arrays = keys.arrays(q);
+        db::Query q(m_connection);
+        const QString arrays = keys.bind(q);
         q.setSql(QStringLiteral("SELECT CODE_OUVRAGE,TYPE_OUVRAGE,TYPE_OUVRAGE_LOC,PMO_CODE,MIN(CODE_PTM) FROM T_PT_MESURE"
                                 " WHERE (CODE_OUVRAGE,TYPE_OUVRAGE,TYPE_OUVRAGE_LOC,PMO_CODE) IN (SELECT * FROM unnest(%1))"
                                 " GROUP BY CODE_OUVRAGE,TYPE_OUVRAGE,TYPE_OUVRAGE_LOC,PMO_CODE")
@@ -325,21 +390,17 @@ void DoJ_PMO_PARAM(LoadContext& context, const xml::Element& table)
                                     q.value(r, 3).toString()}),
                            q.value(r, 4).toLongLong());
     }
-
-    QList<PreparedRow> prepared;
-    QList<Refusal> refusals;
     for (size_t i = 0; i < rows.size(); ++i) {
         const QStringList& t = rows[i].texts;
         const auto it = numbers.constFind(joinKey({t[fWork], t[fType], t[fLoc], t[fCode]}));
         if (it == numbers.constEnd()) {
-            refusals.append({int(i), QStringLiteral("Paramètre %1 non importé : point %2 introuvable").arg(t[fParam], t[fCode])});
+            m_refusals.append({order(int(i)), QStringLiteral("Paramètre %1 non importé : point %2 introuvable")
+                                                  .arg(t[fParam], t[fCode])});
             continue;
         }
-        prepared.append({int(i), {QVariant(*it), QVariant(t[fParam]), QVariant(t[fState])}});
+        m_parameters.append({order(int(i)), {QVariant(*it), QVariant(t[fParam]), QVariant(t[fState])}});
     }
-    TableWriter writer(context.connection, pointParameterWrite());
-    refusals += writer.upsert(prepared);
-    reportAll(context, refusals);
+    pending(qsizetype(rows.size()));
 }
 
 // --- Descriptive rows --------------------------------------------------------
@@ -350,8 +411,8 @@ void SupprimeParam(db::Connection& connection, const QString& plant, const std::
         const char* table;
         const char* column;
     } tables[] = {
-        {"T_HIST_STEP", "S_ID"},  {"T_OBLIG_E", "CODE_STEP"},   {"T_OBLIG_E_M", "CODE_STEP"},
-        {"T_OBLIG_L", "CODE_STEP"}, {"T_OBLIG_L_CP", "S_ID"},    {"T_AUTRE_PARAM", "S_ID"},
+        {"T_HIST_STEP", "S_ID"},     {"T_OBLIG_E", "CODE_STEP"}, {"T_OBLIG_E_M", "CODE_STEP"},
+        {"T_OBLIG_L", "CODE_STEP"},  {"T_OBLIG_L_CP", "S_ID"},   {"T_AUTRE_PARAM", "S_ID"},
         {"L_J_PARAM_REJET", "S_ID"}, {"T_REJET", "S_ID"},        {"T_STEP", "S_ID"},
     };
     for (const auto& t : tables) {

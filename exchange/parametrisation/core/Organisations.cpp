@@ -77,7 +77,7 @@ void Organisations::load()
     m_loaded = true;
 }
 
-std::optional<int> Organisations::AffectIntervenant(const OrganisationRecord& record, int order,
+std::optional<int> Organisations::AffectIntervenant(const OrganisationRecord& record, qint64 order,
                                                     QList<Refusal>& refusals)
 {
     const auto& f = record.fields;
@@ -98,7 +98,7 @@ std::optional<int> Organisations::AffectIntervenant(const OrganisationRecord& re
     return create(record, order, refusals);
 }
 
-std::optional<int> Organisations::create(const OrganisationRecord& record, int order, QList<Refusal>& refusals)
+std::optional<int> Organisations::create(const OrganisationRecord& record, qint64 order, QList<Refusal>& refusals)
 {
     QStringList columns, placeholders;
     db::Params params;

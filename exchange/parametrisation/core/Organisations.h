@@ -53,11 +53,11 @@ public:
     // nothing. A creation the database refuses is added to `refusals` (under
     // `order`) and gives nothing. Raises LoadError for a creation date that is
     // not a date.
-    std::optional<int> AffectIntervenant(const OrganisationRecord& record, int order, QList<Refusal>& refusals);
+    std::optional<int> AffectIntervenant(const OrganisationRecord& record, qint64 order, QList<Refusal>& refusals);
 
 private:
     void load();
-    std::optional<int> create(const OrganisationRecord& record, int order, QList<Refusal>& refusals);
+    std::optional<int> create(const OrganisationRecord& record, qint64 order, QList<Refusal>& refusals);
 
     db::Connection& m_connection;
     bool m_loaded = false;

@@ -194,10 +194,12 @@ bool ReadParametrage(const QString& aFilename, bool MultiStep)
     std::optional<QString> failure;
     std::optional<QString> abandon;
     try {
+        const xml::Element root = doc ? doc->root() : xml::Element();
+        const QList<xml::Element> tables = root.hasName(kRoot) ? root.children() : QList<xml::Element>();
+        progress->begin(QStringLiteral("Importation du fichier de configuration"), int(tables.size()));
         db::Transaction tx(c);
         if (!doc)
             throw LoadError(unreadable);
-        const xml::Element root = doc->root();
         const auto report = [&messages](const QString& m) { messages.report(m); };
         if (existing == Existing::DeleteAll) {
             const PlantDeletion deletion = deletePlantData(plant.code);
@@ -213,16 +215,13 @@ bool ReadParametrage(const QString& aFilename, bool MultiStep)
         const QList<Work> works = root.hasName(kRoot) ? formulaWorks(root, plant) : QList<Work>();
         ChangePMO_PTM(c, FormulaForm::File, works);
 
-        if (root.hasName(kRoot)) {
-            const QList<xml::Element> tables = root.children();
-            progress->begin(QStringLiteral("Importation du fichier de configuration"), int(tables.size()));
-            LoadContext context(c, report);
-            for (int j = 0; j < tables.size(); ++j) {
-                progress->setText(tables[j].name());
-                loadTableElement(context, tables[j]);
-                progress->setPosition(j + 1);
-            }
+        TableLoader loader(c, report);
+        for (int j = 0; j < tables.size(); ++j) {
+            progress->setText(tables[j].name());
+            loader.load(tables[j]);
+            progress->setPosition(j + 1);
         }
+        loader.finish();
 
         ChangePMO_PTM(c, FormulaForm::Database, works);
         tx.commit();

@@ -38,6 +38,15 @@ void sortRefusals(QList<Refusal>& refusals)
                      [](const Refusal& a, const Refusal& b) { return a.order < b.order; });
 }
 
+QList<const PreparedRow*> pointersTo(const QList<PreparedRow>& rows)
+{
+    QList<const PreparedRow*> out;
+    out.reserve(rows.size());
+    for (const PreparedRow& r : rows)
+        out.append(&r);
+    return out;
+}
+
 TableWriter::TableWriter(db::Connection& connection, WriteSpec spec)
     : m_connection(connection), m_spec(std::move(spec))
 {

@@ -28,12 +28,12 @@ namespace quendal::parametrisation {
 // A row to write: its values in the order of the write spec's columns, and
 // its position in the file (to report in the file's order).
 struct PreparedRow {
-    int order = 0;
+    qint64 order = 0;
     QVariantList values;
 };
 
 struct Refusal {
-    int order = 0;
+    qint64 order = 0;
     QString message;
 };
 
@@ -42,6 +42,9 @@ QString tableError(const QString& table, const QString& message);
 
 // Sorts refusals into the order of the file (stable for one row).
 void sortRefusals(QList<Refusal>& refusals);
+
+// The rows as the writer's pieces take them.
+QList<const PreparedRow*> pointersTo(const QList<PreparedRow>& rows);
 
 class TableWriter {
 public:

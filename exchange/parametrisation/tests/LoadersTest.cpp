@@ -260,3 +260,30 @@ INSERT INTO T_PT_MESURE (CODE_PTM, PMO_CODE, CODE_OUVRAGE, TYPE_OUVRAGE, TYPE_OU
                            QStringLiteral("R2|[12].[D]-[5].[D]|[R1].[C]||[%1].[Q]").arg(pp3),
                            QStringLiteral("R9|[%1].[D]|||").arg(x9), "RC|[30].[D]*2|||"}));
 }
+
+// Elements of one table met apart behave as one; the messages follow the
+// file, whatever the tables.
+TEST_F(LoadersTest, ElementsMetApartAndTheOrderOfMessages)
+{
+    const QByteArray y = "<s_id>P1</s_id><annee_validite>2024</annee_validite>";
+    ASSERT_TRUE(importBody(
+        "<T_REJET><DATA><s_id>P1</s_id><r_nom>" + QByteArray(31, 'r') + "</r_nom></DATA></T_REJET>"
+        "<L_J_PARAM_REJET><DATA><s_id>P1</s_id><code_param>123456</code_param></DATA></L_J_PARAM_REJET>"
+        "<T_HIST_STEP><DATA>" + y + "<a_pol_p>1</a_pol_p><s_j2>O</s_j2></DATA></T_HIST_STEP>"
+        "<T_PT_MESURE>" + point("NEW", "A2") + "</T_PT_MESURE>"
+        "<J_PMO_PARAM>" + parameter("NEW", "1313", "O") + "</J_PMO_PARAM>"
+        "<T_HIST_STEP><DATA>" + y + "<a_pol_p>2</a_pol_p></DATA></T_HIST_STEP>"
+        "<T_PT_MESURE>" + point("NEW2", "A2") + point("NEW", "A3") + point("NEW3", "A2") + "</T_PT_MESURE>"
+        "<J_PMO_PARAM>" + parameter("NEW3", "1313", "N") + "</J_PMO_PARAM>"));
+    const QStringList shown = prompts.messages();
+    ASSERT_EQ(shown.size(), 3) << shown.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Erreur sur la table T_REJET ("))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Erreur sur la table L_J_PARAM_REJET ("))) << shown[1].toStdString();
+    EXPECT_EQ(shown[2], QStringLiteral("Point NEW2 non importé : emplacement A2 déjà occupé"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT A_POL_P, S_J2 FROM T_HIST_STEP")), QStringList{"2|"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT PMO_CODE, PMO_LOC_GLOBALE FROM T_PT_MESURE ORDER BY 1")),
+              (QStringList{"NEW|A3", "NEW3|A2"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT B.PMO_CODE, A.CODE_PARAM, A.ETAT FROM J_PMO_PARAM A JOIN T_PT_MESURE B"
+                                  " ON A.CODE_PTM = B.CODE_PTM ORDER BY 1")),
+              (QStringList{"NEW|1313|O", "NEW3|1313|N"}));
+}
