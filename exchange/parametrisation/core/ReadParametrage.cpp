@@ -120,12 +120,14 @@ Existing askExisting(const FilePlant& plant)
                        .arg(plant.code, plant.name);
     replace.yesCaption = QStringLiteral("Remplacer");
     replace.noCaption = QStringLiteral("Compléter");
+    replace.width = 496;
     if (ui::prompts().ask(replace) != ui::Answer::Yes)
         return Existing::Complete;
     ui::Question what;
     what.text = QStringLiteral("Effacer toutes les données ou bien uniquement les données descriptives ?");
     what.yesCaption = QStringLiteral("Toutes");
     what.noCaption = QStringLiteral("Données");
+    what.width = 496;
     return ui::prompts().ask(what) == ui::Answer::Yes ? Existing::DeleteAll : Existing::DeleteDescriptive;
 }
 
@@ -196,7 +198,8 @@ bool ReadParametrage(const QString& aFilename, bool MultiStep)
     try {
         const xml::Element root = doc ? doc->root() : xml::Element();
         const QList<xml::Element> tables = root.hasName(kRoot) ? root.children() : QList<xml::Element>();
-        progress->begin(QStringLiteral("Importation du fichier de configuration"), int(tables.size()));
+        // A step per child of the root, and the last one for the writes.
+        progress->begin(QStringLiteral("Importation du fichier de configuration"), int(tables.size()) + 1);
         db::Transaction tx(c);
         if (!doc)
             throw LoadError(unreadable);
@@ -221,7 +224,9 @@ bool ReadParametrage(const QString& aFilename, bool MultiStep)
             loader.load(tables[j]);
             progress->setPosition(j + 1);
         }
+        progress->setText(QStringLiteral("Enregistrement dans la base de données"));
         loader.finish();
+        progress->setPosition(int(tables.size()) + 1);
 
         ChangePMO_PTM(c, FormulaForm::Database, works);
         tx.commit();

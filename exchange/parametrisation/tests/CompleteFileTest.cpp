@@ -92,10 +92,12 @@ TEST_F(CompleteFileTest, EveryTableIsLoaded)
                    " ORDER BY 1, 2"),
               (QStringList{"CP1|1340|N", "PP1|1313|O", "PP1|1314|N", "PP2|1313|"}));
 
-    // The progress names every child of the root, the header included.
+    // The progress names every child of the root, the header included, then
+    // the writes.
     EXPECT_EQ(prompts.progressTexts(),
               (QStringList{"BASE_STATUT", "T_STEP", "T_HIST_STEP", "T_OBLIG_E", "T_OBLIG_E_M", "T_OBLIG_L", "T_OBLIG_L_CP",
-                           "T_AUTRE_PARAM", "L_J_PARAM_REJET", "T_REJET", "T_PT_MESURE", "J_PMO_PARAM", "AUTRE_CHOSE"}));
+                           "T_AUTRE_PARAM", "L_J_PARAM_REJET", "T_REJET", "T_PT_MESURE", "J_PMO_PARAM", "AUTRE_CHOSE",
+                           "Enregistrement dans la base de données"}));
 }
 
 // The same file again, answered "Compléter": every row updated in place,
