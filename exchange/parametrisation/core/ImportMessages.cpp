@@ -9,14 +9,9 @@
 
 namespace quendal::parametrisation {
 
-QString importLogPath(const QString& aFilename)
-{
-    return QFileInfo(aFilename).absoluteDir().filePath(QStringLiteral("Import.log"));
-}
-
 void WriteLog(const QString& aFilename, const QString& aMsg)
 {
-    const QString path = importLogPath(aFilename);
+    const QString path = QFileInfo(aFilename).absoluteDir().filePath(QStringLiteral("Import.log"));
     QFile log(path);
     const QByteArray line = aMsg.toUtf8() + "\r\n";
     if (!log.open(QIODevice::WriteOnly | QIODevice::Append) || log.write(line) != line.size() || !log.flush())
@@ -26,7 +21,6 @@ void WriteLog(const QString& aFilename, const QString& aMsg)
 
 void ImportMessages::report(const QString& message)
 {
-    m_reported.append(message);
     if (m_multiStep)
         WriteLog(m_fileName, message);
     else if (m_holding)

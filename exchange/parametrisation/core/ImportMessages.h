@@ -16,9 +16,6 @@ namespace quendal::parametrisation {
 // FileError when the log cannot be written.
 void WriteLog(const QString& aFilename, const QString& aMsg);
 
-// The path of the log of a file's folder.
-QString importLogPath(const QString& aFilename);
-
 class ImportMessages {
 public:
     ImportMessages(const QString& fileName, bool multiStep) : m_fileName(fileName), m_multiStep(multiStep) {}
@@ -31,11 +28,6 @@ public:
     void hold() { m_holding = true; }
     void release();
 
-    bool multiStep() const { return m_multiStep; }
-    const QString& fileName() const { return m_fileName; }
-    // Every message reported, in order.
-    const QStringList& reported() const { return m_reported; }
-
 private:
     void show(const QString& message);
 
@@ -43,7 +35,6 @@ private:
     bool m_multiStep;
     bool m_holding = false;
     QStringList m_waiting;
-    QStringList m_reported;
 };
 
 } // namespace quendal::parametrisation

@@ -104,12 +104,6 @@ TableLoader::TableLoader(db::Connection& connection, std::function<void(const QS
 {
 }
 
-bool TableLoader::isTableElement(const xml::Element& element)
-{
-    const QByteArrayView name = element.unprefixedName();
-    return plainTable(name) || name == "T_STEP" || name == "T_PT_MESURE" || name == "J_PMO_PARAM";
-}
-
 void TableLoader::load(const xml::Element& element)
 {
     ++m_element;

@@ -30,9 +30,6 @@ class TableLoader {
 public:
     TableLoader(db::Connection& connection, std::function<void(const QString&)> report);
 
-    // Whether a child of the root is a table element that a loader takes.
-    static bool isTableElement(const xml::Element& element);
-
     // Takes the rows of the next child of the root (nothing for an element
     // that is no table). Raises LoadError or DbError.
     void load(const xml::Element& element);

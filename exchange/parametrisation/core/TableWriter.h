@@ -52,7 +52,7 @@ public:
 
     const WriteSpec& spec() const { return m_spec; }
 
-    // The whole cycle over the rows of one element, in order.
+    // The whole cycle over rows of the table, in the order of the file.
     QList<Refusal> upsert(const QList<PreparedRow>& rows);
 
     // The rows by round: each round holds at most one row per key.

@@ -4,65 +4,15 @@
 
 #include "ImportTest.h"
 
+#include "platform/testsupport/LoopbackListener.h"
 #include "toolkit/core/TextFile.h"
-
-#include <arpa/inet.h>
-#include <atomic>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace quendal;
 using namespace quendal::parametrisation::test;
 using parametrisation::ReadParametrage;
+using testsupport::LoopbackListener;
 
 namespace {
-
-// A loopback port that counts (and closes at once) the connections made.
-class LoopbackListener {
-public:
-    LoopbackListener()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(m_fd, 16) != 0
-            || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            throw std::runtime_error("no loopback socket");
-        m_port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] {
-            while (!m_stop) {
-                pollfd p{m_fd, POLLIN, 0};
-                if (::poll(&p, 1, 20) > 0) {
-                    const int c = ::accept(m_fd, nullptr, nullptr);
-                    if (c >= 0) {
-                        ++m_connections;
-                        ::close(c);
-                    }
-                }
-            }
-        });
-    }
-    ~LoopbackListener()
-    {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_fd);
-    }
-    int port() const { return m_port; }
-    int connections() const { return m_connections; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_connections{0};
-    std::thread m_thread;
-};
 
 const QByteArray kPlantRow = "<T_STEP><DATA><s_id>P1</s_id><s_type>STEP</s_type><s_nom>Nouveau nom</s_nom>"
                              "<sy_sandre>N1</sy_sandre></DATA></T_STEP>\n";

@@ -3,20 +3,15 @@
 
 #include "platform/xml/Document.h"
 
+#include "platform/testsupport/LoopbackListener.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <atomic>
-#include <thread>
-#include <poll.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace quendal::xml;
+using quendal::testsupport::LoopbackListener;
 
 namespace {
 
@@ -24,53 +19,6 @@ Document parse(const char* text)
 {
     return Document::fromMemory(QByteArray(text), QStringLiteral("test.xml"));
 }
-
-// A TCP port on the loopback interface that counts the connections made to
-// it and closes each at once: a reader that tried to fetch anything from it
-// shows up here, and does not wait for an answer.
-class LoopbackListener {
-public:
-    LoopbackListener()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        socklen_t len = sizeof addr;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(m_fd, 16) != 0
-            || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            throw std::runtime_error("no loopback socket");
-        m_port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] {
-            while (!m_stop) {
-                pollfd p{m_fd, POLLIN, 0};
-                if (::poll(&p, 1, 20) > 0) {
-                    const int c = ::accept(m_fd, nullptr, nullptr);
-                    if (c >= 0) {
-                        ++m_connections;
-                        ::close(c);
-                    }
-                }
-            }
-        });
-    }
-    ~LoopbackListener()
-    {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_fd);
-    }
-    int port() const { return m_port; }
-    int connections() const { return m_connections; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_connections{0};
-    std::thread m_thread;
-};
 
 } // namespace
 
