@@ -12,6 +12,7 @@
 #include "entry/ui/SaisieVisiteAS.h"
 #include "entry/ui/SaisieVisiteASRes.h"
 #include "exchange/sandre/ui/Exportation.h"
+#include "exchange/parametrisation/core/ReadParametrage.h"
 #include "journal/ui/SaisieBoue.h"
 #include "journal/ui/SaisieBoue365.h"
 #include "journal/ui/ListePointRes.h"
@@ -232,6 +233,15 @@ void registerConsultation()
     cardWindows().consultation = showConsultation;
 }
 
+// The main window's parametrisation import, of one file or of each file of
+// a folder.
+void registerParametrisation()
+{
+    windows().readParametrage = [](QWidget*, const QString& file, bool folderMode) {
+        return parametrisation::ReadParametrage(file, folderMode);
+    };
+}
+
 } // namespace
 
 void registerEverything()
@@ -250,6 +260,7 @@ void registerEverything()
     registerEventJournals();
     registerSandreExport();
     registerConsultation();
+    registerParametrisation();
 }
 
 } // namespace quendal

@@ -43,6 +43,8 @@ struct Question {
     QString yesCaption = QStringLiteral("Remplacer");
     QString noCaption = QStringLiteral("Compléter");
     QString title = QStringLiteral("Confirmation");
+    // The window's width in pixels, when the question sets one.
+    int width = 0;
 };
 
 class Prompts {

@@ -188,20 +188,7 @@ PlantDeletion SupprimeStation(const QString& aStep, bool Verbose)
     PlantDeletion result;
     if (Verbose && !ui::prompts().confirm(QStringLiteral("Supprimer cette station d'épuration ?")))
         return result;
-    db::Connection& c = dataConnection();
-    const auto folder = plantFolder(aStep);
-    {
-        Cascade cascade(c);
-        if (const auto holder = plantLockHolder(c, aStep)) {
-            result.refusal = QStringLiteral("Cette station d'épuration ne peut pas être supprimée : elle est "
-                                            "actuellement utilisée par le poste %1.")
-                                 .arg(*holder);
-        } else {
-            result.deleted = deletePlantRows(cascade, aStep);
-            cascade.commit();
-            result.failures = cascade.failures();
-        }
-    }
+    result = deletePlantData(aStep);
     if (!result.refusal.isEmpty()) {
         // Told once the transaction is over: nobody waits on the message.
         if (Verbose) {
@@ -213,11 +200,34 @@ PlantDeletion SupprimeStation(const QString& aStep, bool Verbose)
 
     // The plant's folder goes once its row is gone for good: a plant that
     // stays keeps its reports.
-    if (result.deleted && folder) {
+    if (result.deleted)
+        removePlantFolder(aStep);
+    return result;
+}
+
+PlantDeletion deletePlantData(const QString& aStep)
+{
+    PlantDeletion result;
+    db::Connection& c = dataConnection();
+    Cascade cascade(c);
+    if (const auto holder = plantLockHolder(c, aStep)) {
+        result.refusal = QStringLiteral("Cette station d'épuration ne peut pas être supprimée : elle est "
+                                        "actuellement utilisée par le poste %1.")
+                             .arg(*holder);
+        return result;
+    }
+    result.deleted = deletePlantRows(cascade, aStep);
+    cascade.commit();
+    result.failures = cascade.failures();
+    return result;
+}
+
+void removePlantFolder(const QString& aStep)
+{
+    if (const auto folder = plantFolder(aStep)) {
         removeFolder(*folder + QStringLiteral("/Courriers"));
         removeFolder(*folder);
     }
-    return result;
 }
 
 bool changePlantCode(const QString& oldCode, const QString& newCode, QString* error)

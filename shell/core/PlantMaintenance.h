@@ -45,6 +45,15 @@ struct PlantDeletion {
 // holds is not deleted: the check runs inside the deletion's transaction.
 PlantDeletion SupprimeStation(const QString& aStep, bool Verbose);
 
+// The deletion of SupprimeStation without its question and without the
+// folder, inside the caller's transaction (its statements in a savepoint
+// each): an import that replaces a plant deletes it in the transaction of
+// its file, then removes the folder with removePlantFolder once that
+// transaction is committed.
+PlantDeletion deletePlantData(const QString& aStep);
+// Deletes the plant's folder of reports with its files ("Courriers" first).
+void removePlantFolder(const QString& aStep);
+
 // Gives the plant a new code in every table that holds it, moves its folder
 // and renames the documents named after the old code. Nothing changes, and
 // `error` receives the reason in French, when the plant is locked, when its

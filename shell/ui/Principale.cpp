@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -603,6 +604,7 @@ void TFichePrincipale::importParametrisation(bool folder)
 {
     if (!windows().readParametrage)
         return;
+    QString log; // the log of a folder run
     const bool ran = RunExclusive(QStringLiteral("La base de données est déjà utilisée par un autre logiciel !"), [&] {
         reopenList();
         if (!folder) {
@@ -617,7 +619,8 @@ void TFichePrincipale::importParametrisation(bool folder)
             this, QStringLiteral("Sélection du répertoire qui contient les fichiers à importer"), QDir::homePath());
         if (!dir.isEmpty()) {
             AddFinalSlash(dir);
-            QFile::remove(dir + QStringLiteral("Import.log"));
+            log = dir + QStringLiteral("Import.log");
+            QFile::remove(log);
             for (const QString& name : QDir(dir).entryList({QStringLiteral("*.xml"), QStringLiteral("*.XML")}, QDir::Files))
                 if (name.toLower().endsWith(QLatin1String(".xml")))
                     windows().readParametrage(this, dir + name, true);
@@ -625,8 +628,16 @@ void TFichePrincipale::importParametrisation(bool folder)
         }
     });
     reopenList();
-    if (ran && folder)
-        ui::prompts().message(ui::MessageKind::Information, QStringLiteral("Importation terminée."));
+    if (ran && folder) {
+        // The log was deleted before the run: what it holds now is this run's.
+        if (!log.isEmpty() && QFileInfo(log).size() > 0)
+            ui::prompts().message(ui::MessageKind::Information,
+                                  QStringLiteral("Importation terminée. Des messages ont été écrits dans le fichier "
+                                                 "« %1 ».")
+                                      .arg(QDir::toNativeSeparators(log)));
+        else
+            ui::prompts().message(ui::MessageKind::Information, QStringLiteral("Importation terminée."));
+    }
 }
 
 } // namespace quendal

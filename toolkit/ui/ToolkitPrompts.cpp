@@ -96,6 +96,8 @@ ui::Answer ToolkitPrompts::ask(const ui::Question& question)
     dialog.BoutonNon->setText(question.noCaption);
     // Without a second caption: a one-button notice, its button centred.
     dialog.BoutonNon->setVisible(!question.noCaption.isEmpty());
+    if (question.width > 0)
+        dialog.resize(question.width, dialog.sizeHint().height());
     return dialog.exec() == mrYes ? ui::Answer::Yes : ui::Answer::No;
 }
 

@@ -1,0 +1,265 @@
+#include "exchange/parametrisation/core/ReadParametrage.h"
+
+#include "exchange/parametrisation/core/Formulas.h"
+#include "exchange/parametrisation/core/ImportMessages.h"
+#include "exchange/parametrisation/core/Loaders.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Prompts.h"
+#include "platform/xml/Document.h"
+#include "shell/core/ModuleDonnees.h"
+#include "shell/core/PlantMaintenance.h"
+#include "toolkit/core/TextFile.h"
+
+#include <QFileInfo>
+
+#include <optional>
+
+namespace quendal::parametrisation {
+
+namespace {
+
+const QByteArrayView kRoot = "EXPORT_QUENDAL";
+
+// The plant of the file: the last T_STEP row's code, name and collection
+// system.
+struct FilePlant {
+    QString code;
+    QString name;
+    QString network;
+};
+
+enum class Existing { Complete, DeleteAll, DeleteDescriptive };
+
+// What ends the file without being a reading error: its message is told as
+// it stands.
+struct Abandon {
+    QString message;
+};
+
+// Header pass: the last BASE_STATUT > DATA's first base_version.
+QString fileVersion(const xml::Document& doc)
+{
+    QString version;
+    const xml::Element root = doc.root();
+    if (!root.hasName(kRoot))
+        return version;
+    for (xml::Element status = root.firstChild(); status; status = status.nextSibling()) {
+        if (!status.hasName("BASE_STATUT"))
+            continue;
+        for (xml::Element data = status.firstChild(); data; data = data.nextSibling())
+            if (data.hasName("DATA"))
+                if (const xml::Element v = data.child("base_version"))
+                    version = v.text();
+    }
+    return version;
+}
+
+// Plant pass; what was read before a failure stays in `plant`.
+void readPlant(const xml::Document& doc, FilePlant& plant)
+{
+    const xml::Element root = doc.root();
+    if (!root.hasName(kRoot))
+        return;
+    for (xml::Element table = root.firstChild(); table; table = table.nextSibling()) {
+        if (!table.hasName("T_STEP"))
+            continue;
+        for (xml::Element data = table.firstChild(); data; data = data.nextSibling()) {
+            if (!data.hasName("DATA"))
+                continue;
+            plant = FilePlant{};
+            for (xml::Element e = data.firstChild(); e; e = e.nextSibling()) {
+                if (e.hasName("s_id"))
+                    plant.code = e.text();
+                else if (e.hasName("s_nom"))
+                    plant.name = e.text();
+                else if (e.hasName("sy_sandre"))
+                    plant.network = e.text();
+            }
+        }
+    }
+}
+
+// The works whose formulas are rewritten around the load: the plant, its
+// collection system and every work whose points the file loads.
+QList<Work> formulaWorks(const xml::Element& root, const FilePlant& plant)
+{
+    QList<Work> works;
+    const auto add = [&works](const Work& w) {
+        if (!works.contains(w))
+            works.append(w);
+    };
+    if (!plant.code.isEmpty())
+        add({plant.code, QStringLiteral("STEP"), QStringLiteral("3")});
+    if (!plant.network.isEmpty())
+        add({plant.network, QStringLiteral("COLL"), QStringLiteral("2")});
+    for (xml::Element table = root.firstChild(); table; table = table.nextSibling()) {
+        if (!table.hasName("T_PT_MESURE"))
+            continue;
+        for (xml::Element data = table.firstChild(); data; data = data.nextSibling()) {
+            if (!data.hasName("DATA"))
+                continue;
+            Work w;
+            for (xml::Element e = data.firstChild(); e; e = e.nextSibling()) {
+                if (e.hasName("code_ouvrage"))
+                    w.code = valueText(e, QStringLiteral("T_PT_MESURE"));
+                else if (e.hasName("type_ouvrage"))
+                    w.type = valueText(e, QStringLiteral("T_PT_MESURE"));
+                else if (e.hasName("type_ouvrage_loc"))
+                    w.location = valueText(e, QStringLiteral("T_PT_MESURE"));
+            }
+            add(w);
+        }
+    }
+    return works;
+}
+
+Existing askExisting(const FilePlant& plant)
+{
+    ui::Question replace;
+    replace.text = QStringLiteral("La station [%1 - %2], existe déjà, faut-il compléter ou remplacer ?")
+                       .arg(plant.code, plant.name);
+    replace.yesCaption = QStringLiteral("Remplacer");
+    replace.noCaption = QStringLiteral("Compléter");
+    replace.width = 496;
+    if (ui::prompts().ask(replace) != ui::Answer::Yes)
+        return Existing::Complete;
+    ui::Question what;
+    what.text = QStringLiteral("Effacer toutes les données ou bien uniquement les données descriptives ?");
+    what.yesCaption = QStringLiteral("Toutes");
+    what.noCaption = QStringLiteral("Données");
+    what.width = 496;
+    return ui::prompts().ask(what) == ui::Answer::Yes ? Existing::DeleteAll : Existing::DeleteDescriptive;
+}
+
+QString readError(const QString& message)
+{
+    return QStringLiteral("Erreur de lecture du fichier XML (%1)").arg(message);
+}
+
+} // namespace
+
+bool ReadParametrage(const QString& aFilename, bool MultiStep)
+{
+    ImportMessages messages(aFilename, MultiStep);
+    db::Connection& c = dataConnection();
+
+    // The file is read once; each pass that needs it says when it could not.
+    std::optional<xml::Document> doc;
+    QString unreadable;
+    try {
+        doc.emplace(xml::Document::fromFile(aFilename));
+    } catch (const xml::XmlError& e) {
+        unreadable = e.message();
+    }
+
+    QString version;
+    try {
+        if (!doc)
+            throw xml::XmlError(unreadable);
+        version = fileVersion(*doc);
+    } catch (const xml::XmlError& e) {
+        messages.report(QStringLiteral("Erreur de lecture de l'entête du fichier XML (%1)").arg(e.message()));
+    }
+    const QString databaseVersion =
+        c.scalar(QStringLiteral("SELECT BASE_VERSION FROM BASE_STATUT ORDER BY ID DESC LIMIT 1")).toString();
+    if (version != databaseVersion) {
+        messages.report(QStringLiteral("La version du fichier xml [%1] ne correspond pas à celle de la base de données [%2].")
+                            .arg(version, databaseVersion));
+        return false;
+    }
+
+    FilePlant plant;
+    try {
+        if (!doc)
+            throw xml::XmlError(unreadable);
+        readPlant(*doc, plant);
+    } catch (const xml::XmlError& e) {
+        messages.report(QStringLiteral("Erreur de lecture pour la recherche de la station d'épuration (%1)").arg(e.message()));
+    }
+    const bool exists =
+        !c.scalar(QStringLiteral("SELECT S_ID FROM T_STEP WHERE (S_ID = :S_ID)"), {{QStringLiteral("S_ID"), plant.code}})
+             .isNull();
+    Existing existing = Existing::Complete;
+    if (exists) {
+        if (MultiStep) {
+            messages.report(QStringLiteral("Suppression station %1").arg(plant.code));
+            existing = Existing::DeleteAll;
+        } else {
+            existing = askExisting(plant);
+        }
+    }
+
+    // The load: one transaction, the boxes held until it has ended.
+    const std::unique_ptr<ui::Progress> progress = ui::prompts().progress();
+    messages.hold();
+    bool plantDeleted = false;
+    std::optional<QString> failure;
+    std::optional<QString> abandon;
+    try {
+        const xml::Element root = doc ? doc->root() : xml::Element();
+        const QList<xml::Element> tables = root.hasName(kRoot) ? root.children() : QList<xml::Element>();
+        // A step per child of the root, and the last one for the writes.
+        progress->begin(QStringLiteral("Importation du fichier de configuration"), int(tables.size()) + 1);
+        db::Transaction tx(c);
+        if (!doc)
+            throw LoadError(unreadable);
+        const auto report = [&messages](const QString& m) { messages.report(m); };
+        if (existing == Existing::DeleteAll) {
+            const PlantDeletion deletion = deletePlantData(plant.code);
+            if (!deletion.refusal.isEmpty())
+                throw Abandon{deletion.refusal};
+            for (const QString& f : deletion.failures)
+                messages.report(QStringLiteral("Erreur lors de la suppression de la station %1 (%2)").arg(plant.code, f));
+            plantDeleted = deletion.deleted;
+        } else if (existing == Existing::DeleteDescriptive) {
+            SupprimeParam(c, plant.code, report);
+        }
+
+        const QList<Work> works = root.hasName(kRoot) ? formulaWorks(root, plant) : QList<Work>();
+        ChangePMO_PTM(c, FormulaForm::File, works);
+
+        TableLoader loader(c, report);
+        for (int j = 0; j < tables.size(); ++j) {
+            progress->setText(tables[j].name());
+            loader.load(tables[j]);
+            progress->setPosition(j + 1);
+        }
+        progress->setText(QStringLiteral("Enregistrement dans la base de données"));
+        loader.finish();
+        progress->setPosition(int(tables.size()) + 1);
+
+        ChangePMO_PTM(c, FormulaForm::Database, works);
+        tx.commit();
+    } catch (const Abandon& e) {
+        abandon = e.message;
+    } catch (const LoadError& e) {
+        failure = e.message();
+    } catch (const xml::XmlError& e) {
+        failure = e.message();
+    } catch (const db::DbError& e) {
+        failure = e.message();
+    } catch (const FileError& e) {
+        failure = e.message();
+    }
+    progress->end();
+
+    if (failure || abandon) {
+        // Said in the log of a folder run, then shown with what was held.
+        try {
+            messages.report(failure ? readError(*failure) : *abandon);
+            messages.report(QStringLiteral("Fichier %1 : importation annulée, la base de données est inchangée.")
+                                .arg(QFileInfo(aFilename).fileName()));
+        } catch (...) {
+            messages.release();
+            throw;
+        }
+        messages.release();
+        return true;
+    }
+    if (plantDeleted)
+        removePlantFolder(plant.code);
+    messages.release();
+    return true;
+}
+
+} // namespace quendal::parametrisation

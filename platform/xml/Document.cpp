@@ -1,0 +1,317 @@
+#include "platform/xml/Document.h"
+
+#include <QFile>
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <climits>
+#include <cstring>
+#include <mutex>
+
+namespace quendal::xml {
+
+namespace {
+
+const char* chars(const xmlChar* s)
+{
+    return reinterpret_cast<const char*>(s);
+}
+
+QByteArrayView view(const xmlChar* s)
+{
+    return s ? QByteArrayView(chars(s), qsizetype(std::strlen(chars(s)))) : QByteArrayView();
+}
+
+QString qstring(const xmlChar* s)
+{
+    return s ? QString::fromUtf8(chars(s)) : QString();
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isElement(const xmlNode* node)
+{
+    return node->type == XML_ELEMENT_NODE;
+}
+
+xmlNode* firstElementFrom(xmlNode* node)
+{
+    while (node && !isElement(node))
+        node = node->next;
+    return node;
+}
+
+// What the parse met that is refused: the first entity declared.
+struct Refusal {
+    bool entityDeclared = false;
+    QString entity;
+    int line = 0;
+};
+
+void refuse(void* context, const xmlChar* name)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    auto* refusal = static_cast<Refusal*>(ctxt->_private);
+    if (!refusal->entityDeclared) {
+        refusal->entityDeclared = true;
+        refusal->entity = qstring(name);
+        refusal->line = ctxt->input ? ctxt->input->line : 0;
+    }
+    // Nothing of the declaration is kept, and nothing after it is read.
+    xmlStopParser(ctxt);
+}
+
+void refuseEntity(void* context, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    refuse(context, name);
+}
+
+void refuseUnparsedEntity(void* context, const xmlChar* name, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    refuse(context, name);
+}
+
+// No entity and no external subset is ever looked for outside the document.
+xmlParserInputPtr resolveNothing(void*, const xmlChar*, const xmlChar*)
+{
+    return nullptr;
+}
+
+void ignoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+
+void initialiseOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+// What may be read: nothing from the network, no DTD loaded, no entity
+// substituted (no XML_PARSE_NOENT, DTDLOAD, DTDATTR, DTDVALID, XINCLUDE or
+// HUGE); errors are not printed, they are raised; lines beyond 65535 kept.
+constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES
+    | XML_PARSE_COMPACT;
+
+} // namespace
+
+XmlError::XmlError(const QString& message, int line)
+    : std::runtime_error(message.toStdString()), m_message(message), m_line(line)
+{
+}
+
+// --- Element -------------------------------------------------------------
+
+QString Element::name() const
+{
+    if (!m_node)
+        return QString();
+    if (m_node->ns && m_node->ns->prefix)
+        return qstring(m_node->ns->prefix) + QLatin1Char(':') + qstring(m_node->name);
+    return qstring(m_node->name);
+}
+
+QString Element::localName() const
+{
+    return m_node ? qstring(m_node->name) : QString();
+}
+
+QString Element::namespaceUri() const
+{
+    return m_node && m_node->ns ? qstring(m_node->ns->href) : QString();
+}
+
+bool Element::hasName(QByteArrayView name) const
+{
+    if (!m_node)
+        return false;
+    const QByteArrayView local = view(m_node->name);
+    if (!m_node->ns || !m_node->ns->prefix)
+        return local == name;
+    const QByteArrayView prefix = view(m_node->ns->prefix);
+    return name.size() == prefix.size() + 1 + local.size() && name.startsWith(prefix)
+        && name[prefix.size()] == ':' && name.endsWith(local);
+}
+
+bool Element::hasLocalName(QByteArrayView localName) const
+{
+    return m_node && view(m_node->name) == localName;
+}
+
+QByteArrayView Element::unprefixedName() const
+{
+    if (!m_node || (m_node->ns && m_node->ns->prefix))
+        return {};
+    return view(m_node->name);
+}
+
+int Element::line() const
+{
+    if (!m_node)
+        return 0;
+    const long line = xmlGetLineNo(m_node);
+    return line > 0 && line < INT_MAX ? int(line) : 0;
+}
+
+Element Element::firstChild() const
+{
+    return Element(m_node ? firstElementFrom(m_node->children) : nullptr);
+}
+
+Element Element::nextSibling() const
+{
+    return Element(m_node ? firstElementFrom(m_node->next) : nullptr);
+}
+
+QList<Element> Element::children() const
+{
+    QList<Element> list;
+    for (Element e = firstChild(); e; e = e.nextSibling())
+        list.append(e);
+    return list;
+}
+
+Element Element::child(QByteArrayView name) const
+{
+    for (Element e = firstChild(); e; e = e.nextSibling())
+        if (e.hasName(name))
+            return e;
+    return Element();
+}
+
+Element Element::childByLocalName(QByteArrayView localName) const
+{
+    for (Element e = firstChild(); e; e = e.nextSibling())
+        if (e.hasLocalName(localName))
+            return e;
+    return Element();
+}
+
+bool Element::holdsElements() const
+{
+    return m_node && firstElementFrom(m_node->children);
+}
+
+QString Element::text() const
+{
+    if (!m_node)
+        return QString();
+    // Most values are one text node: read it without a copy in between.
+    const xmlNode* only = nullptr;
+    int pieces = 0;
+    for (const xmlNode* n = m_node->children; n; n = n->next) {
+        if (isElement(n))
+            throw XmlError(QStringLiteral("l'élément « %1 » contient d'autres éléments au lieu d'une valeur").arg(name()),
+                           line());
+        if ((n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && n->content) {
+            only = n;
+            ++pieces;
+        }
+    }
+    QByteArray joined;
+    QByteArrayView bytes;
+    if (pieces == 1) {
+        bytes = view(only->content);
+    } else if (pieces > 1) {
+        for (const xmlNode* n = m_node->children; n; n = n->next)
+            if ((n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && n->content)
+                joined.append(chars(n->content));
+        bytes = joined;
+    }
+    bool blank = true;
+    for (char c : bytes)
+        if (!isBlank(c)) {
+            blank = false;
+            break;
+        }
+    return blank ? QString() : QString::fromUtf8(bytes);
+}
+
+std::optional<QString> Element::attribute(QByteArrayView name, QByteArrayView namespaceUri) const
+{
+    if (!m_node)
+        return std::nullopt;
+    for (xmlAttr* a = m_node->properties; a; a = a->next) {
+        if (view(a->name) != name)
+            continue;
+        const QByteArrayView uri = a->ns ? view(a->ns->href) : QByteArrayView();
+        if (uri != namespaceUri)
+            continue;
+        xmlChar* value = xmlNodeListGetString(m_node->doc, a->children, 1);
+        QString result = value ? QString::fromUtf8(chars(value)) : QString(QLatin1String(""));
+        xmlFree(value);
+        return result;
+    }
+    return std::nullopt;
+}
+
+// --- Document ------------------------------------------------------------
+
+void Document::Free::operator()(_xmlDoc* doc) const
+{
+    xmlFreeDoc(doc);
+}
+
+Document::Document(_xmlDoc* doc, QString fileName) : m_doc(doc), m_fileName(std::move(fileName)) {}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+Element Document::root() const
+{
+    return Element(m_doc ? xmlDocGetRootElement(m_doc.get()) : nullptr);
+}
+
+Document Document::fromFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw XmlError(QStringLiteral("Le fichier « %1 » ne peut pas être ouvert (%2)").arg(path, file.errorString()));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw XmlError(QStringLiteral("Le fichier « %1 » ne peut pas être lu (%2)").arg(path, file.errorString()));
+    return fromMemory(data, path);
+}
+
+Document Document::fromMemory(const QByteArray& data, const QString& name)
+{
+    initialiseOnce();
+    if (data.size() > INT_MAX)
+        throw XmlError(QStringLiteral("Le document « %1 » est trop grand pour être lu.").arg(name));
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
+    if (!ctxt || !ctxt->sax)
+        throw std::bad_alloc();
+    Refusal refusal;
+    ctxt->_private = &refusal;
+    ctxt->sax->entityDecl = refuseEntity;
+    ctxt->sax->unparsedEntityDecl = refuseUnparsedEntity;
+    ctxt->sax->resolveEntity = resolveNothing;
+    ctxt->sax->externalSubset = ignoreExternalSubset;
+
+    const QByteArray url = QFile::encodeName(name);
+    xmlDocPtr parsed = xmlCtxtReadMemory(ctxt.get(), data.constData(), int(data.size()),
+                                         url.isEmpty() ? nullptr : url.constData(), nullptr, kOptions);
+    Document doc(parsed, name);
+    if (refusal.entityDeclared)
+        throw XmlError(QStringLiteral("le document déclare l'entité « %1 » (ligne %2) : les documents qui déclarent "
+                                      "des entités sont refusés")
+                           .arg(refusal.entity)
+                           .arg(refusal.line),
+                       refusal.line);
+    if (!parsed || !ctxt->wellFormed || !ctxt->nsWellFormed) {
+        const xmlError* error = xmlCtxtGetLastError(ctxt.get());
+        const QString message = error && error->message ? QString::fromUtf8(error->message).trimmed()
+                                                        : QStringLiteral("document illisible");
+        const int line = error ? error->line : 0;
+        throw XmlError(QStringLiteral("XML mal formé, ligne %1 : %2").arg(line).arg(message), line);
+    }
+    if (!doc.root())
+        throw XmlError(QStringLiteral("le document n'a pas d'élément racine"));
+    return doc;
+}
+
+} // namespace quendal::xml
