@@ -12,6 +12,7 @@
 #include "entry/ui/SaisieVisiteAS.h"
 #include "entry/ui/SaisieVisiteASRes.h"
 #include "exchange/sandre/ui/Exportation.h"
+#include "exchange/sandre/ui/LogImport.h"
 #include "exchange/parametrisation/core/ReadParametrage.h"
 #include "journal/ui/SaisieBoue.h"
 #include "journal/ui/SaisieBoue365.h"
@@ -226,6 +227,16 @@ void registerSandreExport()
     };
 }
 
+// The journal of SANDRE imports, opened by the main window's "Journal des
+// importations".
+void registerImportJournal()
+{
+    windows().importJournal = [](QWidget* owner) {
+        TFicheLogImport window(owner);
+        window.exec();
+    };
+}
+
 // The consultation window that the card's "Voir détails sur les données"
 // opens on the card's year; the card learns whether it recomputed.
 void registerConsultation()
@@ -259,6 +270,7 @@ void registerEverything()
     registerJournals();
     registerEventJournals();
     registerSandreExport();
+    registerImportJournal();
     registerConsultation();
     registerParametrisation();
 }

@@ -173,13 +173,14 @@ TFichePrincipale::TFichePrincipale(QWidget* parent) : QWidget(parent)
     BoutonExporterSandre = panelButton(this, QStringLiteral("SANDRE/EDILABO"));
     BoutonVoirExport = panelButton(this, QStringLiteral("Voir exportations"));
     BoutonVoirJournaux = panelButton(this, QStringLiteral("Voir journaux"));
+    BoutonJournal = panelButton(this, QStringLiteral("Journal des importations"));
     BoutonOutils = panelButton(this, QStringLiteral("Outils"));
     BoutonSynthese = panelButton(this, QStringLiteral("Suivi mesures"));
     BoutonVoirEtat = panelButton(this, QStringLiteral("Voir états"));
     BoutonQuitter = panelButton(this, QStringLiteral("Quitter"));
     auto* panel = new QVBoxLayout;
     for (QPushButton* b : {BoutonAjoutStation, BoutonModifieStation, BoutonSaisie, BoutonAdmin, BoutonImportation,
-                           BoutonExporterSandre, BoutonVoirExport, BoutonVoirJournaux, BoutonOutils, BoutonSynthese,
+                           BoutonExporterSandre, BoutonVoirExport, BoutonVoirJournaux, BoutonJournal, BoutonOutils, BoutonSynthese,
                            BoutonVoirEtat, BoutonQuitter}) {
         b->setMinimumWidth(150);
         panel->addWidget(b);
@@ -264,6 +265,8 @@ TFichePrincipale::TFichePrincipale(QWidget* parent) : QWidget(parent)
     connect(BoutonVoirExport, &QPushButton::clicked, this, guardedSlot(this, [] { openFolder(GetExportPath()); }));
     connect(BoutonVoirJournaux, &QPushButton::clicked, this,
             guardedSlot(this, [] { openFolder(GetJournauxPath()); }));
+    connect(BoutonJournal, &QPushButton::clicked, this, guardedSlot(this, &TFichePrincipale::BoutonJournalClick));
+    BoutonJournal->setEnabled(bool(windows().importJournal));
     connect(BoutonVoirEtat, &QPushButton::clicked, this, guardedSlot(this, [] { openFolder(GetEtatPath()); }));
     connect(BoutonOutils, &QPushButton::clicked, this, guardedSlot(this, [this] {
                 if (windows().tools)
@@ -473,6 +476,12 @@ void TFichePrincipale::Exporter(const QString& aStep)
     windows().sandreExport(this, aStep);
     raise();
     activateWindow();
+}
+
+void TFichePrincipale::BoutonJournalClick()
+{
+    if (windows().importJournal)
+        windows().importJournal(this);
 }
 
 void TFichePrincipale::BoutonAdminClick()

@@ -32,6 +32,8 @@ public:
     void ShowStation(const QString& aStation, int Page);
     // The SANDRE export, with a plant to preselect.
     void Exporter(const QString& aStep);
+    // The journal of SANDRE imports.
+    void BoutonJournalClick();
     // Reopens the plant list, on the given plant when it is still there.
     void reopenList(const QString& plant = {});
 
@@ -58,6 +60,7 @@ public:
     QPushButton* BoutonExporterSandre;
     QPushButton* BoutonVoirExport;
     QPushButton* BoutonVoirJournaux;
+    QPushButton* BoutonJournal;
     QPushButton* BoutonOutils;
     QPushButton* BoutonSynthese;
     QPushButton* BoutonVoirEtat;

@@ -26,6 +26,8 @@ struct WindowRegistry {
     std::function<void(QWidget* owner)> sandreImport;
     std::function<void(QWidget* owner)> edilaboOrder;
     std::function<void(QWidget* owner)> edilaboImport;
+    // The journal of SANDRE imports, modal.
+    std::function<void(QWidget* owner)> importJournal;
     // The tools window, modal.
     std::function<void(QWidget* owner)> tools;
     // The yearly follow-up grids of plants and of collection systems, modal.

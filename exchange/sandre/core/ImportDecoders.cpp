@@ -1,0 +1,99 @@
+#include "exchange/sandre/core/ImportDecoders.h"
+
+#include "toolkit/core/FrenchFormat.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace quendal::sandre {
+
+namespace {
+
+// The number written by `count` digits from `from`, or -1.
+int digitsAt(const QString& text, int from, int count)
+{
+    int n = 0;
+    for (int i = from; i < from + count; ++i) {
+        const QChar c = text.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        n = n * 10 + (c.unicode() - '0');
+    }
+    return n;
+}
+
+} // namespace
+
+std::optional<QDate> GetDate(const QString& aDate)
+{
+    if (aDate.size() < 10)
+        return std::nullopt;
+    const int year = digitsAt(aDate, 0, 4);
+    const int month = digitsAt(aDate, 5, 2);
+    const int day = digitsAt(aDate, 8, 2);
+    if (year < 1 || month < 0 || day < 0)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+QTime GetTime(const QString& aTime)
+{
+    const QString text = aTime.trimmed();
+    for (const char* format : {"H:mm:ss", "H:mm:ss.z", "H:mm"}) {
+        const QTime t = QTime::fromString(text, QLatin1String(format));
+        if (t.isValid())
+            return t;
+    }
+    return QTime(0, 0);
+}
+
+double GetFloat(const QString& aFloat, double Default)
+{
+    QString text = aFloat.trimmed();
+    // The file's separator, whichever it is, becomes the reader's.
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point >= 0)
+        text[point] = QLatin1Char('.');
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    if (comma >= 0)
+        text[comma] = QLatin1Char('.');
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = c.toDouble(text, &ok);
+    if (!ok || !std::isfinite(value))
+        return Default;
+    return value;
+}
+
+QString GetValue(const QString& aValue)
+{
+    QString value = aValue;
+    value.replace(QLatin1Char('|'), QLatin1Char('_'));
+    return value;
+}
+
+QString elementText(const xml::Element& element)
+{
+    if (!element || element.holdsElements())
+        return QString();
+    return element.text();
+}
+
+QString importDate(const std::optional<QDate>& date)
+{
+    return date ? date->toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+QString importNumber(double value)
+{
+    QLocale french = frenchLocale();
+    french.setNumberOptions(QLocale::OmitGroupSeparator);
+    return french.toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace quendal::sandre

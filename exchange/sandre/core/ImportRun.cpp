@@ -1,0 +1,178 @@
+#include "exchange/sandre/core/ImportRun.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Prompts.h"
+#include "shell/core/Services.h"
+#include "toolkit/core/FrenchFormat.h"
+#include "toolkit/core/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <utility>
+
+namespace quendal::sandre {
+
+namespace {
+
+QString stamp(const QDateTime& now)
+{
+    return formatDateTime(now, QStringLiteral("dddddd")) + QStringLiteral(" à ")
+        + now.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ the log
+
+ImportLog::ImportLog(const QString& folder, const QString& chosenFile, const QDate& day)
+    : m_path(QDir(folder).filePath(fileName(chosenFile, day)))
+    , m_chosenFile(chosenFile)
+{
+}
+
+QString ImportLog::fileName(const QString& chosenFile, const QDate& day)
+{
+    return QStringLiteral("Import_%1_%2.log")
+        .arg(QFileInfo(chosenFile).completeBaseName().toUpper(), day.toString(QStringLiteral("yyyyMMdd")));
+}
+
+void ImportLog::start(const QDateTime& now)
+{
+    const QString stars(51, QLatin1Char('*'));
+    QString folder = QFileInfo(m_chosenFile).path();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const QStringList lines = {
+        stars,
+        QStringLiteral("* QUENDAL - IMPORTATION DE FICHIER AU FORMAT XML *"),
+        stars,
+        QString(),
+        QStringLiteral("Fichier : ") + QFileInfo(m_chosenFile).completeBaseName().toUpper(),
+        QStringLiteral("Répertoire : ") + folder,
+        QStringLiteral("Début de l'importation : ") + stamp(now),
+        QString(),
+    };
+    append((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), true);
+}
+
+void ImportLog::finish(const QDateTime& now)
+{
+    write(QString());
+    write(QStringLiteral("'FIN DE L'IMPORTATION : ") + stamp(now));
+    write(QString(60, QLatin1Char('*')));
+}
+
+void ImportLog::write(const QString& line)
+{
+    append(line.toUtf8() + "\r\n", false);
+}
+
+void ImportLog::append(const QByteArray& bytes, bool truncate)
+{
+    QFile file(m_path);
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | (truncate ? QIODevice::Truncate : QIODevice::Append);
+    if (!file.open(mode) || file.write(bytes) != bytes.size() || !file.flush())
+        throw FileError(QStringLiteral("Le journal d'importation « %1 » ne peut pas être écrit (%2).")
+                            .arg(QDir::toNativeSeparators(m_path), file.errorString()));
+}
+
+// ---------------------------------------------------------------- lookups
+
+void ImportLookups::load(db::Connection& connection)
+{
+    m_substances.clear();
+    m_natures.clear();
+    m_files.clear();
+    m_systems.clear();
+    db::Query q(connection, QStringLiteral("SELECT CODE,SUBSTANCES FROM L_PARAM_AS"));
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        m_substances.insert(q[QStringLiteral("CODE")].toString(), q[QStringLiteral("SUBSTANCES")].toString());
+    q.setSql(QStringLiteral("SELECT CODE_FLUX,SUPPORT FROM L_TYPE_FLUX ORDER BY CODE_FLUX"));
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        m_natures.append({q[QStringLiteral("SUPPORT")].toString(), q[QStringLiteral("CODE_FLUX")].toString()});
+    q.setSql(QStringLiteral("SELECT CODE,FILE FROM L_TYPE_LOCPT"));
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        m_files.insert(q[QStringLiteral("CODE")].toString(), q[QStringLiteral("FILE")].toString());
+    q.setSql(QStringLiteral("SELECT DISTINCT SY_SANDRE FROM T_STEP WHERE SY_SANDRE IS NOT NULL"));
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        m_systems.insert(q[QStringLiteral("SY_SANDRE")].toString());
+}
+
+std::optional<QString> ImportLookups::nature(const QString& support) const
+{
+    for (const auto& [supportCode, flux] : m_natures)
+        if (supportCode == support)
+            return flux;
+    return std::nullopt;
+}
+
+QString ImportLookups::fileType(const QString& location) const
+{
+    const auto it = m_files.constFind(location);
+    return it == m_files.cend() ? QStringLiteral("I") : it.value();
+}
+
+// -------------------------------------------------------------------- run
+
+ImportRun::ImportRun(db::Connection& connection, const QString& chosenFile, bool folderMode,
+                     const QString& logFolder, const QDate& day)
+    : m_connection(connection)
+    , m_chosenFile(chosenFile)
+    , m_folderMode(folderMode)
+    , m_log(logFolder.isEmpty() ? GetJournauxPath() : logFolder, chosenFile, day)
+{
+}
+
+void ImportRun::UpdateTabOuvrage(const QString& CODE_OUVRAGE, const QString& TYPE_OUVR_LOC,
+                                 const QDateTime& DATE_MESURE)
+{
+    for (StepOrColl& work : SOrC) {
+        if (work.TypeOuvr == TYPE_OUVR_LOC && work.CodeOuvr == CODE_OUVRAGE) {
+            if (DATE_MESURE < work.DateMin)
+                work.DateMin = DATE_MESURE;
+            if (DATE_MESURE > work.DateMax)
+                work.DateMax = DATE_MESURE;
+            return;
+        }
+    }
+    SOrC.append({TYPE_OUVR_LOC, CODE_OUVRAGE, DATE_MESURE, DATE_MESURE});
+}
+
+void ImportRun::UpdateMessage(const QString& aMessage)
+{
+    if (onProgress)
+        onProgress(aMessage);
+}
+
+void ImportRun::showVersion(const QString& text)
+{
+    if (onVersion)
+        onVersion(text);
+}
+
+void ImportRun::inform(const QString& text)
+{
+    if (m_folderMode)
+        return;
+    if (m_holding || m_connection.inTransaction())
+        m_waiting.append(text);
+    else
+        ui::prompts().message(ui::MessageKind::Information, text);
+}
+
+void ImportRun::releaseMessages()
+{
+    m_holding = false;
+    const QStringList waiting = std::exchange(m_waiting, {});
+    for (const QString& text : waiting)
+        ui::prompts().message(ui::MessageKind::Information, text);
+}
+
+} // namespace quendal::sandre

@@ -1,0 +1,156 @@
+#pragma once
+
+// The state of the SANDRE import of one fct_assain file, shared by the steps
+// of the run: the readers that stage the file, the transfers that merge the
+// staged rows, and the run itself. It holds the file's sender and reference
+// period, the import mode, the reference tables the readers look up (read
+// once per file), the keys of the analyses staged, the works touched for the
+// recalculation at the end, and the import log.
+//
+// The window behind the run is reached through hooks: the progress line and
+// the scenario's version are shown by the window when it sets them; the
+// messages meant for the user go through the platform prompts, in file mode
+// only, and wait while a transaction is open.
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace quendal::db {
+class Connection;
+}
+
+namespace quendal::sandre {
+
+// One work touched by the import.
+struct StepOrColl {
+    QString TypeOuvr; // "3" plant, "2" collection system
+    QString CodeOuvr; // a plant's S_ID, or a collection system's code
+    QDateTime DateMin;
+    QDateTime DateMax;
+};
+
+// The import log "Import_<file>_<YYYYMMDD>.log" in the journals folder: UTF-8
+// lines ended by CR LF. Its name is fixed when the run starts (a run that
+// goes on past midnight keeps writing to the file it created).
+class ImportLog {
+public:
+    // `chosenFile`: the file the user chose (its name names the log).
+    ImportLog(const QString& folder, const QString& chosenFile, const QDate& day);
+
+    // "Import_%s_%s.log": the file's name without folder and extension, in
+    // capitals, and the day as YYYYMMDD.
+    static QString fileName(const QString& chosenFile, const QDate& day);
+    const QString& path() const { return m_path; }
+
+    // Writes the log afresh with its header (the former log of that name is
+    // replaced).
+    void start(const QDateTime& now);
+    // Appends the closing lines.
+    void finish(const QDateTime& now);
+    // Appends one line (an empty text gives an empty line). Raises FileError
+    // when the log cannot be written.
+    void write(const QString& line);
+
+private:
+    void append(const QByteArray& bytes, bool truncate);
+
+    QString m_path;
+    QString m_chosenFile;
+};
+
+// The reference tables the readers look up, read once per file.
+class ImportLookups {
+public:
+    // Reads L_PARAM_AS, L_TYPE_FLUX, L_TYPE_LOCPT and T_STEP.
+    void load(db::Connection& connection);
+
+    // L_PARAM_AS: whether the parameter exists, and whether its SUBSTANCES
+    // is filled.
+    bool hasParametre(const QString& code) const { return m_substances.contains(code); }
+    bool hasSubstances(const QString& code) const { return !m_substances.value(code).isEmpty(); }
+    // L_TYPE_FLUX: the flow nature of the first row (by CODE_FLUX) whose
+    // SUPPORT is the support code, nothing when none.
+    std::optional<QString> nature(const QString& support) const;
+    // L_TYPE_LOCPT: the FILE of the location, "I" when the location is not
+    // listed.
+    QString fileType(const QString& location) const;
+    // T_STEP: whether a plant carries that collection-system code.
+    bool hasCollectionSystem(const QString& code) const { return m_systems.contains(code); }
+
+private:
+    QHash<QString, QString> m_substances;
+    QList<QPair<QString, QString>> m_natures; // (SUPPORT, CODE_FLUX)
+    QHash<QString, QString> m_files;
+    QSet<QString> m_systems;
+};
+
+class ImportRun {
+public:
+    // `chosenFile`: the file the user chose (it names the log and the
+    // journal row). `folderMode`: one file of a folder run, when nothing is
+    // shown to the user. The log goes to `logFolder` (the journals folder
+    // by default).
+    ImportRun(db::Connection& connection, const QString& chosenFile, bool folderMode,
+              const QString& logFolder = {}, const QDate& day = QDate::currentDate());
+
+    db::Connection& connection() const { return m_connection; }
+    const QString& chosenFile() const { return m_chosenFile; }
+    bool folderMode() const { return m_folderMode; }
+
+    // The file check lets it be forced; the duplicate checks of the readers
+    // run while it is set (always, once the run reaches them).
+    bool Forced = true;
+    // "REMPLACER" or "COMPLETER".
+    QString ImportState;
+    // The sender's name and the file's reference period, from its Scenario.
+    QString LOG_IMP_EMT;
+    std::optional<QDate> LOG_IMP_DEB;
+    std::optional<QDate> LOG_IMP_FIN;
+
+    ImportLookups lookups;
+
+    // Keys of the analyses staged from the file so far (the readers of
+    // plants and of collection systems share them).
+    QSet<QString> analysisKeys;
+
+    // The works touched, in the order they were first met.
+    QList<StepOrColl> SOrC;
+    // Records the date for the work (kind "3" or "2", compared exactly).
+    void UpdateTabOuvrage(const QString& CODE_OUVRAGE, const QString& TYPE_OUVR_LOC, const QDateTime& DATE_MESURE);
+
+    ImportLog& log() { return m_log; }
+    // One line of the import log.
+    void WriteLog(const QString& aText) { m_log.write(aText); }
+
+    // The window's progress line and its scenario line.
+    std::function<void(const QString&)> onProgress;
+    std::function<void(const QString&)> onVersion;
+    void UpdateMessage(const QString& aMessage);
+    void showVersion(const QString& text);
+
+    // An information box with OK, in file mode only. While messages are
+    // held, or while a transaction is open on the connection, it waits for
+    // releaseMessages().
+    void inform(const QString& text);
+    void holdMessages() { m_holding = true; }
+    void releaseMessages();
+
+private:
+    db::Connection& m_connection;
+    QString m_chosenFile;
+    bool m_folderMode;
+    ImportLog m_log;
+    bool m_holding = false;
+    QStringList m_waiting;
+};
+
+} // namespace quendal::sandre

@@ -1,0 +1,122 @@
+#include "exchange/sandre/core/ImportStaging.h"
+
+#include "exchange/sandre/core/ImportRun.h"
+#include "platform/db/BatchWriter.h"
+#include "platform/db/Transaction.h"
+
+namespace quendal::sandre {
+
+namespace {
+
+// The advisory lock of the staging tables, the same for every workstation.
+constexpr qint64 kStagingLock = 0x51534E5354414745; // "QSNSTAGE"
+
+} // namespace
+
+const QStringList& stagingTables()
+{
+    static const QStringList tables = {
+        QStringLiteral("P_INTERVENANT"), QStringLiteral("P_MESURES_STEP"), QStringLiteral("P_ODP_SCL"),
+        QStringLiteral("P_PT_MESURE"),   QStringLiteral("P_COMMENTAIRE"),  QStringLiteral("P_EVENEMENT"),
+        QStringLiteral("P_EVT_PTM"),     QStringLiteral("P_VLC"),          QStringLiteral("P_REUT"),
+    };
+    return tables;
+}
+
+StagingBusy::StagingBusy()
+    : std::runtime_error("staging tables busy")
+    , m_message(QStringLiteral("Une importation SANDRE est en cours sur un autre poste : l'importation n'est pas "
+                               "possible avant qu'elle soit terminée."))
+{
+}
+
+StagingGuard::StagingGuard(db::Connection& connection)
+    : m_connection(connection)
+{
+    const db::Params key{{QStringLiteral("KEY"), kStagingLock}};
+    if (!m_connection.scalar(QStringLiteral("SELECT pg_try_advisory_lock(:KEY)"), key).toBool())
+        throw StagingBusy();
+}
+
+StagingGuard::~StagingGuard()
+{
+    // A session lock: it outlives transactions, and ends with the
+    // connection when it cannot be released here (a transaction in error
+    // refuses every statement; callers let it end first).
+    try {
+        m_connection.scalar(QStringLiteral("SELECT pg_advisory_unlock(:KEY)"),
+                            {{QStringLiteral("KEY"), kStagingLock}});
+    } catch (const std::exception&) {
+    }
+}
+
+void DeleteTable(db::Connection& connection, const QString& aTable)
+{
+    if (!stagingTables().contains(aTable))
+        return;
+    db::trySavepoint(connection, [&] { connection.exec(QStringLiteral("DELETE FROM ") + aTable); });
+}
+
+void emptyStagingTables(db::Connection& connection, const StagingGuard&)
+{
+    for (const QString& table : stagingTables())
+        DeleteTable(connection, table);
+}
+
+QString duplicateMessage(const QString& table, const QString& serverMessage)
+{
+    return QStringLiteral("Doublon dans la table %1 (%2)").arg(table, serverMessage);
+}
+
+QString stagingKey(const QStringList& parts)
+{
+    return parts.join(QChar(0x1F));
+}
+
+// ----------------------------------------------------------------- batches
+
+StagingBatch::StagingBatch(ImportRun& run, const QString& table, const QStringList& columns)
+    : m_run(run)
+    , m_table(table)
+    , m_writer(std::make_unique<db::BatchWriter>(run.connection(), table, columns, BatchRows))
+{
+    m_writer->setRejectHandler([this](const db::RejectedRow& row) {
+        m_run.WriteLog(duplicateMessage(m_table, row.message));
+        const qint64 index = row.rowNumber - m_firstRow;
+        if (onRefused && index >= 0 && index < qint64(m_rowKeys.size()))
+            onRefused(m_rowKeys[size_t(index)]);
+    });
+}
+
+StagingBatch::~StagingBatch() = default;
+
+void StagingBatch::append(const QVariantList& values, const QString& key)
+{
+    m_rowKeys.push_back(key);
+    if (!key.isEmpty())
+        m_pendingKeys.insert(key);
+    m_writer->addRow(values);
+    if (++m_pendingRows >= BatchRows)
+        flush();
+}
+
+void StagingBatch::flush()
+{
+    m_writer->flush();
+    m_firstRow += qint64(m_rowKeys.size());
+    m_rowKeys.clear();
+    m_pendingKeys.clear();
+    m_pendingRows = 0;
+}
+
+bool insertAlone(ImportRun& run, const QString& sql, const db::Params& params, const QString& failure)
+{
+    QString error;
+    db::Connection& connection = run.connection();
+    if (db::trySavepoint(connection, [&] { connection.exec(sql, params); }, &error))
+        return true;
+    run.WriteLog(failure.arg(error));
+    return false;
+}
+
+} // namespace quendal::sandre

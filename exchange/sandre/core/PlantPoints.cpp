@@ -1,0 +1,218 @@
+// The measurement points of a plant element: each analysis of a sample is
+// checked, converted and staged at once; the organisations it names after
+// it; the point after its samples.
+
+#include "exchange/sandre/core/AnalysisTransform.h"
+#include "exchange/sandre/core/ImportReaders.h"
+#include "exchange/sandre/core/ImportRun.h"
+#include "exchange/sandre/core/PlantReader.h"
+
+namespace quendal::sandre {
+
+namespace {
+
+// An analysis as read.
+struct Analysis {
+    std::optional<QDate> DRECHANT, DANALYSE;
+    QTime HRECHANT = QTime(0, 0), HANALYSE = QTime(0, 0);
+    double VALEUR = 0, INCERTANA = 0;
+    double LDANA = -1, LQANA = -1, LSANA = -1;
+    QString METHODE = QStringLiteral("0");
+    QString AGREANA = QStringLiteral("1");
+    QString CODE_REM, INSITUANALYSE, STATUT, QUALIF, FINALITE, ACCREANA, COMANA, F_ANALYSEE, CODE_PARAM, CODE_U;
+    QString LABORATOIRE, LAB_NOM, LAB_TYPE, PRODUCTEUR, PROD_NOM, PROD_TYPE;
+    QString valueText; // RsAnalyse as written, for the log
+};
+
+} // namespace
+
+// A sample's values, from their initial values for each Prlvt.
+struct PlantReader::Sample {
+    std::optional<QDate> DPRLVT;
+    QString dateText; // DatePrlvt as written, for the log
+    QTime HPRLVT = QTime(0, 0);
+    QString DUREEPRLVT = QStringLiteral("00:00:00");
+    QString CONFORMPRLVT = QStringLiteral("1");
+    QString ACCREPRLVT = QStringLiteral("1");
+    QString PRELEVEUR, PREL_TYPE, PREL_NOM, SUPPORT;
+};
+
+void PlantReader::readPoint(const xml::Element& point)
+{
+    QString PMO_CODE, PMO_LIBELLE, PMO_LOC_GLOBALE, PMO_COMMENTAIRE, FILE_TYPE;
+    for (xml::Element child = point.firstChild(); child; child = child.nextSibling()) {
+        if (m_names.is(child, "NumeroPointMesure")) {
+            PMO_CODE = GetValue(child);
+        } else if (m_names.is(child, "LbPointMesure")) {
+            PMO_LIBELLE = GetValue(child);
+        } else if (m_names.is(child, "LocGlobalePointMesure")) {
+            PMO_LOC_GLOBALE = GetValue(child);
+            FILE_TYPE = m_run.lookups.fileType(PMO_LOC_GLOBALE);
+        } else if (m_names.is(child, "ComPointMesure")) {
+            PMO_COMMENTAIRE = GetValue(child);
+        } else if (m_names.is(child, "Prlvt")) {
+            readSample(child, PMO_CODE, FILE_TYPE);
+        }
+    }
+
+    const QString key = stagingKey({PMO_CODE, S_ID, QStringLiteral("3")});
+    if (m_run.Forced && m_batches.points.pending(key)) {
+        m_run.WriteLog(QStringLiteral("Point de mesure en doublon (Ouvrage : %1, Point : %2, Localisation : %3).")
+                           .arg(S_ID, PMO_CODE, PMO_LOC_GLOBALE));
+        return;
+    }
+    m_batches.points.append({PMO_CODE, S_ID, QStringLiteral("3"), optionalText(PMO_COMMENTAIRE),
+                             optionalText(PMO_LOC_GLOBALE), PMO_LIBELLE.left(25)},
+                            key);
+}
+
+void PlantReader::readSample(const xml::Element& prlvt, const QString& PMO_CODE, const QString& FILE_TYPE)
+{
+    Sample s;
+    for (xml::Element child = prlvt.firstChild(); child; child = child.nextSibling()) {
+        if (m_names.is(child, "DatePrlvt")) {
+            s.dateText = GetValue(child);
+            s.DPRLVT = GetDate(s.dateText);
+        } else if (m_names.is(child, "HeurePrlvt")) {
+            s.HPRLVT = GetTime(GetValue(child));
+        } else if (m_names.is(child, "DureePrlvt")) {
+            s.DUREEPRLVT = GetValue(child);
+        } else if (m_names.is(child, "Preleveur")) {
+            readOrganisation(child, s.PRELEVEUR, s.PREL_NOM, s.PREL_TYPE);
+        } else if (m_names.is(child, "ConformitePrlvt")) {
+            s.CONFORMPRLVT = GetValue(child);
+        } else if (m_names.is(child, "AccrePrlvt")) {
+            s.ACCREPRLVT = GetValue(child);
+        } else if (m_names.is(child, "Support")) {
+            for (xml::Element c = child.firstChild(); c; c = c.nextSibling())
+                if (m_names.is(c, "CdSupport"))
+                    s.SUPPORT = GetValue(c);
+        } else if (m_names.is(child, "Analyse")) {
+            readAnalysis(child, s, PMO_CODE, FILE_TYPE);
+        }
+    }
+}
+
+void PlantReader::readAnalysis(const xml::Element& analyse, const Sample& sample, const QString& PMO_CODE,
+                               const QString& FILE_TYPE)
+{
+    Analysis a;
+    // The code of a grouping element, when it carries one.
+    const auto code = [this](const xml::Element& element, const char* name, QString& target) {
+        for (xml::Element c = element.firstChild(); c; c = c.nextSibling())
+            if (m_names.is(c, name))
+                target = GetValue(c);
+    };
+    for (xml::Element child = analyse.firstChild(); child; child = child.nextSibling()) {
+        if (m_names.is(child, "DateReceptionEchantillon")) {
+            a.DRECHANT = GetDate(GetValue(child));
+        } else if (m_names.is(child, "HeureReceptionEchantillon")) {
+            a.HRECHANT = GetTime(GetValue(child));
+        } else if (m_names.is(child, "DateAnalyse")) {
+            a.DANALYSE = GetDate(GetValue(child));
+        } else if (m_names.is(child, "HeureAnalyse")) {
+            a.HANALYSE = GetTime(GetValue(child));
+        } else if (m_names.is(child, "RsAnalyse")) {
+            a.valueText = GetValue(child);
+            a.VALEUR = GetFloat(a.valueText, 0);
+        } else if (m_names.is(child, "CdRemAnalyse")) {
+            a.CODE_REM = GetValue(child);
+        } else if (m_names.is(child, "InSituAnalyse")) {
+            a.INSITUANALYSE = GetValue(child);
+        } else if (m_names.is(child, "StatutRsAnalyse")) {
+            a.STATUT = GetValue(child);
+        } else if (m_names.is(child, "QualRsAnalyse")) {
+            a.QUALIF = GetValue(child);
+        } else if (m_names.is(child, "FractionAnalysee")) {
+            code(child, "CdFractionAnalysee", a.F_ANALYSEE);
+        } else if (m_names.is(child, "MethodeAna")) {
+            code(child, "CdMethode", a.METHODE);
+        } else if (m_names.is(child, "Parametre")) {
+            code(child, "CdParametre", a.CODE_PARAM);
+        } else if (m_names.is(child, "UniteMesure")) {
+            code(child, "CdUniteMesure", a.CODE_U);
+        } else if (m_names.is(child, "Laboratoire")) {
+            readOrganisation(child, a.LABORATOIRE, a.LAB_NOM, a.LAB_TYPE);
+        } else if (m_names.is(child, "Producteur")) {
+            readOrganisation(child, a.PRODUCTEUR, a.PROD_NOM, a.PROD_TYPE);
+        } else if (m_names.is(child, "FinaliteAnalyse")) {
+            a.FINALITE = GetValue(child);
+        } else if (m_names.is(child, "LDAna")) {
+            a.LDANA = GetFloat(GetValue(child), -1);
+        } else if (m_names.is(child, "LQAna")) {
+            a.LQANA = GetFloat(GetValue(child), -1);
+        } else if (m_names.is(child, "LSAna")) {
+            a.LSANA = GetFloat(GetValue(child), -1);
+        } else if (m_names.is(child, "AccreAna")) {
+            a.ACCREANA = GetValue(child);
+        } else if (m_names.is(child, "AgreAna")) {
+            a.AGREANA = GetValue(child);
+        } else if (m_names.is(child, "IncertAna")) {
+            a.INCERTANA = GetFloat(GetValue(child), 0);
+        } else if (m_names.is(child, "ComAna")) {
+            a.COMANA = GetValue(child);
+        }
+    }
+
+    // A measurement is keyed by its sampling day: without one it has no place.
+    if (!sample.DPRLVT) {
+        m_run.WriteLog(unreadableDate(sample.dateText, S_ID,
+                                      QStringLiteral("Point : %1, Paramètre : %2").arg(PMO_CODE, a.CODE_PARAM)));
+        return;
+    }
+    const QDateTime DATE_MESURE(*sample.DPRLVT, QTime(0, 0));
+    const QString day = importDate(sample.DPRLVT);
+
+    // A twin of an analysis staged earlier in the file (in this plant
+    // element or an earlier one) keeps the first.
+    const QString key = stagingKey({sample.DPRLVT->toString(Qt::ISODate), a.FINALITE, a.CODE_PARAM, PMO_CODE, S_ID,
+                                    QStringLiteral("3"), a.F_ANALYSEE});
+    if (m_run.Forced && m_run.analysisKeys.contains(key)) {
+        m_run.WriteLog(QStringLiteral("Valeur en doublon (Date : %1, Ouvrage : %2, Point : %3, Paramètre : %4, "
+                                      "Finalité : %5, Fraction : %6, Valeur : %7).")
+                           .arg(day, S_ID, PMO_CODE, a.CODE_PARAM, a.FINALITE, a.F_ANALYSEE, importNumber(a.VALEUR)));
+        return;
+    }
+    if (!m_run.lookups.hasParametre(a.CODE_PARAM)) {
+        m_run.WriteLog(QStringLiteral("Le paramètre <%1>, pour la station <%2> - <%3>, le <%4> n'existe pas (ignorée).")
+                           .arg(a.CODE_PARAM, S_ID, S_NOM, day));
+        return;
+    }
+
+    AnalysisIn in;
+    in.CODE_PARAM = a.CODE_PARAM;
+    in.FINALITE = a.FINALITE;
+    in.CODE_U = a.CODE_U;
+    in.FILE_TYPE = FILE_TYPE;
+    in.substances = m_run.lookups.hasSubstances(a.CODE_PARAM);
+    in.VALEUR = a.VALEUR;
+    in.LDANA = a.LDANA;
+    in.LQANA = a.LQANA;
+    in.LSANA = a.LSANA;
+    const AnalysisOut out = transformAnalysis(in);
+    if (out.negative) {
+        m_run.WriteLog(QStringLiteral("Impossible d'importer des valeurs négative (Date : %1, Ouvrage : %2, Point : %3, "
+                                      "Paramètre : %4, Finalité : %5, Fraction : %6) !")
+                           .arg(day, S_ID, PMO_CODE, a.CODE_PARAM, a.FINALITE, a.F_ANALYSEE));
+    } else {
+        if (m_run.Forced)
+            m_run.analysisKeys.insert(key);
+        m_batches.mesures.append(
+            {DATE_MESURE, a.FINALITE, a.CODE_PARAM, out.VALEUR, a.CODE_REM, PMO_CODE, S_ID, QStringLiteral("3"),
+             out.CODE_U, a.F_ANALYSEE, a.METHODE, a.QUALIF, a.STATUT, a.ACCREANA, optionalText(a.COMANA),
+             optionalDateTime(stagedDateTime(a.DANALYSE, a.HANALYSE)), a.INSITUANALYSE, a.LABORATOIRE, out.LDANA,
+             out.LQANA, out.LSANA, a.PRODUCTEUR, sample.SUPPORT, sample.DUREEPRLVT, optionalText(sample.PRELEVEUR),
+             optionalText(sample.CONFORMPRLVT), optionalText(sample.ACCREPRLVT),
+             optionalDateTime(stagedDateTime(a.DRECHANT, a.HRECHANT)),
+             optionalDateTime(stagedDateTime(sample.DPRLVT, sample.HPRLVT)), a.AGREANA, a.INCERTANA},
+            key);
+    }
+
+    // The analysis' organisations, a negative result's too.
+    stageOrganisation(a.PRODUCTEUR, a.PROD_NOM, a.PROD_TYPE);
+    stageOrganisation(a.LABORATOIRE, a.LAB_NOM, a.LAB_TYPE);
+    if (!sample.PRELEVEUR.trimmed().isEmpty())
+        stageOrganisation(sample.PRELEVEUR, sample.PREL_NOM, sample.PREL_TYPE);
+}
+
+} // namespace quendal::sandre
