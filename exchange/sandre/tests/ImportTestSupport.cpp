@@ -1,0 +1,126 @@
+#include "exchange/sandre/tests/ImportTestSupport.h"
+
+#include "exchange/sandre/core/ImportReaders.h"
+#include "exchange/sandre/core/ImportStaging.h"
+#include "platform/db/Query.h"
+#include "platform/xml/Document.h"
+
+#include <QFile>
+
+namespace quendal::sandretest {
+
+void ImportDbTest::SetUp()
+{
+    SandreDbTest::SetUp();
+    loadGoldenFixture();
+    exec(QStringLiteral(
+        "INSERT INTO L_TYPE_FLUX (CODE_FLUX, LIBELLE, SUPPORT) VALUES ('7', 'Eaux réutilisées', '3'),"
+        " ('4', 'Sables', '11');"
+        "INSERT INTO L_PARAM_AS (CODE, NOM, INSITUANALYSE, SUBSTANCES) VALUES"
+        " ('1340', 'Azote ammoniacal', '0', NULL), ('1433', 'Orthophosphates', '0', NULL),"
+        " ('1388', 'Cadmium', '0', 'Cd');"));
+    for (const QString& table : sandre::stagingTables())
+        c().exec(QStringLiteral("DELETE FROM ") + table);
+}
+
+ImportDbTest::Staging ImportDbTest::stage(const QByteArray& document, bool folderMode, const QString& fileName)
+{
+    Staging result;
+    sandre::ImportRun run(c(), dir.filePath(QStringLiteral("choisi/") + fileName), folderMode, dir.path(),
+                          QDate(2024, 3, 15));
+    QFile::remove(run.log().path());
+    run.onVersion = [&](const QString& text) { result.version = text; };
+    const xml::Document doc = xml::Document::fromMemory(document, fileName);
+    {
+        sandre::StagingGuard guard(c());
+        sandre::emptyStagingTables(c(), guard);
+        sandre::ReadDocument(run, doc);
+    }
+    result.log = fileLines(run.log().path());
+    result.sender = run.LOG_IMP_EMT;
+    result.start = run.LOG_IMP_DEB;
+    result.end = run.LOG_IMP_FIN;
+    return result;
+}
+
+QStringList ImportDbTest::staged(const QString& table)
+{
+    return rows(QStringLiteral("SELECT * FROM %1 t ORDER BY t::text").arg(table));
+}
+
+QString ImportDbTest::stagedTables()
+{
+    QStringList out;
+    for (const QString& table : sandre::stagingTables()) {
+        out << QStringLiteral("== ") + table;
+        out << staged(table);
+    }
+    return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+int ImportDbTest::count(const QString& table)
+{
+    return c().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+}
+
+QString ImportDbTest::scenario(int version)
+{
+    return QStringLiteral(
+               "<Scenario><CodeScenario>FCT_ASSAIN</CodeScenario><VersionScenario>%1</VersionScenario>"
+               "<DateDebutReference>2023-01-01</DateDebutReference><DateFinReference>2023-12-31</DateFinReference>"
+               "<Emetteur><CdIntervenant schemeAgencyID=\"SIRET\">73282932000074</CdIntervenant>"
+               "<NomIntervenant>Syndicat de l'Isle</NomIntervenant></Emetteur></Scenario>")
+        .arg(version);
+}
+
+QByteArray ImportDbTest::fct(const QString& body, int version)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<FctAssain xmlns=\"http://xml.sandre.eaufrance.fr/scenario/fct_assain/%1\">%2%3</FctAssain>")
+        .arg(version)
+        .arg(scenario(version), body)
+        .toUtf8();
+}
+
+QString ImportDbTest::plant(const QString& code, const QString& children)
+{
+    return QStringLiteral("<OuvrageDepollution><CdOuvrageDepollution>%1</CdOuvrageDepollution>%2</OuvrageDepollution>")
+        .arg(code, children);
+}
+
+QString ImportDbTest::analyse(const QString& param, const QString& value, const QString& unit, const QString& more)
+{
+    return QStringLiteral("<Analyse><RsAnalyse>%2</RsAnalyse><CdRemAnalyse>1</CdRemAnalyse>"
+                          "<FractionAnalysee><CdFractionAnalysee>23</CdFractionAnalysee></FractionAnalysee>"
+                          "<Parametre><CdParametre>%1</CdParametre></Parametre>"
+                          "<UniteMesure><CdUniteMesure>%3</CdUniteMesure></UniteMesure>"
+                          "<FinaliteAnalyse>1</FinaliteAnalyse>%4</Analyse>")
+        .arg(param, value, unit, more);
+}
+
+QString ImportDbTest::sample(const QString& day, const QString& analyses, const QString& more)
+{
+    return QStringLiteral("<Prlvt><DatePrlvt>%1</DatePrlvt>%3<Support><CdSupport>3</CdSupport></Support>%2</Prlvt>")
+        .arg(day, analyses, more);
+}
+
+QString ImportDbTest::point(const QString& number, const QString& location, const QString& samples,
+                            const QString& more)
+{
+    return QStringLiteral("<PointMesure><NumeroPointMesure>%1</NumeroPointMesure>"
+                          "<LocGlobalePointMesure>%2</LocGlobalePointMesure>%4%3</PointMesure>")
+        .arg(number, location, samples, more);
+}
+
+QStringList ImportDbTest::fileLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(f.readAll());
+    if (text.endsWith(QStringLiteral("\r\n")))
+        text.chop(2);
+    return text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
+}
+
+} // namespace quendal::sandretest
