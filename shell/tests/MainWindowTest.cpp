@@ -362,6 +362,21 @@ TEST_F(MainWindowTest, FolderViewsSayWhichFolderCouldNotBeOpened)
     }
 }
 
+TEST_F(MainWindowTest, ImportJournalButtonOpensTheRegisteredJournal)
+{
+    {
+        TFichePrincipale w;
+        EXPECT_EQ(w.BoutonJournal->text().simplified(), QStringLiteral("Journal des importations"));
+        EXPECT_FALSE(w.BoutonJournal->isEnabled());
+    }
+    QList<QWidget*> owners;
+    windows().importJournal = [&](QWidget* owner) { owners << owner; };
+    TFichePrincipale w;
+    ASSERT_TRUE(w.BoutonJournal->isEnabled());
+    w.BoutonJournal->click();
+    EXPECT_EQ(owners, QList<QWidget*>{&w});
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);

@@ -173,7 +173,7 @@ TFichePrincipale::TFichePrincipale(QWidget* parent) : QWidget(parent)
     BoutonExporterSandre = panelButton(this, QStringLiteral("SANDRE/EDILABO"));
     BoutonVoirExport = panelButton(this, QStringLiteral("Voir exportations"));
     BoutonVoirJournaux = panelButton(this, QStringLiteral("Voir journaux"));
-    BoutonJournal = panelButton(this, QStringLiteral("Journal des importations"));
+    BoutonJournal = panelButton(this, QStringLiteral("Journal des\nimportations"));
     BoutonOutils = panelButton(this, QStringLiteral("Outils"));
     BoutonSynthese = panelButton(this, QStringLiteral("Suivi mesures"));
     BoutonVoirEtat = panelButton(this, QStringLiteral("Voir états"));

@@ -26,14 +26,15 @@ struct Column {
     const char16_t* title;
     Qt::Alignment alignment;
     bool date;
+    int width; // in characters
 };
 
 const Column kColumns[] = {
-    {"DATE_IMPORT", u"Date de l'importation", Qt::AlignHCenter, true},
-    {"NOM_FICHIER", u"Nom du fichier", Qt::AlignLeft, false},
-    {"NOM_EMT", u"Nom de l'emetteur", Qt::AlignLeft, false},
-    {"DATE_DEBUT_PERIODE", u"Début de la période", Qt::AlignHCenter, true},
-    {"DATE_FIN_PERIODE", u"Fin de la période", Qt::AlignHCenter, true},
+    {"DATE_IMPORT", u"Date de l'importation", Qt::AlignHCenter, true, 12},
+    {"NOM_FICHIER", u"Nom du fichier", Qt::AlignLeft, false, 34},
+    {"NOM_EMT", u"Nom de l'emetteur", Qt::AlignLeft, false, 34},
+    {"DATE_DEBUT_PERIODE", u"Début de la période", Qt::AlignHCenter, true, 12},
+    {"DATE_FIN_PERIODE", u"Fin de la période", Qt::AlignHCenter, true, 12},
 };
 
 TEnhancedEdit* readOnlyEdit(QWidget* parent)
@@ -63,6 +64,7 @@ TFicheLogImport::TFicheLogImport(QWidget* owner, db::Connection& connection)
     LaGrille = new TEnhancedDBGrid(this);
     LaGrille->setDataset(LaRequete);
     LaGrille->SetBoldTitles(true);
+    LaGrille->SetTitleRowHeight(32); // titles on two lines
     LaGrille->setSelectionBehavior(QAbstractItemView::SelectRows);
     LaGrille->setSelectionMode(QAbstractItemView::SingleSelection);
     LaGrille->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -88,7 +90,7 @@ TFicheLogImport::TFicheLogImport(QWidget* owner, db::Connection& connection)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(LaGrille, 1);
     layout->addLayout(current);
-    setFixedSize(760, 460);
+    setFixedSize(900, 480);
 
     MenuContextuel = new QMenu(this);
     MenuEffacerUn = MenuContextuel->addAction(QStringLiteral("&Effacer l'enregistrement"));
@@ -136,6 +138,7 @@ void TFicheLogImport::LaRequeteAfterOpen()
             if (!LaRequete->hasField(field))
                 continue;
             LaRequete->setDisplayLabel(field, QString::fromUtf16(c.title));
+            LaRequete->setDisplayWidth(field, c.width);
             if (c.date)
                 LaRequete->setDisplayFormat(field, QStringLiteral("DD/MM/YYYY"));
             LaGrille->SetColumnAlignment(field, c.alignment | Qt::AlignVCenter);
