@@ -22,8 +22,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -33,6 +35,30 @@ namespace quendal::testsupport {
 inline double seconds(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e9;
+}
+
+// A line of /proc/self/status in kB: "VmHWM" the peak resident memory
+// (reset by resetPeak()), "VmRSS" the present one; -1 when not found.
+inline long statusKb(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key + ":", 0) == 0)
+            return std::stol(line.substr(key.size() + 1));
+    return -1;
+}
+inline long peakKb()
+{
+    return statusKb("VmHWM");
+}
+inline long currentKb()
+{
+    return statusKb("VmRSS");
+}
+inline void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // The median of the timings (the upper middle one of an even count); `v` is

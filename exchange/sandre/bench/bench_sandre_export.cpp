@@ -33,11 +33,13 @@
 #include <libxml/xmlreader.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 using namespace quendal;
+using testsupport::currentKb;
+using testsupport::peakKb;
+using testsupport::resetPeak;
 
 namespace {
 
@@ -48,32 +50,8 @@ constexpr int kFirstYear = 2019;
 class NoLauncher final : public DocumentLauncher {
 public:
     bool open(const QString&, QString*) override { return true; }
-    bool print(const QString&, QString*) override { return true; }
+    office::OfficeJob printJob(const QString&) override { return {}; }
 };
-
-// A line of /proc/self/status in kB: "VmHWM" the peak resident memory
-// (reset by resetPeak()), "VmRSS" the present one.
-long statusKb(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key + ":", 0) == 0)
-            return std::stol(line.substr(key.size() + 1));
-    return -1;
-}
-long peakKb()
-{
-    return statusKb("VmHWM");
-}
-long currentKb()
-{
-    return statusKb("VmRSS");
-}
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 void fill(db::Connection& c, int years)
 {

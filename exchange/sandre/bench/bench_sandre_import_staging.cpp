@@ -24,8 +24,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <fstream>
-#include <string>
 
 using namespace quendal;
 
@@ -34,21 +32,6 @@ namespace {
 constexpr int kPlants = 10;
 constexpr int kFirstYear = 2019;
 const char* const kParams[] = {"1552", "1313", "1314", "1305", "1319", "1335", "1350", "1551"};
-
-long statusKb(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key + ":", 0) == 0)
-            return std::stol(line.substr(key.size() + 1));
-    return -1;
-}
-
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 void fill(db::Connection& c)
 {
@@ -128,8 +111,8 @@ int main(int argc, char** argv)
             const double readSeconds = testsupport::seconds(read);
 
             sandre::ImportRun run(c, dir.filePath(QStringLiteral("bench.xml")), true, dir.path());
-            const long before = statusKb("VmRSS");
-            resetPeak();
+            const long before = testsupport::currentKb();
+            testsupport::resetPeak();
             QElapsedTimer stage;
             stage.start();
             {
@@ -138,7 +121,7 @@ int main(int argc, char** argv)
                 sandre::ReadDocument(run, doc);
             }
             const double stageSeconds = testsupport::seconds(stage);
-            const long peak = statusKb("VmHWM");
+            const long peak = testsupport::peakKb();
             const qint64 analyses = c.scalar(QStringLiteral("SELECT COUNT(*) FROM P_MESURES_STEP")).toLongLong();
 
             // The floor: the same number of rows, written straight.

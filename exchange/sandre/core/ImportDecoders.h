@@ -57,6 +57,15 @@ public:
     {
         return element.hasLocalName(localName) && element.namespaceUri() == m_namespace;
     }
+    // The value of the child of `parent` named `localName` into `target`
+    // (the last one when there are several); `target` is left alone when
+    // there is none.
+    void readChild(const xml::Element& parent, QByteArrayView localName, QString& target) const
+    {
+        for (xml::Element c = parent.firstChild(); c; c = c.nextSibling())
+            if (is(c, localName))
+                target = GetValue(c);
+    }
 
 private:
     QString m_namespace;

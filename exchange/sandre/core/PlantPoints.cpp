@@ -84,9 +84,7 @@ void PlantReader::readSample(const xml::Element& prlvt, const QString& PMO_CODE,
         } else if (m_names.is(child, "AccrePrlvt")) {
             s.ACCREPRLVT = GetValue(child);
         } else if (m_names.is(child, "Support")) {
-            for (xml::Element c = child.firstChild(); c; c = c.nextSibling())
-                if (m_names.is(c, "CdSupport"))
-                    s.SUPPORT = GetValue(c);
+            m_names.readChild(child, "CdSupport", s.SUPPORT);
         } else if (m_names.is(child, "Analyse")) {
             readAnalysis(child, s, PMO_CODE, FILE_TYPE);
         }
@@ -97,12 +95,6 @@ void PlantReader::readAnalysis(const xml::Element& analyse, const Sample& sample
                                const QString& FILE_TYPE)
 {
     Analysis a;
-    // The code of a grouping element, when it carries one.
-    const auto code = [this](const xml::Element& element, const char* name, QString& target) {
-        for (xml::Element c = element.firstChild(); c; c = c.nextSibling())
-            if (m_names.is(c, name))
-                target = GetValue(c);
-    };
     for (xml::Element child = analyse.firstChild(); child; child = child.nextSibling()) {
         if (m_names.is(child, "DateReceptionEchantillon")) {
             a.DRECHANT = GetDate(GetValue(child));
@@ -124,13 +116,13 @@ void PlantReader::readAnalysis(const xml::Element& analyse, const Sample& sample
         } else if (m_names.is(child, "QualRsAnalyse")) {
             a.QUALIF = GetValue(child);
         } else if (m_names.is(child, "FractionAnalysee")) {
-            code(child, "CdFractionAnalysee", a.F_ANALYSEE);
+            m_names.readChild(child, "CdFractionAnalysee", a.F_ANALYSEE);
         } else if (m_names.is(child, "MethodeAna")) {
-            code(child, "CdMethode", a.METHODE);
+            m_names.readChild(child, "CdMethode", a.METHODE);
         } else if (m_names.is(child, "Parametre")) {
-            code(child, "CdParametre", a.CODE_PARAM);
+            m_names.readChild(child, "CdParametre", a.CODE_PARAM);
         } else if (m_names.is(child, "UniteMesure")) {
-            code(child, "CdUniteMesure", a.CODE_U);
+            m_names.readChild(child, "CdUniteMesure", a.CODE_U);
         } else if (m_names.is(child, "Laboratoire")) {
             readOrganisation(child, a.LABORATOIRE, a.LAB_NOM, a.LAB_TYPE);
         } else if (m_names.is(child, "Producteur")) {

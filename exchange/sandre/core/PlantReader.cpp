@@ -59,9 +59,7 @@ void PlantReader::read()
         } else if (m_names.is(child, "NomOuvrageDepollution")) {
             S_NOM = GetValue(child);
         } else if (m_names.is(child, "Commune")) {
-            for (xml::Element c = child.firstChild(); c; c = c.nextSibling())
-                if (m_names.is(c, "CdCommune"))
-                    S_C_INSEE = GetValue(c);
+            m_names.readChild(child, "CdCommune", S_C_INSEE);
         } else if (m_names.is(child, "PointMesure")) {
             readPoint(child);
         } else if (m_names.is(child, "EvenOuvrageAssainissement")) {

@@ -31,20 +31,12 @@ void PlantReader::readValue(const xml::Element& value)
         } else if (m_names.is(child, "PeriodeCalcul")) {
             PERIODE = GetValue(child);
         } else if (m_names.is(child, "Parametre")) {
-            for (xml::Element c = child.firstChild(); c; c = c.nextSibling())
-                if (m_names.is(c, "CdParametre"))
-                    CODE_PARAM = GetValue(c);
+            m_names.readChild(child, "CdParametre", CODE_PARAM);
         } else if (m_names.is(child, "Support")) {
-            for (xml::Element c = child.firstChild(); c; c = c.nextSibling())
-                if (m_names.is(c, "CdSupport"))
-                    support = GetValue(c);
+            m_names.readChild(child, "CdSupport", support);
         } else if (m_names.is(child, "Destination")) {
-            for (xml::Element c = child.firstChild(); c; c = c.nextSibling()) {
-                if (m_names.is(c, "TypeOuvrageAval"))
-                    TYPE_OUVRAGE_AVAL = GetValue(c);
-                else if (m_names.is(c, "CdOuvrageAval"))
-                    CODE_OUVRAGE_AVAL = GetValue(c);
-            }
+            m_names.readChild(child, "TypeOuvrageAval", TYPE_OUVRAGE_AVAL);
+            m_names.readChild(child, "CdOuvrageAval", CODE_OUVRAGE_AVAL);
         } else if (m_names.is(child, "ValeurCaracteristique")) {
             VAL_CARACT = GetFloat(GetValue(child), 0);
         }

@@ -33,16 +33,10 @@ void readEmitter(const FctNames& names, const xml::Element& emetteur, Emitter& e
         } else if (names.is(child, "VilleIntervenant")) {
             e.VILLE = GetValue(child);
         } else if (names.is(child, "Service")) {
-            for (xml::Element s = child.firstChild(); s; s = s.nextSibling())
-                if (names.is(s, "NomService"))
-                    e.SERVICE = GetValue(s);
+            names.readChild(child, "NomService", e.SERVICE);
         } else if (names.is(child, "Contact")) {
-            for (xml::Element c = child.firstChild(); c; c = c.nextSibling()) {
-                if (names.is(c, "NomContact"))
-                    e.CONTACT = GetValue(c);
-                else if (names.is(c, "MelContact"))
-                    e.EMAIL = GetValue(c);
-            }
+            names.readChild(child, "NomContact", e.CONTACT);
+            names.readChild(child, "MelContact", e.EMAIL);
         }
     }
 }
