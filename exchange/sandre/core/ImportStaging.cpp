@@ -2,6 +2,7 @@
 
 #include "exchange/sandre/core/ImportRun.h"
 #include "platform/db/BatchWriter.h"
+#include "platform/db/Error.h"
 #include "platform/db/Transaction.h"
 
 namespace quendal::sandre {
@@ -50,17 +51,23 @@ StagingGuard::~StagingGuard()
     }
 }
 
-void DeleteTable(db::Connection& connection, const QString& aTable)
+bool DeleteTable(db::Connection& connection, const QString& aTable, QString* error)
 {
-    if (!stagingTables().contains(aTable))
-        return;
-    db::trySavepoint(connection, [&] { connection.exec(QStringLiteral("DELETE FROM ") + aTable); });
+    if (!stagingTables().contains(aTable)) {
+        if (error)
+            *error = QStringLiteral("%1 n'est pas une table de l'importation").arg(aTable);
+        return false;
+    }
+    return db::trySavepoint(connection, [&] { connection.exec(QStringLiteral("DELETE FROM ") + aTable); }, error);
 }
 
 void emptyStagingTables(db::Connection& connection, const StagingGuard&)
 {
-    for (const QString& table : stagingTables())
-        DeleteTable(connection, table);
+    for (const QString& table : stagingTables()) {
+        QString error;
+        if (!DeleteTable(connection, table, &error))
+            throw db::DbError(QStringLiteral("La table %1 de l'importation ne peut pas être vidée (%2).").arg(table, error));
+    }
 }
 
 QString duplicateMessage(const QString& table, const QString& serverMessage)

@@ -61,10 +61,14 @@ private:
     db::Connection& m_connection;
 };
 
-// Empties one staging table ("DELETE FROM"); a failure is passed over (inside
-// a savepoint when a transaction is open). Only the nine tables are accepted.
-void DeleteTable(db::Connection& connection, const QString& aTable);
-// Empties the nine tables in their order; the guard must be held.
+// Empties one staging table ("DELETE FROM"), inside a savepoint when a
+// transaction is open: false, with the server's message in `error`, when it
+// failed. Only the nine tables are accepted.
+bool DeleteTable(db::Connection& connection, const QString& aTable, QString* error = nullptr);
+// Empties the nine tables in their order; the guard must be held. A table
+// that cannot be emptied would hand an earlier import's rows to the
+// transfers: raises DbError ("La table %1 de l'importation ne peut pas être
+// vidée (%2).").
 void emptyStagingTables(db::Connection& connection, const StagingGuard& guard);
 
 // One staging table's batch of pending rows, with the keys of those rows for

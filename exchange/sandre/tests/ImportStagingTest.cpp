@@ -622,8 +622,19 @@ TEST_F(ImportStagingTest, GuardKeepsTheStagingTablesToOneWorkstation)
                                                   "l'importation n'est pas possible avant qu'elle soit terminée."));
         }
         // Only the nine tables are emptied.
-        sandre::DeleteTable(c(), QStringLiteral("T_STEP"));
+        EXPECT_FALSE(sandre::DeleteTable(c(), QStringLiteral("T_STEP")));
         EXPECT_GT(count(QStringLiteral("T_STEP")), 0);
+        // A table that cannot be emptied stops the import: its rows would
+        // be taken for the file's.
+        c().exec(QStringLiteral("ALTER TABLE P_REUT RENAME TO P_REUT_ABSENT"));
+        try {
+            sandre::emptyStagingTables(c(), guard);
+            ADD_FAILURE() << "a staging table left as it was";
+        } catch (const db::DbError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("La table P_REUT de l'importation ne peut pas être vidée (")))
+                << e.message().toStdString();
+        }
+        c().exec(QStringLiteral("ALTER TABLE P_REUT_ABSENT RENAME TO P_REUT"));
         sandre::emptyStagingTables(c(), guard);
     }
     for (const QString& table : sandre::stagingTables())
