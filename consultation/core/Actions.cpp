@@ -1,15 +1,20 @@
 #include "consultation/core/Actions.h"
 
 #include "engine/formulas/Coherence.h"
+#include "engine/formulas/NetworkDays.h"
 #include "engine/formulas/NetworkPoints.h"
+#include "engine/formulas/PlantOverflows.h"
 #include "engine/formulas/RegulatoryPoints.h"
 #include "engine/formulas/TotalNitrogen.h"
 #include "engine/results/CalculGlobal.h"
+#include "engine/results/RsdeAnnual.h"
+#include "engine/results/RsdeDaily.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/Value.h"
+#include "shell/core/ModuleDonnees.h"
 #include "toolkit/core/TextFile.h"
 
 #include <exception>
@@ -34,6 +39,18 @@ ConsultationComputations engineComputations()
     };
     c.coherence = [](const QString& step, const QDateTime& debut, const QDateTime& fin, QStringList& findings) {
         formulas::CalculCoherence({step}, QString(), debut, fin, findings);
+    };
+    c.overflows = [](const QString& step, const QDateTime& debut, const QDateTime& fin) {
+        formulas::CalculDEVERS_J({step}, debut, fin);
+    };
+    c.networkDays = [](const QString& step, const QDateTime& debut, const QDateTime& fin, bool protect, bool log) {
+        formulas::UpdateTMESURESRESEAU({step}, debut, fin, protect, log);
+    };
+    c.rsdeDaily = [](const QString& step, const QDateTime& debut, const QDateTime& fin) {
+        results::CalculRSDEJ(dataConnection(), {step}, debut, fin);
+    };
+    c.rsdeAnnual = [](const QString& step, int anneeDebut, int anneeFin) {
+        results::CalculRSDEA(dataConnection(), {step}, anneeDebut, anneeFin);
     };
     return c;
 }
