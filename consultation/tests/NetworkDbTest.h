@@ -26,6 +26,17 @@ namespace quendal::consultationtest {
 class NetworkDbTest : public ConsultationDbTest {
 protected:
     void SetUp() override;
+
+    // P1's overflow days at A2 and A5 on 4 March 2024 (and a balance day on
+    // 5 March, and P2's), with its BOD5 obligations of 2024: national, and
+    // local with special case 1 from March to May and case 2 from February to
+    // March.
+    static void addOverflowDays();
+    // A micropollutant campaign of P1 in 2024: cadmium (1388) and lead (1382),
+    // family "Métaux", a substance of the overseas list alone (7012), the
+    // campaign's days and flows, the yearly assessments of 2023 and 2024 and
+    // the daily rows behind them.
+    static void addCampaign();
 };
 
 } // namespace quendal::consultationtest
