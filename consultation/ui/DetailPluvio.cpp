@@ -72,7 +72,7 @@ TFicheDetailPluvio::TFicheDetailPluvio(QWidget* aOwner, int CODE_PTM, const QDat
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupeListeMesure, 1);
     layout->addWidget(GroupeCommentaire);
-    resize(1000, 480);
+    resize(1180, 480);
 
     SJ2->setChecked(excludesJ2(dataConnection(), S_ID, DATE_MESURE.date().year()));
     Commentaire->setPlainText(COMMENTAIR);

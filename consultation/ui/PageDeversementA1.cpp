@@ -45,8 +45,9 @@ const std::vector<GridColumn> kColumns{
     {QStringLiteral("CONC"), QStringLiteral("Concentration (mg/l)"), 90, Qt::AlignRight},
     {QStringLiteral("FLUX"), QStringLiteral("Flux moyen journalier (kg/j)"), 80, Qt::AlignRight},
     {QStringLiteral("LIB_FINA"), QStringLiteral("Finalité"), 140, Qt::AlignLeft},
-    {QStringLiteral("LIB_PLUIE"), QStringLiteral("Temps de pluie"), 65, Qt::AlignCenter},
-    {QStringLiteral("LIB_DEVERS"), QStringLiteral("Jour de déversement"), 85, Qt::AlignCenter},
+    // Wide enough for the labels of the codes an administrator sets.
+    {QStringLiteral("LIB_PLUIE"), QStringLiteral("Temps de pluie"), 95, Qt::AlignCenter},
+    {QStringLiteral("LIB_DEVERS"), QStringLiteral("Jour de déversement"), 95, Qt::AlignCenter},
 };
 
 const char* const kCaptions[] = {"Année",
@@ -126,12 +127,11 @@ TPageDeversementA1::TPageDeversementA1(TFicheConsultationAnalyse& w) : Consultat
     BoutonDevers = new QPushButton(QStringLiteral("Déclassement déversement"), this);
     BoutonExportation2 = new QPushButton(QStringLiteral("Exportation"), this);
     BoutonLegende3 = new QPushButton(QStringLiteral("Légende"), this);
-    auto* actions = new QGridLayout;
-    actions->setVerticalSpacing(2);
-    actions->addWidget(BoutonPluie, 0, 0);
-    actions->addWidget(BoutonDevers, 1, 0);
-    actions->addWidget(BoutonExportation2, 0, 1);
-    actions->addWidget(BoutonLegende3, 1, 1);
+    auto* actions = new QVBoxLayout;
+    actions->setSpacing(2);
+    actions->addWidget(BoutonLegende3);
+    actions->addWidget(BoutonExportation2);
+    actions->addStretch();
 
     auto* top = new QHBoxLayout;
     top->addWidget(classes);
@@ -160,7 +160,7 @@ TPageDeversementA1::TPageDeversementA1(TFicheConsultationAnalyse& w) : Consultat
     BoutonForcerRecalcul3 = new QPushButton(
         QStringLiteral("Recalcul pour le système de collecte et la période en cours"), GroupeDeversementA1);
 
-    // The summary.
+    // The summary: the ten boxes two by two, each caption whole.
     auto* bilan = new QGridLayout;
     bilan->setHorizontalSpacing(4);
     bilan->setVerticalSpacing(2);
@@ -171,28 +171,36 @@ TPageDeversementA1::TPageDeversementA1(TFicheConsultationAnalyse& w) : Consultat
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
-    bilan->addWidget(heading, 0, 0, 1, 10);
+    bilan->addWidget(heading, 0, 0, 1, 4);
     for (int i = 0; i < 10; ++i) {
         auto* caption = new TEnhancedEdit(GroupeDeversementA1);
         makeDisplayOnly(caption);
         caption->setText(QString::fromUtf8(kCaptions[i]));
+        caption->setMinimumWidth(caption->fontMetrics().horizontalAdvance(caption->text()) + 16);
         caption->setCursorPosition(0);
         auto* value = new TEnhancedEdit(GroupeDeversementA1);
         makeDisplayOnly(value);
         value->SetEditAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("000 000 000,00 Kg de DBO5")));
         LabelBilanAnnee[size_t(i)] = caption;
         LabelBilanAnneeData[size_t(i)] = value;
-        bilan->addWidget(caption, 1 + i / 5, (i % 5) * 2);
-        bilan->addWidget(value, 1 + i / 5, (i % 5) * 2 + 1);
+        bilan->addWidget(caption, 1 + i / 2, (i % 2) * 2);
+        bilan->addWidget(value, 1 + i / 2, (i % 2) * 2 + 1);
     }
-    for (int col = 0; col < 10; ++col)
-        bilan->setColumnStretch(col, col % 2 == 0 ? 3 : 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BoutonForcerRecalcul3);
+    buttons->addWidget(BoutonPluie);
+    buttons->addWidget(BoutonDevers);
+    buttons->addStretch();
+    auto* bottom = new QHBoxLayout;
+    bottom->addLayout(bilan);
+    bottom->addStretch();
 
     auto* inner = new QVBoxLayout(GroupeDeversementA1);
     inner->setContentsMargins(4, 2, 4, 4);
     inner->addWidget(GrilleDeversementA1, 1);
-    inner->addWidget(BoutonForcerRecalcul3, 0, Qt::AlignLeft);
-    inner->addLayout(bilan);
+    inner->addLayout(buttons);
+    inner->addLayout(bottom);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);

@@ -50,9 +50,10 @@ std::vector<GridColumn> columns()
     std::vector<GridColumn> c{{kName, QStringLiteral(" "), 200, Qt::AlignLeft}};
     for (int m = 1; m <= 12; ++m)
         c.push_back({monthField(m), QString::fromLatin1(kMonths[m - 1]), 24, Qt::AlignCenter});
-    c.push_back({kRapport, QStringLiteral("Rapport annuel"), 46, Qt::AlignCenter});
-    c.push_back({kComplete, QStringLiteral("Transmission complète"), 68, Qt::AlignCenter});
-    c.push_back({kCourrier, QStringLiteral("Dernier courrier"), 48, Qt::AlignCenter});
+    // The flag columns wide enough for their titles and texts.
+    c.push_back({kRapport, QStringLiteral("Rapport annuel"), 56, Qt::AlignCenter});
+    c.push_back({kComplete, QStringLiteral("Transmission complète"), 84, Qt::AlignCenter});
+    c.push_back({kCourrier, QStringLiteral("Dernier courrier"), 70, Qt::AlignCenter});
     return c;
 }
 
