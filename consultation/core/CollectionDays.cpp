@@ -8,6 +8,8 @@
 #include "toolkit/core/FrenchFormat.h"
 #include "toolkit/core/TextFile.h"
 
+#include <QHash>
+
 #include <exception>
 
 namespace quendal::consultation {
@@ -113,24 +115,41 @@ double plantVolume(db::Connection& c, const QString& location, const db::Params&
 
 // The plant's BOD5 load at its bypass A2 over the period: each day's flow
 // with the point's BOD5 of the day, else the plant's inflow BOD5 of the day,
-// else its inflow BOD5 mean of the year before.
+// else its inflow BOD5 mean of the year before (of the same finality and
+// fraction, read once per year rather than per day).
 double bypassLoad(db::Connection& c, const db::Params& p)
 {
+    QHash<QString, double> yearMeans;
+    {
+        db::Params years = p;
+        years.insert(QStringLiteral("DEBUT_N1"),
+                     db::naiveDateTime(QDate(p.value(QStringLiteral("DEBUT")).toDateTime().date().year() - 1, 1, 1)));
+        db::Query q(c, QStringLiteral(
+                           "SELECT EXTRACT(YEAR FROM X.DATE_MESURE) AS AN,X.FINALITE,X.F_ANALYSEE,AVG(X.VALEUR) AS MOYENNE "
+                           "FROM T_MESURES_STEP X,T_PT_MESURE Y WHERE (X.CODE_PTM = Y.CODE_PTM) AND (X.QUALIF <> '2') AND "
+                           "(Y.PMO_LOC_GLOBALE = 'A3') AND (X.CODE_PARAM = '1313') AND (X.VALEUR > 0.0) AND "
+                           "(Y.TYPE_OUVRAGE = 'STEP') AND (Y.TYPE_OUVRAGE_LOC = '3') AND (Y.CODE_OUVRAGE = :S_ID) AND "
+                           "(X.DATE_MESURE BETWEEN :DEBUT_N1 AND :FIN) "
+                           "GROUP BY EXTRACT(YEAR FROM X.DATE_MESURE),X.FINALITE,X.F_ANALYSEE"));
+        q.bind(years);
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            yearMeans.insert(QStringLiteral("%1|%2|%3")
+                                 .arg(q[QStringLiteral("AN")].toInt())
+                                 .arg(q[QStringLiteral("FINALITE")].toString(), q[QStringLiteral("F_ANALYSEE")].toString()),
+                             q[QStringLiteral("MOYENNE")].toDouble());
+    }
     db::Query q(c, QStringLiteral(
-                       "SELECT A.VALEUR AS DEBIT,(SELECT X.VALEUR FROM T_MESURES_STEP X WHERE (X.CODE_PTM = A.CODE_PTM) "
-                       "AND (X.QUALIF <> '2') AND (X.CODE_PARAM = '1313') AND (X.DATE_MESURE = A.DATE_MESURE) AND "
-                       "(X.FINALITE = A.FINALITE) AND (X.F_ANALYSEE = A.F_ANALYSEE) AND (X.VALEUR > 0.0) LIMIT 1) AS DBO5,"
+                       "SELECT A.VALEUR AS DEBIT,A.DATE_MESURE,A.FINALITE,A.F_ANALYSEE,(SELECT X.VALEUR FROM T_MESURES_STEP X "
+                       "WHERE (X.CODE_PTM = A.CODE_PTM) AND (X.QUALIF <> '2') AND (X.CODE_PARAM = '1313') AND "
+                       "(X.DATE_MESURE = A.DATE_MESURE) AND (X.FINALITE = A.FINALITE) AND (X.F_ANALYSEE = A.F_ANALYSEE) "
+                       "AND (X.VALEUR > 0.0) LIMIT 1) AS DBO5,"
                        "(SELECT X.VALEUR FROM T_MESURES_STEP X,T_PT_MESURE Y WHERE (X.CODE_PTM = Y.CODE_PTM) AND "
                        "(X.QUALIF <> '2') AND (X.CODE_PARAM = '1313') AND (Y.PMO_LOC_GLOBALE = 'A3') AND "
                        "(X.DATE_MESURE = A.DATE_MESURE) AND (Y.CODE_OUVRAGE = B.CODE_OUVRAGE) AND "
                        "(Y.TYPE_OUVRAGE = B.TYPE_OUVRAGE) AND (Y.TYPE_OUVRAGE_LOC = B.TYPE_OUVRAGE_LOC) AND "
                        "(X.FINALITE = A.FINALITE) AND (X.F_ANALYSEE = A.F_ANALYSEE) AND (X.VALEUR > 0.0) LIMIT 1) "
-                       "AS DBO5_A3,"
-                       "(SELECT AVG(X.VALEUR) FROM T_MESURES_STEP X,T_PT_MESURE Y WHERE (X.CODE_PTM = Y.CODE_PTM) AND "
-                       "(X.QUALIF <> '2') AND (Y.PMO_LOC_GLOBALE = 'A3') AND (X.CODE_PARAM = '1313') AND "
-                       "(X.VALEUR > 0.0) AND (EXTRACT(YEAR FROM X.DATE_MESURE) = (EXTRACT(YEAR FROM A.DATE_MESURE) - 1)) "
-                       "AND (X.FINALITE = A.FINALITE) AND (X.F_ANALYSEE = A.F_ANALYSEE) AND (Y.TYPE_OUVRAGE = 'STEP') AND "
-                       "(Y.TYPE_OUVRAGE_LOC = '3') AND (Y.CODE_OUVRAGE = :S_ID)) AS DBO5_A3_N1 "
+                       "AS DBO5_A3 "
                        "FROM T_MESURES_STEP A,T_PT_MESURE B WHERE (A.CODE_PTM = B.CODE_PTM) AND (A.QUALIF <> '2') AND "
                        "(B.CODE_OUVRAGE = :S_ID) AND (B.TYPE_OUVRAGE = 'STEP') AND (B.TYPE_OUVRAGE_LOC = '3') AND "
                        "(B.PMO_LOC_GLOBALE = 'A2') AND (A.CODE_PARAM = '1552') AND "
@@ -144,7 +163,10 @@ double bypassLoad(db::Connection& c, const db::Params& p)
         if (bod == 0)
             bod = q[QStringLiteral("DBO5_A3")].toDouble();
         if (bod == 0)
-            bod = q[QStringLiteral("DBO5_A3_N1")].toDouble();
+            bod = yearMeans.value(QStringLiteral("%1|%2|%3")
+                                      .arg(q[QStringLiteral("DATE_MESURE")].toDate().year() - 1)
+                                      .arg(q[QStringLiteral("FINALITE")].toString(),
+                                           q[QStringLiteral("F_ANALYSEE")].toString()));
         load += bod * q[QStringLiteral("DEBIT")].toDouble() / 1000;
     }
     return load;

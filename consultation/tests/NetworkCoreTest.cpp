@@ -146,6 +146,25 @@ TEST_F(NetworkCoreTest, TheTenBoxesOfAWholeYear)
               (std::array<QString, 10>{}));
 }
 
+TEST_F(NetworkCoreTest, TheBypassLoadFallsBackOnTheInflowOfTheYearBefore)
+{
+    // A bypass day without BOD5 at the bypass or at the inflow: the inflow's
+    // mean of the year before, of the same finality and fraction, usable
+    // values only.
+    exec(QStringLiteral(
+        "INSERT INTO T_MESURES_STEP (CODE_PTM, DATE_MESURE, CODE_PARAM, VALEUR, CODE_REM, CODE_U, F_ANALYSEE, METHODE,"
+        " QUALIF, STATUT, LABORATOIRE, PRODUCTEUR, FINALITE) VALUES"
+        " (9, '2024-03-10', '1552', 10, '1', '27', '23', '0', '1', 'A', 7, 7, '1'),"
+        " (1, '2023-05-01', '1313', 100, '1', '175', '23', '0', '1', 'A', 7, 7, '1'),"
+        " (1, '2023-06-01', '1313', 300, '1', '175', '23', '0', '1', 'A', 7, 7, '1'),"
+        " (1, '2023-07-01', '1313', 1000, '1', '175', '23', '0', '2', 'A', 7, 7, '1'),"
+        " (1, '2023-08-01', '1313', 5000, '1', '175', '23', '0', '1', 'A', 7, 7, '2'),"
+        " (1, '2022-08-01', '1313', 7000, '1', '175', '23', '0', '1', 'A', 7, 7, '1')"));
+    const CollectionSummary s = collectionSummary(c(), QStringLiteral("P1"), QStringLiteral("S1"), {}, year(2024));
+    EXPECT_DOUBLE_EQ(s.LA2, 5 + 200.0 * 10 / 1000);
+    EXPECT_DOUBLE_EQ(s.SA2, 30);
+}
+
 TEST_F(NetworkCoreTest, TheVolumeShareReadsThePlantWhateverTheLoad)
 {
     exec(QStringLiteral("UPDATE T_MESURES_RESEAU SET FLUX = 0"));

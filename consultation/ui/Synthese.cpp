@@ -73,6 +73,7 @@ TFicheSyntheseBase::TFicheSyntheseBase(QWidget* aOwner, FollowUpKind kind, std::
     Annee = new QComboBox(this);
     BoutonImpression = new QPushButton(QStringLiteral("Impression"), this);
     BoutonImpression->setAutoDefault(false);
+    BoutonImpression->setEnabled(false); // the printing of the table is not available yet
     auto* bar = new QHBoxLayout;
     bar->addWidget(LabelAnnee);
     bar->addWidget(Annee);
