@@ -14,6 +14,7 @@
 //   bench_network_consultation [repetitions]
 
 #include "consultation/core/CollectionDays.h"
+#include "consultation/bench/ListTiming.h"
 #include "consultation/core/GridLayouts.h"
 #include "consultation/core/Overflows.h"
 #include "consultation/core/Rsde.h"
@@ -46,6 +47,7 @@
 
 using namespace quendal;
 using namespace quendal::testsupport;
+using namespace quendal::benchconsultation;
 
 namespace {
 
@@ -131,38 +133,6 @@ void generateRsde(db::Connection& c)
                " FROM generate_series(1, :N) i"),
            year);
     c.exec(QStringLiteral("ANALYZE"));
-}
-
-struct Timing {
-    double window = 0; // refresh and paint
-    double floor = 0;  // the statements' rows fetched
-    int rows = 0;
-};
-
-Timing measure(int repetitions, const std::function<int()>& refresh, const std::function<void()>& fetch)
-{
-    std::vector<double> windows, floors;
-    Timing t;
-    for (int i = 0; i < repetitions; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        t.rows = refresh();
-        windows.push_back(seconds(clock));
-        clock.restart();
-        fetch();
-        floors.push_back(seconds(clock));
-    }
-    t.window = median(windows);
-    t.floor = median(floors);
-    return t;
-}
-
-int fetchRows(db::Connection& c, const consultation::Statement& s)
-{
-    db::Query q(c, s.sql);
-    q.bind(s.params);
-    q.open();
-    return q.rowCount();
 }
 
 // The window on a plant, shown, on a period entry.

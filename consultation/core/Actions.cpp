@@ -77,6 +77,21 @@ ConsultationComputationsScope::~ConsultationComputationsScope()
     consultationComputations() = std::move(m_previous);
 }
 
+bool runComputation(const std::function<void()>& computation, QString& error)
+{
+    try {
+        computation();
+        return true;
+    } catch (const db::DbError& e) {
+        error = e.message();
+    } catch (const FileError& e) {
+        error = e.message();
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    return false;
+}
+
 bool declassificationOffered(bool admin, const QString& typeEv)
 {
     if (!admin || typeEv.isEmpty())
@@ -129,17 +144,12 @@ DeclassOutcome declassify(db::Connection& c, const EventKey& event, const QStrin
     }
     outcome.written = true;
     const int year = event.dateEv.date().year();
-    try {
-        computations.calculGlobal(plant, event.finalite, db::naiveDateTime(QDate(year, 1, 1)),
-                                  db::naiveDateTime(QDate(year, 12, 31)), false);
-        outcome.recomputed = true;
-    } catch (const db::DbError& e) {
-        outcome.error = e.message();
-    } catch (const FileError& e) {
-        outcome.error = e.message();
-    } catch (const std::exception& e) {
-        outcome.error = QString::fromUtf8(e.what());
-    }
+    outcome.recomputed = runComputation(
+        [&] {
+            computations.calculGlobal(plant, event.finalite, db::naiveDateTime(QDate(year, 1, 1)),
+                                      db::naiveDateTime(QDate(year, 12, 31)), false);
+        },
+        outcome.error);
     return outcome;
 }
 

@@ -62,6 +62,10 @@ private:
     ConsultationComputations m_previous;
 };
 
+// Runs a computation; false with the error's text in `error` when it
+// failed (a database, file or other error).
+bool runComputation(const std::function<void()>& computation, QString& error);
+
 // --- declassification -----------------------------------------------------
 
 // An event of a grid: of a work (T_EVENEMENT, by code, kind and location

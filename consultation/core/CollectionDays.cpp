@@ -6,11 +6,9 @@
 #include "platform/db/Transaction.h"
 #include "platform/db/Value.h"
 #include "toolkit/core/FrenchFormat.h"
-#include "toolkit/core/TextFile.h"
 
 #include <QHash>
 
-#include <exception>
 
 namespace quendal::consultation {
 
@@ -421,16 +419,8 @@ bool writeDay(db::Connection& c, const CollectionDayKey& day, const Change& chan
 void rebuildDays(const QString& step, const Period& period, const ConsultationComputations& computations,
                  DayChangeOutcome& outcome)
 {
-    try {
-        computations.networkDays(step, period.debut, period.fin, true, false);
-        outcome.recomputed = true;
-    } catch (const db::DbError& e) {
-        outcome.error = e.message();
-    } catch (const FileError& e) {
-        outcome.error = e.message();
-    } catch (const std::exception& e) {
-        outcome.error = QString::fromUtf8(e.what());
-    }
+    outcome.recomputed =
+        runComputation([&] { computations.networkDays(step, period.debut, period.fin, true, false); }, outcome.error);
 }
 
 } // namespace

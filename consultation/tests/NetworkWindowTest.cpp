@@ -2,6 +2,7 @@
 // the consultation window, their detail windows, and the follow-up grids
 // opened from the main window's menu, offscreen over PostgreSQL.
 
+#include "consultation/tests/GridClicks.h"
 #include "consultation/tests/NetworkDbTest.h"
 #include "consultation/ui/ConsultationAnalyse.h"
 #include "consultation/ui/DetailPluvio.h"
@@ -40,6 +41,9 @@
 
 using namespace quendal;
 using namespace quendal::consultation;
+using quendal::consultationtest::choose;
+using quendal::consultationtest::column;
+using quendal::consultationtest::doubleClickRow;
 using quendal::consultationtest::kToday;
 using quendal::consultationtest::NetworkDbTest;
 using quendal::testing::whenModal;
@@ -85,18 +89,6 @@ protected:
         return w;
     }
 
-    static void doubleClickRow(TEnhancedDBGrid* grid, int row, const QString& field = {})
-    {
-        int column = field.isEmpty() ? 0 : grid->columnOfField(field);
-        while (field.isEmpty() && grid->isColumnHidden(column))
-            ++column;
-        const QModelIndex index = grid->model()->index(row, column);
-        grid->scrollTo(index);
-        const QPoint at = grid->visualRect(index).center();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
-    }
-
     // The background a grid paints a cell of a row with.
     static QColor background(TEnhancedDBGrid* grid, int row, const QString& field, bool selected = false)
     {
@@ -107,20 +99,6 @@ protected:
         cell.selected = selected;
         grid->OnDrawColumnCell(cell);
         return cell.background;
-    }
-
-    static QStringList column(const db::Dataset* ds, const QString& field)
-    {
-        QStringList out;
-        for (int r = 0; r < ds->rowCount(); ++r)
-            out << db::toText(ds->value(r, field));
-        return out;
-    }
-
-    static void choose(QComboBox* combo, int index)
-    {
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
     }
 
     static QStringList texts(const std::array<TEnhancedEdit*, 10>& boxes)

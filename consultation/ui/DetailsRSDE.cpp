@@ -401,40 +401,37 @@ void TFicheDetailsRSDE::RadioFamilleClick()
     GrilleFamilleSortie->setVisible(SortieF->isChecked());
 }
 
+namespace {
+
+// Exports the grid of a group the radio buttons show, under its title:
+// "Listes des mesures [en entrée |en sortie ]pour <what>".
+void exportShown(const QRadioButton* entree, const QRadioButton* sortie, const std::array<TDBToolsUni*, 3>& tools,
+                 const QString& what)
+{
+    TDBToolsUni* shown = entree->isChecked() ? tools[1] : sortie->isChecked() ? tools[2] : tools[0];
+    const QString side = entree->isChecked() ? QStringLiteral("en entrée ")
+                       : sortie->isChecked() ? QStringLiteral("en sortie ")
+                                             : QString();
+    shown->SetTitreExcel(QStringLiteral("Listes des mesures ") + side + QStringLiteral("pour ") + what);
+    shown->OpenOffice = globals().DoOpenOffice;
+    shown->Imprimer(true, false);
+}
+
+} // namespace
+
 void TFicheDetailsRSDE::BoutonExport1Click()
 {
     const RsdeSubstance& s = m_data.substance;
-    const QString subject = QStringLiteral("%1 - %2, pour l'année %3").arg(s.code, s.libCourt).arg(m_annee);
-    TDBToolsUni* tools = DBToolsParametre;
-    QString title = QStringLiteral("Listes des mesures pour le paramètre ") + subject;
-    if (EntreeP->isChecked()) {
-        tools = DBToolsParametreEntree;
-        title = QStringLiteral("Listes des mesures en entrée pour le paramètre ") + subject;
-    } else if (SortieP->isChecked()) {
-        tools = DBToolsParametreSortie;
-        title = QStringLiteral("Listes des mesures en sortie pour le paramètre ") + subject;
-    }
-    tools->SetTitreExcel(title);
-    tools->OpenOffice = globals().DoOpenOffice;
-    tools->Imprimer(true, false);
+    exportShown(EntreeP, SortieP, {DBToolsParametre, DBToolsParametreEntree, DBToolsParametreSortie},
+                QStringLiteral("le paramètre %1 - %2, pour l'année %3").arg(s.code, s.libCourt).arg(m_annee));
 }
 
 void TFicheDetailsRSDE::BoutonExport2Click()
 {
-    const QString subject =
-        QStringLiteral("%1, pour l'année %2").arg(m_data.row.text(QStringLiteral("FAMILLE"))).arg(m_annee);
-    TDBToolsUni* tools = DBToolsFamille;
-    QString title = QStringLiteral("Listes des mesures pour la famille ") + subject;
-    if (EntreeF->isChecked()) {
-        tools = DBToolsFamilleEntree;
-        title = QStringLiteral("Listes des mesures en entrée pour la famille ") + subject;
-    } else if (SortieF->isChecked()) {
-        tools = DBToolsFamilleSortie;
-        title = QStringLiteral("Listes des mesures en sortie pour la famille ") + subject;
-    }
-    tools->SetTitreExcel(title);
-    tools->OpenOffice = globals().DoOpenOffice;
-    tools->Imprimer(true, false);
+    exportShown(EntreeF, SortieF, {DBToolsFamille, DBToolsFamilleEntree, DBToolsFamilleSortie},
+                QStringLiteral("la famille %1, pour l'année %2")
+                    .arg(m_data.row.text(QStringLiteral("FAMILLE")))
+                    .arg(m_annee));
 }
 
 } // namespace quendal
