@@ -1,6 +1,10 @@
 #include "Registration.h"
 
 #include "consultation/ui/ConsultationAnalyse.h"
+#include "consultation/ui/PageDeversementA1.h"
+#include "consultation/ui/PageDeversementA2.h"
+#include "consultation/ui/PageRSDE.h"
+#include "consultation/ui/Synthese.h"
 #include "engine/formulas/NetworkPoints.h"
 #include "engine/formulas/NetworkSteps.h"
 #include "engine/formulas/RegulatoryPoints.h"
@@ -253,6 +257,29 @@ void registerParametrisation()
     };
 }
 
+// The consultation window's tabs of the plant's overflows (F8), of its
+// collection system's days (F9) and of its micropollutants (F10); the yearly
+// follow-up grids of the main window's "Suivi mesures".
+void registerNetworkConsultation()
+{
+    auto& tabs = consultationTabs().tabs;
+    tabs[consultation::TabDeversementA2] = [](TFicheConsultationAnalyse& w) -> ConsultationTab* {
+        return new TPageDeversementA2(w);
+    };
+    tabs[consultation::TabDeversementA1] = [](TFicheConsultationAnalyse& w) -> ConsultationTab* {
+        return new TPageDeversementA1(w);
+    };
+    tabs[consultation::TabRSDE] = [](TFicheConsultationAnalyse& w) -> ConsultationTab* { return new TPageRSDE(w); };
+    windows().followUpPlants = [](QWidget* owner) {
+        TFicheSynthese window(owner);
+        window.exec();
+    };
+    windows().followUpNetworks = [](QWidget* owner) {
+        TFicheSyntheseRes window(owner);
+        window.exec();
+    };
+}
+
 } // namespace
 
 void registerEverything()
@@ -273,6 +300,7 @@ void registerEverything()
     registerImportJournal();
     registerConsultation();
     registerParametrisation();
+    registerNetworkConsultation();
 }
 
 } // namespace quendal

@@ -7,6 +7,7 @@
 //
 //   bench_consultation [repetitions]
 
+#include "consultation/bench/ListTiming.h"
 #include "consultation/core/GridLayouts.h"
 #include "consultation/core/Queries.h"
 #include "consultation/ui/ConsultationAnalyse.h"
@@ -34,6 +35,7 @@
 using namespace quendal;
 using namespace quendal::benchplant;
 using namespace quendal::testsupport;
+using namespace quendal::benchconsultation;
 
 namespace {
 
@@ -58,38 +60,6 @@ void addLists(db::Connection& c)
     c.exec(QStringLiteral("UPDATE l_param_as SET liste_eu = 'O', lib_long = COALESCE(lib_long, lib_court, code)"));
     c.exec(QStringLiteral("UPDATE t_hist_step SET do_mes = 'O'"));
     c.exec(QStringLiteral("ANALYZE"));
-}
-
-struct Timing {
-    double window = 0; // refresh and paint
-    double floor = 0;  // the statement's rows fetched
-    int rows = 0;
-};
-
-Timing measure(int repetitions, const std::function<int()>& refresh, const std::function<int()>& fetch)
-{
-    std::vector<double> windows, floors;
-    Timing t;
-    for (int i = 0; i < repetitions; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        t.rows = refresh();
-        windows.push_back(seconds(clock));
-        clock.restart();
-        fetch();
-        floors.push_back(seconds(clock));
-    }
-    t.window = median(windows);
-    t.floor = median(floors);
-    return t;
-}
-
-int fetchRows(db::Connection& c, const consultation::Statement& s)
-{
-    db::Query q(c, s.sql);
-    q.bind(s.params);
-    q.open();
-    return q.rowCount();
 }
 
 } // namespace

@@ -1,15 +1,20 @@
 #include "consultation/core/Actions.h"
 
 #include "engine/formulas/Coherence.h"
+#include "engine/formulas/NetworkDays.h"
 #include "engine/formulas/NetworkPoints.h"
+#include "engine/formulas/PlantOverflows.h"
 #include "engine/formulas/RegulatoryPoints.h"
 #include "engine/formulas/TotalNitrogen.h"
 #include "engine/results/CalculGlobal.h"
+#include "engine/results/RsdeAnnual.h"
+#include "engine/results/RsdeDaily.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/Value.h"
+#include "shell/core/ModuleDonnees.h"
 #include "toolkit/core/TextFile.h"
 
 #include <exception>
@@ -35,6 +40,18 @@ ConsultationComputations engineComputations()
     c.coherence = [](const QString& step, const QDateTime& debut, const QDateTime& fin, QStringList& findings) {
         formulas::CalculCoherence({step}, QString(), debut, fin, findings);
     };
+    c.overflows = [](const QString& step, const QDateTime& debut, const QDateTime& fin) {
+        formulas::CalculDEVERS_J({step}, debut, fin);
+    };
+    c.networkDays = [](const QString& step, const QDateTime& debut, const QDateTime& fin, bool protect, bool log) {
+        formulas::UpdateTMESURESRESEAU({step}, debut, fin, protect, log);
+    };
+    c.rsdeDaily = [](const QString& step, const QDateTime& debut, const QDateTime& fin) {
+        results::CalculRSDEJ(dataConnection(), {step}, debut, fin);
+    };
+    c.rsdeAnnual = [](const QString& step, int anneeDebut, int anneeFin) {
+        results::CalculRSDEA(dataConnection(), {step}, anneeDebut, anneeFin);
+    };
     return c;
 }
 
@@ -58,6 +75,21 @@ ConsultationComputationsScope::ConsultationComputationsScope(ConsultationComputa
 ConsultationComputationsScope::~ConsultationComputationsScope()
 {
     consultationComputations() = std::move(m_previous);
+}
+
+bool runComputation(const std::function<void()>& computation, QString& error)
+{
+    try {
+        computation();
+        return true;
+    } catch (const db::DbError& e) {
+        error = e.message();
+    } catch (const FileError& e) {
+        error = e.message();
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    return false;
 }
 
 bool declassificationOffered(bool admin, const QString& typeEv)
@@ -112,17 +144,12 @@ DeclassOutcome declassify(db::Connection& c, const EventKey& event, const QStrin
     }
     outcome.written = true;
     const int year = event.dateEv.date().year();
-    try {
-        computations.calculGlobal(plant, event.finalite, db::naiveDateTime(QDate(year, 1, 1)),
-                                  db::naiveDateTime(QDate(year, 12, 31)), false);
-        outcome.recomputed = true;
-    } catch (const db::DbError& e) {
-        outcome.error = e.message();
-    } catch (const FileError& e) {
-        outcome.error = e.message();
-    } catch (const std::exception& e) {
-        outcome.error = QString::fromUtf8(e.what());
-    }
+    outcome.recomputed = runComputation(
+        [&] {
+            computations.calculGlobal(plant, event.finalite, db::naiveDateTime(QDate(year, 1, 1)),
+                                      db::naiveDateTime(QDate(year, 12, 31)), false);
+        },
+        outcome.error);
     return outcome;
 }
 

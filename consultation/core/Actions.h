@@ -37,6 +37,15 @@ struct ConsultationComputations {
     // The coherence check of the plant's analyses, appending its findings.
     std::function<void(const QString& step, const QDateTime& debut, const QDateTime& fin, QStringList& findings)>
         coherence;
+    // The plant's bypass overflows over the period.
+    std::function<void(const QString& step, const QDateTime& debut, const QDateTime& fin)> overflows;
+    // Its collection system's days over the period; `protect` keeps the
+    // days a user changed; `log` as the engine takes it.
+    std::function<void(const QString& step, const QDateTime& debut, const QDateTime& fin, bool protect, bool log)>
+        networkDays;
+    // The plant's micropollutant days over the period, then its years.
+    std::function<void(const QString& step, const QDateTime& debut, const QDateTime& fin)> rsdeDaily;
+    std::function<void(const QString& step, int anneeDebut, int anneeFin)> rsdeAnnual;
 };
 
 ConsultationComputations& consultationComputations();
@@ -52,6 +61,10 @@ public:
 private:
     ConsultationComputations m_previous;
 };
+
+// Runs a computation; false with the error's text in `error` when it
+// failed (a database, file or other error).
+bool runComputation(const std::function<void()>& computation, QString& error);
 
 // --- declassification -----------------------------------------------------
 

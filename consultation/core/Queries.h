@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace quendal::consultation {
@@ -20,6 +21,9 @@ struct Statement {
     QString sql;
     db::Params params;
 };
+
+// The value of a field of a list's row, by name (NULL: an invalid QVariant).
+using RowReader = std::function<QVariant(const QString& field)>;
 
 // The plant's rows (code :S_ID, kind "STEP"/"3") or its collection system's
 // (code :SY_SANDRE, any other kind, "2"), on the columns `codeColumn`,

@@ -101,6 +101,7 @@ void ConsultationDbTest::SetUp()
     computed.clear();
     findings.clear();
     failCalcul.clear();
+    failNetworkDays.clear();
     m_previousFolder = consultation::layoutFolder();
     consultation::layoutFolder() = [folder = dir.filePath(QStringLiteral("layouts"))] { return folder; };
     const auto span = [](const QDateTime& debut, const QDateTime& fin) {
@@ -127,6 +128,23 @@ void ConsultationDbTest::SetUp()
     c.coherence = [this, span](const QString& step, const QDateTime& debut, const QDateTime& fin, QStringList& out) {
         computed << QStringLiteral("coherence %1 %2").arg(step, span(debut, fin));
         out << findings;
+    };
+    c.overflows = [this, span](const QString& step, const QDateTime& debut, const QDateTime& fin) {
+        computed << QStringLiteral("overflows %1 %2").arg(step, span(debut, fin));
+    };
+    c.networkDays = [this, span](const QString& step, const QDateTime& debut, const QDateTime& fin, bool protect,
+                                 bool log) {
+        if (!failNetworkDays.isEmpty())
+            throw db::DbError(failNetworkDays);
+        computed << QStringLiteral("networkDays %1 %2 %3 %4")
+                        .arg(step, span(debut, fin), protect ? QStringLiteral("protect") : QStringLiteral("all"),
+                             log ? QStringLiteral("log") : QStringLiteral("nolog"));
+    };
+    c.rsdeDaily = [this, span](const QString& step, const QDateTime& debut, const QDateTime& fin) {
+        computed << QStringLiteral("rsdeDaily %1 %2").arg(step, span(debut, fin));
+    };
+    c.rsdeAnnual = [this](const QString& step, int debut, int fin) {
+        computed << QStringLiteral("rsdeAnnual %1 %2 %3").arg(step).arg(debut).arg(fin);
     };
     m_computations = std::make_unique<consultation::ConsultationComputationsScope>(c);
 }

@@ -29,12 +29,16 @@ protected:
     void TearDown() override;
 
     // Each computation the window started: "calcul P1 1 2024-01-01 2024-12-31 silent",
-    // "regulatory P1 ...", "regulatoryRes P1 ...", "ngl P1 ...", "coherence P1 ...".
+    // "regulatory P1 ...", "regulatoryRes P1 ...", "ngl P1 ...", "coherence P1 ...",
+    // "overflows P1 ...", "networkDays P1 2024-01-01 2024-12-31 protect nolog",
+    // "rsdeDaily P1 ...", "rsdeAnnual P1 2024 2024".
     QStringList computed;
     // Findings the recorded coherence check gives.
     QStringList findings;
     // A computation that fails with this message when set.
     QString failCalcul;
+    // The collection system's days fail with this message when set.
+    QString failNetworkDays;
 
     static int point(const QString& work, const QString& location);
     static QDateTime day(int year, int month, int dayOfMonth);

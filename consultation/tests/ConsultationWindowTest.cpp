@@ -5,6 +5,7 @@
 
 #include "consultation/core/GridLayouts.h"
 #include "consultation/tests/ConsultationDbTest.h"
+#include "consultation/tests/GridClicks.h"
 #include "consultation/ui/Affichage.h"
 #include "consultation/ui/ConsultationAnalyse.h"
 #include "consultation/ui/EvtCom.h"
@@ -47,7 +48,10 @@
 
 using namespace quendal;
 using namespace quendal::consultation;
+using quendal::consultationtest::choose;
+using quendal::consultationtest::column;
 using quendal::consultationtest::ConsultationDbTest;
+using quendal::consultationtest::doubleClickRow;
 using quendal::consultationtest::kToday;
 using quendal::testing::whenModal;
 
@@ -103,32 +107,6 @@ protected:
         w->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
         return w;
-    }
-
-    static void doubleClickRow(TEnhancedDBGrid* grid, int row)
-    {
-        int column = 0;
-        while (grid->isColumnHidden(column))
-            ++column;
-        const QModelIndex index = grid->model()->index(row, column);
-        grid->scrollTo(index);
-        const QPoint at = grid->visualRect(index).center();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
-    }
-
-    static QStringList column(const db::Dataset* ds, const QString& field)
-    {
-        QStringList out;
-        for (int r = 0; r < ds->rowCount(); ++r)
-            out << db::toText(ds->value(r, field));
-        return out;
-    }
-
-    static void choose(QComboBox* combo, int index)
-    {
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
     }
 
     static QDateTimeAxis* dateAxis(TIndicatorChart* chart)

@@ -349,6 +349,11 @@ INSERT INTO L_TYPE_SURV (CODE, LIBELLE) VALUES ('F', 'Flux');
 INSERT INTO L_LIB_SPE (LIB_ID, LIB_LIBELLE) VALUES ('O', 'Oui');
 INSERT INTO L_LIB_SPE (LIB_ID, LIB_LIBELLE) VALUES ('N', 'Non');
 INSERT INTO L_LIB_SPE (LIB_ID, LIB_LIBELLE) VALUES ('S', 'Sans objet');
+-- The rain flag of a collection-system day as an administrator set it ("P"
+-- rain, "Q" dry), which the consultation window's days list joins; their
+-- labels are not known with confidence.
+INSERT INTO L_LIB_SPE (LIB_ID, LIB_LIBELLE) VALUES ('P', 'Oui (utilisateur)');
+INSERT INTO L_LIB_SPE (LIB_ID, LIB_LIBELLE) VALUES ('Q', 'Non (utilisateur)');
 
 -- Outside any sensitive zone: the zone of a new plant's discharge.
 INSERT INTO L_ZS (ZS_ID, ZS_NOM_C, ZS_NOM_L) VALUES ('FR_HZS_00000', 'Hors zone sensible', 'Hors zone sensible');
