@@ -185,6 +185,7 @@ double floorOf(db::Connection& c, const std::map<QString, QByteArray>& outputs, 
 struct Counts {
     std::map<QString, std::array<qint64, 4>> tables; // read, inserted, updated, deleted
     qint64 statements = -1;
+    qint64 tempBytes = 0; // written by sorts and hashes that overflowed their memory
 };
 
 Counts serverCounts(db::Connection& c)
@@ -200,6 +201,9 @@ Counts serverCounts(db::Connection& c)
     for (q.first(); !q.eof(); q.next())
         counts.tables[q["RELNAME"].toString()] = {q["R"].toLongLong(), q["N_TUP_INS"].toLongLong(),
                                                   q["N_TUP_UPD"].toLongLong(), q["N_TUP_DEL"].toLongLong()};
+    counts.tempBytes = c.scalar(QStringLiteral("SELECT temp_bytes FROM pg_stat_database"
+                                               " WHERE datname = current_database()"))
+                           .toLongLong();
     if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_extension WHERE extname = 'pg_stat_statements'")).toInt() > 0)
         counts.statements =
             c.scalar(QStringLiteral("SELECT COALESCE(SUM(calls), 0) FROM pg_stat_statements"
@@ -225,6 +229,8 @@ void printCounts(const Counts& before, const Counts& after)
             std::printf("%-22s %10lld %10lld %10lld %10lld\n", qPrintable(table), static_cast<long long>(d[0]),
                         static_cast<long long>(d[1]), static_cast<long long>(d[2]), static_cast<long long>(d[3]));
     }
+    std::printf("temporary bytes written by the server: %lld\n",
+                static_cast<long long>(after.tempBytes - before.tempBytes));
     if (after.statements >= 0)
         std::printf("statements issued: %lld\n", static_cast<long long>(after.statements - before.statements));
     else
