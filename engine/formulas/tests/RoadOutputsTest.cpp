@@ -52,6 +52,7 @@ struct RoadCase {
     const char* name;
     std::vector<Span> runs;
     std::vector<Digest> expected;
+    bool everyPlant = false; // the road of every plant, as the general recalculation runs it
 };
 
 std::string digestTable(const std::vector<Digest>& digests)
@@ -105,9 +106,10 @@ protected:
         DatabaseTest::TearDown();
     }
 
-    void road(const Span& span)
+    void road(const Span& span, bool everyPlant)
     {
-        results::CalculGlobal(conn(), {testsupport::roadPlant(1)}, {}, QString(),
+        results::CalculGlobal(conn(), everyPlant ? results::CodeList{} : results::CodeList{testsupport::roadPlant(1)},
+                              {}, QString(),
                               db::naiveDateTime(QDate(span.first, 1, 1)), db::naiveDateTime(QDate(span.second, 12, 31)),
                               false, true);
     }
@@ -174,6 +176,27 @@ const RoadCase kCases[] = {
          {"p_do_an", 0, "d41d8cd98f00b204e9800998ecf8427e"},
          {"p_conca3n1", 0, "d41d8cd98f00b204e9800998ecf8427e"},
      }},
+    // Every plant (the only one) and every collection system: the same rows.
+    {"OneYearEveryPlant",
+     {{2023, 2023}},
+     {
+         {"t_oblig_e", 4, "7fb57065753bed17ffca82a9f82aeb6a"},
+         {"t_oblig_e_m", 1, "362ca3214cad97eb21df4b17210bac59"},
+         {"t_rsde_j", 10950, "3066f4708a1e41634ec49e27d70f3ddf"},
+         {"t_rsde_a", 30, "f6df37e3480abb90ac0f9b9856b25791"},
+         {"t_result_j", 5267, "2d2b90fe1024fdc33ba4d63eb3c444c7"},
+         {"t_devers_j", 626, "4bc04d72ef8d29be36768127cf0de306"},
+         {"t_conf_res_a", 1, "caedb3073e7f074430e8fd3f4bc3379a"},
+         {"t_mesures_reseau", 3650, "c8cf0796cc49c2deb00316efb2258f11"},
+         {"t_result_m", 180, "9921e67e27430e01eb21921b9e4eb23b"},
+         {"t_result_a", 15, "c2998db9089cf2c4a56fbf4c6c562f54"},
+         {"t_conform_a", 1, "e9ddc10d3b55b56f5f2d41ae1e932dd5"},
+         {"t_hist_step", 9, "f1a8e07f7ff73895cdf9f931566f7fb2"},
+         {"p_do", 730, "ad591b157e5cd08e450c5fb65f8b7aa6"},
+         {"p_do_an", 0, "d41d8cd98f00b204e9800998ecf8427e"},
+         {"p_conca3n1", 0, "d41d8cd98f00b204e9800998ecf8427e"},
+     },
+     true},
     // The rows of the year rebuilt replace those of the first run.
     {"OneYearAfterFive",
      {{2019, 2023}, {2023, 2023}},
@@ -200,7 +223,7 @@ TEST_P(RoadOutputsTest, EveryOutputTableAsWhenTheDigestsWereTaken)
 {
     const RoadCase& c = GetParam();
     for (const Span& span : c.runs)
-        road(span);
+        road(span, c.everyPlant);
     EXPECT_TRUE(m_prompts.messages().isEmpty()) << m_prompts.messages().join(QLatin1Char('\n')).toStdString();
     m_texts.reserve(std::size(kTables));
     std::vector<Digest> actual;
