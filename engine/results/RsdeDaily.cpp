@@ -85,7 +85,24 @@ const QString kCampaignRows = QStringLiteral(
     "AND (B.CODE_OUVRAGE = F.S_ID) AND (F.S_C_INSEE = E.NUMERO) AND (B.TYPE_OUVRAGE = 'STEP') "
     "AND (B.TYPE_OUVRAGE_LOC = '3') AND (B.PMO_LOC_GLOBALE IN ('A3','A4')) AND (A.FINALITE = '11') "
     "AND (A.CODE_REM NOT IN ('0','5')) AND (A.F_ANALYSEE = '23') AND (A.QUALIF <> '2') "
-    "AND (A.DATE_MESURE BETWEEN :DEBUT AND :FIN) AND (B.CODE_OUVRAGE = ANY(:STEPS))");
+    "AND (A.DATE_MESURE BETWEEN :DEBUT AND :FIN)");
+
+// A query over the period, for some plants (all of them when none is given:
+// `plantFilter` is then left out of the text), opened.
+std::unique_ptr<db::Query> openOverPeriod(db::Connection& connection, QString sql, const QString& plantFilter,
+                                          const CodeList& plants, const QDateTime& debut, const QDateTime& fin)
+{
+    sql.replace(QStringLiteral("%PLANTS%"), plants.isEmpty() ? QString() : plantFilter);
+    auto q = std::make_unique<db::Query>(connection, sql);
+    q->bind(QStringLiteral("DEBUT"), debut);
+    q->bind(QStringLiteral("FIN"), fin);
+    if (!plants.isEmpty())
+        q->bind(QStringLiteral("STEPS"), codesParam(plants));
+    q->open();
+    return q;
+}
+
+const QString kPlantsOfPoints = QStringLiteral(" AND (B.CODE_OUVRAGE = ANY(:STEPS))");
 
 // The campaign analyses of some plants (all of them when none is given), in
 // the order of the walk: within a group the inlet comes first (its unit is
@@ -94,20 +111,14 @@ const QString kCampaignRows = QStringLiteral(
 std::unique_ptr<db::Query> campaignRows(db::Connection& connection, const CodeList& plants, const QDateTime& debut,
                                         const QDateTime& fin)
 {
-    QString sql = QStringLiteral("SELECT C.SUBSTANCES,C.SUBDOM,E.DEP,A.STATUT,B.CODE_OUVRAGE,A.DATE_MESURE,"
-                                 "A.CODE_PARAM,D.COEF_FLUX,D.LIBELLE,C.FAMILLE,B.PMO_LOC_GLOBALE,A.VALEUR,A.LQANA,"
-                                 "A.CODE_REM")
-        + kCampaignRows;
-    if (plants.isEmpty())
-        sql.replace(QStringLiteral(" AND (B.CODE_OUVRAGE = ANY(:STEPS))"), QString());
-    sql += QStringLiteral(" ORDER BY B.CODE_OUVRAGE,A.DATE_MESURE,A.CODE_PARAM,B.PMO_LOC_GLOBALE,A.CODE_PTM");
-    auto src = std::make_unique<db::Query>(connection, sql);
-    src->bind(QStringLiteral("DEBUT"), debut);
-    src->bind(QStringLiteral("FIN"), fin);
-    if (!plants.isEmpty())
-        src->bind(QStringLiteral("STEPS"), codesParam(plants));
-    src->open();
-    return src;
+    return openOverPeriod(connection,
+                          QStringLiteral("SELECT C.SUBSTANCES,C.SUBDOM,E.DEP,A.STATUT,B.CODE_OUVRAGE,A.DATE_MESURE,"
+                                         "A.CODE_PARAM,D.COEF_FLUX,D.LIBELLE,C.FAMILLE,B.PMO_LOC_GLOBALE,A.VALEUR,"
+                                         "A.LQANA,A.CODE_REM")
+                              + kCampaignRows
+                              + QStringLiteral("%PLANTS% ORDER BY B.CODE_OUVRAGE,A.DATE_MESURE,A.CODE_PARAM,"
+                                               "B.PMO_LOC_GLOBALE,A.CODE_PTM"),
+                          kPlantsOfPoints, plants, debut, fin);
 }
 
 // Walks the analyses, one group per plant, day and substance, into the days
@@ -175,19 +186,13 @@ void CalculRSDEJ(db::Connection& connection, const CodeList& plants, const QDate
     // Plants with old rows in the period: they are rebuilt too (emptied).
     std::set<QString> found;
     {
-        QString existing = QStringLiteral(
-            "SELECT DISTINCT S_ID FROM T_RSDE_J WHERE (DATE_MESURE BETWEEN :DEBUT AND :FIN) "
-            "AND (TYPE_OUVRAGE_LOC = '3') AND (TYPE_OUVRAGE = 'STEP')");
-        if (!plants.isEmpty())
-            existing += QStringLiteral(" AND (S_ID = ANY(:STEPS))");
-        db::Query q(connection, existing);
-        q.bind(QStringLiteral("DEBUT"), debut);
-        q.bind(QStringLiteral("FIN"), fin);
-        if (!plants.isEmpty())
-            q.bind(QStringLiteral("STEPS"), codesParam(plants));
-        q.open();
-        for (q.first(); !q.eof(); q.next())
-            found.insert(q["S_ID"].toString());
+        const auto q = openOverPeriod(connection,
+                                      QStringLiteral("SELECT DISTINCT S_ID FROM T_RSDE_J WHERE (DATE_MESURE BETWEEN "
+                                                     ":DEBUT AND :FIN) AND (TYPE_OUVRAGE_LOC = '3') "
+                                                     "AND (TYPE_OUVRAGE = 'STEP')%PLANTS%"),
+                                      QStringLiteral(" AND (S_ID = ANY(:STEPS))"), plants, debut, fin);
+        for (q->first(); !q->eof(); q->next())
+            found.insert((*q)["S_ID"].toString());
     }
 
     const auto rebuild = [&](const QString& plant, const std::vector<DayRow>& plantRows) {
@@ -226,18 +231,12 @@ void CalculRSDEJ(db::Connection& connection, const CodeList& plants, const QDate
     // one after the other, so that one plant's analyses at a time are held.
     std::map<QString, int> counts;
     {
-        QString sql = QStringLiteral("SELECT B.CODE_OUVRAGE,COUNT(*) AS N") + kCampaignRows;
-        if (plants.isEmpty())
-            sql.replace(QStringLiteral(" AND (B.CODE_OUVRAGE = ANY(:STEPS))"), QString());
-        sql += QStringLiteral(" GROUP BY B.CODE_OUVRAGE");
-        db::Query q(connection, sql);
-        q.bind(QStringLiteral("DEBUT"), debut);
-        q.bind(QStringLiteral("FIN"), fin);
-        if (!plants.isEmpty())
-            q.bind(QStringLiteral("STEPS"), codesParam(plants));
-        q.open();
-        for (q.first(); !q.eof(); q.next())
-            counts[q["CODE_OUVRAGE"].toString()] = q["N"].toInt();
+        const auto q = openOverPeriod(connection,
+                                      QStringLiteral("SELECT B.CODE_OUVRAGE,COUNT(*) AS N") + kCampaignRows
+                                          + QStringLiteral("%PLANTS% GROUP BY B.CODE_OUVRAGE"),
+                                      kPlantsOfPoints, plants, debut, fin);
+        for (q->first(); !q->eof(); q->next())
+            counts[(*q)["CODE_OUVRAGE"].toString()] = (*q)["N"].toInt();
     }
     int total = 0;
     std::set<QString> candidates = found;
