@@ -12,6 +12,10 @@
 #include "shell/core/ModuleDonnees.h"
 #include "toolkit/core/TextFile.h"
 
+#include <map>
+#include <memory>
+#include <tuple>
+
 namespace quendal::results {
 
 namespace {
@@ -27,6 +31,29 @@ void run(const Fn& step, Args&&... args)
 {
     if (step)
         step(std::forward<Args>(args)...);
+}
+
+// The steps as installed, the reference inflow of a plant-year read once for
+// the whole road: no step of the road writes what it is made of (the
+// plant's settings, flows and events), and several steps ask for it.
+ResultSteps withRememberedReferences(ResultSteps steps)
+{
+    if (!steps.GetValeurReference)
+        return steps;
+    using Key = std::tuple<QString, int, QString>;
+    auto known = std::make_shared<std::map<Key, double>>();
+    steps.GetValeurReference = [read = steps.GetValeurReference, known](db::Connection& connection,
+                                                                       const QString& plant, int annee,
+                                                                       const QString& kind) {
+        const Key key{plant, annee, kind};
+        const auto it = known->find(key);
+        if (it != known->end())
+            return it->second;
+        const double value = read(connection, plant, annee, kind);
+        known->emplace(key, value);
+        return value;
+    };
+    return steps;
 }
 
 } // namespace
@@ -87,6 +114,7 @@ void runSteps(db::Connection& connection, const CodeList& aStep, CodeList aParam
     // 3. The rest, each step reading what the earlier ones wrote.
     const QDateTime debut = *Debut;
     const QDateTime fin = *Fin;
+    const ResultStepsScope remembered(withRememberedReferences(resultSteps()));
     const ResultSteps steps = resultSteps();
     CalculRSDEJ(connection, aStep, debut, fin);
     CalculRSDEA(connection, aStep, debut.date().year(), fin.date().year());

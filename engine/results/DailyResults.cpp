@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -188,11 +189,15 @@ struct Group {
 
 class PlantRun {
 public:
-    PlantRun(db::Connection& c, CalcLogSection& log, StepProgress& progress, const QString& plant)
-        : m_c(c), m_log(log), m_progress(progress), m_plant(plant), m_references(c, plant)
+    PlantRun(db::Connection& c, CalcLogSection& log, const QString& plant)
+        : m_c(c), m_log(log), m_plant(plant), m_references(c, plant)
     {
     }
 
+    const QString& plant() const { return m_plant; }
+
+    // Reads what the plant's days are made of: its settings, its flows and
+    // the measurements of both passes.
     void read(const db::Params& params, const QString& filters, const QString& finalite, const QDateTime& debut,
               const QDateTime& fin)
     {
@@ -205,8 +210,25 @@ public:
         if (!finalites.contains(QStringLiteral("1")))
             finalites << QStringLiteral("1");
         m_flows.read(m_c, m_plant, finalites, debut, fin);
-        runPass(Pass::RawWater, params, filters);
-        runPass(Pass::AqueousPhase, params, filters);
+        m_passes[0] = openPass(Pass::RawWater, params, filters);
+        m_passes[1] = openPass(Pass::AqueousPhase, params, filters);
+    }
+
+    // The measurements read for both passes.
+    int rowsRead() const
+    {
+        int n = 0;
+        for (const auto& q : m_passes)
+            n += q ? q->rowCount() : 0;
+        return n;
+    }
+
+    // Computes the days from what was read.
+    void compute(StepProgress& progress)
+    {
+        m_progress = &progress;
+        walkPass(Pass::RawWater, m_passes[0]);
+        walkPass(Pass::AqueousPhase, m_passes[1]);
     }
 
     const std::vector<ResultRow>& rows() const { return m_rows; }
@@ -227,22 +249,31 @@ private:
         return it == m_zeroSortie.end() ? QStringLiteral("N") : it->second;
     }
 
-    void runPass(Pass pass, const db::Params& params, const QString& filters)
+    std::unique_ptr<db::Query> openPass(Pass pass, const db::Params& params, const QString& filters)
     {
-        m_progress.setText(progressText(pass));
         // Groups in the order of plant, finality, day and parameter; within a
         // group the points in location then point code order: the group's
         // unit is that of its first row, and among points sharing a location
         // the last one (highest point code) is kept.
-        db::Query q(m_c, QStringLiteral("SELECT A.CODE_PARAM,A.VALEUR,A.FINALITE,A.DATE_MESURE,B.PMO_LOC_GLOBALE,"
-                                        "C.LIB_COURT,A.CODE_REM,D.COEF_FLUX,C.NATURE")
-                             + kFrom + QStringLiteral(" AND (B.CODE_OUVRAGE = :S_ID) AND ") + passCondition(pass)
-                             + filters
-                             + QStringLiteral(" ORDER BY A.FINALITE,A.DATE_MESURE,A.CODE_PARAM,B.PMO_LOC_GLOBALE,"
-                                              "A.CODE_PTM"));
-        q.bind(params);
-        q.bind(QStringLiteral("S_ID"), m_plant);
-        q.open();
+        auto q = std::make_unique<db::Query>(
+            m_c, QStringLiteral("SELECT A.CODE_PARAM,A.VALEUR,A.FINALITE,A.DATE_MESURE,B.PMO_LOC_GLOBALE,"
+                                "C.LIB_COURT,A.CODE_REM,D.COEF_FLUX,C.NATURE")
+                     + kFrom + QStringLiteral(" AND (B.CODE_OUVRAGE = :S_ID) AND ") + passCondition(pass) + filters
+                     + QStringLiteral(" ORDER BY A.FINALITE,A.DATE_MESURE,A.CODE_PARAM,B.PMO_LOC_GLOBALE,"
+                                      "A.CODE_PTM"));
+        q->bind(params);
+        q->bind(QStringLiteral("S_ID"), m_plant);
+        q->open();
+        return q;
+    }
+
+    // Walks the measurements of a pass (then lets them go).
+    void walkPass(Pass pass, std::unique_ptr<db::Query>& rows)
+    {
+        if (!rows)
+            return;
+        m_progress->setText(progressText(pass));
+        db::Query& q = *rows;
         const int cParam = q.fieldIndex(QStringLiteral("CODE_PARAM"));
         const int cValeur = q.fieldIndex(QStringLiteral("VALEUR"));
         const int cFinalite = q.fieldIndex(QStringLiteral("FINALITE"));
@@ -276,10 +307,11 @@ private:
                 g.concentration[p] = q.field(cValeur).toDouble();
                 g.codeRem[p] = q.field(cRem).toInt();
             }
-            m_progress.step();
+            m_progress->step();
         }
         if (open)
             finish(pass, g);
+        rows.reset();
     }
 
     void finish(Pass pass, const Group& g)
@@ -352,11 +384,12 @@ private:
 
     db::Connection& m_c;
     CalcLogSection& m_log;
-    StepProgress& m_progress;
+    StepProgress* m_progress = nullptr;
     QString m_plant;
     ReferenceInflows m_references;
     std::map<int, QString> m_zeroSortie;
     FlowTable m_flows;
+    std::unique_ptr<db::Query> m_passes[2];
     std::vector<ResultRow> m_rows;
     QHash<QString, size_t> m_index;
 };
@@ -395,10 +428,25 @@ void CalculResultJ(db::Connection& connection, const CodeList& plants, CodeList&
         p.insert(QStringLiteral("FINALITE"), finalite);
 
     // The plants with measurements for either pass (only plants of T_STEP
-    // take part), and the number of rows to walk.
+    // take part), and the number of rows to walk. One plant's measurements
+    // (the save of a month, a plant's recalculation) are read before the walk
+    // and counted as read; several plants' are counted first.
     std::set<QString> found;
     int total = 0;
-    {
+    std::unique_ptr<PlantRun> single;
+    if (plants.size() == 1) {
+        const QString plant = plants.first();
+        if (connection.scalar(QStringLiteral("SELECT COUNT(*) FROM T_STEP WHERE (S_ID = :S_ID)"),
+                              {{QStringLiteral("S_ID"), plant}})
+                .toInt()
+            > 0) {
+            single = std::make_unique<PlantRun>(connection, log, plant);
+            single->read(p, filters, finalite, debut, fin);
+            total = single->rowsRead();
+            if (total > 0)
+                found.insert(plant);
+        }
+    } else {
         QString sql = QStringLiteral("SELECT B.CODE_OUVRAGE,COUNT(*) FILTER (WHERE %1) AS N1,"
                                      "COUNT(*) FILTER (WHERE %2) AS N2")
                           .arg(passCondition(Pass::RawWater), passCondition(Pass::AqueousPhase))
@@ -439,9 +487,15 @@ void CalculResultJ(db::Connection& connection, const CodeList& plants, CodeList&
 
     StepProgress progress(QStringLiteral(" "), total, progressText(Pass::RawWater));
     for (const QString& plant : plantsToRebuild(found, plants)) {
-        PlantRun run(connection, log, progress, plant);
-        if (measured.count(plant))
-            run.read(p, filters, finalite, debut, fin);
+        std::unique_ptr<PlantRun> own;
+        if (!single || single->plant() != plant)
+            own = std::make_unique<PlantRun>(connection, log, plant);
+        PlantRun& run = own ? *own : *single;
+        if (measured.count(plant)) {
+            if (own)
+                run.read(p, filters, finalite, debut, fin);
+            run.compute(progress);
+        }
         rebuildPlant(
             connection, log, QStringLiteral("T_RESULT_J"), plant,
             [&] {

@@ -275,6 +275,8 @@ private:
         }
         m_rows = std::move(rows);
         m_walked = std::move(walked);
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            m_byFamily[m_rows[i].famille].push_back(i);
     }
 
     // The substance's rows from `last` - 400 days to `last`, in date order.
@@ -291,14 +293,31 @@ private:
         return w;
     }
 
+    // The rows of some families, in the rows' order.
+    std::vector<size_t> familyRows(QStringList familles) const
+    {
+        familles.removeDuplicates();
+        std::vector<size_t> rows;
+        for (const QString& famille : std::as_const(familles)) {
+            const auto it = m_byFamily.constFind(famille);
+            if (it != m_byFamily.constEnd())
+                rows.insert(rows.end(), it->begin(), it->end());
+        }
+        if (familles.size() > 1)
+            std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
     // The rows of some families from `last` - 400 days to `last`.
     Window familyWindow(const QStringList& familles, const QDateTime& last) const
     {
         const QDateTime from = last.addDays(-kWindowDays);
         Window w;
-        for (const RsdeDayRecord& r : m_rows)
-            if (familles.contains(r.famille) && r.day >= from && r.day <= last)
+        for (size_t i : familyRows(familles)) {
+            const RsdeDayRecord& r = m_rows[i];
+            if (r.day >= from && r.day <= last)
                 w.push_back(&r);
+        }
         return w;
     }
 
@@ -310,8 +329,9 @@ private:
         if (cached != m_familyDays.end())
             return cached->second;
         std::optional<std::pair<QDateTime, QDateTime>> span;
-        for (const RsdeDayRecord& r : m_rows) {
-            if (r.day.date().year() != year || !familles.contains(r.famille))
+        for (size_t i : familyRows(familles)) {
+            const RsdeDayRecord& r = m_rows[i];
+            if (r.day.date().year() != year)
                 continue;
             if (!span)
                 span = std::make_pair(r.day, r.day);
@@ -574,6 +594,7 @@ private:
 
     std::vector<RsdeDayRecord> m_rows;   // by substance and day
     std::vector<bool> m_walked;          // rows of the years, of the plant's own type
+    QHash<QString, std::vector<size_t>> m_byFamily; // rows of each family, in order
     DailyFlows m_flows;
     std::map<qint64, double> m_volumes;
     std::map<QString, FamilyTotals> m_families;
@@ -586,14 +607,15 @@ void CalculRSDEA(db::Connection& connection, const CodeList& plants, int anneeDe
 {
     CalcLogSection log(CalcSection::RsdeAnnuels, yearsPeriodLine(anneeDebut, anneeFin));
 
-    db::Params params{{QStringLiteral("A1"), anneeDebut}, {QStringLiteral("A2"), anneeFin}};
+    // The whole years, as a range of the indexed date.
+    db::Params params = wholeYears(anneeDebut, anneeFin);
     QString plantFilter;
     if (!plants.isEmpty()) {
         params.insert(QStringLiteral("STEPS"), codesParam(plants));
         plantFilter = QStringLiteral(" AND (S_ID = ANY(:STEPS))");
     }
     const QString dailyRows = QStringLiteral(
-        " FROM T_RSDE_J WHERE (EXTRACT(YEAR FROM DATE_MESURE) BETWEEN :A1 AND :A2) "
+        " FROM T_RSDE_J WHERE (DATE_MESURE >= :FIRST) AND (DATE_MESURE < :END) "
         "AND (TYPE_OUVRAGE_LOC = '3') AND (TYPE_OUVRAGE = 'STEP')") + plantFilter;
 
     // The plants with daily rows in the years, and those with annual rows to delete.

@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -73,56 +74,58 @@ void writeRows(db::Connection& c, CalcLogSection& log, const QString& plant, con
 
 } // namespace
 
-void CalculRSDEJ(db::Connection& connection, const CodeList& plants, const QDateTime& debut, const QDateTime& fin)
+namespace {
+
+// Raw-water campaign analyses with a value, not excluded, at the inlet and
+// outlet of the plants; the parameter, its unit and the plant's commune
+// must be known.
+const QString kCampaignRows = QStringLiteral(
+    " FROM T_MESURES_STEP A,T_PT_MESURE B,L_PARAM_AS C,L_UNITES D,L_COMMUNES E,T_STEP F "
+    "WHERE (A.CODE_PTM = B.CODE_PTM) AND (A.CODE_PARAM = C.CODE) AND (A.CODE_U = D.CODE_UNITE) "
+    "AND (B.CODE_OUVRAGE = F.S_ID) AND (F.S_C_INSEE = E.NUMERO) AND (B.TYPE_OUVRAGE = 'STEP') "
+    "AND (B.TYPE_OUVRAGE_LOC = '3') AND (B.PMO_LOC_GLOBALE IN ('A3','A4')) AND (A.FINALITE = '11') "
+    "AND (A.CODE_REM NOT IN ('0','5')) AND (A.F_ANALYSEE = '23') AND (A.QUALIF <> '2') "
+    "AND (A.DATE_MESURE BETWEEN :DEBUT AND :FIN)");
+
+// A query over the period, for some plants (all of them when none is given:
+// `plantFilter` is then left out of the text), opened.
+std::unique_ptr<db::Query> openOverPeriod(db::Connection& connection, QString sql, const QString& plantFilter,
+                                          const CodeList& plants, const QDateTime& debut, const QDateTime& fin)
 {
-    CalcLogSection log(CalcSection::RsdeJournaliers, periodLine(debut, fin));
-
-    // Raw-water campaign analyses with a value, not excluded, at the inlet and
-    // outlet of the plants; the parameter, its unit and the plant's commune
-    // must be known.
-    QString sql = QStringLiteral(
-        "SELECT C.SUBSTANCES,C.SUBDOM,E.DEP,A.STATUT,B.CODE_OUVRAGE,A.DATE_MESURE,A.CODE_PARAM,D.COEF_FLUX,"
-        "D.LIBELLE,C.FAMILLE,B.PMO_LOC_GLOBALE,A.VALEUR,A.LQANA,A.CODE_REM "
-        "FROM T_MESURES_STEP A,T_PT_MESURE B,L_PARAM_AS C,L_UNITES D,L_COMMUNES E,T_STEP F "
-        "WHERE (A.CODE_PTM = B.CODE_PTM) AND (A.CODE_PARAM = C.CODE) AND (A.CODE_U = D.CODE_UNITE) "
-        "AND (B.CODE_OUVRAGE = F.S_ID) AND (F.S_C_INSEE = E.NUMERO) AND (B.TYPE_OUVRAGE = 'STEP') "
-        "AND (B.TYPE_OUVRAGE_LOC = '3') AND (B.PMO_LOC_GLOBALE IN ('A3','A4')) AND (A.FINALITE = '11') "
-        "AND (A.CODE_REM NOT IN ('0','5')) AND (A.F_ANALYSEE = '23') AND (A.QUALIF <> '2') "
-        "AND (A.DATE_MESURE BETWEEN :DEBUT AND :FIN)");
+    sql.replace(QStringLiteral("%PLANTS%"), plants.isEmpty() ? QString() : plantFilter);
+    auto q = std::make_unique<db::Query>(connection, sql);
+    q->bind(QStringLiteral("DEBUT"), debut);
+    q->bind(QStringLiteral("FIN"), fin);
     if (!plants.isEmpty())
-        sql += QStringLiteral(" AND (B.CODE_OUVRAGE = ANY(:STEPS))");
-    // Within a group the inlet comes first (its unit is the group's), then the
-    // points in code order (the last one of a side is kept).
-    sql += QStringLiteral(" ORDER BY B.CODE_OUVRAGE,A.DATE_MESURE,A.CODE_PARAM,B.PMO_LOC_GLOBALE,A.CODE_PTM");
-    db::Query src(connection, sql);
-    src.bind(QStringLiteral("DEBUT"), debut);
-    src.bind(QStringLiteral("FIN"), fin);
-    if (!plants.isEmpty())
-        src.bind(QStringLiteral("STEPS"), codesParam(plants));
-    src.open();
+        q->bind(QStringLiteral("STEPS"), codesParam(plants));
+    q->open();
+    return q;
+}
 
-    DailyFlows flows;
-    flows.read(connection, plants, {QStringLiteral("A3"), QStringLiteral("A4")}, debut, fin);
+const QString kPlantsOfPoints = QStringLiteral(" AND (B.CODE_OUVRAGE = ANY(:STEPS))");
 
-    // Plants with old rows in the period: they are rebuilt too (emptied).
-    std::set<QString> found;
-    {
-        QString existing = QStringLiteral(
-            "SELECT DISTINCT S_ID FROM T_RSDE_J WHERE (DATE_MESURE BETWEEN :DEBUT AND :FIN) "
-            "AND (TYPE_OUVRAGE_LOC = '3') AND (TYPE_OUVRAGE = 'STEP')");
-        if (!plants.isEmpty())
-            existing += QStringLiteral(" AND (S_ID = ANY(:STEPS))");
-        db::Query q(connection, existing);
-        q.bind(src.params());
-        q.open();
-        for (q.first(); !q.eof(); q.next())
-            found.insert(q["S_ID"].toString());
-    }
+// The campaign analyses of some plants (all of them when none is given), in
+// the order of the walk: within a group the inlet comes first (its unit is
+// the group's), then the points in code order (the last one of a side is
+// kept).
+std::unique_ptr<db::Query> campaignRows(db::Connection& connection, const CodeList& plants, const QDateTime& debut,
+                                        const QDateTime& fin)
+{
+    return openOverPeriod(connection,
+                          QStringLiteral("SELECT C.SUBSTANCES,C.SUBDOM,E.DEP,A.STATUT,B.CODE_OUVRAGE,A.DATE_MESURE,"
+                                         "A.CODE_PARAM,D.COEF_FLUX,D.LIBELLE,C.FAMILLE,B.PMO_LOC_GLOBALE,A.VALEUR,"
+                                         "A.LQANA,A.CODE_REM")
+                              + kCampaignRows
+                              + QStringLiteral("%PLANTS% ORDER BY B.CODE_OUVRAGE,A.DATE_MESURE,A.CODE_PARAM,"
+                                               "B.PMO_LOC_GLOBALE,A.CODE_PTM"),
+                          kPlantsOfPoints, plants, debut, fin);
+}
 
-    StepProgress progress(QStringLiteral(" "), src.rowCount(), QStringLiteral("Calcul : RSDE Journaliers"));
-
-    // Walk the measurements, one group per plant, day and substance.
-    std::map<QString, std::vector<DayRow>> byPlant;
+// Walks the analyses, one group per plant, day and substance, into the days
+// of each plant; the plants with a day join `found`.
+void walkRows(db::Query& src, const DailyFlows& flows, StepProgress& progress,
+              std::map<QString, std::vector<DayRow>>& byPlant, std::set<QString>& found)
+{
     std::vector<DayRow>* rows = nullptr;
     QString groupPlant;
     bool open = false;
@@ -171,12 +174,28 @@ void CalculRSDEJ(db::Connection& connection, const CodeList& plants, const QDate
         side.codeRem = src["CODE_REM"].toString();
     }
     closeGroup();
-    src.close();
+}
 
-    for (const QString& plant : plantsToRebuild(found, plants)) {
-        const std::vector<DayRow> none;
-        const auto it = byPlant.find(plant);
-        const std::vector<DayRow>& plantRows = it == byPlant.end() ? none : it->second;
+} // namespace
+
+void CalculRSDEJ(db::Connection& connection, const CodeList& plants, const QDateTime& debut, const QDateTime& fin)
+{
+    CalcLogSection log(CalcSection::RsdeJournaliers, periodLine(debut, fin));
+    const QStringList locations{QStringLiteral("A3"), QStringLiteral("A4")};
+
+    // Plants with old rows in the period: they are rebuilt too (emptied).
+    std::set<QString> found;
+    {
+        const auto q = openOverPeriod(connection,
+                                      QStringLiteral("SELECT DISTINCT S_ID FROM T_RSDE_J WHERE (DATE_MESURE BETWEEN "
+                                                     ":DEBUT AND :FIN) AND (TYPE_OUVRAGE_LOC = '3') "
+                                                     "AND (TYPE_OUVRAGE = 'STEP')%PLANTS%"),
+                                      QStringLiteral(" AND (S_ID = ANY(:STEPS))"), plants, debut, fin);
+        for (q->first(); !q->eof(); q->next())
+            found.insert((*q)["S_ID"].toString());
+    }
+
+    const auto rebuild = [&](const QString& plant, const std::vector<DayRow>& plantRows) {
         rebuildPlant(
             connection, log, QStringLiteral("T_RSDE_J"), plant,
             [&] {
@@ -188,6 +207,56 @@ void CalculRSDEJ(db::Connection& connection, const CodeList& plants, const QDate
                                  {QStringLiteral("S_ID"), plant}});
             },
             [&] { writeRows(connection, log, plant, plantRows); });
+    };
+    const std::vector<DayRow> none;
+
+    if (plants.size() == 1) {
+        // One plant: its analyses are read and walked at once.
+        const auto src = campaignRows(connection, plants, debut, fin);
+        DailyFlows flows;
+        flows.read(connection, plants, locations, debut, fin);
+        StepProgress progress(QStringLiteral(" "), src->rowCount(), QStringLiteral("Calcul : RSDE Journaliers"));
+        std::map<QString, std::vector<DayRow>> byPlant;
+        walkRows(*src, flows, progress, byPlant, found);
+        for (const QString& plant : plantsToRebuild(found, plants)) {
+            const auto it = byPlant.find(plant);
+            rebuild(plant, it == byPlant.end() ? none : it->second);
+        }
+        progress.end();
+        log.close();
+        return;
+    }
+
+    // Several plants, or all: counted first, then read, walked and rebuilt
+    // one after the other, so that one plant's analyses at a time are held.
+    std::map<QString, int> counts;
+    {
+        const auto q = openOverPeriod(connection,
+                                      QStringLiteral("SELECT B.CODE_OUVRAGE,COUNT(*) AS N") + kCampaignRows
+                                          + QStringLiteral("%PLANTS% GROUP BY B.CODE_OUVRAGE"),
+                                      kPlantsOfPoints, plants, debut, fin);
+        for (q->first(); !q->eof(); q->next())
+            counts[(*q)["CODE_OUVRAGE"].toString()] = (*q)["N"].toInt();
+    }
+    int total = 0;
+    std::set<QString> candidates = found;
+    for (const auto& [plant, n] : counts) {
+        total += n;
+        candidates.insert(plant);
+    }
+    StepProgress progress(QStringLiteral(" "), total, QStringLiteral("Calcul : RSDE Journaliers"));
+    for (const QString& plant : plantsToRebuild(candidates, plants)) {
+        std::map<QString, std::vector<DayRow>> byPlant;
+        if (counts.count(plant)) {
+            const auto src = campaignRows(connection, {plant}, debut, fin);
+            DailyFlows flows;
+            flows.read(connection, {plant}, locations, debut, fin);
+            walkRows(*src, flows, progress, byPlant, found);
+        }
+        if (!found.count(plant))
+            continue;
+        const auto it = byPlant.find(plant);
+        rebuild(plant, it == byPlant.end() ? none : it->second);
     }
     progress.end();
     log.close();

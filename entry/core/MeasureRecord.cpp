@@ -19,6 +19,13 @@ bool isBlank(const QVariant& v)
 
 void copyText(const QVariant& v, QString& field)
 {
+    // Most values are text already (each row of a month goes through here).
+    if (v.typeId() == QMetaType::QString) {
+        const QString& text = *static_cast<const QString*>(v.constData());
+        if (!text.isEmpty())
+            field = text;
+        return;
+    }
     if (!isBlank(v))
         field = db::toText(v);
 }

@@ -3,6 +3,7 @@
 #include "platform/db/Value.h"
 
 #include <algorithm>
+#include <array>
 
 namespace quendal::entry {
 
@@ -34,13 +35,16 @@ void MonthModel::reset(int year, int month, const PointDefaults& point)
     m_year = year;
     m_month = month;
     m_days = QDate(year, month, 1).daysInMonth();
+    // Rows past the month's end keep the defaults of its last day.
+    std::array<QDateTime, MaxDays + 1> midnights;
+    for (int day = 1; day <= MaxDays; ++day)
+        midnights[size_t(day)] = db::naiveDateTime(QDate(year, month, std::min(day, m_days)));
     for (int col = 0; col < columnCount(); ++col) {
         // The defaults of a column differ from day to day by their dates.
         _T_MESURES_STEP defaults = buildDefaults(QDate(year, month, 1), point, m_columns[col].defaults);
         for (int day = 1; day <= MaxDays; ++day) {
             Cell& c = cell(day, col);
-            // Rows past the month's end keep the defaults of its last day.
-            const QDateTime midnight = db::naiveDateTime(QDate(year, month, std::min(day, m_days)));
+            const QDateTime& midnight = midnights[size_t(day)];
             if (defaults.DHANALYSE)
                 defaults.DHANALYSE = midnight;
             defaults.DHRECHANT = defaults.DHPRLVT = midnight;

@@ -86,6 +86,11 @@ Field Record::field(const QString& name) const
     return Field(m_ds, m_row, m_ds->checkedField(name));
 }
 
+Field Record::operator[](const char* name) const
+{
+    return Field(m_ds, m_row, m_ds->checkedField(name));
+}
+
 QVariant Record::value(const QString& name) const
 {
     return field(name).value();
@@ -108,6 +113,7 @@ void Dataset::open()
 void Dataset::setContent(Content content)
 {
     m_fields = std::move(content.fields);
+    m_spellings.clear();
     applyDisplay(m_fields);
     m_rows = std::move(content.rows);
     if (!m_rows)
@@ -143,10 +149,24 @@ std::unique_ptr<detail::RowStore> Dataset::memoryRows(std::vector<QVariantList> 
 
 int Dataset::fieldIndex(const QString& name) const
 {
-    for (int i = 0; i < m_fields.size(); ++i)
+    for (const auto& [spelling, index] : m_spellings)
+        if (spelling == name)
+            return index;
+    int index = -1;
+    for (int i = 0; i < m_fields.size() && index < 0; ++i)
         if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+            index = i;
+    m_spellings.emplace_back(name, index);
+    return index;
+}
+
+int Dataset::checkedField(const char* name) const
+{
+    const QLatin1StringView spelled(name);
+    for (const auto& [spelling, index] : m_spellings)
+        if (index >= 0 && spelling == spelled)
+            return index;
+    return checkedField(QString::fromUtf8(name));
 }
 
 int Dataset::checkedField(const QString& name) const

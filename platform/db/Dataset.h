@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quendal::db {
@@ -61,6 +62,7 @@ public:
     Record(const Dataset* ds, int row) : m_ds(ds), m_row(row) {}
     Field field(const QString& name) const;
     Field operator[](const QString& name) const { return field(name); }
+    Field operator[](const char* name) const;
     QVariant value(const QString& name) const;
     int row() const { return m_row; }
 
@@ -122,6 +124,8 @@ public:
     Field field(const QString& name) const;
     Field field(int column) const { return Field(this, m_current, column); }
     Field operator[](const QString& name) const { return field(name); }
+    // The same for a name written in the code, without building a string.
+    Field operator[](const char* name) const { return field(checkedField(name)); }
     Record record(int row) const { return Record(this, row); }
 
     QVariant value(int row, int column) const;
@@ -176,11 +180,15 @@ private:
     void applyDisplay(QList<FieldInfo>& fields) const;
     void setCurrent(int row);
     int checkedField(const QString& name) const;
+    int checkedField(const char* name) const;
     friend class Field;
     friend class Record;
 
     bool m_open = false;
     QList<FieldInfo> m_fields;
+    // The index of each spelling of a field name asked for: rows are read by
+    // name in loops, and each spelling is looked for once.
+    mutable std::vector<std::pair<QString, int>> m_spellings;
     QList<FieldInfo> m_display; // display attributes set by the windows
     std::unique_ptr<detail::RowStore> m_rows;
     int m_current = -1;

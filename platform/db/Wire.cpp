@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace quendal::db::wire {
 
@@ -154,6 +155,77 @@ FieldType fieldTypeOf(unsigned oid)
     }
 }
 
+namespace {
+
+// Codes come back in nearly every row read (remark codes, fractions,
+// finalities, statuses, parameter and unit codes): their strings are made
+// once and shared, instead of being built for each value. Codes of one or
+// two letters or digits, and of three or four digits.
+class SharedCodes {
+public:
+    SharedCodes()
+    {
+        m_strings.reserve(kShort + kDigits);
+        for (int i = 0; i < kShort; ++i) {
+            const char code[2] = {charAt(i < kChars ? i : (i - kChars) / kChars), charAt((i - kChars) % kChars)};
+            m_strings.push_back(QString::fromLatin1(code, i < kChars ? 1 : 2));
+        }
+        for (int n = 0; n < 1000; ++n)
+            m_strings.push_back(QString::number(n).rightJustified(3, QLatin1Char('0')));
+        for (int n = 0; n < 10000; ++n)
+            m_strings.push_back(QString::number(n).rightJustified(4, QLatin1Char('0')));
+    }
+
+    const QString* find(const char* text, int length) const
+    {
+        if (length == 1 || length == 2) {
+            const int a = indexOf(text[0]);
+            if (a < 0)
+                return nullptr;
+            if (length == 1)
+                return &m_strings[size_t(a)];
+            const int b = indexOf(text[1]);
+            return b < 0 ? nullptr : &m_strings[size_t(kChars + a * kChars + b)];
+        }
+        if (length != 3 && length != 4)
+            return nullptr;
+        int n = 0;
+        for (int i = 0; i < length; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return nullptr;
+            n = n * 10 + (text[i] - '0');
+        }
+        return &m_strings[size_t(kShort + (length == 3 ? n : 1000 + n))];
+    }
+
+private:
+    static constexpr int kChars = 62; // digits, capitals, small letters
+    static constexpr int kShort = kChars + kChars * kChars;
+    static constexpr int kDigits = 1000 + 10000;
+
+    static char charAt(int i) { return i < 10 ? char('0' + i) : i < 36 ? char('A' + i - 10) : char('a' + i - 36); }
+    static int indexOf(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'Z')
+            return 10 + c - 'A';
+        if (c >= 'a' && c <= 'z')
+            return 36 + c - 'a';
+        return -1;
+    }
+
+    std::vector<QString> m_strings;
+};
+
+const QString* sharedCode(const char* text, int length)
+{
+    static const SharedCodes codes;
+    return codes.find(text, length);
+}
+
+} // namespace
+
 QVariant decode(const char* text, int length, unsigned oid)
 {
     switch (fieldTypeOf(oid)) {
@@ -215,6 +287,8 @@ QVariant decode(const char* text, int length, unsigned oid)
     case FieldType::Text:
     case FieldType::Unknown: break;
     }
+    if (const QString* code = sharedCode(text, length))
+        return QVariant(*code);
     return QVariant(QString::fromUtf8(text, length));
 }
 

@@ -288,11 +288,23 @@ void ConcatFile(const QString& File1, const QString& File2)
 {
     if (!QFileInfo::exists(File2))
         return;
-    QStringList former;
-    if (QFileInfo::exists(File1))
-        former = readTextFile(File1).lines;
     TextLines second = readTextFile(File2);
-    second.lines += former;
+    if (!QFileInfo::exists(File1)) {
+        writeTextFile(File1, second.lines, second.encoding);
+        return;
+    }
+    QFile first(File1);
+    if (!first.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("Impossible de lire le fichier %1 : %2").arg(File1, first.errorString()));
+    const QByteArray former = first.readAll();
+    first.close();
+    // A day's log grows with every section: when its bytes are already what
+    // rewriting its lines would make, they are kept as they are.
+    if (second.encoding == TextEncoding::Utf8 && isCrLfUtf8(former)) {
+        writeTextFile(File1, second.lines, second.encoding, former);
+        return;
+    }
+    second.lines += splitLines(decodeText(former));
     writeTextFile(File1, second.lines, second.encoding);
 }
 

@@ -144,12 +144,32 @@ TextLines readTextFile(const QString& path)
 
 void writeTextFile(const QString& path, const QStringList& lines, TextEncoding encoding)
 {
+    writeTextFile(path, lines, encoding, {});
+}
+
+bool isCrLfUtf8(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return true;
+    if (!bytes.endsWith("\r\n") || startsWith(bytes, {0xEF, 0xBB, 0xBF}) || !bytes.isValidUtf8())
+        return false;
+    for (qsizetype i = bytes.indexOf('\r'); i >= 0; i = bytes.indexOf('\r', i + 2))
+        if (i + 1 >= bytes.size() || bytes[i + 1] != '\n')
+            return false;
+    for (qsizetype i = bytes.indexOf('\n'); i >= 0; i = bytes.indexOf('\n', i + 1))
+        if (i == 0 || bytes[i - 1] != '\r')
+            return false;
+    return true;
+}
+
+void writeTextFile(const QString& path, const QStringList& lines, TextEncoding encoding, const QByteArray& rest)
+{
     QString text;
     for (const QString& l : lines) {
         text += l;
         text += QLatin1String("\r\n");
     }
-    const QByteArray bytes = encodeText(text, encoding);
+    const QByteArray bytes = encodeText(text, encoding) + rest;
     // Written beside and renamed over the file once whole.
     system::SaveFile f(path);
     if (!f.open() || f.write(bytes) != bytes.size() || !f.commit())

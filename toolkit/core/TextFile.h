@@ -46,5 +46,12 @@ QStringList splitLines(const QString& text);
 // Raise FileError when the file cannot be read or written.
 TextLines readTextFile(const QString& path);
 void writeTextFile(const QString& path, const QStringList& lines, TextEncoding encoding);
+// The same, followed by `rest`: bytes already in that encoding, written as
+// they are.
+void writeTextFile(const QString& path, const QStringList& lines, TextEncoding encoding, const QByteArray& rest);
+
+// True when the bytes are what writing their lines as UTF-8 would make: valid
+// UTF-8 without a byte-order mark, every line ended by CR LF (or empty).
+bool isCrLfUtf8(const QByteArray& bytes);
 
 } // namespace quendal

@@ -229,6 +229,37 @@ TEST(ConcatFile, KeepsTheSecondFilesEncoding)
     EXPECT_EQ(readBytes(first), QByteArray("deuxi\xe8me \x80\r\npremi\xe8re\r\n"));
 }
 
+// The former file under the new section, whatever its line ends and
+// encoding: each case's bytes come out as rewriting its lines makes them.
+TEST(ConcatFile, FormerLinesComeOutWithCrLfEnds)
+{
+    struct Case {
+        const char* name;
+        QByteArray former;
+        QByteArray expected; // after the section "neuf\r\n"
+    };
+    const Case cases[] = {
+        {"CR LF UTF-8", "un \xc3\xa9t\xc3\xa9\r\n\r\ndeux\r\n", "neuf\r\nun \xc3\xa9t\xc3\xa9\r\n\r\ndeux\r\n"},
+        {"LF ends", "un\ndeux\n", "neuf\r\nun\r\ndeux\r\n"},
+        {"no final end", "un\r\ndeux", "neuf\r\nun\r\ndeux\r\n"},
+        {"lone CR", "un\rdeux\r\n", "neuf\r\nun\r\ndeux\r\n"},
+        {"CR CR LF", "un\r\r\n", "neuf\r\nun\r\n\r\n"},
+        {"byte-order mark", "\xef\xbb\xbfun\r\n", "neuf\r\nun\r\n"},
+        {"Windows-1252", "\xe9t\xe9\r\n", "neuf\r\n\xc3\xa9t\xc3\xa9\r\n"},
+        {"empty", "", "neuf\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString day = dir.filePath("jour.log");
+        const QString section = dir.filePath("section.log");
+        writeBytes(day, c.former);
+        writeBytes(section, "neuf\r\n");
+        ConcatFile(day, section);
+        EXPECT_EQ(readBytes(day), c.expected);
+    }
+}
+
 TEST(ConcatFile, UnwritableTargetRaises)
 {
     QTemporaryDir dir;

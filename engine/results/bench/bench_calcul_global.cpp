@@ -1,424 +1,408 @@
-// Time of CalculGlobal over one and five years of a generated plant, against
-// the I/O floor: reading the same inputs and COPYing the same number of output
-// rows. Run by hand (scripts/run-bench.sh bench_calcul_global).
+// Time of CalculGlobal's whole road, as the program runs it (every step the
+// program installs, the collection-system days included), over one and five
+// years of a generated plant with its collection system, against the strict
+// I/O floor: the road's inputs read once over COPY and its output rows
+// written once with COPY, in one transaction. Run by hand:
 //
-//   bench_calcul_global [repetitions]
+//   scripts/run-bench.sh bench_calcul_global [pairs] [plants]
 //
-// The plant is the five-year plant of FiveYearPlant.h (the micropollutant
-// steps must skip its self-monitoring measurements of the substances).
+// `pairs` (default 7): runs of the road and of the floor, interleaved (the
+// order swapped every pair), of which the medians are printed; each pair also
+// runs the road step by step to time each step. `plants` (default 50, 0 to
+// skip): the general recalculation of that many generated plants over the
+// five years, as the tools window runs it (no plant, no period).
 //
-// The first table times the whole road, every step installed, with the
-// reference inflow of the plant's settings and flows; the second the daily
-// results, the exceedances and the monthly results one by one, the third the
-// annual results and the plant conformity, each with its own floor.
+// Beside the clock, which a shared machine makes noisy, the driver counts
+// what the road does on the server: rows read and written by table and the
+// statements issued (when the server loads pg_stat_statements).
 
-#include "engine/results/AnnualResults.h"
+#include "engine/formulas/NetworkSteps.h"
+#include "engine/formulas/testsupport/RoadFixture.h"
+
 #include "engine/results/CalcLog.h"
 #include "engine/results/CalculGlobal.h"
-#include "engine/results/DailyResults.h"
-#include "engine/results/DayCompliance.h"
 #include "engine/results/InstallSteps.h"
-#include "engine/results/MonthlyResults.h"
-#include "engine/results/PlantConformity.h"
-#include "engine/results/bench/FiveYearPlant.h"
+#include "engine/results/NationalObligations.h"
+#include "engine/results/ResultSteps.h"
+#include "engine/results/RsdeAnnual.h"
+#include "engine/results/RsdeDaily.h"
 
-#include "platform/db/BatchWriter.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Copy.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/Value.h"
 #include "shell/testsupport/BenchSupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <ctime>
+
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <vector>
 
 using namespace quendal;
 using namespace quendal::testsupport;
-using namespace quendal::benchplant;
 
 namespace {
 
-struct Outputs {
-    std::vector<QVariantList> rsdeJ, rsdeA, obligE, obligEM, resultJ, resultM, resultA, conformA;
-    // Rows inserted; the exceedance step also rewrites every daily row.
-    qint64 rows() const
-    {
-        return qint64(rsdeJ.size() + rsdeA.size() + obligE.size() + obligEM.size() + resultJ.size() + resultM.size()
-                      + resultA.size() + conformA.size());
-    }
-    qint64 rowsWritten() const { return rows() + qint64(resultJ.size()); }
-};
+// The tables the road writes.
+const QStringList kOutputs{QStringLiteral("t_oblig_e"),        QStringLiteral("t_oblig_e_m"),
+                           QStringLiteral("t_rsde_j"),         QStringLiteral("t_rsde_a"),
+                           QStringLiteral("t_result_j"),       QStringLiteral("t_devers_j"),
+                           QStringLiteral("t_mesures_reseau"), QStringLiteral("t_conf_res_a"),
+                           QStringLiteral("t_result_m"),       QStringLiteral("t_result_a"),
+                           QStringLiteral("t_conform_a")};
 
-std::vector<QVariantList> readRows(db::Connection& c, const QString& sql, const db::Params& p)
+// The steps of the road, in its order.
+const char* const kSteps[] = {"national obligations", "micropollutants daily", "micropollutants annual",
+                              "daily results",        "overflows",             "collection-system days",
+                              "exceedances",          "monthly results",       "annual results",
+                              "conformity"};
+constexpr int kStepCount = int(sizeof(kSteps) / sizeof(kSteps[0]));
+
+QDateTime firstDay(int year)
 {
-    db::Query q(c, sql);
-    q.bind(p);
-    q.open();
-    std::vector<QVariantList> out;
-    for (q.first(); !q.eof(); q.next()) {
-        QVariantList row;
-        for (int i = 0; i < q.fieldCount(); ++i)
-            row.append(q.field(i).value());
-        out.push_back(std::move(row));
-    }
-    return out;
+    return db::naiveDateTime(QDate(year, 1, 1));
 }
 
-void copyRows(db::Connection& c, const QString& table, const QStringList& columns,
-              const std::vector<QVariantList>& rows)
+QDateTime lastDay(int year)
 {
-    db::BatchWriter w(c, table, columns);
-    for (const QVariantList& r : rows)
-        w.addRow(r);
-    w.finish();
+    return db::naiveDateTime(QDate(year, 12, 31));
 }
 
-QStringList columnsOf(db::Connection& c, const QString& table)
+// The processor time of this process, in seconds.
+double cpuSeconds()
 {
-    QStringList cols;
-    db::Query q(c, QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_name = :T"
-                                  " ORDER BY ordinal_position"));
-    q.bind(QStringLiteral("T"), table);
-    q.open();
-    for (q.first(); !q.eof(); q.next())
-        cols << q["COLUMN_NAME"].toString();
-    return cols;
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-db::Params floorParams(int firstYear, int lastYear)
+// The road as CalculGlobal runs it with a period, each step timed: its
+// elapsed time, then the processor time this process spent in it.
+std::vector<std::pair<double, double>> stepByStep(db::Connection& c, const results::CodeList& plants, const QDateTime& debut,
+                               const QDateTime& fin)
 {
-    return db::Params{{QStringLiteral("S"), QStringList{kPlant}},
-                      {QStringLiteral("D1"), db::naiveDateTime(QDate(firstYear, 1, 1))},
-                      {QStringLiteral("D2"), db::naiveDateTime(QDate(lastYear, 12, 31))},
-                      {QStringLiteral("W"), db::naiveDateTime(QDate(firstYear, 1, 1)).addDays(-400)},
-                      {QStringLiteral("E"), db::naiveDateTime(QDate(lastYear + 1, 1, 1))}};
-}
-
-// The floors of the daily, exceedance and monthly steps: each reads what it
-// reads and copies as many rows as it writes (the exceedances rewrite every
-// daily row).
-struct DailyFloor {
-    double daily = 0, exceedances = 0, monthly = 0;
-    qint64 inputs = 0;
-    double total() const { return daily + exceedances + monthly; }
-};
-
-DailyFloor dailyFloor(db::Connection& c, int firstYear, int lastYear, const Outputs& out)
-{
-    const db::Params p = floorParams(firstYear, lastYear);
-    c.exec(QStringLiteral("TRUNCATE floor_result_j, floor_result_j2, floor_result_m"));
-    DailyFloor f;
+    const results::ResultSteps steps = results::resultSteps();
+    std::vector<std::function<void()>> road{
+        [&] { results::CalculObligationEur(c, plants, debut, fin); },
+        [&] { results::CalculRSDEJ(c, plants, debut, fin); },
+        [&] { results::CalculRSDEA(c, plants, debut.date().year(), fin.date().year()); },
+        [&] {
+            results::CodeList params;
+            steps.CalculResultJ(c, plants, params, QString(), debut, fin);
+        },
+        [&] { steps.CalculDEVERS_J(c, plants, debut, fin); },
+        [&] { steps.UpdateTMESURESRESEAU(c, plants, debut, fin, true, true); },
+        [&] { steps.CalculDepassement(c, plants, {}, QString(), debut, fin); },
+        [&] { steps.CalculResultM(c, plants, {}, debut, fin); },
+        [&] { steps.CalculResultA(c, plants, {}, debut, fin); },
+        [&] { steps.CalculConformA(c, plants, debut, fin); },
+    };
+    std::vector<std::pair<double, double>> times;
     QElapsedTimer t;
-    t.start();
-    // Daily results: the measurements of both passes and the flows.
-    f.inputs += readAll(c, QStringLiteral(
-                               "SELECT A.code_param, A.valeur, A.finalite, A.date_mesure, B.pmo_loc_globale, C.lib_court,"
-                               " A.code_rem, D.coef_flux, C.nature FROM t_mesures_step A, t_pt_mesure B, l_param_as C,"
-                               " l_unites D WHERE A.code_ptm = B.code_ptm AND A.code_param = C.code"
-                               " AND A.code_u = D.code_unite AND B.code_ouvrage = ANY(:S)"
-                               " AND A.date_mesure BETWEEN :D1 AND :D2"
-                               " AND ((C.type_param = 'C' AND A.f_analysee = '23')"
-                               "  OR (A.code_param IN ('1313','1314','1551','1350')"
-                               "      AND (A.f_analysee = '3' OR B.pmo_loc_globale <> 'A4')))"
-                               " AND B.pmo_loc_globale IN ('A2','A3','A4','A5','A7')"),
-                        p);
-    f.inputs += readAll(c, QStringLiteral(
-                               "SELECT A.finalite, A.date_mesure, B.pmo_loc_globale, A.valeur, A.code_rem"
-                               " FROM t_mesures_step A, t_pt_mesure B WHERE A.code_ptm = B.code_ptm"
-                               " AND B.code_ouvrage = ANY(:S) AND A.code_param = '1552'"
-                               " AND B.pmo_loc_globale IN ('A2','A3','A4','A5','A7')"
-                               " AND A.date_mesure BETWEEN :D1 AND :D2"),
-                        p);
-    {
-        db::Transaction tx(c);
-        copyRows(c, QStringLiteral("floor_result_j"), columnsOf(c, QStringLiteral("t_result_j")), out.resultJ);
-        tx.commit();
+    for (const auto& step : road) {
+        const double cpu = cpuSeconds();
+        t.start();
+        step();
+        times.emplace_back(seconds(t), cpuSeconds() - cpu);
     }
-    f.daily = seconds(t);
-
-    t.restart();
-    f.inputs += readAll(c, QStringLiteral(
-                               "SELECT code_param, finalite, date_mesure, da3, rendement, concentration, flux_sortie,"
-                               " rendement_eu, concentration_eu FROM t_result_j WHERE code_ouvr = ANY(:S)"
-                               " AND date_mesure BETWEEN :D1 AND :D2"),
-                        p);
-    {
-        db::Transaction tx(c);
-        copyRows(c, QStringLiteral("floor_result_j2"), columnsOf(c, QStringLiteral("t_result_j")), out.resultJ);
-        tx.commit();
-    }
-    f.exceedances = seconds(t);
-
-    t.restart();
-    f.inputs += readAll(c, QStringLiteral(
-                               "SELECT code_param, finalite, date_mesure, concentration, rendement, flux_sortie,"
-                               " debit_sortie, flux_entree, debit_sortie_s, flux_sortie_s, fa3, rendement_s"
-                               " FROM t_result_j WHERE code_ouvr = ANY(:S) AND date_mesure BETWEEN :D1 AND :D2"),
-                        p);
-    {
-        db::Transaction tx(c);
-        copyRows(c, QStringLiteral("floor_result_m"), columnsOf(c, QStringLiteral("t_result_m")), out.resultM);
-        tx.commit();
-    }
-    f.monthly = seconds(t);
-    return f;
+    return times;
 }
 
-// The floor of the annual results and the plant conformity: reading the
-// years' daily and monthly results, copying as many annual and conformity rows.
-struct AnnualFloor {
-    double annual = 0, conformity = 0;
-    qint64 inputs = 0;
-    double total() const { return annual + conformity; }
-};
-
-AnnualFloor annualFloor(db::Connection& c, int firstYear, int lastYear, const Outputs& out)
+// The rows of a table as COPY text.
+QByteArray copyText(db::Connection& c, const QString& table)
 {
-    const db::Params p = floorParams(firstYear, lastYear);
-    c.exec(QStringLiteral("TRUNCATE floor_result_a, floor_conform_a"));
-    AnnualFloor f;
-    QElapsedTimer t;
-    t.start();
-    f.inputs += readAll(c, QStringLiteral(
-                               "SELECT code_param, finalite, date_mesure, concentration, flux_sortie, debit_sortie,"
-                               " flux_entree, rendement, condition_normale, conform, condition_normale_eu, conform_eu,"
-                               " debit_sortie_eu, flux_sortie_eu, flux_entree_eu FROM t_result_j"
-                               " WHERE code_ouvr = ANY(:S) AND date_mesure BETWEEN :D1 AND :D2"),
-                        p);
-    f.inputs += readAll(c, QStringLiteral("SELECT * FROM t_result_m WHERE code_ouvr = ANY(:S)"
-                                          " AND annee BETWEEN EXTRACT(YEAR FROM :D1::timestamp)"
-                                          " AND EXTRACT(YEAR FROM :D2::timestamp)"),
-                        p);
-    {
-        db::Transaction tx(c);
-        copyRows(c, QStringLiteral("floor_result_a"), columnsOf(c, QStringLiteral("t_result_a")), out.resultA);
-        tx.commit();
+    db::CopyOut out(c, QStringLiteral("COPY %1 TO STDOUT").arg(table));
+    QByteArray text;
+    QByteArrayView row;
+    while (out.next(row)) {
+        text += row;
+        text += '\n';
     }
-    f.annual = seconds(t);
-    t.restart();
-    {
-        db::Transaction tx(c);
-        copyRows(c, QStringLiteral("floor_conform_a"), columnsOf(c, QStringLiteral("t_conform_a")), out.conformA);
-        tx.commit();
-    }
-    f.conformity = seconds(t);
-    return f;
+    return text;
 }
 
-// The I/O floor of a run over the years: the inputs read, the outputs copied.
-double ioFloor(db::Connection& c, int firstYear, int lastYear, const Outputs& out, qint64* inputRows)
+qint64 countRows(db::Connection& c, const QString& sql)
 {
-    const db::Params p = floorParams(firstYear, lastYear);
-    c.exec(QStringLiteral("TRUNCATE floor_rsde_j, floor_rsde_a, floor_oblig_e, floor_oblig_e_m"));
+    db::CopyOut out(c, sql);
+    qint64 n = 0;
+    QByteArrayView row;
+    while (out.next(row))
+        ++n;
+    return n;
+}
+
+// The floor of a span: the road's inputs (the plant's and its collection
+// system's points, settings, obligations and events, their measurements of
+// the span) read once over COPY, its output rows (`outputs`, by table)
+// copied into tables shaped as the real ones, in one transaction. The plant
+// and the span are in the session's settings bench.works, bench.d1, bench.d2.
+double floorOf(db::Connection& c, const std::map<QString, QByteArray>& outputs, qint64* inputRows)
+{
+    QStringList floors;
+    for (const QString& table : kOutputs)
+        floors << QStringLiteral("floor_") + table;
+    c.exec(QStringLiteral("TRUNCATE ") + floors.join(QStringLiteral(", ")));
+    const QString works = QStringLiteral("current_setting('bench.works')::text[]");
+    const QString plant = QStringLiteral("(current_setting('bench.works')::text[])[1]");
     QElapsedTimer t;
     t.start();
     qint64 n = 0;
-    // Inputs: the yearly rows, the campaign measurements, the flows, the daily rows.
-    n += readAll(c, QStringLiteral("SELECT * FROM t_hist_step WHERE s_id = ANY(:S)"), p);
-    n += readAll(c, QStringLiteral(
-                        "SELECT A.* FROM t_mesures_step A, t_pt_mesure B WHERE A.code_ptm = B.code_ptm"
-                        " AND B.code_ouvrage = ANY(:S) AND B.pmo_loc_globale IN ('A3','A4') AND A.finalite = '11'"
-                        " AND A.code_param <> '1552' AND A.date_mesure BETWEEN :D1 AND :D2"),
-                 p);
-    n += readAll(c, QStringLiteral(
-                        "SELECT A.date_mesure, A.valeur FROM t_mesures_step A, t_pt_mesure B WHERE A.code_ptm = B.code_ptm"
-                        " AND B.code_ouvrage = ANY(:S) AND B.pmo_loc_globale IN ('A3','A4') AND A.code_param = '1552'"
-                        " AND A.date_mesure BETWEEN :D1 AND :D2"),
-                 p);
-    n += readAll(c, QStringLiteral("SELECT * FROM t_rsde_j WHERE s_id = ANY(:S) AND date_mesure >= :W AND date_mesure < :E"),
-                 p);
-    // Outputs.
-    {
-        db::Transaction tx(c);
-        copyRows(c, QStringLiteral("floor_rsde_j"), columnsOf(c, QStringLiteral("t_rsde_j")), out.rsdeJ);
-        copyRows(c, QStringLiteral("floor_rsde_a"), columnsOf(c, QStringLiteral("t_rsde_a")), out.rsdeA);
-        copyRows(c, QStringLiteral("floor_oblig_e"), columnsOf(c, QStringLiteral("t_oblig_e")), out.obligE);
-        copyRows(c, QStringLiteral("floor_oblig_e_m"), columnsOf(c, QStringLiteral("t_oblig_e_m")), out.obligEM);
-        tx.commit();
+    n += countRows(c, QStringLiteral("COPY (SELECT A.* FROM t_mesures_step A JOIN t_pt_mesure B USING (code_ptm)"
+                                     " WHERE B.code_ouvrage = ANY(%1) AND A.date_mesure"
+                                     " BETWEEN current_setting('bench.d1')::timestamp"
+                                     " AND current_setting('bench.d2')::timestamp) TO STDOUT")
+                          .arg(works));
+    n += countRows(c, QStringLiteral("COPY (SELECT * FROM t_pt_mesure WHERE code_ouvrage = ANY(%1)) TO STDOUT")
+                          .arg(works));
+    n += countRows(c, QStringLiteral("COPY (SELECT * FROM t_evenement WHERE code_ouvr = ANY(%1)) TO STDOUT")
+                          .arg(works));
+    for (const char* table : {"t_step", "t_hist_step", "t_rejet", "t_oblig_l_cp"})
+        n += countRows(c, QStringLiteral("COPY (SELECT * FROM %1 WHERE s_id = %2) TO STDOUT")
+                              .arg(QLatin1String(table), plant));
+    n += countRows(c, QStringLiteral("COPY (SELECT * FROM t_oblig_l WHERE code_step = %1) TO STDOUT").arg(plant));
+    db::Transaction tx(c);
+    for (const auto& [table, text] : outputs) {
+        db::CopyIn in(c);
+        in.start(QStringLiteral("COPY floor_%1 FROM STDIN").arg(table));
+        in.put(text);
+        in.finish();
     }
-    double total = seconds(t);
-    const DailyFloor daily = dailyFloor(c, firstYear, lastYear, out);
-    const AnnualFloor annual = annualFloor(c, firstYear, lastYear, out);
-    *inputRows = n + daily.inputs + annual.inputs;
-    return total + daily.total() + annual.total();
+    tx.commit();
+    *inputRows = n;
+    return seconds(t);
 }
 
-Outputs outputsOf(db::Connection& c, int firstYear, int lastYear)
-{
-    const db::Params p{{QStringLiteral("D1"), db::naiveDateTime(QDate(firstYear, 1, 1))},
-                       {QStringLiteral("D2"), db::naiveDateTime(QDate(lastYear, 12, 31))},
-                       {QStringLiteral("A1"), firstYear},
-                       {QStringLiteral("A2"), lastYear}};
-    Outputs o;
-    o.rsdeJ = readRows(c, QStringLiteral("SELECT * FROM t_rsde_j WHERE date_mesure BETWEEN :D1 AND :D2"), p);
-    o.rsdeA = readRows(c, QStringLiteral("SELECT * FROM t_rsde_a WHERE annee BETWEEN :A1 AND :A2"), p);
-    o.obligE = readRows(c, QStringLiteral("SELECT * FROM t_oblig_e WHERE annee_validite BETWEEN :A1 AND :A2"), p);
-    o.obligEM = readRows(c, QStringLiteral("SELECT * FROM t_oblig_e_m WHERE annee_validite BETWEEN :A1 AND :A2"), p);
-    o.resultJ = readRows(c, QStringLiteral("SELECT * FROM t_result_j WHERE date_mesure BETWEEN :D1 AND :D2"), p);
-    o.resultM = readRows(c, QStringLiteral("SELECT * FROM t_result_m WHERE annee BETWEEN :A1 AND :A2"), p);
-    o.resultA = readRows(c, QStringLiteral("SELECT * FROM t_result_a WHERE annee BETWEEN :A1 AND :A2"), p);
-    o.conformA = readRows(c, QStringLiteral("SELECT * FROM t_conform_a WHERE annee BETWEEN :A1 AND :A2"), p);
-    return o;
-}
-
-struct Result {
-    double first = 0, rerun = 0, floor = 0;
-    qint64 inputs = 0, outputs = 0, written = 0;
-    // The daily, exceedance and monthly steps alone.
-    double daily = 0, exceedances = 0, monthly = 0;
-    DailyFloor dailyFloor;
-    qint64 rowsJ = 0, rowsM = 0;
-    // The annual results and the plant conformity alone.
-    double annual = 0, conformity = 0;
-    AnnualFloor annualFloor;
-    qint64 rowsA = 0, rowsC = 0;
+// What the server counted: rows read and written by table, statements.
+struct Counts {
+    std::map<QString, std::array<qint64, 4>> tables; // read, inserted, updated, deleted
+    qint64 statements = -1;
+    qint64 tempBytes = 0; // written by sorts and hashes that overflowed their memory
 };
 
-Result measure(db::Connection& c, int firstYear, int lastYear, int repetitions)
+Counts serverCounts(db::Connection& c)
 {
-    const auto debut = db::naiveDateTime(QDate(firstYear, 1, 1));
-    const auto fin = db::naiveDateTime(QDate(lastYear, 12, 31));
-    const results::CodeList plants{kPlant};
-    c.exec(QStringLiteral("TRUNCATE t_rsde_j, t_rsde_a, t_oblig_e, t_oblig_e_m, t_result_j, t_result_m, t_result_a,"
-                          " t_conform_a"));
-    Result r;
+    // The backend's counters reach the shared statistics when it goes idle.
+    c.exec(QStringLiteral("SELECT pg_stat_force_next_flush()"));
+    c.exec(QStringLiteral("SELECT 1"));
+    c.exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
+    Counts counts;
+    db::Query q(c, QStringLiteral("SELECT relname, COALESCE(seq_tup_read, 0) + COALESCE(idx_tup_fetch, 0) AS r,"
+                                  " n_tup_ins, n_tup_upd, n_tup_del FROM pg_stat_user_tables"));
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        counts.tables[q["RELNAME"].toString()] = {q["R"].toLongLong(), q["N_TUP_INS"].toLongLong(),
+                                                  q["N_TUP_UPD"].toLongLong(), q["N_TUP_DEL"].toLongLong()};
+    counts.tempBytes = c.scalar(QStringLiteral("SELECT temp_bytes FROM pg_stat_database"
+                                               " WHERE datname = current_database()"))
+                           .toLongLong();
+    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_extension WHERE extname = 'pg_stat_statements'")).toInt() > 0)
+        counts.statements =
+            c.scalar(QStringLiteral("SELECT COALESCE(SUM(calls), 0) FROM pg_stat_statements"
+                                    " WHERE dbid = (SELECT oid FROM pg_database WHERE datname = current_database())"
+                                    " AND query NOT LIKE '%pg_stat%' AND query NOT LIKE '%pg_extension%'"
+                                    " AND query <> 'SELECT $1'"))
+                .toLongLong();
+    return counts;
+}
+
+// The differences of the counters over one run of the road, by table, and
+// the statements.
+void printCounts(const Counts& before, const Counts& after)
+{
+    std::printf("%-22s %10s %10s %10s %10s\n", "table", "read", "inserted", "updated", "deleted");
+    for (const auto& [table, a] : after.tables) {
+        const auto it = before.tables.find(table);
+        std::array<qint64, 4> d = a;
+        if (it != before.tables.end())
+            for (int i = 0; i < 4; ++i)
+                d[i] -= it->second[i];
+        if (d[0] || d[1] || d[2] || d[3])
+            std::printf("%-22s %10lld %10lld %10lld %10lld\n", qPrintable(table), static_cast<long long>(d[0]),
+                        static_cast<long long>(d[1]), static_cast<long long>(d[2]), static_cast<long long>(d[3]));
+    }
+    std::printf("temporary bytes written by the server: %lld\n",
+                static_cast<long long>(after.tempBytes - before.tempBytes));
+    if (after.statements >= 0)
+        std::printf("statements issued: %lld\n", static_cast<long long>(after.statements - before.statements));
+    else
+        std::printf("statements issued: not counted (the server does not load pg_stat_statements)\n");
+}
+
+struct Span {
+    int years = 0;
+    qint64 inputs = 0, outputs = 0;
+    double first = 0, road = 0, floor = 0;
+    std::vector<double> steps, stepsCpu;
+};
+
+Span measure(db::Connection& c, int years, int pairs)
+{
+    const QString plant = roadPlant(1);
+    const results::CodeList plants{plant};
+    const QDateTime debut = firstDay(kRoadLastYear - years + 1);
+    const QDateTime fin = lastDay(kRoadLastYear);
+    c.exec(QStringLiteral("SELECT set_config('bench.works', :W, false), set_config('bench.d1', :D1, false),"
+                          " set_config('bench.d2', :D2, false)"),
+           {{QStringLiteral("W"), QStringLiteral("{%1,%2}").arg(plant, roadSystem(1))},
+            {QStringLiteral("D1"), debut.toString(Qt::ISODate)},
+            {QStringLiteral("D2"), fin.toString(Qt::ISODate)}});
+    c.exec(QStringLiteral("TRUNCATE ") + kOutputs.join(QStringLiteral(", ")));
+
+    Span s;
+    s.years = years;
+    const auto road = [&] { results::CalculGlobal(c, plants, {}, QString(), debut, fin, false, true); };
     QElapsedTimer t;
     t.start();
-    results::CalculGlobal(c, plants, {}, {}, debut, fin, false, false);
-    r.first = seconds(t);
+    road();
+    s.first = seconds(t);
 
-    std::vector<double> reruns, floors, daily, exceedances, monthly, annual, conformity;
-    for (int i = 0; i < repetitions; ++i) {
-        t.restart();
-        results::CalculGlobal(c, plants, {}, {}, debut, fin, false, false);
-        reruns.push_back(seconds(t));
+    // What one run of the road reads and writes.
+    std::printf("\nOne run of the road over %d year(s), counted by the server\n", years);
+    const Counts before = serverCounts(c);
+    road();
+    printCounts(before, serverCounts(c));
+
+    std::map<QString, QByteArray> outputs;
+    for (const QString& table : kOutputs) {
+        outputs[table] = copyText(c, table);
+        s.outputs += outputs[table].count('\n');
     }
-    for (int i = 0; i < repetitions; ++i) {
-        results::CodeList params;
-        t.restart();
-        results::CalculResultJ(c, plants, params, {}, debut, fin);
-        daily.push_back(seconds(t));
-        t.restart();
-        results::CalculDepassement(c, plants, params, {}, debut, fin);
-        exceedances.push_back(seconds(t));
-        t.restart();
-        results::CalculResultM(c, plants, params, debut, fin);
-        monthly.push_back(seconds(t));
-        t.restart();
-        results::CalculResultA(c, plants, params, debut, fin);
-        annual.push_back(seconds(t));
-        t.restart();
-        results::CalculConformA(c, plants, debut, fin);
-        conformity.push_back(seconds(t));
+
+    std::vector<double> roads, floors;
+    std::vector<std::vector<double>> steps(kStepCount), stepsCpu(kStepCount);
+    for (int i = 0; i < pairs; ++i) {
+        const auto runRoad = [&] {
+            t.restart();
+            road();
+            roads.push_back(seconds(t));
+        };
+        const auto runFloor = [&] { floors.push_back(floorOf(c, outputs, &s.inputs)); };
+        if (i % 2 == 0) {
+            runRoad();
+            runFloor();
+        } else {
+            runFloor();
+            runRoad();
+        }
+        const auto times = stepByStep(c, plants, debut, fin);
+        for (int k = 0; k < kStepCount; ++k) {
+            steps[k].push_back(times[size_t(k)].first);
+            stepsCpu[k].push_back(times[size_t(k)].second);
+        }
     }
-    const Outputs out = outputsOf(c, firstYear, lastYear);
-    r.outputs = out.rows();
-    r.written = out.rowsWritten();
-    r.rowsJ = qint64(out.resultJ.size());
-    r.rowsM = qint64(out.resultM.size());
-    r.rowsA = qint64(out.resultA.size());
-    r.rowsC = qint64(out.conformA.size());
-    std::vector<DailyFloor> dailyFloors;
-    std::vector<AnnualFloor> annualFloors;
-    for (int i = 0; i < repetitions; ++i) {
-        floors.push_back(ioFloor(c, firstYear, lastYear, out, &r.inputs));
-        dailyFloors.push_back(dailyFloor(c, firstYear, lastYear, out));
-        annualFloors.push_back(annualFloor(c, firstYear, lastYear, out));
+    s.road = median(roads);
+    s.floor = median(floors);
+    for (int k = 0; k < kStepCount; ++k) {
+        s.steps.push_back(median(steps[k]));
+        s.stepsCpu.push_back(median(stepsCpu[k]));
     }
-    r.rerun = median(reruns);
-    r.floor = median(floors);
-    r.daily = median(daily);
-    r.exceedances = median(exceedances);
-    r.monthly = median(monthly);
-    r.annual = median(annual);
-    r.conformity = median(conformity);
-    std::sort(annualFloors.begin(), annualFloors.end(),
-              [](const AnnualFloor& a, const AnnualFloor& b) { return a.total() < b.total(); });
-    r.annualFloor = annualFloors[annualFloors.size() / 2];
-    std::sort(dailyFloors.begin(), dailyFloors.end(),
-              [](const DailyFloor& a, const DailyFloor& b) { return a.total() < b.total(); });
-    r.dailyFloor = dailyFloors[dailyFloors.size() / 2];
-    return r;
+    return s;
+}
+
+// The peak resident memory of a process, in MiB: this one, or the server
+// process of the connection (read from /proc, when allowed).
+double peakMiB(const QString& pid = QStringLiteral("self"))
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+void generalRecalculation(db::Connection& c, int plants, const Span& five)
+{
+    QElapsedTimer t;
+    t.start();
+    generateRoadPlants(c, 2, plants);
+    std::printf("\nGenerated plants 2 to %d in %.1f s\n", plants, seconds(t));
+    c.exec(QStringLiteral("TRUNCATE ") + kOutputs.join(QStringLiteral(", ")));
+    const QString backend = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toString();
+    // The tools window's recalculation: every plant, the measurements' span,
+    // the log shown at the end.
+    results::LogOpenerScope opener([](const QString&) {});
+    t.restart();
+    results::CalculGlobal(c, {}, {}, QString(), std::nullopt, std::nullopt, true, true);
+    const double elapsed = seconds(t);
+    qint64 rows = 0;
+    for (const QString& table : kOutputs)
+        rows += c.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+    const qint64 measures = c.scalar(QStringLiteral("SELECT COUNT(*) FROM t_mesures_step")).toLongLong();
+    std::printf("\nGeneral recalculation, %d plants x %d years\n", plants, kRoadLastYear - kRoadFirstYear + 1);
+    std::printf("%12s %12s %10s %12s %14s %14s %16s\n", "measures", "rows out", "seconds", "s/plant",
+                "x 1 plant", "client MiB", "server MiB");
+    std::printf("%12lld %12lld %10.1f %12.3f %14.2f %14.0f %16.0f\n", static_cast<long long>(measures),
+                static_cast<long long>(rows), elapsed, elapsed / plants, elapsed / plants / five.road, peakMiB(),
+                peakMiB(backend));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const int pairs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const int plants = argc > 2 ? std::max(0, atoi(argv[2])) : 50;
     return runInOwnDatabase(QStringLiteral("bench_results"), [&](db::Connection& c) {
-        for (const char* t : {"rsde_j", "rsde_a", "oblig_e", "oblig_e_m", "result_j", "result_m", "result_a", "conform_a"})
-            c.exec(QStringLiteral("CREATE TABLE floor_%1 (LIKE t_%1 INCLUDING ALL)").arg(QLatin1String(t)));
-        c.exec(QStringLiteral("CREATE TABLE floor_result_j2 (LIKE t_result_j INCLUDING ALL)"));
+        for (const QString& table : kOutputs)
+            c.exec(QStringLiteral("CREATE TABLE floor_%1 (LIKE %1 INCLUDING ALL)").arg(table));
+        try {
+            c.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_stat_statements"));
+        } catch (const db::DbError&) {
+        }
 
-        // Every step, with the real reference inflow: the percentile of the
-        // year before for the national side, the larger declared value for
-        // the local one; both cap the larger days.
+        // Every step, as the program installs them.
         results::installDailyAndMonthlySteps();
         results::installAnnualSteps();
-
-        QElapsedTimer t;
-        t.start();
-        generate(c);
-        const qint64 measures = c.scalar(QStringLiteral("SELECT COUNT(*) FROM t_mesures_step")).toLongLong();
-        std::printf("Generated %lld measurements (%d micropollutants, %d conventional parameters, points A2 to A7,"
-                    " %d to %d) in %.1f s\n",
-                    static_cast<long long>(measures), kParams, int(kConventional.size()), kFirstYear, kLastYear,
-                    seconds(t));
+        formulas::installNetworkSteps();
 
         QTemporaryDir logs;
         const QString folder = logs.path() + QLatin1Char('/');
         results::CalcLogSettingsScope logScope(results::CalcLogSettings{
             [folder] { return folder; }, [folder] { return folder; }, [] { return QDateTime::currentDateTime(); }});
 
-        std::printf("\nWhole road (CalculGlobal)\n");
-        std::printf("%-8s %10s %10s %10s %10s %10s %10s %8s %10s\n", "years", "inputs", "outputs", "written",
-                    "first s", "rerun s", "floor s", "ratio", "rows/s");
-        Result one, five;
-        for (int years : {1, 5}) {
-            const Result r = measure(c, kLastYear - years + 1, kLastYear, repetitions);
-            (years == 1 ? one : five) = r;
-            std::printf("%-8d %10lld %10lld %10lld %10.3f %10.3f %10.3f %8.2f %10.0f\n", years,
-                        static_cast<long long>(r.inputs), static_cast<long long>(r.outputs),
-                        static_cast<long long>(r.written), r.first, r.rerun, r.floor, r.rerun / r.floor,
-                        double(r.written) / r.rerun);
-        }
-        std::printf("\n5 years / 1 year: rerun %.2f, floor %.2f\n", five.rerun / one.rerun, five.floor / one.floor);
+        QElapsedTimer t;
+        t.start();
+        generateRoadFixture(c, 1);
+        const qint64 measures = c.scalar(QStringLiteral("SELECT COUNT(*) FROM t_mesures_step")).toLongLong();
+        std::printf("Generated one plant and its collection system, %lld measurements (%d to %d), in %.1f s\n",
+                    static_cast<long long>(measures), kRoadFirstYear, kRoadLastYear, seconds(t));
 
-        std::printf("\nDaily results, exceedances, monthly results (seconds, floor in brackets)\n");
-        std::printf("%-6s %8s %6s %17s %17s %17s %9s %9s %7s %9s\n", "years", "rows J", "rows M", "daily",
-                    "exceedances", "monthly", "total s", "floor s", "ratio", "rows/s");
-        for (const Result* r : {&one, &five}) {
-            const double total = r->daily + r->exceedances + r->monthly;
-            const double floor = r->dailyFloor.total();
-            // Written: the daily rows inserted, then rewritten, and the monthly rows.
-            const double written = double(2 * r->rowsJ + r->rowsM);
-            std::printf("%-6d %8lld %6lld %7.3f (%7.3f) %7.3f (%7.3f) %7.3f (%7.3f) %9.3f %9.3f %7.2f %9.0f\n",
-                        r == &one ? 1 : 5, static_cast<long long>(r->rowsJ), static_cast<long long>(r->rowsM),
-                        r->daily, r->dailyFloor.daily, r->exceedances, r->dailyFloor.exceedances, r->monthly,
-                        r->dailyFloor.monthly, total, floor, total / floor, written / total);
-        }
-        std::printf("\n5 years / 1 year: steps %.2f, floor %.2f\n",
-                    (five.daily + five.exceedances + five.monthly) / (one.daily + one.exceedances + one.monthly),
-                    five.dailyFloor.total() / one.dailyFloor.total());
+        const Span one = measure(c, 1, pairs);
+        const Span five = measure(c, 5, pairs);
 
-        std::printf("\nAnnual results, plant conformity (seconds, floor in brackets)\n");
-        std::printf("%-6s %8s %6s %17s %17s %9s %9s %7s %9s\n", "years", "rows A", "rows C", "annual", "conformity",
-                    "total s", "floor s", "ratio", "rows/s");
-        for (const Result* r : {&one, &five}) {
-            const double total = r->annual + r->conformity;
-            const double floor = r->annualFloor.total();
-            std::printf("%-6d %8lld %6lld %7.3f (%7.3f) %7.3f (%7.3f) %9.3f %9.3f %7.2f %9.0f\n", r == &one ? 1 : 5,
-                        static_cast<long long>(r->rowsA), static_cast<long long>(r->rowsC), r->annual,
-                        r->annualFloor.annual, r->conformity, r->annualFloor.conformity, total, floor, total / floor,
-                        double(r->rowsA + r->rowsC) / total);
+        std::printf("\nWhole road against its floor (medians of %d interleaved pairs)\n", pairs);
+        std::printf("%-14s %10s %10s %10s %10s %10s %8s\n", "span", "inputs", "outputs", "floor s", "first s",
+                    "road s", "ratio");
+        for (const Span* s : {&one, &five})
+            std::printf("%-14s %10lld %10lld %10.3f %10.3f %10.3f %8.2f\n",
+                        qPrintable(QStringLiteral("%1 plant-year%2").arg(s->years).arg(s->years > 1 ? "s" : "")),
+                        static_cast<long long>(s->inputs), static_cast<long long>(s->outputs), s->floor, s->first,
+                        s->road, s->road / s->floor);
+        std::printf("5 years / 1 year: road %.2f, floor %.2f\n", five.road / one.road, five.floor / one.floor);
+
+        std::printf("\nStep by step (seconds, medians; client: this process's processor time)\n");
+        std::printf("%-24s %10s %10s %10s %10s\n", "step", "1 year", "client", "5 years", "client");
+        double sum[4] = {};
+        for (int k = 0; k < kStepCount; ++k) {
+            const double v[4] = {one.steps[k], one.stepsCpu[k], five.steps[k], five.stepsCpu[k]};
+            std::printf("%-24s %10.3f %10.3f %10.3f %10.3f\n", kSteps[k], v[0], v[1], v[2], v[3]);
+            for (int i = 0; i < 4; ++i)
+                sum[i] += v[i];
         }
-        std::printf("\n5 years / 1 year: steps %.2f, floor %.2f\n",
-                    (five.annual + five.conformity) / (one.annual + one.conformity),
-                    five.annualFloor.total() / one.annualFloor.total());
+        std::printf("%-24s %10.3f %10.3f %10.3f %10.3f\n", "sum", sum[0], sum[1], sum[2], sum[3]);
+
+        if (plants > 1)
+            generalRecalculation(c, plants, five);
     });
 }

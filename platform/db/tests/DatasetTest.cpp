@@ -118,3 +118,47 @@ TEST(MemoryDataset, HoldsRowsBuiltByCode)
     ds.next();
     EXPECT_TRUE(ds.eof());
 }
+
+// Names are looked for once per spelling: a dataset whose fields change
+// finds them anew, whichever way the name is written.
+TEST(MemoryDataset, FindsFieldsAgainAfterTheyChange)
+{
+    MemoryDataset ds({makeField("CODE", FieldType::Text, 5), makeField("VALEUR", FieldType::Double)});
+    ds.appendRow({"1313", 12.5});
+    ds.first();
+    EXPECT_EQ(ds["code"].toString(), QStringLiteral("1313"));
+    EXPECT_EQ(ds[QStringLiteral("VALEUR")].toDouble(), 12.5);
+
+    ds.setFields({makeField("VALEUR", FieldType::Double), makeField("ÉTÉ", FieldType::Text, 5)});
+    ds.appendRow({7.5, "oui"});
+    ds.first();
+    EXPECT_EQ(ds.fieldIndex(QStringLiteral("valeur")), 0);
+    EXPECT_EQ(ds["VALEUR"].toDouble(), 7.5);
+    EXPECT_EQ(ds["été"].toString(), QStringLiteral("oui"));
+    EXPECT_EQ(ds.record(0)["ÉTÉ"].toString(), QStringLiteral("oui"));
+    EXPECT_EQ(ds.fieldIndex(QStringLiteral("CODE")), -1);
+    EXPECT_THROW(ds["code"], DbError);
+    EXPECT_THROW(ds.record(0)["CODE"], DbError);
+}
+
+// Short codes read from the server are shared strings: each value is its own
+// all the same.
+TEST_F(DatasetTest, CodesReadAreTheirOwnValues)
+{
+    Query q(conn(), QStringLiteral("SELECT '23'::text AS a, '23'::text AS b, '1313'::text AS c, ''::text AS d,"
+                                   " NULL::text AS e, 'zZ'::text AS f, '12345'::text AS g, '0'::text AS h,"
+                                   " '-1'::text AS i, '12a'::text AS j, 'é'::text AS k, '007'::text AS l"));
+    q.open();
+    const QStringList expected{"23", "23", "1313", "", "", "zZ", "12345", "0", "-1", "12a", "é", "007"};
+    for (int i = 0; i < q.fieldCount(); ++i)
+        EXPECT_EQ(q.field(i).toString(), expected[i]) << i;
+    EXPECT_FALSE(q["D"].isNull());
+    EXPECT_TRUE(q["E"].isNull());
+    QString a = q["A"].value().toString();
+    a.append(QLatin1Char('x'));
+    EXPECT_EQ(a, QStringLiteral("23x"));
+    EXPECT_EQ(q["B"].toString(), QStringLiteral("23"));
+    Query again(conn(), QStringLiteral("SELECT '23'::text AS a"));
+    again.open();
+    EXPECT_EQ(again["a"].toString(), QStringLiteral("23"));
+}
