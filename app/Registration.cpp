@@ -31,6 +31,8 @@
 #include "plant/ui/PageReut.h"
 #include "plant/ui/PeriodDialogs.h"
 #include "plant/ui/Station.h"
+#include "reports/core/Contacts.h"
+#include "reports/core/SyntheseDonnees.h"
 #include "shell/core/Tools.h"
 #include "shell/ui/ConfigurationDialogs.h"
 #include "shell/ui/Outils.h"
@@ -224,6 +226,14 @@ void registerSandreExport()
     };
 }
 
+// The report builders the reports tab offers: the contacts table and the
+// data synthesis sheet.
+void registerReports()
+{
+    reports::reportBuilders()[reports::Report::Contacts] = reports::Contacts;
+    reports::reportBuilders()[reports::Report::SyntheseDonnees] = reports::SyntheseDonnees;
+}
+
 } // namespace
 
 void registerEverything()
@@ -241,6 +251,7 @@ void registerEverything()
     registerJournals();
     registerEventJournals();
     registerSandreExport();
+    registerReports();
 }
 
 } // namespace quendal
