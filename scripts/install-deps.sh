@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, test and run.
 # Idempotent: when everything is already there it prints nothing and exits 0.
-# With --with-office it adds the office suite the program opens, converts and
-# prints its sheets and reports with (the run command asks for it; the tests
-# do not need it).
+# With --with-office it adds the office suite with its windows, which the
+# program opens its sheets and reports with (the run command asks for it);
+# without, the suite without windows that converts and prints them.
 set -euo pipefail
 
 PACKAGES=(
@@ -31,6 +31,14 @@ missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
     missing+=("$p")
+  fi
+done
+# The office suite's spreadsheet and word processor without their windows:
+# the reports and the tests run them to convert and read documents. The
+# variants with windows (--with-office) serve as well.
+for p in libreoffice-calc-nogui libreoffice-writer-nogui; do
+  if ! dpkg-query -W -f='${Status}\n' "$p" "${p%-nogui}" 2>/dev/null | grep -q '^install ok installed$'; then
+    [ "${1:-}" = --with-office ] || missing+=("$p")
   fi
 done
 
