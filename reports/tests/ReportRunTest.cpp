@@ -4,6 +4,7 @@
 // it), the plant's folder from its code, the Microsoft formats through a
 // conversion, and the templates the program ships.
 
+#include "platform/db/Error.h"
 #include "platform/office/OdsSpreadsheet.h"
 #include "platform/office/OdtText.h"
 #include "platform/office/testsupport/OdfFixtures.h"
@@ -358,4 +359,20 @@ TEST_F(ReportRunTest, ShippedTemplatesNeverReplaceAUsersFile)
     EXPECT_FALSE(installShippedTemplate(folder, QStringLiteral("../Modele_tableauT1_1.ods")));
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               (QStringList{QStringLiteral("Modele_Synth_ar_1.odt"), QStringLiteral("Modele_tableauT1_1.ods")}));
+}
+
+// A database error of the data check, outside the document work, reaches
+// the caller's guard; the button is enabled again all the same.
+TEST_F(ReportRunTest, ADatabaseErrorOfTheDataCheckReachesTheCaller)
+{
+    ReportSpec spec = sheetSpec();
+    spec.dataCheck = [](const ReportPeriod&) -> std::optional<QString> {
+        c().exec(QStringLiteral("SELECT COUNT(*) FROM table_absente"));
+        return std::nullopt;
+    };
+    ReportContext ctx = context();
+    EXPECT_THROW(runReport(ctx, kStep, spec), db::DbError);
+    EXPECT_EQ(senderStates, (QList<bool>{false, true}));
+    EXPECT_EQ(leftInTemp(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(sheetOutput()));
 }
