@@ -3,6 +3,7 @@
 #include "platform/zip/Zip.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -271,6 +272,49 @@ void removeAttr(xmlNode* node, const char* ns, const char* local)
 xmlNode* newElement(xmlDoc* doc, const char* ns, const char* prefix, const char* local)
 {
     return xmlNewDocNode(doc, namespaceOf(doc, ns, prefix), BAD_CAST local, nullptr);
+}
+
+xmlNode* findStyle(xmlDoc* doc, const char* container, const QString& name, const char* family)
+{
+    if (!doc || name.isEmpty())
+        return nullptr;
+    for (xmlNode* s : children(child(xmlDocGetRootElement(doc), kOffice, container), kStyle, "style"))
+        if (attr(s, kStyle, "name") == name && (!family || attr(s, kStyle, "family") == QLatin1String(family)))
+            return s;
+    return nullptr;
+}
+
+xmlNode* automaticStyles(xmlDoc* doc)
+{
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (xmlNode* a = child(root, kOffice, "automatic-styles"))
+        return a;
+    xmlNode* a = newElement(doc, kOffice, "office", "automatic-styles");
+    xmlNode* before = child(root, kOffice, "body");
+    if (!before)
+        before = child(root, kOffice, "master-styles");
+    if (before)
+        xmlAddPrevSibling(before, a);
+    else
+        xmlAddChild(root, a);
+    return a;
+}
+
+QString unusedStyleName(const QList<xmlDoc*>& parts, const QString& prefix, int& counter)
+{
+    QSet<QString> taken;
+    for (xmlDoc* doc : parts) {
+        if (!doc)
+            continue;
+        for (const char* container : {"automatic-styles", "styles"})
+            for (xmlNode* s : children(child(xmlDocGetRootElement(doc), kOffice, container), kStyle, "style"))
+                taken.insert(attr(s, kStyle, "name"));
+    }
+    QString name;
+    do
+        name = prefix + QString::number(++counter);
+    while (taken.contains(name));
+    return name;
 }
 
 void removeNode(xmlNode* node)

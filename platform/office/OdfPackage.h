@@ -117,6 +117,16 @@ xmlNode* newElement(xmlDoc* doc, const char* ns, const char* prefix, const char*
 // with `prefix` when missing).
 xmlNs* namespaceOf(xmlDoc* doc, const char* ns, const char* prefix);
 
+// A style of the part's office:automatic-styles or office:styles
+// (`container`) by its name, and its family when one is given; nullptr when
+// none.
+xmlNode* findStyle(xmlDoc* doc, const char* container, const QString& name, const char* family = nullptr);
+// The part's office:automatic-styles, made (before the body or the master
+// styles) when missing.
+xmlNode* automaticStyles(xmlDoc* doc);
+// A name of `prefix` followed by a number that no style of these parts has.
+QString unusedStyleName(const QList<xmlDoc*>& parts, const QString& prefix, int& counter);
+
 // Unlinks and frees the node.
 void removeNode(xmlNode* node);
 

@@ -3,11 +3,11 @@
 #include "platform/office/OdfPackage.h"
 
 #include <QDir>
-#include <QSet>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace quendal::office {
@@ -140,6 +140,27 @@ xmlNode* topChild(xmlNode* top, xmlNode* node)
     while (node->parent && node->parent != top)
         node = node->parent;
     return node;
+}
+
+// The element of `position` alone among the runs: split out of the run
+// that holds it, or added past the last one (after `after`, or by `first`
+// when there is none), one element made for the positions in between.
+// `make` makes an element standing for `count` positions.
+xmlNode* isolateOrAppend(const std::vector<Run>& runs, int position, const char* repeat,
+                         const std::function<xmlNode*(int count)>& make, xmlNode* after,
+                         const std::function<void(xmlNode*)>& first)
+{
+    if (const Run* r = findRun(runs, position))
+        return r->count == 1 ? r->node : isolate(*r, position, repeat);
+    const int stored = runs.empty() ? 0 : runs.back().first + runs.back().count - 1;
+    xmlNode* target = make(1);
+    if (after)
+        xmlAddNextSibling(after, target);
+    else
+        first(target);
+    if (position - stored > 1)
+        xmlAddPrevSibling(target, make(position - stored - 1));
+    return target;
 }
 
 } // namespace
@@ -348,44 +369,30 @@ struct OdsSpreadsheet::Impl {
     xmlNode* rowForWrite(Sheet& s, int row)
     {
         const std::vector<Run>& runs = rows(s);
-        if (const Run* r = findRun(runs, row)) {
-            if (r->count == 1)
-                return r->node;
-            const Run copy = *r;
-            s.rowsValid = false;
-            return isolate(copy, row, "number-rows-repeated");
-        }
-        const int stored = runs.empty() ? 0 : runs.back().first + runs.back().count - 1;
-        xmlNode* target = newRow(1);
-        if (runs.empty()) {
-            appendToTable(s.table, target, false);
-        } else {
-            xmlAddNextSibling(topChild(s.table, runs.back().node), target);
-        }
-        if (row - stored > 1)
-            xmlAddPrevSibling(target, newRow(row - stored - 1));
+        if (const Run* r = findRun(runs, row); r && r->count == 1)
+            return r->node;
+        const std::vector<Run> copy = runs;
         s.rowsValid = false;
-        return target;
+        return isolateOrAppend(
+            copy, row, "number-rows-repeated", [this](int count) { return newRow(count); },
+            copy.empty() ? nullptr : topChild(s.table, copy.back().node),
+            [&](xmlNode* target) { appendToTable(s.table, target, false); });
+    }
+
+    xmlNode* newCell(int count)
+    {
+        xmlNode* cell = newElement(content, kTable, "table", "table-cell");
+        setRepeat(cell, "number-columns-repeated", count);
+        return cell;
     }
 
     // The element of cell `column` of the row alone.
     xmlNode* cellForWrite(xmlNode* row, int column)
     {
         const std::vector<Run> runs = cellRuns(row);
-        if (const Run* r = findRun(runs, column))
-            return r->count == 1 ? r->node : isolate(*r, column, "number-columns-repeated");
-        const int stored = runs.empty() ? 0 : runs.back().first + runs.back().count - 1;
-        xmlNode* target = newElement(content, kTable, "table", "table-cell");
-        if (runs.empty())
-            xmlAddChild(row, target);
-        else
-            xmlAddNextSibling(runs.back().node, target);
-        if (column - stored > 1) {
-            xmlNode* gap = newElement(content, kTable, "table", "table-cell");
-            setRepeat(gap, "number-columns-repeated", column - stored - 1);
-            xmlAddPrevSibling(target, gap);
-        }
-        return target;
+        return isolateOrAppend(
+            runs, column, "number-columns-repeated", [this](int count) { return newCell(count); },
+            runs.empty() ? nullptr : runs.back().node, [row](xmlNode* target) { xmlAddChild(row, target); });
     }
 
     // The elements covering exactly the cells [first, first + count - 1] of
@@ -452,61 +459,20 @@ struct OdsSpreadsheet::Impl {
     xmlNode* columnForWrite(Sheet& s, int column)
     {
         const std::vector<Run> runs = columns(s);
-        if (const Run* r = findRun(runs, column))
-            return r->count == 1 ? r->node : isolate(*r, column, "number-columns-repeated");
-        const int stored = runs.empty() ? 0 : runs.back().first + runs.back().count - 1;
-        xmlNode* target = newElement(content, kTable, "table", "table-column");
-        if (runs.empty())
-            appendToTable(s.table, target, true);
-        else
-            xmlAddNextSibling(topChild(s.table, runs.back().node), target);
-        if (column - stored > 1) {
-            xmlNode* gap = newElement(content, kTable, "table", "table-column");
-            setRepeat(gap, "number-columns-repeated", column - stored - 1);
-            xmlAddPrevSibling(target, gap);
-        }
-        return target;
+        const auto make = [this](int count) {
+            xmlNode* c = newElement(content, kTable, "table", "table-column");
+            setRepeat(c, "number-columns-repeated", count);
+            return c;
+        };
+        return isolateOrAppend(runs, column, "number-columns-repeated", make,
+                               runs.empty() ? nullptr : topChild(s.table, runs.back().node),
+                               [&](xmlNode* target) { appendToTable(s.table, target, true); });
     }
 
-    // --- styles --------------------------------------------------------------
-    static xmlNode* findStyle(xmlDoc* doc, const char* container, const QString& name, const char* family)
-    {
-        if (!doc || name.isEmpty())
-            return nullptr;
-        for (xmlNode* s : children(child(xmlDocGetRootElement(doc), kOffice, container), kStyle, "style"))
-            if (attr(s, kStyle, "name") == name && attr(s, kStyle, "family") == QLatin1String(family))
-                return s;
-        return nullptr;
-    }
-
-    xmlNode* automaticStyles()
-    {
-        xmlNode* root = xmlDocGetRootElement(content);
-        if (xmlNode* a = child(root, kOffice, "automatic-styles"))
-            return a;
-        xmlNode* a = newElement(content, kOffice, "office", "automatic-styles");
-        if (xmlNode* body = child(root, kOffice, "body"))
-            xmlAddPrevSibling(body, a);
-        else
-            xmlAddChild(root, a);
-        return a;
-    }
-
+    // --- styles ---------------------------------------------------------------
     QString newStyleName()
     {
-        QSet<QString> taken;
-        for (xmlDoc* doc : {content, package.part(QStringLiteral("styles.xml"))}) {
-            if (!doc)
-                continue;
-            for (const char* container : {"automatic-styles", "styles"})
-                for (xmlNode* s : children(child(xmlDocGetRootElement(doc), kOffice, container), kStyle, "style"))
-                    taken.insert(attr(s, kStyle, "name"));
-        }
-        QString name;
-        do
-            name = QStringLiteral("QuendalTa%1").arg(++styleCounter);
-        while (taken.contains(name));
-        return name;
+        return unusedStyleName({content, package.part(QStringLiteral("styles.xml"))}, QStringLiteral("QuendalTa"), styleCounter);
     }
 
     xmlNode* tableStyle(const Sheet& s) const
@@ -759,7 +725,7 @@ void OdsSpreadsheet::hideSheet(int sheet)
     if (!properties)
         properties = xmlAddChild(style, newElement(d->content, kStyle, "style", "table-properties"));
     setAttr(properties, kTable, "table", "display", QStringLiteral("false"));
-    xmlAddChild(d->automaticStyles(), style);
+    xmlAddChild(automaticStyles(d->content), style);
     setAttr(s.table, kTable, "table", "style-name", attr(style, kStyle, "name"));
 }
 

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QHash>
-#include <QSet>
 
 namespace quendal::office {
 
@@ -250,47 +249,6 @@ struct OdtText::Impl {
     }
 
     // --- shading ----------------------------------------------------------------
-    static xmlNode* findStyle(xmlDoc* doc, const char* container, const QString& name)
-    {
-        if (!doc || name.isEmpty())
-            return nullptr;
-        for (xmlNode* s : children(child(xmlDocGetRootElement(doc), kOffice, container), kStyle, "style"))
-            if (attr(s, kStyle, "name") == name)
-                return s;
-        return nullptr;
-    }
-
-    xmlNode* automaticStyles(xmlDoc* doc)
-    {
-        xmlNode* root = xmlDocGetRootElement(doc);
-        if (xmlNode* a = child(root, kOffice, "automatic-styles"))
-            return a;
-        xmlNode* a = newElement(doc, kOffice, "office", "automatic-styles");
-        xmlNode* before = child(root, kOffice, doc == content ? "body" : "master-styles");
-        if (before)
-            xmlAddPrevSibling(before, a);
-        else
-            xmlAddChild(root, a);
-        return a;
-    }
-
-    QString newStyleName()
-    {
-        QSet<QString> taken;
-        for (xmlDoc* doc : {content, styles}) {
-            if (!doc)
-                continue;
-            for (const char* container : {"automatic-styles", "styles"})
-                for (xmlNode* s : children(child(xmlDocGetRootElement(doc), kOffice, container), kStyle, "style"))
-                    taken.insert(attr(s, kStyle, "name"));
-        }
-        QString name;
-        do
-            name = QStringLiteral("QuendalCe%1").arg(++styleCounter);
-        while (taken.contains(name));
-        return name;
-    }
-
     QString shadedStyle(xmlDoc* doc, const QString& base, bool grey)
     {
         const QString key = QStringLiteral("%1|%2|%3").arg(doc == content ? 'c' : 's').arg(base).arg(grey);
@@ -306,7 +264,7 @@ struct OdtText::Impl {
             if (!base.isEmpty())
                 setAttr(style, kStyle, "style", "parent-style-name", base);
         }
-        const QString name = newStyleName();
+        const QString name = unusedStyleName({content, styles}, QStringLiteral("QuendalCe"), styleCounter);
         setAttr(style, kStyle, "style", "name", name);
         xmlNode* properties = child(style, kStyle, "table-cell-properties");
         if (!properties)

@@ -38,13 +38,25 @@ QString GetSheetName(const SpreadsheetDoc& doc, int PageIndex)
     return doc.sheetName(PageIndex);
 }
 
-int GetColByName(const SpreadsheetDoc& doc, int WorkSheet, const QString& CellName)
+namespace {
+
+// A lookup of a named cell: -1 for a name or a sheet position that does not
+// exist.
+int lookup(const SpreadsheetDoc& doc, int WorkSheet, const QString& CellName,
+           int (SpreadsheetDoc::*position)(int, const QString&) const)
 {
     try {
-        return doc.namedColumn(WorkSheet, CellName);
+        return (doc.*position)(WorkSheet, CellName);
     } catch (const office::DocumentError&) {
         return -1;
     }
+}
+
+} // namespace
+
+int GetColByName(const SpreadsheetDoc& doc, int WorkSheet, const QString& CellName)
+{
+    return lookup(doc, WorkSheet, CellName, &SpreadsheetDoc::namedColumn);
 }
 
 int GetColByName(const SpreadsheetDoc& doc, const QString& PageName, const QString& CellName)
@@ -54,11 +66,7 @@ int GetColByName(const SpreadsheetDoc& doc, const QString& PageName, const QStri
 
 int GetRowByName(const SpreadsheetDoc& doc, int WorkSheet, const QString& CellName)
 {
-    try {
-        return doc.namedRow(WorkSheet, CellName);
-    } catch (const office::DocumentError&) {
-        return -1;
-    }
+    return lookup(doc, WorkSheet, CellName, &SpreadsheetDoc::namedRow);
 }
 
 int GetRowByName(const SpreadsheetDoc& doc, const QString& PageName, const QString& CellName)
