@@ -38,6 +38,8 @@
 #include "plant/ui/PageReut.h"
 #include "plant/ui/PeriodDialogs.h"
 #include "plant/ui/Station.h"
+#include "reports/core/Contacts.h"
+#include "reports/core/SyntheseDonnees.h"
 #include "shell/core/Tools.h"
 #include "shell/ui/ConfigurationDialogs.h"
 #include "shell/ui/Outils.h"
@@ -280,6 +282,14 @@ void registerNetworkConsultation()
     };
 }
 
+// The report builders the reports tab offers: the contacts table and the
+// data synthesis sheet.
+void registerReports()
+{
+    reports::reportBuilders()[reports::Report::Contacts] = reports::Contacts;
+    reports::reportBuilders()[reports::Report::SyntheseDonnees] = reports::SyntheseDonnees;
+}
+
 } // namespace
 
 void registerEverything()
@@ -301,6 +311,7 @@ void registerEverything()
     registerConsultation();
     registerParametrisation();
     registerNetworkConsultation();
+    registerReports();
 }
 
 } // namespace quendal

@@ -2,9 +2,10 @@
 # Installs every Debian package the project needs to build, test and run.
 # Idempotent: when everything is already there it prints nothing and exits 0.
 # With --with-office it adds what the program itself needs on the desktop and
-# the tests do not: the office suite it opens, converts and prints its sheets
-# and reports with, and the desktop's opener of folders and documents
-# (xdg-open). The run command asks for them.
+# the tests do not: the office suite with its windows, which the program opens
+# its sheets and reports with, and the desktop's opener of folders and
+# documents (xdg-open). The run command asks for them. Without, the suite
+# without windows that converts and prints them (the tests need it).
 set -euo pipefail
 
 PACKAGES=(
@@ -34,6 +35,14 @@ missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
     missing+=("$p")
+  fi
+done
+# The office suite's spreadsheet and word processor without their windows:
+# the reports and the tests run them to convert and read documents. The
+# variants with windows (--with-office) serve as well.
+for p in libreoffice-calc-nogui libreoffice-writer-nogui; do
+  if ! dpkg-query -W -f='${Status}\n' "$p" "${p%-nogui}" 2>/dev/null | grep -q '^install ok installed$'; then
+    [ "${1:-}" = --with-office ] || missing+=("$p")
   fi
 done
 

@@ -20,7 +20,8 @@ const QString TFicheListeParametre::ObligationQuery = QStringLiteral(
     "SELECT LIB_LONG,CODE,NOM,TYPE_ALGO,TYPE_ECRAN_SAISIE,FREQUENT,FREQUENTB,TYPE_PARAM FROM L_PARAM_AS"
     " WHERE (TYPE_PARAM = 'C') AND (LISTE_OBLIG = 'O') AND (STATUT <> 'Gelé') ORDER BY FREQUENT,FREQUENTB,NOM");
 
-TFicheListeParametre::TFicheListeParametre(QWidget* owner, const QString& aParam, bool Oblig, const QString& Filtre)
+TFicheListeParametre::TFicheListeParametre(QWidget* owner, const QString& aParam, bool Oblig, const QString& Filtre,
+                                           const db::Params& params)
     : TFormDefaultListDBUni(owner, dataConnection())
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -53,6 +54,7 @@ TFicheListeParametre::TFicheListeParametre(QWidget* owner, const QString& aParam
     const QString sql = !Filtre.trimmed().isEmpty() ? Filtre : (Oblig ? ObligationQuery : QString());
     DBTools->SetDefaultQuery(sql);
     LaRequete->setSql(sql);
+    LaRequete->bind(params);
     guarded(this, [&] {
         OpenList();
         if (!aParam.isEmpty() && LaRequete->isOpen() && !LaRequete->locate({QStringLiteral("CODE")}, {aParam}))

@@ -5,6 +5,7 @@
 // "Paramétre". After OK the caller reads CODE and LIB_LONG of the current
 // row of the picker's LaRequete.
 
+#include "platform/db/Connection.h"
 #include "toolkit/ui/DefaultListDBUni.h"
 
 class QPushButton;
@@ -21,8 +22,10 @@ public:
 
     // `aParam`: the code to stand on (may be empty); `Oblig`: the obligation
     // list; `Filtre`: a complete query (returning CODE and LIB_LONG) that
-    // replaces any other when not empty.
-    TFicheListeParametre(QWidget* owner, const QString& aParam, bool Oblig, const QString& Filtre = {});
+    // replaces any other when not empty, with the values of its parameters
+    // in `params`.
+    TFicheListeParametre(QWidget* owner, const QString& aParam, bool Oblig, const QString& Filtre = {},
+                         const db::Params& params = {});
 
     QPushButton* BoutonTrier;
     QPushButton* BoutonFiltrer;
