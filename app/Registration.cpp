@@ -11,7 +11,9 @@
 #include "entry/ui/PointWindows.h"
 #include "entry/ui/SaisieVisiteAS.h"
 #include "entry/ui/SaisieVisiteASRes.h"
+#include "exchange/sandre/core/Validation.h"
 #include "exchange/sandre/ui/Exportation.h"
+#include "exchange/sandre/ui/ValidationWindows.h"
 #include "exchange/parametrisation/core/ReadParametrage.h"
 #include "journal/ui/SaisieBoue.h"
 #include "journal/ui/SaisieBoue365.h"
@@ -226,6 +228,14 @@ void registerSandreExport()
     };
 }
 
+// The check of exchange files with its windows (wait, rule report, error),
+// and the export's check of each exported document.
+void registerSandreValidation()
+{
+    sandre::installValidationWindows();
+    sandre::installExportFileCheck();
+}
+
 // The consultation window that the card's "Voir détails sur les données"
 // opens on the card's year; the card learns whether it recomputed.
 void registerConsultation()
@@ -259,6 +269,7 @@ void registerEverything()
     registerJournals();
     registerEventJournals();
     registerSandreExport();
+    registerSandreValidation();
     registerConsultation();
     registerParametrisation();
 }

@@ -56,7 +56,26 @@ struct Refusal {
     QString entity;
     int line = 0;
     int column = 0;
+    // The first fault the parser met (the later ones follow from it).
+    bool faulted = false;
+    QString reason;
+    int code = 0;
+    int faultLine = 0;
+    int faultColumn = 0;
 };
+
+void keepFirstFault(void* context, xmlErrorPtr error)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    auto* refusal = static_cast<Refusal*>(ctxt->_private);
+    if (!error || refusal->faulted || error->level < XML_ERR_ERROR)
+        return;
+    refusal->faulted = true;
+    refusal->reason = error->message ? QString::fromUtf8(error->message).trimmed() : QString();
+    refusal->code = error->code;
+    refusal->faultLine = error->line;
+    refusal->faultColumn = error->int2;
+}
 
 void refuse(void* context, const xmlChar* name)
 {
@@ -320,6 +339,7 @@ Document Document::fromMemory(const QByteArray& data, const QString& name, Entit
     ctxt->sax->unparsedEntityDecl = refuseUnparsedEntity;
     ctxt->sax->resolveEntity = resolveNothing;
     ctxt->sax->externalSubset = ignoreExternalSubset;
+    ctxt->sax->serror = keepFirstFault;
 
     const QByteArray url = QFile::encodeName(name);
     const int options = entities == Entities::InternalOnly ? kOptions | XML_PARSE_NOENT : kOptions;
@@ -339,12 +359,13 @@ Document Document::fromMemory(const QByteArray& data, const QString& name, Entit
         throw XmlError(reason, reason, XML_ERR_ENTITY_PROCESSING, refusal.line, refusal.column);
     }
     if (!parsed || !ctxt->wellFormed || !ctxt->nsWellFormed) {
-        const xmlError* error = xmlCtxtGetLastError(ctxt.get());
-        const QString reason = error && error->message ? QString::fromUtf8(error->message).trimmed()
-                                                       : QStringLiteral("document illisible");
-        const int line = error ? error->line : 0;
-        throw XmlError(QStringLiteral("XML mal formé, ligne %1 : %2").arg(line).arg(reason), reason,
-                       error ? error->code : 0, line, error ? error->int2 : 0);
+        if (!refusal.faulted) {
+            refusal.reason = QStringLiteral("document illisible");
+            if (const xmlError* error = xmlCtxtGetLastError(ctxt.get()))
+                keepFirstFault(ctxt.get(), const_cast<xmlErrorPtr>(error));
+        }
+        throw XmlError(QStringLiteral("XML mal formé, ligne %1 : %2").arg(refusal.faultLine).arg(refusal.reason),
+                       refusal.reason, refusal.code, refusal.faultLine, refusal.faultColumn);
     }
     if (!doc.root())
         throw XmlError(QStringLiteral("le document n'a pas d'élément racine"));
