@@ -42,12 +42,9 @@ QString readFault(const xml::XmlError& e, const QString& path)
 // The error text of a document that is not valid against the schema.
 QString validityFault(const xml::ValidationFault& v, const QString& path)
 {
-    ParserFault fault;
+    ParserFault fault = elementFault(path, v.line, v.element);
     fault.reason = v.reason;
     fault.code = v.code;
-    fault.line = v.line;
-    fault.content = fileLine(path, v.line);
-    fault.column = elementColumn(fault.content, v.element);
     return parserErrorText(fault);
 }
 

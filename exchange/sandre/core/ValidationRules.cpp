@@ -90,23 +90,26 @@ QString parserErrorText(const ParserFault& fault)
         .join(QStringLiteral("\r\n"));
 }
 
+QStringList fileLines(const QString& path, int first, int last)
+{
+    QStringList lines;
+    QFile file(path);
+    if (last < 1 || !file.open(QIODevice::ReadOnly))
+        return lines;
+    for (int number = 1; number <= last && !file.atEnd(); ++number) {
+        QByteArray text = file.readLine();
+        if (number < first)
+            continue;
+        while (text.endsWith('\n') || text.endsWith('\r'))
+            text.chop(1);
+        lines.append(QString::fromUtf8(text));
+    }
+    return lines;
+}
+
 QString fileLine(const QString& path, int line)
 {
-    if (line <= 0)
-        return QString();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    int number = 0;
-    while (!file.atEnd()) {
-        QByteArray text = file.readLine();
-        if (++number == line) {
-            while (text.endsWith('\n') || text.endsWith('\r'))
-                text.chop(1);
-            return QString::fromUtf8(text);
-        }
-    }
-    return QString();
+    return line > 0 ? fileLines(path, line, line).value(0) : QString();
 }
 
 int elementColumn(const QString& lineText, const QString& element)
@@ -121,6 +124,26 @@ int elementColumn(const QString& lineText, const QString& element)
             return int(at + 1);
     }
     return 0;
+}
+
+ParserFault elementFault(const QString& path, int line, const QString& element)
+{
+    ParserFault fault;
+    fault.line = line;
+    const int first = std::max(1, line - 100);
+    const QStringList lines = fileLines(path, first, line);
+    if (line < 1 || lines.size() != line - first + 1)
+        return fault;
+    fault.content = lines.last();
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        if (const int column = elementColumn(lines[i], element)) {
+            fault.line = first + int(i);
+            fault.column = column;
+            fault.content = lines[i];
+            break;
+        }
+    }
+    return fault;
 }
 
 } // namespace quendal::sandre

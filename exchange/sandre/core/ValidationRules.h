@@ -70,9 +70,17 @@ QString parserErrorText(const ParserFault& fault);
 // The text of line `line` (from 1) of a file, read back without its line
 // break; empty when there is no such line.
 QString fileLine(const QString& path, int line);
+// Lines `first` to `last` (from 1) of a file, as many as there are.
+QStringList fileLines(const QString& path, int first, int last);
 
 // The column (from 1) where the start tag of `element` begins in a line,
 // 0 when it is not found there.
 int elementColumn(const QString& lineText, const QString& element);
+
+// The fault of an element found not valid at `line` of a file (libxml2
+// counts an element from the end of its start tag): line, column and text
+// of the line where that start tag begins, looked for up to 100 lines
+// back; the line itself, column 0, when it is not found.
+ParserFault elementFault(const QString& path, int line, const QString& element);
 
 } // namespace quendal::sandre

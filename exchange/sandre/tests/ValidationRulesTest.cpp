@@ -99,6 +99,29 @@ TEST(ValidationRulesTest, ParserErrorText)
     EXPECT_EQ(fileLine(path, 4), QString());
     EXPECT_EQ(fileLine(path, 0), QString());
 
+    // A start tag on several lines is shown where it begins.
+    const QString tags = dir.filePath(QStringLiteral("tags.xml"));
+    QFile tagFile(tags);
+    ASSERT_TRUE(tagFile.open(QIODevice::WriteOnly));
+    tagFile.write("<R>\n  <Cd\n     a=\"1\"\n     b=\"2\">x</Cd>\n  <Cd>y</Cd>\n</R>\n");
+    tagFile.close();
+    struct Fault {
+        int line;
+        QString element;
+        int foundLine;
+        int column;
+        QString content;
+    };
+    for (const Fault& f : {Fault{4, QStringLiteral("Cd"), 2, 3, QStringLiteral("  <Cd")},
+                           Fault{5, QStringLiteral("Cd"), 5, 3, QStringLiteral("  <Cd>y</Cd>")},
+                           Fault{4, QStringLiteral("Autre"), 4, 0, QStringLiteral("     b=\"2\">x</Cd>")},
+                           Fault{9, QStringLiteral("Cd"), 9, 0, QString()}}) {
+        const ParserFault found = elementFault(tags, f.line, f.element);
+        EXPECT_EQ(found.line, f.foundLine) << f.line;
+        EXPECT_EQ(found.column, f.column) << f.line;
+        EXPECT_EQ(found.content, f.content) << f.line;
+    }
+
     EXPECT_EQ(elementColumn(QStringLiteral("  <Cd>1</Cd>"), QStringLiteral("Cd")), 3);
     EXPECT_EQ(elementColumn(QStringLiteral("<CdX/><Cd a=\"1\">"), QStringLiteral("Cd")), 7);
     EXPECT_EQ(elementColumn(QStringLiteral("<Other/>"), QStringLiteral("Cd")), 0);

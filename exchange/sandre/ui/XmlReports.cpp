@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -42,6 +43,13 @@ void fill(QTextEdit* view, const QList<std::pair<QString, QColor>>& lines)
         cursor.insertText(lines[i].first, format);
     }
     view->moveCursor(QTextCursor::Start);
+}
+
+// Dialogs of the check come up in the middle of the screen.
+void centre(QDialog* dialog)
+{
+    if (QScreen* s = dialog->screen())
+        dialog->move(s->availableGeometry().center() - dialog->rect().center());
 }
 
 void copyAll(QTextEdit* view)
@@ -100,6 +108,7 @@ TFicheXMLMetier::TFicheXMLMetier(QWidget* aOwner, const sandre::RuleVerdict& ver
     connect(BoutonCopier, &QPushButton::clicked, this, &TFicheXMLMetier::BoutonCopierClick);
     connect(BoutonForcerImport, &QPushButton::clicked, this, &QDialog::accept);
     BoutonFermer->setDefault(true);
+    centre(this);
 }
 
 void TFicheXMLMetier::BoutonCopierClick()
@@ -138,6 +147,7 @@ TFicheXMLErreur::TFicheXMLErreur(QWidget* aOwner, const QString& _Erreur) : QDia
     connect(BoutonFermer, &QPushButton::clicked, this, &QDialog::reject);
     connect(BoutonCopier, &QPushButton::clicked, this, &TFicheXMLErreur::BoutonCopierClick);
     BoutonFermer->setDefault(true);
+    centre(this);
 }
 
 void TFicheXMLErreur::BoutonCopierClick()

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 
 namespace quendal {
@@ -64,6 +65,9 @@ TFicheXMLTest::TFicheXMLTest(QWidget* aOwner, Clock clock)
 
     setFixedWidth(scaled(690));
     setWindowHeight(96);
+
+    if (QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
 
     XMLTimer = new QTimer(this);
     XMLTimer->setInterval(1000);
