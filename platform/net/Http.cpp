@@ -1,21 +1,16 @@
 #include "platform/net/Http.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
+#include "platform/system/OffThread.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
-#include <QTimer>
 #include <QUrl>
 
 #include <curl/curl.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace quendal::net {
 
@@ -34,9 +29,6 @@ struct Transfer {
     CallOptions options;
 
     std::atomic<bool> abort{false};
-    bool done = false; // under `mutex`
-    std::mutex mutex;
-    std::condition_variable finished;
 
     CURLcode code = CURLE_OK;
     long status = 0;
@@ -129,49 +121,16 @@ void perform(Transfer& t)
         t.contentType = type;
 }
 
-// Runs the transfer on a worker thread. The calling thread serves its
-// events meanwhile when it is the thread of Qt's application, else waits;
-// either way it asks the caller's cancelRequested now and then.
+// Runs the transfer on a worker thread while the calling thread serves its
+// events, asking the caller's cancelRequested now and then.
 void run(Transfer& t)
 {
     initialiseOnce();
-    std::thread worker([&t] {
-        perform(t);
-        std::lock_guard<std::mutex> lock(t.mutex);
-        t.done = true;
-        t.finished.notify_all();
-    });
-    const auto isDone = [&t] {
-        std::lock_guard<std::mutex> lock(t.mutex);
-        return t.done;
-    };
-    const auto askCancel = [&t] {
-        if (!t.abort && t.options.cancelRequested && t.options.cancelRequested())
-            t.abort = true;
-    };
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread()) {
-        QEventLoop loop;
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            askCancel();
-            if (isDone())
-                loop.quit();
-        });
-        poll.start();
-        if (!isDone())
-            loop.exec();
-    } else {
-        std::unique_lock<std::mutex> lock(t.mutex);
-        while (!t.done) {
-            t.finished.wait_for(lock, std::chrono::milliseconds(20));
-            lock.unlock();
-            askCancel();
-            lock.lock();
-        }
-    }
-    worker.join();
+    system::runOffThread([&t] { perform(t); },
+                         [&t] {
+                             if (!t.abort && t.options.cancelRequested && t.options.cancelRequested())
+                                 t.abort = true;
+                         });
 }
 
 QString hostOf(const QByteArray& url)

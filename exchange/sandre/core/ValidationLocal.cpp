@@ -2,6 +2,7 @@
 
 #include "exchange/sandre/core/ValidationRules.h"
 #include "platform/db/Error.h"
+#include "platform/system/OffThread.h"
 #include "platform/ui/Prompts.h"
 #include "platform/xml/Document.h"
 #include "platform/xml/Schema.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <optional>
 
 namespace quendal::sandre {
@@ -67,12 +69,22 @@ bool IsGoodScenario(const QString& XML_FILENAME, const QString& aType, bool Verb
     return good;
 }
 
+// The result of `work`, computed on a worker thread while the windows stay
+// painted and the wait window's time goes on.
+template <typename T>
+T offThread(const std::function<T()>& work)
+{
+    std::optional<T> result;
+    system::runOffThread([&] { result.emplace(work()); });
+    return std::move(*result);
+}
+
 // A control file or the exchange file, read; on failure the error window
 // shows `label` and the parser's text when Verbose.
 std::optional<xml::Document> load(const QString& path, xml::Entities entities, const QString& label, bool Verbose)
 {
     try {
-        return xml::Document::fromFile(path, entities);
+        return offThread<xml::Document>([&] { return xml::Document::fromFile(path, entities); });
     } catch (const xml::XmlError& e) {
         if (Verbose)
             ShowError(label + readFault(e, path));
@@ -82,7 +94,8 @@ std::optional<xml::Document> load(const QString& path, xml::Entities entities, c
 
 QString transform(const xml::Document& sheet, const xml::Document& document)
 {
-    return normaliseSheetOutput(QString::fromUtf8(xml::Stylesheet::compile(sheet).apply(document)));
+    return normaliseSheetOutput(QString::fromUtf8(
+        offThread<QByteArray>([&] { return xml::Stylesheet::compile(sheet).apply(document); })));
 }
 
 } // namespace
@@ -129,7 +142,7 @@ bool TestLocalXMLFile(const QString& XML_FILENAME, ValidationWait& Parent, const
     }
     std::optional<xml::Schema> schema;
     try {
-        schema = xml::Schema::compile(*xsd, QFileInfo(files.xsd).absolutePath());
+        schema = offThread<xml::Schema>([&] { return xml::Schema::compile(*xsd, QFileInfo(files.xsd).absolutePath()); });
     } catch (const xml::XmlError& e) {
         if (Verbose)
             ShowError(QStringLiteral("Erreur XSD : ") + e.message());
@@ -142,7 +155,8 @@ bool TestLocalXMLFile(const QString& XML_FILENAME, ValidationWait& Parent, const
         load(XML_FILENAME, xml::Entities::Refused, QStringLiteral("Erreur XML : "), Verbose);
     if (!document)
         return false;
-    if (const std::optional<xml::ValidationFault> fault = schema->validate(*document)) {
+    const auto fault = offThread<std::optional<xml::ValidationFault>>([&] { return schema->validate(*document); });
+    if (fault) {
         if (Verbose)
             ShowError(QStringLiteral("Erreur XML : ") + validityFault(*fault, XML_FILENAME));
         return false;

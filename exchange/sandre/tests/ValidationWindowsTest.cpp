@@ -43,11 +43,12 @@ protected:
 };
 
 // Runs `action` on the modal window of type Window once it is up (the wait
-// window, application-modal too, stays under it).
+// window, application-modal too, stays under it); looked for every 10 ms
+// for up to 10 seconds, as the check's steps serve events while they run.
 template <typename Window>
-void whenUp(std::function<void(Window*)> action, int tries = 200)
+void whenUp(std::function<void(Window*)> action, int tries = 1000)
 {
-    QTimer::singleShot(0, [action, tries] {
+    QTimer::singleShot(10, [action, tries] {
         auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
         if (window && window->isVisible())
             action(window);
