@@ -11,6 +11,8 @@
 // its own with its schema. Sheet 1 looks at every analysis (none faulty);
 // sheet 2 looks each parameter up in a local list read with document()
 // through a key. Each step is timed three times; the median is printed.
+// (libxml2 caps a node-set at ten million nodes: a sheet selecting "//x"
+// over a file of some millions of elements fails, and the check with it.)
 
 #include "exchange/sandre/core/Validation.h"
 #include "platform/xml/Document.h"
@@ -140,9 +142,8 @@ double timed(const std::function<void()>& work, int runs = 3)
 
 } // namespace
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     const int analyses = argc > 1 ? std::max(8, atoi(argv[1])) : 200000;
     QTemporaryDir dir;
     globals().ExeFolder = dir.path() + QLatin1Char('/');
@@ -151,13 +152,13 @@ int main(int argc, char** argv)
     // The control files, in the XSD folder beside the program.
     const sandre::ControlFiles files = sandre::controlFiles(QStringLiteral("FCT_ASSAIN"));
     write(files.xsd, schemaText());
-    write(files.xsl1, sheet("<xsl:for-each select=\"//f:Analyse[f:RsAna &lt; 0 or f:CdRqAna = '']\">"
+    write(files.xsl1, sheet("<xsl:for-each select=\"f:FctAssain/f:OuvrageDepollution/f:PointMesure/f:Prelevement/f:Analyse[f:RsAna &lt; 0 or f:CdRqAna = '']\">"
                             "E4.13/<xsl:value-of select=\"f:CdParametre\"/>#</xsl:for-each>"));
     QByteArray codes = "<codes>";
     for (const char* p : {"1295", "1305", "1313", "1314", "1335", "1350", "1551", "1552"})
         codes += QByteArray("<code>") + p + "</code>";
     write(QFileInfo(files.xsl2).path() + QStringLiteral("/codes.xml"), codes + "</codes>");
-    write(files.xsl2, sheet("<xsl:for-each select=\"//f:Analyse\"><xsl:variable name=\"c\" select=\"f:CdParametre\"/>"
+    write(files.xsl2, sheet("<xsl:for-each select=\"f:FctAssain/f:OuvrageDepollution/f:PointMesure/f:Prelevement/f:Analyse\"><xsl:variable name=\"c\" select=\"f:CdParametre\"/>"
                             "<xsl:for-each select=\"document('codes.xml')\"><xsl:if test=\"not(key('code', $c))\">"
                             "E4.2/<xsl:value-of select=\"$c\"/>#</xsl:if></xsl:for-each></xsl:for-each>",
                             "<xsl:key name=\"code\" match=\"code\" use=\".\"/>\n"));
@@ -198,4 +199,15 @@ int main(int argc, char** argv)
     std::printf("  sheet 2 (document() and a key)  %8.3f s\n", sheet2);
     std::printf("  whole silent check    %8.3f s (%s)\n", whole, conform ? "conforme" : "NOT conforme");
     return conform ? 0 : 1;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+        return 1;
+    }
 }

@@ -58,7 +58,11 @@ bool IsGoodScenario(const QString& XML_FILENAME, const QString& aType, bool Verb
     bool good = false;
     QFile file(XML_FILENAME);
     if (file.open(QIODevice::ReadOnly)) {
-        const std::optional<QString> root = xml::rootElementName(file.readAll());
+        // The root's start tag lies at the head of the file: the rest is
+        // read only when the head does not hold it whole.
+        std::optional<QString> root = xml::rootElementName(file.read(1 << 20));
+        if (!root && !file.atEnd() && file.seek(0))
+            root = xml::rootElementName(file.readAll());
         good = root && !scenarioRoot(aType).isEmpty() && *root == scenarioRoot(aType);
     }
     if (!good) {
