@@ -1,7 +1,7 @@
 #include "platform/testsupport/FakeHttpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "platform/testsupport/LoopbackListener.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -64,15 +64,7 @@ QByteArray FakeHttpServer::Request::header(const QByteArray& name) const
 
 FakeHttpServer::FakeHttpServer(Handler handler) : m_handler(std::move(handler))
 {
-    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(m_fd, 16) != 0
-        || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        throw std::runtime_error("no loopback socket");
-    m_port = ntohs(addr.sin_port);
+    m_fd = loopbackSocket(m_port);
     m_thread = std::thread([this] {
         while (!m_stop) {
             pollfd p{m_fd, POLLIN, 0};

@@ -8,6 +8,7 @@
 
 #include "exchange/sandre/core/ExportRun.h"
 #include "platform/net/Http.h"
+#include "platform/testsupport/EnvironmentScope.h"
 #include "platform/testsupport/FakeHttpServer.h"
 #include "platform/testsupport/LoopbackListener.h"
 #include "platform/xml/Document.h"
@@ -18,17 +19,13 @@
 
 #include <QFileInfo>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <mutex>
 #include <optional>
 
 using namespace quendal;
 using namespace quendal::sandre;
 using namespace quendal::sandretest;
+using testsupport::EnvironmentScope;
 using testsupport::FakeHttpServer;
 
 namespace {
@@ -37,35 +34,6 @@ const QString kUnreachable =
     QStringLiteral("Impossible de contacter le WebSerice du SANDRE, effectuer le test avec le XSD local ?");
 const QString kSiret = QStringLiteral("73282932000074");
 const QString kName = QStringLiteral("Régie des eaux de la Fargue");
-
-// Sets (or removes) an environment variable for a scope.
-class EnvScope {
-public:
-    EnvScope(const char* name, std::optional<QByteArray> value)
-        : m_name(name), m_previous(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name))
-    {
-        value ? qputenv(name, *value) : qunsetenv(name);
-    }
-    ~EnvScope() { m_wasSet ? qputenv(m_name, m_previous) : qunsetenv(m_name); }
-
-private:
-    const char* m_name;
-    QByteArray m_previous;
-    bool m_wasSet;
-};
-
-int closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 // The parser service: the post answers with a token whose links point back
 // here (or with `answer`), each read of "/ack" gives the next state.
@@ -388,8 +356,8 @@ TEST_F(ValidationOnlineTest, Forcing)
 TEST_F(ValidationOnlineTest, ProxyOfTheEnvironment)
 {
     {
-        EnvScope proxy("http_proxy", server->url(QString()).toUtf8());
-        EnvScope none("no_proxy", std::nullopt);
+        EnvironmentScope proxy("http_proxy", server->url(QString()).toUtf8());
+        EnvironmentScope none("no_proxy", std::nullopt);
         setParser(QStringLiteral("http://parseur.invalid/PS/parseurSANDRE"));
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -403,8 +371,8 @@ TEST_F(ValidationOnlineTest, ProxyOfTheEnvironment)
     }
     {
         testsupport::LoopbackListener elsewhere;
-        EnvScope proxy("http_proxy", QByteArray("http://127.0.0.1:") + QByteArray::number(elsewhere.port()));
-        EnvScope none("no_proxy", QByteArray("127.0.0.1"));
+        EnvironmentScope proxy("http_proxy", QByteArray("http://127.0.0.1:") + QByteArray::number(elsewhere.port()));
+        EnvironmentScope none("no_proxy", QByteArray("127.0.0.1"));
         setParser(server->url(QStringLiteral("/PS/parseurSANDRE")));
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -422,7 +390,7 @@ TEST_F(ValidationOnlineTest, FailuresGoToTheCaller)
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
-        script.base = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+        script.base = QStringLiteral("http://127.0.0.1:%1").arg(testsupport::closedLoopbackPort());
     }
     EXPECT_THROW(check(), net::NetError) << "acknowledgement unreachable";
     {
@@ -460,7 +428,7 @@ TEST_F(ValidationOnlineTest, TheExportChecksItsDocument)
     ASSERT_FALSE(parts.isEmpty());
     EXPECT_EQ(parts.first().data, readBytes(exported.documents.first().zip));
 
-    setParser(QStringLiteral("http://127.0.0.1:%1/PS/parseurSANDRE").arg(closedPort()));
+    setParser(QStringLiteral("http://127.0.0.1:%1/PS/parseurSANDRE").arg(testsupport::closedLoopbackPort()));
     prompts.clear();
     prompts.replyConfirm(true);
     launcher.opened.clear();

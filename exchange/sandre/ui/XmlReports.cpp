@@ -30,21 +30,6 @@ QTextEdit* reportView(QWidget* parent)
     return view;
 }
 
-// Appends the lines, each in its colour, and puts the caret back at the
-// start of the text.
-void fill(QTextEdit* view, const QList<std::pair<QString, QColor>>& lines)
-{
-    QTextCursor cursor(view->document());
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            cursor.insertBlock();
-        QTextCharFormat format;
-        format.setForeground(lines[i].second);
-        cursor.insertText(lines[i].first, format);
-    }
-    view->moveCursor(QTextCursor::Start);
-}
-
 // Dialogs of the check come up in the middle of the screen.
 void centre(QDialog* dialog)
 {
@@ -52,13 +37,56 @@ void centre(QDialog* dialog)
         dialog->move(s->availableGeometry().center() - dialog->rect().center());
 }
 
-void copyAll(QTextEdit* view)
+} // namespace
+
+TFicheXMLTexte::TFicheXMLTexte(QWidget* aOwner, const QString& caption, QSize size, int panelHeight)
+    : QDialog(aOwner, kDialogFlags)
 {
-    view->selectAll();
-    view->copy();
+    setWindowTitle(caption);
+    resize(size);
+    XmlErreur = reportView(this);
+    Panneau = new QWidget(this);
+    Panneau->setFixedHeight(panelHeight);
+    BoutonFermer = new QPushButton(QStringLiteral("Fermer"), Panneau);
+    BoutonCopier = new QPushButton(QStringLiteral("Copier"), Panneau);
+    m_buttons = new QHBoxLayout;
+    m_buttons->addStretch(1);
+    m_buttons->addWidget(BoutonFermer);
+    m_buttons->addSpacing(16);
+    m_buttons->addWidget(BoutonCopier);
+    m_buttons->addStretch(1);
+    m_panel = new QVBoxLayout(Panneau);
+    m_panel->setContentsMargins(8, 4, 8, 4);
+    m_panel->addLayout(m_buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(XmlErreur, 1);
+    layout->addWidget(Panneau);
+    connect(BoutonFermer, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BoutonCopier, &QPushButton::clicked, this, &TFicheXMLTexte::BoutonCopierClick);
+    BoutonFermer->setDefault(true);
+    centre(this);
 }
 
-} // namespace
+void TFicheXMLTexte::showLines(const QList<std::pair<QString, QColor>>& lines)
+{
+    QTextCursor cursor(XmlErreur->document());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            cursor.insertBlock();
+        QTextCharFormat format;
+        format.setForeground(lines[i].second);
+        cursor.insertText(lines[i].first, format);
+    }
+    XmlErreur->moveCursor(QTextCursor::Start);
+}
+
+void TFicheXMLTexte::BoutonCopierClick()
+{
+    XmlErreur->selectAll();
+    XmlErreur->copy();
+}
 
 TFicheXMLMetier::TFicheXMLMetier(QWidget* aOwner, const QString& _Erreur, const QString& _Fichier)
     : TFicheXMLMetier(aOwner, sandre::ruleVerdict(dataConnection(), _Erreur), _Fichier)
@@ -66,93 +94,30 @@ TFicheXMLMetier::TFicheXMLMetier(QWidget* aOwner, const QString& _Erreur, const 
 }
 
 TFicheXMLMetier::TFicheXMLMetier(QWidget* aOwner, const sandre::RuleVerdict& verdict, const QString& _Fichier)
-    : QDialog(aOwner, kDialogFlags), m_verdict(verdict)
+    : TFicheXMLTexte(aOwner, QStringLiteral("XML - Règles métier"), QSize(784, 558), 81), m_verdict(verdict)
 {
-    setWindowTitle(QStringLiteral("XML - Règles métier"));
-    resize(784, 558);
-
-    XmlErreur = reportView(this);
-    Panneau = new QWidget(this);
-    Panneau->setFixedHeight(81);
     LabelMessage = new QLabel(sandre::ruleVerdictMessage(verdict, _Fichier), Panneau);
     LabelMessage->setWordWrap(true);
     LabelMessage->setMinimumHeight(2 * LabelMessage->fontMetrics().lineSpacing());
-    BoutonFermer = new QPushButton(QStringLiteral("Fermer"), Panneau);
-    BoutonCopier = new QPushButton(QStringLiteral("Copier"), Panneau);
+    m_panel->insertWidget(0, LabelMessage);
     BoutonForcerImport = new QPushButton(QStringLiteral("Forcer l'importation"), Panneau);
     BoutonForcerImport->setVisible(verdict.forcingOffered());
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BoutonFermer);
-    buttons->addSpacing(16);
-    buttons->addWidget(BoutonCopier);
-    buttons->addStretch(1);
-    buttons->addWidget(BoutonForcerImport);
-    auto* panel = new QVBoxLayout(Panneau);
-    panel->setContentsMargins(8, 4, 8, 8);
-    panel->addWidget(LabelMessage);
-    panel->addLayout(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(XmlErreur, 1);
-    layout->addWidget(Panneau);
+    m_buttons->addWidget(BoutonForcerImport);
+    connect(BoutonForcerImport, &QPushButton::clicked, this, &QDialog::accept);
 
     QList<std::pair<QString, QColor>> lines;
     for (const sandre::RuleLine& line : verdict.lines)
         lines.append({line.text, line.blocking ? QColor(Qt::red) : palette().color(QPalette::Text)});
-    fill(XmlErreur, lines);
-
-    connect(BoutonFermer, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BoutonCopier, &QPushButton::clicked, this, &TFicheXMLMetier::BoutonCopierClick);
-    connect(BoutonForcerImport, &QPushButton::clicked, this, &QDialog::accept);
-    BoutonFermer->setDefault(true);
-    centre(this);
+    showLines(lines);
 }
 
-void TFicheXMLMetier::BoutonCopierClick()
+TFicheXMLErreur::TFicheXMLErreur(QWidget* aOwner, const QString& _Erreur)
+    : TFicheXMLTexte(aOwner, QStringLiteral("XML - Erreur"), QSize(784, 196), 40)
 {
-    copyAll(XmlErreur);
-}
-
-TFicheXMLErreur::TFicheXMLErreur(QWidget* aOwner, const QString& _Erreur) : QDialog(aOwner, kDialogFlags)
-{
-    setWindowTitle(QStringLiteral("XML - Erreur"));
-    resize(784, 196);
-
-    XmlErreur = reportView(this);
-    Panneau = new QWidget(this);
-    Panneau->setFixedHeight(40);
-    BoutonFermer = new QPushButton(QStringLiteral("Fermer"), Panneau);
-    BoutonCopier = new QPushButton(QStringLiteral("Copier"), Panneau);
-    auto* buttons = new QHBoxLayout(Panneau);
-    buttons->setContentsMargins(8, 4, 8, 4);
-    buttons->addStretch(1);
-    buttons->addWidget(BoutonFermer);
-    buttons->addSpacing(16);
-    buttons->addWidget(BoutonCopier);
-    buttons->addStretch(1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(XmlErreur, 1);
-    layout->addWidget(Panneau);
-
     QList<std::pair<QString, QColor>> lines;
     for (const QString& line : sandre::textLines(_Erreur))
         lines.append({sandre::trimControls(line), palette().color(QPalette::Text)});
-    fill(XmlErreur, lines);
-
-    connect(BoutonFermer, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BoutonCopier, &QPushButton::clicked, this, &TFicheXMLErreur::BoutonCopierClick);
-    BoutonFermer->setDefault(true);
-    centre(this);
-}
-
-void TFicheXMLErreur::BoutonCopierClick()
-{
-    copyAll(XmlErreur);
+    showLines(lines);
 }
 
 } // namespace quendal

@@ -4,7 +4,9 @@
 
 #include "platform/net/Http.h"
 
+#include "platform/testsupport/EnvironmentScope.h"
 #include "platform/testsupport/FakeHttpServer.h"
+#include "platform/testsupport/LoopbackListener.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,57 +14,23 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <optional>
 
 using namespace quendal;
 using namespace quendal::net;
+using testsupport::EnvironmentScope;
 using testsupport::FakeHttpServer;
 
 namespace {
 
-// Sets (or, with nothing, removes) an environment variable for a scope.
-class EnvScope {
-public:
-    EnvScope(const char* name, std::optional<QByteArray> value) : m_name(name), m_previous(qgetenv(name)),
-                                                                   m_wasSet(qEnvironmentVariableIsSet(name))
-    {
-        value ? qputenv(name, *value) : qunsetenv(name);
-    }
-    ~EnvScope() { m_wasSet ? qputenv(m_name, m_previous) : qunsetenv(m_name); }
-
-private:
-    const char* m_name;
-    QByteArray m_previous;
-    bool m_wasSet;
-};
-
 // No proxy in the environment of a test unless it sets one.
 struct NoProxy {
-    EnvScope http{"http_proxy", std::nullopt};
-    EnvScope https{"https_proxy", std::nullopt};
-    EnvScope no{"no_proxy", std::nullopt};
+    EnvironmentScope http{"http_proxy", std::nullopt};
+    EnvironmentScope https{"https_proxy", std::nullopt};
+    EnvironmentScope no{"no_proxy", std::nullopt};
 };
-
-// A loopback port where nothing listens.
-int closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 FakeHttpServer::Reply answer(const QByteArray& body, int status = 200, const QByteArray& reason = "OK")
 {
@@ -157,7 +125,7 @@ TEST(HttpTest, Failures)
     small.maxAnswerBytes = 1000;
     const Case cases[] = {
         {"HTTP error status", server.url(QStringLiteral("/500")), {}, "HTTP/1.1 500 Internal Server Error"},
-        {"nothing listens", QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort()), {}, "Connexion impossible"},
+        {"nothing listens", QStringLiteral("http://127.0.0.1:%1/x").arg(testsupport::closedLoopbackPort()), {}, "Connexion impossible"},
         {"a file address", QStringLiteral("file:///etc/hostname"), {}, "n'est pas une adresse http"},
         {"no address", QString(), {}, "n'est pas une adresse http"},
         {"answer too big", server.url(QStringLiteral("/big")), small, "dépasse 1000 octets"},
@@ -207,17 +175,17 @@ TEST(HttpTest, ProxyOfTheEnvironment)
     FakeHttpServer origin([](const FakeHttpServer::Request& r) { return answer("direct " + r.target); });
     const QByteArray proxyUrl = proxy.url(QString()).toUtf8();
     {
-        EnvScope http("http_proxy", proxyUrl);
+        EnvironmentScope http("http_proxy", proxyUrl);
         EXPECT_EQ(get(QStringLiteral("http://parser.invalid/PS/parseurSANDRE")).body,
                   QByteArray("via http://parser.invalid/PS/parseurSANDRE"))
             << "the absolute address goes to the proxy";
-        EnvScope no("no_proxy", QByteArray("example.org, 127.0.0.1"));
+        EnvironmentScope no("no_proxy", QByteArray("example.org, 127.0.0.1"));
         EXPECT_EQ(get(origin.url(QStringLiteral("/a"))).body, QByteArray("direct /a"));
     }
     {
-        EnvScope upper("HTTP_PROXY", proxyUrl);
-        EnvScope all("ALL_PROXY", proxyUrl);
-        EnvScope https("https_proxy", proxyUrl);
+        EnvironmentScope upper("HTTP_PROXY", proxyUrl);
+        EnvironmentScope all("ALL_PROXY", proxyUrl);
+        EnvironmentScope https("https_proxy", proxyUrl);
         EXPECT_EQ(get(origin.url(QStringLiteral("/b"))).body, QByteArray("direct /b"))
             << "only http_proxy serves http addresses";
     }
@@ -244,9 +212,9 @@ TEST(HttpTest, ProxyForAnAddress)
         {"proxy:8080", std::nullopt, std::nullopt, QStringLiteral("ftp://a.fr/x"), QString()},
     };
     for (const Case& c : cases) {
-        EnvScope http("http_proxy", c.http);
-        EnvScope https("https_proxy", c.https);
-        EnvScope no("no_proxy", c.no);
+        EnvironmentScope http("http_proxy", c.http);
+        EnvironmentScope https("https_proxy", c.https);
+        EnvironmentScope no("no_proxy", c.no);
         EXPECT_EQ(proxyFor(c.url), c.proxy) << c.url.toStdString() << " " << c.http.value_or("-").constData();
     }
 }
