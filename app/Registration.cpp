@@ -15,8 +15,10 @@
 #include "entry/ui/PointWindows.h"
 #include "entry/ui/SaisieVisiteAS.h"
 #include "entry/ui/SaisieVisiteASRes.h"
+#include "exchange/sandre/core/Validation.h"
 #include "exchange/sandre/ui/Exportation.h"
 #include "exchange/sandre/ui/LogImport.h"
+#include "exchange/sandre/ui/ValidationWindows.h"
 #include "exchange/parametrisation/core/ReadParametrage.h"
 #include "journal/ui/SaisieBoue.h"
 #include "journal/ui/SaisieBoue365.h"
@@ -243,6 +245,14 @@ void registerImportJournal()
     };
 }
 
+// The check of exchange files with its windows (wait, rule report, error),
+// and the export's check of each exported document.
+void registerSandreValidation()
+{
+    sandre::installValidationWindows();
+    sandre::installExportFileCheck();
+}
+
 // The consultation window that the card's "Voir détails sur les données"
 // opens on the card's year; the card learns whether it recomputed.
 void registerConsultation()
@@ -308,6 +318,7 @@ void registerEverything()
     registerEventJournals();
     registerSandreExport();
     registerImportJournal();
+    registerSandreValidation();
     registerConsultation();
     registerParametrisation();
     registerNetworkConsultation();

@@ -17,20 +17,36 @@
 
 namespace quendal::testsupport {
 
+// A socket bound to a free port of the loopback interface; listening unless
+// `listening` is false. Its port goes to `port`.
+inline int loopbackSocket(int& port, bool listening = true)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || (listening && ::listen(fd, 16) != 0)
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        throw std::runtime_error("no loopback socket");
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+// A loopback port where nothing listens (bound, then let go).
+inline int closedLoopbackPort()
+{
+    int port = 0;
+    ::close(loopbackSocket(port, false));
+    return port;
+}
+
 class LoopbackListener {
 public:
     LoopbackListener()
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        socklen_t len = sizeof addr;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(m_fd, 16) != 0
-            || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            throw std::runtime_error("no loopback socket");
-        m_port = ntohs(addr.sin_port);
+        m_fd = loopbackSocket(m_port);
         m_thread = std::thread([this] {
             while (!m_stop) {
                 pollfd p{m_fd, POLLIN, 0};

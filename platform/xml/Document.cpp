@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -47,12 +48,34 @@ xmlNode* firstElementFrom(xmlNode* node)
     return node;
 }
 
-// What the parse met that is refused: the first entity declared.
+// What the parse met that is refused: the first entity declared (or, when
+// internal entities are admitted, the first other entity).
 struct Refusal {
+    Entities entities = Entities::Refused;
     bool entityDeclared = false;
     QString entity;
     int line = 0;
+    int column = 0;
+    // The first fault the parser met (the later ones follow from it).
+    bool faulted = false;
+    QString reason;
+    int code = 0;
+    int faultLine = 0;
+    int faultColumn = 0;
 };
+
+void keepFirstFault(void* context, xmlErrorPtr error)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    auto* refusal = static_cast<Refusal*>(ctxt->_private);
+    if (!error || refusal->faulted || error->level < XML_ERR_ERROR)
+        return;
+    refusal->faulted = true;
+    refusal->reason = error->message ? QString::fromUtf8(error->message).trimmed() : QString();
+    refusal->code = error->code;
+    refusal->faultLine = error->line;
+    refusal->faultColumn = error->int2;
+}
 
 void refuse(void* context, const xmlChar* name)
 {
@@ -62,13 +85,21 @@ void refuse(void* context, const xmlChar* name)
         refusal->entityDeclared = true;
         refusal->entity = qstring(name);
         refusal->line = ctxt->input ? ctxt->input->line : 0;
+        refusal->column = ctxt->input ? ctxt->input->col : 0;
     }
     // Nothing of the declaration is kept, and nothing after it is read.
     xmlStopParser(ctxt);
 }
 
-void refuseEntity(void* context, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*)
+void refuseEntity(void* context, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId,
+                  xmlChar* content)
 {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    const auto* refusal = static_cast<const Refusal*>(ctxt->_private);
+    if (refusal->entities == Entities::InternalOnly && type == XML_INTERNAL_GENERAL_ENTITY) {
+        xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
+        return;
+    }
     refuse(context, name);
 }
 
@@ -100,7 +131,13 @@ constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNI
 } // namespace
 
 XmlError::XmlError(const QString& message, int line)
-    : std::runtime_error(message.toStdString()), m_message(message), m_line(line)
+    : std::runtime_error(message.toStdString()), m_message(message), m_reason(message), m_line(line)
+{
+}
+
+XmlError::XmlError(const QString& message, const QString& reason, int code, int line, int column)
+    : std::runtime_error(message.toStdString()), m_message(message), m_reason(reason), m_line(line), m_code(code),
+      m_column(column)
 {
 }
 
@@ -266,7 +303,7 @@ Element Document::root() const
     return Element(m_doc ? xmlDocGetRootElement(m_doc.get()) : nullptr);
 }
 
-Document Document::fromFile(const QString& path)
+Document Document::fromFile(const QString& path, Entities entities)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -274,10 +311,15 @@ Document Document::fromFile(const QString& path)
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw XmlError(QStringLiteral("Le fichier « %1 » ne peut pas être lu (%2)").arg(path, file.errorString()));
-    return fromMemory(data, path);
+    return fromMemory(data, path, entities);
 }
 
-Document Document::fromMemory(const QByteArray& data, const QString& name)
+Document Document::fromMemory(const QByteArray& data, const QString& name, Entities entities)
+{
+    return fromMemory(data, name, entities, nullptr);
+}
+
+Document Document::fromMemory(const QByteArray& data, const QString& name, Entities entities, _xmlDict* dictionary)
 {
     initialiseOnce();
     if (data.size() > INT_MAX)
@@ -285,33 +327,86 @@ Document Document::fromMemory(const QByteArray& data, const QString& name)
     std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
     if (!ctxt || !ctxt->sax)
         throw std::bad_alloc();
+    if (dictionary) {
+        xmlDictFree(ctxt->dict);
+        ctxt->dict = dictionary;
+        xmlDictReference(dictionary);
+    }
     Refusal refusal;
+    refusal.entities = entities;
     ctxt->_private = &refusal;
     ctxt->sax->entityDecl = refuseEntity;
     ctxt->sax->unparsedEntityDecl = refuseUnparsedEntity;
     ctxt->sax->resolveEntity = resolveNothing;
     ctxt->sax->externalSubset = ignoreExternalSubset;
+    ctxt->sax->serror = keepFirstFault;
 
     const QByteArray url = QFile::encodeName(name);
+    const int options = entities == Entities::InternalOnly ? kOptions | XML_PARSE_NOENT : kOptions;
     xmlDocPtr parsed = xmlCtxtReadMemory(ctxt.get(), data.constData(), int(data.size()),
-                                         url.isEmpty() ? nullptr : url.constData(), nullptr, kOptions);
+                                         url.isEmpty() ? nullptr : url.constData(), nullptr, options);
     Document doc(parsed, name);
-    if (refusal.entityDeclared)
-        throw XmlError(QStringLiteral("le document déclare l'entité « %1 » (ligne %2) : les documents qui déclarent "
-                                      "des entités sont refusés")
-                           .arg(refusal.entity)
-                           .arg(refusal.line),
-                       refusal.line);
+    if (refusal.entityDeclared) {
+        const QString reason = entities == Entities::Refused
+            ? QStringLiteral("le document déclare l'entité « %1 » (ligne %2) : les documents qui déclarent des entités "
+                             "sont refusés")
+                  .arg(refusal.entity)
+                  .arg(refusal.line)
+            : QStringLiteral("le document déclare l'entité externe ou paramètre « %1 » (ligne %2) : seules les "
+                             "entités internes sont admises")
+                  .arg(refusal.entity)
+                  .arg(refusal.line);
+        throw XmlError(reason, reason, XML_ERR_ENTITY_PROCESSING, refusal.line, refusal.column);
+    }
     if (!parsed || !ctxt->wellFormed || !ctxt->nsWellFormed) {
-        const xmlError* error = xmlCtxtGetLastError(ctxt.get());
-        const QString message = error && error->message ? QString::fromUtf8(error->message).trimmed()
-                                                        : QStringLiteral("document illisible");
-        const int line = error ? error->line : 0;
-        throw XmlError(QStringLiteral("XML mal formé, ligne %1 : %2").arg(line).arg(message), line);
+        if (!refusal.faulted) {
+            refusal.reason = QStringLiteral("document illisible");
+            if (const xmlError* error = xmlCtxtGetLastError(ctxt.get()))
+                keepFirstFault(ctxt.get(), const_cast<xmlErrorPtr>(error));
+        }
+        throw XmlError(QStringLiteral("XML mal formé, ligne %1 : %2").arg(refusal.faultLine).arg(refusal.reason),
+                       refusal.reason, refusal.code, refusal.faultLine, refusal.faultColumn);
     }
     if (!doc.root())
         throw XmlError(QStringLiteral("le document n'a pas d'élément racine"));
     return doc;
+}
+
+namespace {
+
+// The root's name, and the parse stopped at its start tag.
+void keepRootName(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int,
+                  const xmlChar**, int, int, const xmlChar**)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    auto* name = static_cast<std::optional<QString>*>(ctxt->_private);
+    *name = prefix ? qstring(prefix) + QLatin1Char(':') + qstring(localName) : qstring(localName);
+    xmlStopParser(ctxt);
+}
+
+} // namespace
+
+std::optional<QString> rootElementName(const QByteArray& data)
+{
+    initialiseOnce();
+    if (data.size() > INT_MAX)
+        return std::nullopt;
+    // A parser that only hears of the first start tag: the declarations of
+    // a prolog are read and none is kept, nothing is loaded, and whatever
+    // follows the root's start tag is never read.
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = keepRootName;
+    sax.serror = [](void*, xmlErrorPtr) {};
+    std::optional<QString> name;
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(
+        xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr), xmlFreeParserCtxt);
+    if (!ctxt)
+        throw std::bad_alloc();
+    ctxt->_private = &name;
+    xmlCtxtUseOptions(ctxt.get(), kOptions);
+    xmlParseChunk(ctxt.get(), data.constData(), int(data.size()), 1);
+    return name;
 }
 
 } // namespace quendal::xml

@@ -30,6 +30,7 @@
 #include <optional>
 #include <stdexcept>
 
+struct _xmlDict;
 struct _xmlDoc;
 struct _xmlNode;
 
@@ -38,17 +39,34 @@ namespace quendal::xml {
 // A document that cannot be read, or a value that is not what the reader
 // asked for. `message()` is in French; `line()` is the line of the fault in
 // the document, 0 when none applies (a file that cannot be opened).
+// A document refused by the parser also tells the parser's own words
+// (`reason()`, the message without the French frame), its error code
+// (libxml2's) and the column of the fault, 0 when unknown.
 class XmlError : public std::runtime_error {
 public:
     explicit XmlError(const QString& message, int line = 0);
+    XmlError(const QString& message, const QString& reason, int code, int line, int column);
 
     const QString& message() const { return m_message; }
     int line() const { return m_line; }
+    const QString& reason() const { return m_reason; }
+    int code() const { return m_code; }
+    int column() const { return m_column; }
 
 private:
     QString m_message;
+    QString m_reason;
     int m_line;
+    int m_code = 0;
+    int m_column = 0;
 };
+
+// What a document may declare. Exchange files and answers of services
+// declare no entity at all. The control files of the exchange formats
+// (schemas, rule sheets) may declare internal general entities, which are
+// then substituted within libxml2's limits (an entity bomb is refused, never
+// expanded); an external or parameter entity is still refused.
+enum class Entities { Refused, InternalOnly };
 
 class Element {
 public:
@@ -106,9 +124,15 @@ private:
 class Document {
 public:
     // Reads a file; raises XmlError when it cannot be read or is refused.
-    static Document fromFile(const QString& path);
-    // Reads a document held in memory; `name` is used in messages.
-    static Document fromMemory(const QByteArray& data, const QString& name = {});
+    static Document fromFile(const QString& path, Entities entities = Entities::Refused);
+    // Reads a document held in memory; `name` is used in messages and as the
+    // base of the relative addresses the document holds.
+    static Document fromMemory(const QByteArray& data, const QString& name = {},
+                               Entities entities = Entities::Refused);
+    // The same, the document's names kept in libxml2's `dictionary` (libxslt
+    // wants the documents it loads to share its own).
+    static Document fromMemory(const QByteArray& data, const QString& name, Entities entities,
+                               _xmlDict* dictionary);
 
     Document(Document&&) noexcept;
     Document& operator=(Document&&) noexcept;
@@ -121,6 +145,9 @@ public:
 
     // libxml2's document, for the validation and transformation layers.
     _xmlDoc* handle() const { return m_doc.get(); }
+    // Hands libxml2's document over to its new owner (a library that frees
+    // it); this object is then empty.
+    _xmlDoc* release() { return m_doc.release(); }
 
 private:
     struct Free {
@@ -131,5 +158,10 @@ private:
     std::unique_ptr<_xmlDoc, Free> m_doc;
     QString m_fileName;
 };
+
+// The name, as written, of the root element of a document held in memory,
+// read without going past the root's start tag: nothing is loaded and no
+// entity is expanded. Nothing when the document cannot be read that far.
+std::optional<QString> rootElementName(const QByteArray& data);
 
 } // namespace quendal::xml

@@ -224,3 +224,66 @@ TEST(DocumentTest, ExternalDtdIsNotFetched)
     EXPECT_EQ(Document::fromMemory(xml).root().child("v").text(), QStringLiteral("1"));
     EXPECT_EQ(listener.connections(), 0);
 }
+
+// A refused document tells the parser's own words, its code and the column.
+TEST(DocumentTest, FaultsTellTheirPlace)
+{
+    try {
+        Document::fromMemory("<R>\n  <a>x</b>\n</R>");
+        ADD_FAILURE() << "read";
+    } catch (const XmlError& e) {
+        EXPECT_EQ(e.line(), 2);
+        EXPECT_GT(e.column(), 0);
+        EXPECT_NE(e.code(), 0);
+        EXPECT_FALSE(e.reason().contains(QStringLiteral("mal formé"))) << "the parser's words alone";
+        EXPECT_TRUE(e.message().contains(e.reason()));
+    }
+}
+
+// Control files may declare internal entities, substituted; an external or
+// parameter entity is still refused, and a bomb never expands.
+TEST(DocumentTest, InternalEntitiesOnly)
+{
+    LoopbackListener listener;
+    const QByteArray url = "http://127.0.0.1:" + QByteArray::number(listener.port()) + "/x";
+    EXPECT_EQ(Document::fromMemory("<!DOCTYPE R [<!ENTITY e \"valeur\">]><R>&e;</R>", {}, Entities::InternalOnly)
+                  .root()
+                  .text(),
+              QStringLiteral("valeur"));
+    const QByteArray refused[] = {
+        "<!DOCTYPE R [<!ENTITY e SYSTEM \"" + url + "\">]><R>&e;</R>",
+        "<!DOCTYPE R [<!ENTITY % p SYSTEM \"" + url + "\"> %p;]><R/>",
+        "<!DOCTYPE R [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]><R>&e;</R>",
+        "<!DOCTYPE R [\n<!ENTITY a \"aaaaaaaaaa\">\n<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
+        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">\n"
+        "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">\n<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">\n"
+        "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">\n<!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">\n"
+        "]>\n<R>&h;&h;&h;&h;&h;&h;&h;&h;</R>",
+    };
+    for (const QByteArray& xml : refused)
+        EXPECT_THROW(Document::fromMemory(xml, {}, Entities::InternalOnly), XmlError) << xml.constData();
+    EXPECT_EQ(listener.connections(), 0);
+}
+
+// The root's name as written, read no further than its start tag.
+TEST(DocumentTest, RootElementName)
+{
+    LoopbackListener listener;
+    const QByteArray url = "http://127.0.0.1:" + QByteArray::number(listener.port()) + "/x";
+    struct Case {
+        QByteArray xml;
+        std::optional<QString> root;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\"?>\n<!-- a -->\n<?pi x?>\n<FctAssain><broken></FctAssain>", QStringLiteral("FctAssain")},
+        {"<s:FctAssain xmlns:s=\"urn:s\"/>", QStringLiteral("s:FctAssain")},
+        {"<!DOCTYPE R [<!ENTITY e SYSTEM \"" + url + "\">]><R>&e;</R>", QStringLiteral("R")},
+        {"<!DOCTYPE R SYSTEM \"" + url + "\"><R/>", QStringLiteral("R")},
+        {"<!-- only a comment -->", std::nullopt},
+        {"", std::nullopt},
+        {"not xml", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rootElementName(c.xml), c.root) << c.xml.constData();
+    EXPECT_EQ(listener.connections(), 0);
+}
