@@ -14,7 +14,7 @@
 
 #include "platform/db/BatchWriter.h"
 #include "platform/office/OdtText.h"
-#include "platform/office/OfficeRun.h"
+#include "reports/bench/PdfConversion.h"
 #include "reports/core/BilanBoues.h"
 #include "reports/core/Templates.h"
 #include "shell/core/ModuleDonnees.h"
@@ -29,6 +29,7 @@
 
 using namespace quendal;
 using namespace quendal::testsupport;
+using quendal::reportsbench::convertToPdf;
 
 namespace {
 
@@ -89,19 +90,6 @@ void generate(db::Connection& c)
     byProducts.finish();
 }
 
-double convert(const QString& file, const QString& folder, bool* ok)
-{
-    QElapsedTimer t;
-    t.start();
-    office::OfficeRun run(office::OfficeJob::convert(file, QStringLiteral("pdf"), folder));
-    run.start();
-    run.wait();
-    *ok = run.outcome().ok();
-    if (!*ok)
-        std::fprintf(stderr, "conversion : %s\n", qPrintable(run.outcome().message));
-    return t.nsecsElapsed() / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -124,7 +112,7 @@ int main(int argc, char** argv)
 
         // LibreOffice's first run makes its profile: not counted.
         bool ok = false;
-        convert(folder + model, folder + QStringLiteral("premier"), &ok);
+        convertToPdf(folder + model, folder + QStringLiteral("premier"), &ok);
         if (!ok)
             throw std::runtime_error("LibreOffice did not convert the template");
 
@@ -144,7 +132,7 @@ int main(int argc, char** argv)
             save.push_back(t.nsecsElapsed() / 1e6);
             own.push_back(open.back() + fill.back() + save.back());
             rows = int(office::OdtText(filled).tableTexts(QStringLiteral("Tableau_boues")).size()) - 1;
-            floor.push_back(convert(filled, folder + QStringLiteral("pdf%1").arg(r), &ok));
+            floor.push_back(convertToPdf(filled, folder + QStringLiteral("pdf%1").arg(r), &ok));
             if (!ok)
                 throw std::runtime_error("LibreOffice did not convert the balance");
         }

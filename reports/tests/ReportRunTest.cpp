@@ -26,6 +26,8 @@ using namespace quendal;
 using namespace quendal::reports;
 using quendal::office::fixtures::Parts;
 using quendal::reportstest::ReportsDbTest;
+using quendal::reportstest::contents;
+using quendal::reportstest::writeFile;
 
 namespace {
 
@@ -45,20 +47,6 @@ Parts textTemplate(const QString& subject)
     p.body = QStringLiteral("<text:p>Station : <text:bookmark text:name=\"Nom\"/></text:p>");
     p.subject = subject;
     return p;
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 class ReportRunTest : public ReportsDbTest {

@@ -48,4 +48,9 @@ void seedSludge(db::Connection& c)
         c.exec(statement);
 }
 
+QString grouped(const char* text)
+{
+    return QString::fromUtf8(text).replace(QLatin1Char(' '), QChar(0x00A0));
+}
+
 } // namespace quendal::reportstest

@@ -40,4 +40,8 @@ namespace quendal::reportstest {
 // plants must be there: ReportsDbTest::seedPlant()).
 void seedSludge(db::Connection& c);
 
+// A number's text as the reports write it, its blanks turned into the
+// thousands separator ("1 234,50" with U+00A0).
+QString grouped(const char* text);
+
 } // namespace quendal::reportstest

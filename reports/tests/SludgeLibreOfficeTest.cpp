@@ -19,19 +19,14 @@
 using namespace quendal;
 using namespace quendal::reports;
 using quendal::reportstest::ReportsDbTest;
+using quendal::reportstest::grouped;
 
 namespace {
 
 const QString kStep = QStringLiteral("060000000001");
 const QString kBare = QStringLiteral("060000000003");
-const QChar nbsp(0x00A0);
 
 using Rows = QList<QStringList>;
-
-QString grouped(const char* text)
-{
-    return QString::fromUtf8(text).replace(QLatin1Char(' '), nbsp);
-}
 
 class SludgeLibreOfficeTest : public ReportsDbTest {};
 

@@ -14,20 +14,14 @@ using namespace quendal;
 using namespace quendal::reports;
 using quendal::office::RecordingText;
 using quendal::reportstest::ReportsDbTest;
+using quendal::reportstest::grouped;
 
 namespace {
 
 const QString kStep = QStringLiteral("060000000001");
 const QString kOther = QStringLiteral("060000000002");
-const QChar nbsp(0x00A0);
 
 using Rows = QList<QStringList>;
-
-// A number's text with its thousands separator ("1 234,50").
-QString grouped(const char* text)
-{
-    return QString::fromUtf8(text).replace(QLatin1Char(' '), nbsp);
-}
 
 class SludgeReportsTest : public ReportsDbTest {
 protected:

@@ -24,24 +24,12 @@
 using namespace quendal;
 using namespace quendal::reports;
 using quendal::reportstest::ReportsDbTest;
+using quendal::reportstest::contents;
+using quendal::reportstest::writeFile;
 
 namespace {
 
 const QString kStep = QStringLiteral("060000000001");
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // A text template of the given version whose page header begins with a
 // two-cell table, as the sludge reports need.
