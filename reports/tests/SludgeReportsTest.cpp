@@ -10,6 +10,8 @@
 #include "reports/tests/ReportsDbTest.h"
 #include "reports/tests/SludgeFixture.h"
 
+#include <cmath>
+
 using namespace quendal;
 using namespace quendal::reports;
 using quendal::office::RecordingText;
@@ -396,4 +398,28 @@ TEST_F(SludgeReportsTest, TheCollectionSystemsCompliance)
         EXPECT_EQ(none.tables.value(QString::fromLatin1(table)).rows.size(), 1); // the titles alone
     }
     EXPECT_EQ(prompts.messages(), QStringList());
+}
+
+// The balance's table prints the stored numbers: decimal comma, no
+// grouping, fifteen significant digits, nothing for NULL; a value that is
+// no number is refused (the report then ends with the reason).
+TEST_F(SludgeReportsTest, TheStoredNumbersText)
+{
+    const std::pair<QVariant, QString> cases[] = {
+        {QVariant(), QString()},
+        {QVariant(1234.5), QStringLiteral("1234,5")},
+        {QVariant(0.1 + 0.2), QStringLiteral("0,3")},
+        {QVariant(-2.0), QStringLiteral("-2")},
+        {QVariant(1e20), QStringLiteral("1E20")},
+        {QVariant(qint64(7)), QStringLiteral("7")},
+    };
+    for (const auto& [value, text] : cases) {
+        SCOPED_TRACE(value.toString().toStdString());
+        EXPECT_EQ(storedNumberText(value), text);
+    }
+    EXPECT_THROW(storedNumberText(QVariant(std::nan(""))), office::DocumentError);
+
+    exec(QStringLiteral("UPDATE t_dest_boues SET volume = 'NaN' WHERE code_connexion = 1 AND date_debut = '2024-01-01'"));
+    RecordingText doc = balanceTemplate();
+    EXPECT_THROW(fillBilanBoues(doc, sludgeWork(QStringLiteral("S"), kStep), 2024), office::DocumentError);
 }
