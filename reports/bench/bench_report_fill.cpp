@@ -10,9 +10,8 @@
 // the ratio of the whole to the floor (goal: at most 1.2).
 
 #include "platform/office/OdsSpreadsheet.h"
-#include "platform/office/OfficeRun.h"
-#include "reports/bench/PdfConversion.h"
 #include "platform/office/testsupport/OdfFixtures.h"
+#include "reports/bench/PdfConversion.h"
 
 #include <QCoreApplication>
 #include <QDir>
