@@ -40,7 +40,10 @@
 #include "plant/ui/PageReut.h"
 #include "plant/ui/PeriodDialogs.h"
 #include "plant/ui/Station.h"
+#include "reports/core/BilanBoues.h"
+#include "reports/core/BilanConformiteRes.h"
 #include "reports/core/Contacts.h"
+#include "reports/core/EditionBoues.h"
 #include "reports/core/SyntheseDonnees.h"
 #include "shell/core/Tools.h"
 #include "shell/ui/ConfigurationDialogs.h"
@@ -298,6 +301,11 @@ void registerReports()
 {
     reports::reportBuilders()[reports::Report::Contacts] = reports::Contacts;
     reports::reportBuilders()[reports::Report::SyntheseDonnees] = reports::SyntheseDonnees;
+    // The sludge reports of the plant or of its collection system, and the
+    // collection system's compliance.
+    reports::reportBuilders()[reports::Report::EditionBoues] = reports::EditionBoues;
+    reports::reportBuilders()[reports::Report::BilanBoues] = reports::BilanBoues;
+    reports::reportBuilders()[reports::Report::BilanConformiteRes] = reports::BilanConformiteRes;
 }
 
 } // namespace

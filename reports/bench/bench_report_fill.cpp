@@ -10,8 +10,8 @@
 // the ratio of the whole to the floor (goal: at most 1.2).
 
 #include "platform/office/OdsSpreadsheet.h"
-#include "platform/office/OfficeRun.h"
 #include "platform/office/testsupport/OdfFixtures.h"
+#include "reports/bench/PdfConversion.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +23,7 @@
 #include <vector>
 
 using namespace quendal::office;
+using quendal::reportsbench::convertToPdf;
 
 namespace {
 
@@ -47,19 +48,6 @@ fixtures::Parts yearTemplate()
         "<table:named-expressions/></table:table>");
     p.masterStyles = QStringLiteral("<style:master-page style:name=\"Default\"/>");
     return p;
-}
-
-double convert(const QString& file, const QString& folder, bool* ok)
-{
-    QElapsedTimer t;
-    t.start();
-    OfficeRun run(OfficeJob::convert(file, QStringLiteral("pdf"), folder));
-    run.start();
-    run.wait();
-    *ok = run.outcome().ok();
-    if (!*ok)
-        std::fprintf(stderr, "conversion : %s\n", qPrintable(run.outcome().message));
-    return t.nsecsElapsed() / 1e6;
 }
 
 } // namespace
@@ -88,12 +76,12 @@ int main(int argc, char** argv)
         doc.save(filled);
         save.push_back(t.nsecsElapsed() / 1e6);
         bool ok = false;
-        pdf.push_back(convert(filled, dir.filePath(QStringLiteral("pdf%1").arg(r)), &ok));
+        pdf.push_back(convertToPdf(filled, dir.filePath(QStringLiteral("pdf%1").arg(r)), &ok));
         if (!ok)
             return 1;
         whole.push_back(open.back() + fill.back() + save.back() + pdf.back());
         // The floor: LibreOffice converting the same filled file alone.
-        floor.push_back(convert(filled, dir.filePath(QStringLiteral("plancher%1").arg(r)), &ok));
+        floor.push_back(convertToPdf(filled, dir.filePath(QStringLiteral("plancher%1").arg(r)), &ok));
         if (!ok)
             return 1;
     }

@@ -4,9 +4,15 @@
 // menus, the reference documents and the reports folder.
 
 #include "plant/ui/ListeParametre.h"
+#include "plant/ui/PeriodDialogs.h"
 #include "platform/db/Query.h"
+#include "platform/office/OdtText.h"
+#include "reports/core/BilanBoues.h"
+#include "reports/core/BilanConformiteRes.h"
 #include "reports/core/Contacts.h"
+#include "reports/core/EditionBoues.h"
 #include "reports/tests/ReportsDbTest.h"
+#include "reports/tests/SludgeFixture.h"
 #include "reports/ui/PageEdition.h"
 #include "shell/core/Services.h"
 #include "toolkit/core/DocumentLauncher.h"
@@ -16,8 +22,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QMenu>
 #include <QPushButton>
@@ -250,6 +258,61 @@ TEST_F(PageEditionTest, ThePickerAndTheContactsTableForReal)
     ASSERT_EQ(launcher.opened.size(), 1);
     EXPECT_TRUE(launcher.opened[0].startsWith(reports() + kStep + QStringLiteral("/Tableau_T1_060000000001_")));
     EXPECT_TRUE(QFile::exists(launcher.opened[0]));
+}
+
+// The sludge reports and the collection system's compliance as the tab
+// offers them: "Système de collecte" only with a collection system; the
+// plant's sludge destinations from "Station" through the real period
+// dialog; the compliance from its button, which stays enabled meanwhile.
+TEST_F(PageEditionTest, TheSludgeAndComplianceReportsFromTheTab)
+{
+    reportBuilders()[Report::EditionBoues] = EditionBoues;
+    reportBuilders()[Report::BilanBoues] = BilanBoues;
+    reportBuilders()[Report::BilanConformiteRes] = BilanConformiteRes;
+    reportstest::seedSludge(c());
+    for (const QString& sySandre : {QStringLiteral("060000000099"), QString()}) {
+        SCOPED_TRACE(sySandre.toStdString());
+        TPageEdition page(nullptr, kStep, sySandre, false);
+        for (Report r : {Report::EditionBoues, Report::BilanBoues, Report::BilanConformiteRes})
+            EXPECT_TRUE(page.button(r)->isEnabled());
+        QList<bool> offered;
+        page.showMenu = [&](QMenu* menu) -> QAction* {
+            offered.append(menu->actions().value(1)->isEnabled());
+            return nullptr;
+        };
+        page.button(Report::EditionBoues)->click();
+        page.button(Report::BilanBoues)->click();
+        EXPECT_EQ(offered, (QList<bool>{!sySandre.isEmpty(), !sySandre.isEmpty()}));
+    }
+
+    TPageEdition page(nullptr, kStep, QStringLiteral("060000000099"), false);
+    page.showMenu = [&](QMenu*) { return page.MenuEditionBoueS; };
+    // The period typed the wrong way round: the dialog turns it.
+    whenModal([](QDialog* dialog) {
+        auto* period = static_cast<TFicheSaisiePeriode*>(dialog);
+        period->De->setDate(QDate(2024, 3, 31));
+        period->A->setDate(QDate(2024, 1, 1));
+        period->BoutonOk->click();
+    });
+    prompts.replyConfirm(true);
+    page.button(Report::EditionBoues)->click();
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString edition = reports() + kStep + QStringLiteral("/Edition_Boue_060000000001_") + day + QStringLiteral(".odt");
+    EXPECT_EQ(prompts.questions(), QStringList{QStringLiteral("Voulez-vous voir le bilan ?")});
+    EXPECT_EQ(launcher.opened, QStringList{edition});
+    EXPECT_EQ(office::OdtText(edition).bookmarkText(QStringLiteral("Date_debut_periode")), QStringLiteral("01/01/2024"));
+    EXPECT_EQ(office::OdtText(edition).tableTexts(QStringLiteral("Tableau_boues")).size(), 6);
+
+    prompts.clear();
+    bool enabledMeanwhile = false;
+    prompts.whileShown = [&](const ui::ScriptedPrompts::Event&) {
+        enabledMeanwhile = page.button(Report::BilanConformiteRes)->isEnabled();
+    };
+    prompts.replyConfirm(false);
+    page.button(Report::BilanConformiteRes)->click();
+    EXPECT_TRUE(enabledMeanwhile);
+    EXPECT_EQ(prompts.questions(), QStringList{QStringLiteral("Voulez-vous voir le bilan de conformité ?")});
+    EXPECT_TRUE(QFileInfo::exists(reports() + kStep + QStringLiteral("/Bilan_Conformite_Systeme_060000000001_") + day + QStringLiteral(".odt")));
 }
 
 int main(int argc, char** argv)

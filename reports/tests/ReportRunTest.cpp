@@ -26,6 +26,8 @@ using namespace quendal;
 using namespace quendal::reports;
 using quendal::office::fixtures::Parts;
 using quendal::reportstest::ReportsDbTest;
+using quendal::reportstest::contents;
+using quendal::reportstest::writeFile;
 
 namespace {
 
@@ -45,20 +47,6 @@ Parts textTemplate(const QString& subject)
     p.body = QStringLiteral("<text:p>Station : <text:bookmark text:name=\"Nom\"/></text:p>");
     p.subject = subject;
     return p;
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 class ReportRunTest : public ReportsDbTest {
@@ -348,7 +336,9 @@ TEST_F(ReportRunTest, TheMicrosoftFormatsThroughAConversion)
 // file that is there.
 TEST_F(ReportRunTest, ShippedTemplatesNeverReplaceAUsersFile)
 {
-    EXPECT_EQ(shippedTemplates(), (QStringList{QStringLiteral("Modele_Synth_ar_1.odt"), QStringLiteral("Modele_tableauT1_1.ods")}));
+    EXPECT_EQ(shippedTemplates(), (QStringList{QStringLiteral("Modele_Synth_ar_1.odt"), QStringLiteral("Modele_bilan_annuel_boues_3.odt"),
+                                               QStringLiteral("Modele_conformite_Res_1.odt"), QStringLiteral("Modele_edition_boues_1.odt"),
+                                               QStringLiteral("Modele_tableauT1_1.ods")}));
     const QString folder = dir.filePath(QStringLiteral("vide")) + QLatin1Char('/');
     EXPECT_TRUE(installShippedTemplate(folder, QStringLiteral("Modele_tableauT1_1.ods")));
     EXPECT_EQ(office::OdsSpreadsheet(folder + QStringLiteral("Modele_tableauT1_1.ods")).subject(), QStringLiteral("1.0"));

@@ -4,9 +4,27 @@
 #include "platform/db/SqlText.h"
 #include "shell/core/Globals.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 namespace quendal::reportstest {
 
 std::unique_ptr<schematest::SchemaDatabase> ReportsDbTest::s_db;
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
 
 void ReportsDbTest::SetUpTestSuite()
 {

@@ -21,6 +21,11 @@
 
 namespace quendal::reportstest {
 
+// The bytes of a file (none when it cannot be read).
+QByteArray contents(const QString& path);
+// Writes a file, its folder made when missing.
+void writeFile(const QString& path, const QByteArray& bytes);
+
 class ReportsDbTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
