@@ -3,6 +3,7 @@
 #include "consultation/ui/ConsultationAnalyse.h"
 #include "consultation/ui/PageDeversementA1.h"
 #include "consultation/ui/PageDeversementA2.h"
+#include "consultation/ui/PageEditions.h"
 #include "consultation/ui/PageRSDE.h"
 #include "consultation/ui/Synthese.h"
 #include "engine/formulas/NetworkPoints.h"
@@ -290,6 +291,14 @@ void registerReports()
     reports::reportBuilders()[reports::Report::SyntheseDonnees] = reports::SyntheseDonnees;
 }
 
+// The consultation window's reports tab (F7): the reports area's page.
+void registerReportsTab()
+{
+    consultationTabs().tabs[consultation::TabEditions] = [](TFicheConsultationAnalyse& w) -> ConsultationTab* {
+        return new TPageEditions(w);
+    };
+}
+
 } // namespace
 
 void registerEverything()
@@ -312,6 +321,7 @@ void registerEverything()
     registerParametrisation();
     registerNetworkConsultation();
     registerReports();
+    registerReportsTab();
 }
 
 } // namespace quendal
