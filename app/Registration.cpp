@@ -3,6 +3,7 @@
 #include "consultation/ui/ConsultationAnalyse.h"
 #include "consultation/ui/PageDeversementA1.h"
 #include "consultation/ui/PageDeversementA2.h"
+#include "consultation/ui/PageEditions.h"
 #include "consultation/ui/PageRSDE.h"
 #include "consultation/ui/Synthese.h"
 #include "engine/formulas/NetworkPoints.h"
@@ -308,6 +309,14 @@ void registerReports()
     reports::reportBuilders()[reports::Report::BilanConformiteRes] = reports::BilanConformiteRes;
 }
 
+// The consultation window's reports tab (F7): the reports area's page.
+void registerReportsTab()
+{
+    consultationTabs().tabs[consultation::TabEditions] = [](TFicheConsultationAnalyse& w) -> ConsultationTab* {
+        return new TPageEditions(w);
+    };
+}
+
 } // namespace
 
 void registerEverything()
@@ -331,6 +340,7 @@ void registerEverything()
     registerParametrisation();
     registerNetworkConsultation();
     registerReports();
+    registerReportsTab();
 }
 
 } // namespace quendal

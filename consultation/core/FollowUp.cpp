@@ -32,6 +32,15 @@ QString yesNo(bool flag)
     return flag ? QStringLiteral("Oui") : QStringLiteral("Non");
 }
 
+QStringList followUpCells(const FollowUpRow& row)
+{
+    QStringList cells;
+    for (bool month : row.months)
+        cells << (month ? QStringLiteral("X") : QString());
+    cells << yesNo(row.rapport) << yesNo(row.complete) << QStringLiteral("Sans objet");
+    return cells;
+}
+
 QStringList followUpYears(db::Connection& c, FollowUpKind kind, const QDate& today)
 {
     // The plants' window lists the years of every measurement.

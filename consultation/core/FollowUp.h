@@ -58,4 +58,9 @@ void saveFollowUp(db::Connection& connection, const std::vector<FollowUpRow>& ro
 // "Oui" or "Non".
 QString yesNo(bool flag);
 
+// The texts of a row after its name, as the grid shows them: the twelve
+// months ("X" or empty), the two flags ("Oui" or "Non") and the last
+// letter, always "Sans objet".
+QStringList followUpCells(const FollowUpRow& row);
+
 } // namespace quendal::consultation

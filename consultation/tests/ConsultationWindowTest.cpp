@@ -1,7 +1,8 @@
 // The consultation window offscreen, over PostgreSQL: opened from the plant
 // card's "Voir détails sur les données", its keys and lazy tabs, a period
 // change, the day detail, the legends, the charts' zoom and copies, the grid
-// layouts, the declassification of events and the deletion of comments.
+// layouts, the declassification of events, the deletion of comments and the
+// reports tab.
 
 #include "consultation/core/GridLayouts.h"
 #include "consultation/tests/ConsultationDbTest.h"
@@ -12,6 +13,11 @@
 #include "consultation/ui/Legendes.h"
 #include "consultation/ui/PageBoues.h"
 #include "consultation/ui/PageCommentaires.h"
+#include "consultation/ui/MultiRowTabs.h"
+#include "consultation/ui/PageDeversementA1.h"
+#include "consultation/ui/PageDeversementA2.h"
+#include "consultation/ui/PageEditions.h"
+#include "consultation/ui/PageRSDE.h"
 #include "consultation/ui/PageGraphiques.h"
 #include "consultation/ui/PageMesures.h"
 #include "consultation/ui/PageResultats.h"
@@ -20,9 +26,13 @@
 #include "plant/ui/Station.h"
 #include "plant/ui/TwoColumnDelegate.h"
 #include "platform/db/Query.h"
+#include "reports/core/Contacts.h"
+#include "reports/ui/PageEdition.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
+#include "shell/core/Services.h"
 #include "shell/ui/Protection.h"
+#include "toolkit/testsupport/RecordingDocumentLauncher.h"
 #include "toolkit/tests/WidgetTestSupport.h"
 #include "toolkit/ui/EnhancedDBGrid.h"
 #include "toolkit/ui/EnhancedEdit.h"
@@ -34,6 +44,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeAxis>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +56,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QXYSeries>
+
+#include <algorithm>
 
 using namespace quendal;
 using namespace quendal::consultation;
@@ -162,6 +175,116 @@ TEST_F(ConsultationWindowTest, OpensFromTheCardOnItsYearAndTellsItRecomputed)
     whenModal([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
     card.BoutonConsultationAnalyse->click();
     EXPECT_TRUE(log.isEmpty());
+}
+
+// The reports tab as the program registers it, opened from the card: F7
+// shows it, only the reports whose builder the program has are offered,
+// "Contacts" makes its table in the plant's folder and offers to open it,
+// and a slot emptied is stored when the window closes.
+TEST_F(ConsultationWindowTest, TheReportsTabFromTheCard)
+{
+    exec(QStringLiteral("INSERT INTO T_AUTRE_PARAM (S_ID, PARAM1, PARAM2, PARAM3) VALUES ('P1', '1340', '1313', '')"));
+    globals().DoOpenOffice = true;
+    cardWindows().consultation = showConsultation;
+    consultationTabs().tabs[TabEditions] = [](TFicheConsultationAnalyse& w) -> ConsultationTab* {
+        return new TPageEditions(w);
+    };
+    const reports::ReportBuilders builders = reports::reportBuilders();
+    reports::reportBuilders() = reports::ReportBuilders{};
+    reports::reportBuilders()[reports::Report::Contacts] = reports::Contacts;
+    RecordingDocumentLauncher launcher;
+    const DocumentLauncherScope launcherScope(launcher);
+    TFicheStation card(nullptr, QStringLiteral("P1"), plant::PageConformite, plant::CardEdition{true, false});
+    card.show();
+
+    bool shown = false;
+    whenModal([&](QDialog* d) {
+        auto* w = qobject_cast<TFicheConsultationAnalyse*>(d);
+        ASSERT_NE(w, nullptr);
+        shown = true;
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        ASSERT_TRUE(w->Classeur->isTabVisible(TabEditions));
+        QTest::keyClick(w, Qt::Key_F7);
+        ASSERT_EQ(w->Classeur->currentIndex(), TabEditions);
+        EXPECT_EQ(w->Classeur->tabText(TabEditions), QStringLiteral("Editions (F7)"));
+        TPageEdition* page = static_cast<TPageEditions*>(w->tab(TabEditions))->PageEdition;
+        ASSERT_TRUE(page->isVisible());
+        EXPECT_EQ(page->CodeParametre[0]->text(), QStringLiteral("1340"));
+        EXPECT_EQ(page->Parametre[1]->text(), QStringLiteral("DBO5"));
+        EXPECT_TRUE(page->BoutonSupprimer[1]->isEnabled()); // administrator mode
+        QStringList enabled;
+        for (QPushButton* b : page->BoutonsEtat)
+            if (b->isEnabled())
+                enabled << b->objectName();
+        EXPECT_EQ(enabled, QStringList{"BoutonT1"});
+
+        bool disabledMeanwhile = false;
+        prompts.whileShown = [&](const ui::ScriptedPrompts::Event&) {
+            disabledMeanwhile = !page->button(reports::Report::Contacts)->isEnabled();
+        };
+        prompts.replyConfirm(true);
+        QTest::mouseClick(page->button(reports::Report::Contacts), Qt::LeftButton);
+        prompts.whileShown = nullptr;
+        EXPECT_EQ(prompts.questions(), QStringList{"Voulez-vous voir le tableau T1 ?"});
+        const QString made = GetEtatPath() + QStringLiteral("P1/Tableau_T1_P1_")
+            + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".ods");
+        EXPECT_EQ(launcher.opened, QStringList{made});
+        EXPECT_TRUE(QFile::exists(made));
+        EXPECT_TRUE(disabledMeanwhile);
+        EXPECT_TRUE(page->button(reports::Report::Contacts)->isEnabled());
+
+        QTest::mouseClick(page->BoutonSupprimer[1], Qt::LeftButton);
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    card.BoutonConsultationAnalyse->click();
+    reports::reportBuilders() = builders;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(rows(QStringLiteral("SELECT PARAM1,PARAM2,PARAM3 FROM T_AUTRE_PARAM WHERE S_ID = 'P1'")),
+              QStringList{"1340||"});
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+// Ten tabs do not hold on one row of the window: each is shown whole on
+// one of the rows, which share the bar's width, the current tab's row next
+// to the pages; a click on a tab of another row shows that tab and brings
+// its row down.
+TEST_F(ConsultationWindowTest, TheTenTabsOnSeveralRows)
+{
+    auto& tabs = consultationTabs().tabs;
+    tabs[TabEditions] = [](TFicheConsultationAnalyse& w) -> ConsultationTab* { return new TPageEditions(w); };
+    tabs[TabDeversementA2] = [](TFicheConsultationAnalyse& w) -> ConsultationTab* { return new TPageDeversementA2(w); };
+    tabs[TabDeversementA1] = [](TFicheConsultationAnalyse& w) -> ConsultationTab* { return new TPageDeversementA1(w); };
+    tabs[TabRSDE] = [](TFicheConsultationAnalyse& w) -> ConsultationTab* { return new TPageRSDE(w); };
+    auto w = open();
+    auto* bar = qobject_cast<MultiRowTabBar*>(w->Classeur->tabBar());
+    ASSERT_NE(bar, nullptr);
+    const QList<QList<int>> rows = bar->rows();
+    ASSERT_GE(rows.size(), 2);
+    QList<int> order;
+    for (const QList<int>& row : rows) {
+        ASSERT_FALSE(row.isEmpty());
+        // A row fills the bar's width.
+        EXPECT_EQ(bar->rowTabRect(row.first()).left(), 0);
+        EXPECT_EQ(bar->rowTabRect(row.last()).right(), bar->width() - 1);
+        order += row;
+    }
+    EXPECT_TRUE(rows.last().contains(TabMesures));
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    for (int i = 0; i < TabCount; ++i) {
+        const QRect r = bar->rowTabRect(i);
+        EXPECT_TRUE(bar->rect().contains(r)) << i;
+        const QString caption = w->Classeur->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        EXPECT_GT(r.width(), bar->fontMetrics().horizontalAdvance(caption)) << i;
+        EXPECT_EQ(bar->rowTabAt(r.center()), i);
+    }
+
+    const int other = rows.first().first();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->rowTabRect(other).center());
+    EXPECT_EQ(w->Classeur->currentIndex(), other);
+    EXPECT_TRUE(bar->rows().last().contains(other));
+    EXPECT_EQ(bar->rows().size(), rows.size());
 }
 
 TEST_F(ConsultationWindowTest, KeysShowTheTabsTheirPartsBuiltAndRebuildTheStaleOnes)

@@ -3,6 +3,7 @@
 
 #include "consultation/core/CollectionDays.h"
 #include "consultation/core/FollowUp.h"
+#include "consultation/core/FollowUpPrint.h"
 #include "consultation/core/Overflows.h"
 #include "consultation/core/Rsde.h"
 #include "consultation/core/RsdeDetail.h"
@@ -10,6 +11,7 @@
 
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/office/testsupport/RecordingDocuments.h"
 
 using namespace quendal;
 using namespace quendal::consultation;
@@ -533,6 +535,97 @@ TEST_F(NetworkCoreTest, TheFlagsAreStoredTogether)
     exec(QStringLiteral("DROP TRIGGER refuse_p2 ON T_SYNTHESE_ANNUELLE; DROP FUNCTION refuse_p2()"));
     EXPECT_EQ(this->rows(QStringLiteral("SELECT S_ID,ANNEE FROM T_SYNTHESE_ANNUELLE ORDER BY S_ID,ANNEE")),
               (QStringList{"P1|2023", "P1|2024", "P2|2024"}));
+}
+
+// A line of the printed table, its 21 cells joined by "|": a number as
+// "#<value>", a cell never written as "∅".
+QString printedLine(const office::RecordingSpreadsheet& doc, int row)
+{
+    QStringList cells;
+    for (int column = 1; column <= 21; ++column) {
+        if (!doc.cells.contains({1, row, column})) {
+            cells << QStringLiteral("∅");
+            continue;
+        }
+        const QVariant v = doc.cell(1, row, column);
+        cells << (v.typeId() == QMetaType::Double ? QStringLiteral("#%1").arg(v.toDouble()) : v.toString());
+    }
+    return cells.join(QLatin1Char('|'));
+}
+
+// The line the table should hold: the work's six cells, the months ("X" or
+// "."), the two flags and "Sans objet".
+QString expectedLine(const QStringList& work, const QString& months, const QString& rapport, const QString& complete)
+{
+    QStringList cells = work;
+    for (QChar m : months)
+        cells << (m == QLatin1Char('X') ? QStringLiteral("X") : QString());
+    cells << rapport << complete << QStringLiteral("Sans objet");
+    return cells.join(QLatin1Char('|'));
+}
+
+// The printed table on the recording spreadsheet: the installation's
+// département (from its own organisation's postal code, overseas on three
+// digits) and the year in A2; a line per work from row 6, each line after
+// the first given the first's formats before it is written; the work's
+// commune, capacity (0 written) and agency, a commune without basin keeping
+// its name and the plant its capacity; a collection system placed where its
+// first plant by code lies; the print area to column U and the last line.
+TEST_F(NetworkCoreTest, ThePrintedFollowUpTable)
+{
+    exec(QStringLiteral(
+        "UPDATE L_COMMUNES SET NOMMIN = 'Bordeaux', BASSIN = '05' WHERE NUMERO = '33063';"
+        "INSERT INTO L_COMMUNES (NUMERO, DEP, NOMMIN) VALUES ('33519', '33', 'Le Haillan');"
+        "INSERT INTO L_AGENCES (AG_ID, AG_NOM, AG_CODE) VALUES ('05', 'Adour-Garonne', 'AG');"
+        "UPDATE T_STEP SET S_CAP_EH = 4000 WHERE S_ID = 'P1';"
+        "UPDATE T_STEP SET S_CAP_EH = 0, S_C_INSEE = '33519' WHERE S_ID = 'P2';"
+        "INSERT INTO T_STEP (S_ID, S_NOM, SY_SANDRE, SY_LIBELLE, S_C_INSEE, S_CAP_EH) VALUES"
+        " ('P0', 'Anse de Garonne', 'S1', 'Réseau Fargue', '33063', 800);"
+        "INSERT INTO L_INTERVENANT (CODE_INTERVENANT, NOM, CODE_POSTAL) VALUES (8, 'Office de l''eau', '97411');"
+        "INSERT INTO T_CONFIGURATION (CODE_INTERVENANT, TYPE_CONFIG) VALUES (8, 'S'), (7, 'L')"));
+    EXPECT_EQ(installationDepartement(c()), QStringLiteral("974"));
+
+    std::vector<FollowUpRow> plants = loadFollowUp(c(), FollowUpKind::Plants, 2024);
+    ASSERT_EQ(plants.size(), 3u); // P0, P2, P1
+    plants[2].rapport = true;     // as the grid shows it, not stored
+    office::RecordingSpreadsheet doc({QStringLiteral("Suivi des mesures")}, QStringLiteral("2.0"));
+    fillFollowUp(doc, c(), FollowUpKind::Plants, QStringLiteral("2024"), plants);
+    EXPECT_EQ(doc.cell(1, 2, 1).toString(), QStringLiteral("Département 974 :  - Année : 2024"));
+    EXPECT_EQ(printedLine(doc, 6),
+              expectedLine({"P0", "Anse de Garonne", "Bordeaux", "974", "#800", "AG"}, "............", "Non", "Non"));
+    EXPECT_EQ(printedLine(doc, 7),
+              expectedLine({"P2", "Clos de Hilde", "Le Haillan", "974", "#0", ""}, "..X.........", "Non", "Non"));
+    EXPECT_EQ(printedLine(doc, 8),
+              expectedLine({"P1", "Louis Fargue", "Bordeaux", "974", "#4000", "AG"}, "..X.........", "Oui", "Non"));
+    for (auto it = doc.cells.cbegin(); it != doc.cells.cend(); ++it)
+        EXPECT_TRUE(std::get<1>(it.key()) == 2 || (std::get<1>(it.key()) >= 6 && std::get<1>(it.key()) <= 8));
+    QStringList layout;
+    for (const QString& call : doc.calls)
+        if (!call.startsWith(QLatin1String("texte")) && !call.startsWith(QLatin1String("nombre")))
+            layout << call;
+    EXPECT_EQ(layout, (QStringList{"copie 1 6→7 T", "copie 1 6→8 T", "zone d'impression 1 A1:U8"}));
+    const qsizetype copy = doc.calls.indexOf(QStringLiteral("copie 1 6→7 T"));
+    ASSERT_GT(copy, 0);
+    EXPECT_EQ(doc.calls[copy - 1], QStringLiteral("texte 1 U6 « Sans objet »"));
+    EXPECT_EQ(doc.calls[copy + 1], QStringLiteral("texte 1 A7 « P2 »"));
+    EXPECT_EQ(prompts.progressTexts(), (QStringList{"Impression du suivi des mesures", "P0 Anse de Garonne",
+                                                    "P2 Clos de Hilde", "P1 Louis Fargue"}));
+
+    // The collection system: its first plant's place, one line.
+    const std::vector<FollowUpRow> networks = loadFollowUp(c(), FollowUpKind::Networks, 2024);
+    ASSERT_EQ(networks.size(), 1u);
+    office::RecordingSpreadsheet systems({QStringLiteral("Suivi des mesures")}, QStringLiteral("2.0"));
+    fillFollowUp(systems, c(), FollowUpKind::Networks, QStringLiteral("2024"), networks);
+    EXPECT_EQ(printedLine(systems, 6), expectedLine({"S1", "Réseau Fargue", "Bordeaux", "974", "#800", "AG"},
+                                                    ".XX.........", "Non", "Non"));
+    EXPECT_EQ(systems.calls.last(), QStringLiteral("zone d'impression 1 A1:U6"));
+
+    // No organisation of the installation: no département; no work: the
+    // headers alone in the print area.
+    exec(QStringLiteral("DELETE FROM T_CONFIGURATION"));
+    office::RecordingSpreadsheet none({QStringLiteral("Suivi des mesures")}, QStringLiteral("2.0"));
+    fillFollowUp(none, c(), FollowUpKind::Plants, QStringLiteral("2023"), {});
+    EXPECT_EQ(none.calls, (QStringList{"texte 1 A2 « Département  :  - Année : 2023 »", "zone d'impression 1 A1:U5"}));
 }
 
 } // namespace

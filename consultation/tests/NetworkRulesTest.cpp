@@ -3,9 +3,10 @@
 // detail and the obligation case that governs it, the changes of a
 // collection-system day and the texts of its summary, the numbers, verdicts
 // and narratives of the micropollutant significance detail and the colours
-// of its daily grids.
+// of its daily grids; the département printed on the follow-up table.
 
 #include "consultation/core/CollectionDays.h"
+#include "consultation/core/FollowUpPrint.h"
 #include "consultation/core/Overflows.h"
 #include "consultation/core/RsdeDetail.h"
 #include "platform/db/Value.h"
@@ -538,6 +539,24 @@ TEST(RsdeNarrativeTest, TheColoursOfTheDailyGrids)
     };
     for (const auto& c : cases)
         EXPECT_EQ(rsdeCell(QString::fromLatin1(c.field), reader(c.row), bounds, c.substance), c.expected) << c.name;
+}
+
+// --- the printed follow-up table ---------------------------------------------------
+
+// The département of the installation's postal code: two characters, three
+// overseas.
+TEST(FollowUpPrintTest, TheDepartementOfAPostalCode)
+{
+    const struct {
+        const char* postalCode;
+        const char* departement;
+    } cases[] = {
+        {"33000", "33"}, {"06100", "06"}, {" 75012 ", "75"}, {"20000", "20"}, {"97411", "974"}, {"97300", "973"},
+        {"9", "9"},      {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(departementOfPostalCode(QString::fromUtf8(c.postalCode)), QString::fromUtf8(c.departement))
+            << c.postalCode;
 }
 
 } // namespace

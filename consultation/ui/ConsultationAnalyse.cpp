@@ -1,6 +1,7 @@
 #include "consultation/ui/ConsultationAnalyse.h"
 
 #include "consultation/core/GridLayouts.h"
+#include "consultation/ui/MultiRowTabs.h"
 #include "consultation/ui/PageBoues.h"
 #include "consultation/ui/PageCommentaires.h"
 #include "consultation/ui/PageGraphiques.h"
@@ -100,8 +101,8 @@ TFicheConsultationAnalyse::TFicheConsultationAnalyse(QWidget* aOwner, const QStr
     bar->addWidget(BoutonRetour);
 
     // The tabs: the window's own, then those their parts registered.
-    Classeur = new QTabWidget(this);
-    Classeur->tabBar()->setExpanding(false);
+    // Ten tabs do not hold on one row of the window: they take two.
+    Classeur = new MultiRowTabWidget(this);
     PageMesureFileEau = new TPageMesures(*this);
     PageFileBoue = new TPageBoues(*this);
     PageCommentaire = new TPageCommentaires(*this, false);

@@ -1,9 +1,13 @@
 #include "consultation/ui/Synthese.h"
 
+#include "consultation/core/FollowUpPrint.h"
 #include "consultation/ui/Grids.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Error.h"
 #include "platform/ui/Prompts.h"
+#include "reports/ui/DocumentGlyph.h"
+#include "reports/ui/WidgetReportContext.h"
+#include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
 #include "toolkit/ui/DBToolsUni.h"
 #include "toolkit/ui/EnhancedDBGrid.h"
@@ -63,7 +67,7 @@ const QString kQuitWithoutSaving =
 } // namespace
 
 TFicheSyntheseBase::TFicheSyntheseBase(QWidget* aOwner, FollowUpKind kind, std::optional<QDate> today)
-    : QDialog(aOwner), m_kind(kind)
+    : QDialog(aOwner), m_kind(kind), m_today(today)
 {
     WaitCursor wait;
     setWindowTitle(followUpCaption(kind));
@@ -71,9 +75,9 @@ TFicheSyntheseBase::TFicheSyntheseBase(QWidget* aOwner, FollowUpKind kind, std::
 
     LabelAnnee = new QLabel(QStringLiteral("Année"), this);
     Annee = new QComboBox(this);
-    BoutonImpression = new QPushButton(QStringLiteral("Impression"), this);
+    BoutonImpression = new QPushButton(documentGlyph(reports::DocumentKind::Spreadsheet, globals().DoOpenOffice),
+                                       QStringLiteral("Impression"), this);
     BoutonImpression->setAutoDefault(false);
-    BoutonImpression->setEnabled(false); // the printing of the table is not available yet
     auto* bar = new QHBoxLayout;
     bar->addWidget(LabelAnnee);
     bar->addWidget(Annee);
@@ -108,14 +112,15 @@ TFicheSyntheseBase::TFicheSyntheseBase(QWidget* aOwner, FollowUpKind kind, std::
     connect(Annee, &QComboBox::currentIndexChanged, this, guardedSlot(this, &TFicheSyntheseBase::AnneeChange));
     connect(LaGrille, &QAbstractItemView::doubleClicked, this,
             guardedSlot(this, &TFicheSyntheseBase::LaGrilleDblClick));
+    connect(BoutonImpression, &QPushButton::clicked, this,
+            guardedSlot(this, &TFicheSyntheseBase::BoutonImpressionClick));
 }
 
 void TFicheSyntheseBase::showRow(const FollowUpRow& row, int index)
 {
     QVariantList values{row.name};
-    for (bool month : row.months)
-        values << (month ? QStringLiteral("X") : QString());
-    values << yesNo(row.rapport) << yesNo(row.complete) << QStringLiteral("Sans objet");
+    for (const QString& cell : followUpCells(row))
+        values << cell;
     if (index < 0) {
         Donnees->appendRow(values);
         return;
@@ -175,6 +180,14 @@ void TFicheSyntheseBase::AnneeChange()
     }
     m_year = year;
     LoadFromDatabase();
+}
+
+void TFicheSyntheseBase::BoutonImpressionClick()
+{
+    reports::ReportContext ctx = widgetReportContext(this, BoutonImpression);
+    if (m_today)
+        ctx.today = *m_today;
+    printFollowUp(ctx, m_kind, Annee->currentText(), m_rows);
 }
 
 void TFicheSyntheseBase::done(int result)

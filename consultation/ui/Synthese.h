@@ -6,7 +6,8 @@
 // year chosen each row shows the months with measurements ("X") and the two
 // flags the user switches by a double-click, "Rapport annuel" and
 // "Transmission complète"; they are stored when the year changes and when
-// the window closes, all rows in one transaction.
+// the window closes, all rows in one transaction. "Impression" writes the
+// table shown into a spreadsheet of the reports folder.
 
 #include "consultation/core/FollowUp.h"
 
@@ -42,6 +43,9 @@ public:
     // A double-click: a flag of the current row switches.
     void LaGrilleDblClick();
     void AnneeChange();
+    // "Impression": the rows shown written into the follow-up table of the
+    // reports folder.
+    void BoutonImpressionClick();
 
     QLabel* LabelAnnee;
     QComboBox* Annee;
@@ -58,6 +62,7 @@ private:
     void showRow(const consultation::FollowUpRow& row, int index);
 
     consultation::FollowUpKind m_kind;
+    std::optional<QDate> m_today;
     int m_year = 0;
     std::vector<consultation::FollowUpRow> m_rows;
     bool m_closing = false;

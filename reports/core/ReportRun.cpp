@@ -281,16 +281,21 @@ ReportOutcome runReport(ReportContext& ctx, const QString& step, const ReportSpe
 
     // The plant's folder: its code made safe, and refused when it cannot
     // name a folder of its own.
-    const std::optional<QString> folder = plantFolder(step);
-    if (!folder) {
-        MessageToFront(ctx, QStringLiteral("Le code de station « %1 » ne peut pas nommer un dossier d'états !").arg(step));
-        return out;
+    QString outputBase;
+    if (spec.inReportsFolder) {
+        outputBase = GetEtatPath() + spec.outputName(period, QString());
+    } else {
+        const std::optional<QString> folder = plantFolder(step);
+        if (!folder) {
+            MessageToFront(ctx, QStringLiteral("Le code de station « %1 » ne peut pas nommer un dossier d'états !").arg(step));
+            return out;
+        }
+        const QString safeStep = QFileInfo(*folder).fileName();
+        outputBase = *folder + QLatin1Char('/') + spec.outputName(period, safeStep);
     }
-    const QString safeStep = QFileInfo(*folder).fileName();
-    const QString outputBase = *folder + QLatin1Char('/') + spec.outputName(period, safeStep);
 
-    if (spec.kind == DocumentKind::Text) {
-        out.FinalFileName = outputBase + GetFileExt(EditionSoftware, DocumentKind::Text);
+    if (spec.kind == DocumentKind::Text || spec.askBeforeReplacing) {
+        out.FinalFileName = outputBase + GetFileExt(EditionSoftware, spec.kind);
         if (QFileInfo::exists(out.FinalFileName)
             && !ui::prompts().confirm(QStringLiteral("Le fichier %1 existe déjà voulez-vous le remplacer ?").arg(native(out.FinalFileName))))
             return out;

@@ -99,8 +99,15 @@ struct ReportSpec {
     QString tempFile;
     QString version;
     // The output's name without its extension, from the period and the
-    // plant's code made safe for a file name.
+    // plant's code made safe for a file name (empty for an output in the
+    // reports folder).
     std::function<QString(const ReportPeriod&, const QString& step)> outputName;
+    // The output in the reports folder itself rather than in the plant's
+    // folder: a report of no plant (the plant's code is not read).
+    bool inReportsFolder = false;
+    // An existing spreadsheet output replaced only after the question that
+    // text documents always ask.
+    bool askBeforeReplacing = false;
     // The offer to open the output.
     QString question;
     // The fill of the document, after its version was accepted.

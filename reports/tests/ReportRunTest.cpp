@@ -333,12 +333,21 @@ TEST_F(ReportRunTest, TheMicrosoftFormatsThroughAConversion)
 }
 
 // The templates the program ships are copied when missing, never over a
-// file that is there.
+// file that is there; each of them is a sound document of its kind that
+// carries its version.
 TEST_F(ReportRunTest, ShippedTemplatesNeverReplaceAUsersFile)
 {
-    EXPECT_EQ(shippedTemplates(), (QStringList{QStringLiteral("Modele_Synth_ar_1.odt"), QStringLiteral("Modele_bilan_annuel_boues_3.odt"),
-                                               QStringLiteral("Modele_conformite_Res_1.odt"), QStringLiteral("Modele_edition_boues_1.odt"),
-                                               QStringLiteral("Modele_tableauT1_1.ods")}));
+    const QStringList shipped = shippedTemplates();
+    EXPECT_TRUE(shipped.contains(QStringLiteral("Modele_Synth_ar_1.odt")));
+    EXPECT_TRUE(shipped.contains(QStringLiteral("Modele_tableauT1_1.ods")));
+    const QString every = dir.filePath(QStringLiteral("tous")) + QLatin1Char('/');
+    for (const QString& name : shipped) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(installShippedTemplate(every, name));
+        const QString version = name.endsWith(QLatin1String(".ods")) ? office::OdsSpreadsheet(every + name).subject()
+                                                                      : office::OdtText(every + name).subject();
+        EXPECT_FALSE(version.isEmpty());
+    }
     const QString folder = dir.filePath(QStringLiteral("vide")) + QLatin1Char('/');
     EXPECT_TRUE(installShippedTemplate(folder, QStringLiteral("Modele_tableauT1_1.ods")));
     EXPECT_EQ(office::OdsSpreadsheet(folder + QStringLiteral("Modele_tableauT1_1.ods")).subject(), QStringLiteral("1.0"));
