@@ -13,6 +13,7 @@
 #include "entry/ui/SaisieVisiteASRes.h"
 #include "exchange/sandre/ui/Exportation.h"
 #include "exchange/sandre/ui/LogImport.h"
+#include "exchange/sandre/ui/Importation.h"
 #include "exchange/parametrisation/core/ReadParametrage.h"
 #include "journal/ui/SaisieBoue.h"
 #include "journal/ui/SaisieBoue365.h"
@@ -237,6 +238,16 @@ void registerImportJournal()
     };
 }
 
+// The SANDRE import of a file or of a folder (Ctrl+Alt+Shift+F11 in the
+// main window).
+void registerSandreImport()
+{
+    windows().sandreImport = [](QWidget* owner) {
+        TFicheImportation window(owner);
+        window.exec();
+    };
+}
+
 // The consultation window that the card's "Voir détails sur les données"
 // opens on the card's year; the card learns whether it recomputed.
 void registerConsultation()
@@ -273,6 +284,7 @@ void registerEverything()
     registerImportJournal();
     registerConsultation();
     registerParametrisation();
+    registerSandreImport();
 }
 
 } // namespace quendal
