@@ -90,6 +90,7 @@ StagedRows::~StagedRows()
 
 db::Query& StagedRows::next()
 {
+    m_fetch->close();
     m_fetch->open();
     return *m_fetch;
 }
