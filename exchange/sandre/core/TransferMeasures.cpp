@@ -48,17 +48,31 @@ const QStringList kValueColumns = {
 // The scratch table of the rows to update, numbered.
 const QString kScratch = QStringLiteral("imp_maj_mesures");
 
-QString measurementKey(const QVariant& CODE_PTM, const QVariant& DATE_MESURE, const QVariant& FINALITE,
-                       const QVariant& CODE_PARAM, const QVariant& F_ANALYSEE)
+// The key of a measurement.
+struct MeasurementKey {
+    int CODE_PTM;
+    qint64 DATE_MESURE; // milliseconds since the epoch
+    QString FINALITE, CODE_PARAM, F_ANALYSEE;
+    bool operator==(const MeasurementKey&) const = default;
+};
+
+size_t qHash(const MeasurementKey& k, size_t seed = 0)
 {
-    return joinKey({CODE_PTM, DATE_MESURE, FINALITE, CODE_PARAM, F_ANALYSEE});
+    return qHashMulti(seed, k.CODE_PTM, k.DATE_MESURE, k.FINALITE, k.CODE_PARAM, k.F_ANALYSEE);
+}
+
+MeasurementKey measurementKey(int CODE_PTM, const QVariant& DATE_MESURE, const QVariant& FINALITE,
+                              const QVariant& CODE_PARAM, const QVariant& F_ANALYSEE)
+{
+    return {CODE_PTM, DATE_MESURE.toDateTime().toMSecsSinceEpoch(), FINALITE.toString(), CODE_PARAM.toString(),
+            F_ANALYSEE.toString()};
 }
 
 // The stored statuses (their first character) of the measurements of the
 // staged works' points over each work's staged period.
-QHash<QString, QString> storedStatuses(db::Connection& c)
+QHash<MeasurementKey, QString> storedStatuses(db::Connection& c)
 {
-    QHash<QString, QString> statuses;
+    QHash<MeasurementKey, QString> statuses;
     db::Query q(c, QStringLiteral(
                        "SELECT M.CODE_PTM,M.DATE_MESURE,M.FINALITE,M.CODE_PARAM,M.F_ANALYSEE,M.STATUT "
                        "FROM (SELECT CODE_OUVRAGE,TYPE_OUVR_LOC,MIN(DATE_MESURE) AS D1,MAX(DATE_MESURE) AS D2 "
@@ -69,8 +83,8 @@ QHash<QString, QString> storedStatuses(db::Connection& c)
     q.open();
     statuses.reserve(q.rowCount());
     for (int row = 0; row < q.rowCount(); ++row)
-        statuses.insert(measurementKey(QVariant(q.value(row, 0).toInt()), q.value(row, 1), q.value(row, 2),
-                                       q.value(row, 3), q.value(row, 4)),
+        statuses.insert(measurementKey(q.value(row, 0).toInt(), q.value(row, 1), q.value(row, 2), q.value(row, 3),
+                                       q.value(row, 4)),
                         q.value(row, 5).toString().left(1));
     return statuses;
 }
@@ -182,7 +196,7 @@ void Import_001_and_002(ImportRun& run, Organisations& organisations, const Poin
     run.WriteLog(QStringLiteral("<%1> contenue(s) dans le fichier et non ignorée(s) : %2").arg(name).arg(total));
 
     const bool replace = run.ImportState == QLatin1String("REMPLACER");
-    const QHash<QString, QString> stored = storedStatuses(c);
+    const QHash<MeasurementKey, QString> stored = storedStatuses(c);
     QStringList insertColumns = kKeyColumns;
     insertColumns << kValueColumns;
     LoggedBatch inserts(run, QStringLiteral("T_MESURES_STEP"), insertColumns,
@@ -219,7 +233,7 @@ void Import_001_and_002(ImportRun& run, Organisations& organisations, const Poin
 
             const QVariant DATE_MESURE = v(S_DATE_MESURE);
             const auto found = stored.constFind(
-                measurementKey(QVariant(CODE_PTM), DATE_MESURE, v(S_FINALITE), v(S_CODE_PARAM), v(S_F_ANALYSEE)));
+                measurementKey(CODE_PTM, DATE_MESURE, v(S_FINALITE), v(S_CODE_PARAM), v(S_F_ANALYSEE)));
             const bool exists = found != stored.cend();
             if (exists) {
                 if (!replace)
