@@ -7,6 +7,7 @@
 #include "exchange/sandre/core/ImportXml.h"
 #include "exchange/sandre/tests/ImportTestSupport.h"
 #include "platform/db/Query.h"
+#include "platform/xml/Document.h"
 #include "toolkit/core/TextFile.h"
 
 #include <QFile>
@@ -65,6 +66,7 @@ protected:
         request.chosenFile = dir.filePath(QStringLiteral("choisi/") + name);
         request.folderMode = folderMode;
         request.RorC = RorC;
+        request.Recalcul = recalcul;
         request.workstation = QStringLiteral("POSTE1");
         request.logFolder = dir.path();
         request.day = QDate(2024, 3, 15);
@@ -104,6 +106,7 @@ protected:
     }
 
     QStringList recomputed;
+    bool recalcul = true;
     std::unique_ptr<ImportStepsScope> stepsScope;
 };
 
@@ -635,4 +638,51 @@ TEST_F(ImportRunTest, HostileFiles)
               QStringList{QStringLiteral("4")});
     EXPECT_EQ(count(QStringLiteral("T_STEP")), 5);
     EXPECT_EQ(count(QStringLiteral("T_GEST_STEP")), 0);
+}
+
+TEST_F(ImportRunTest, CollectionSystemsComeThroughTheirReader)
+{
+    // A reader of collection systems that stages one known system, its
+    // event and a point event, and one system no plant carries.
+    int read = 0;
+    importSteps().ReadSystemeCollecte = [&read](ImportRun& run, const xml::Element&) {
+        ++read;
+        db::Connection& c = run.connection();
+        c.exec(QStringLiteral("INSERT INTO P_ODP_SCL (S_ID, TYPE_OUVR_1, TYPE_OUVR_2, S_NOM) VALUES "
+                              "('SC0001', '2', '3', 'Réseau'), ('SC9999', '2', '3', 'Inconnu')"));
+        c.exec(QStringLiteral("INSERT INTO P_EVENEMENT (CODE_OUVR, TYPE_OUVRAGE_LOC, DATE_EV, TYPE_EV, COM_EV, FINALITE) "
+                              "VALUES ('SC0001', '2', '2023-08-15', '21', 'Orage', '1')"));
+        c.exec(QStringLiteral("INSERT INTO P_EVT_PTM (PMO_CODE, S_ID, TYPE_OUVRAGE_LOC, DATE_EV, TYPE_EV, FINALITE) VALUES "
+                              "('R1', 'SC0001', '2', '2023-06-20', 'D5', '1'), ('R9', 'SC0001', '2', '2023-06-21', 'D5', '1')"));
+    };
+    prompts.reply(ui::Answer::Yes);
+    const Imported r = import(fct(QStringLiteral("<SystemeCollecte><CdSystemeCollecte>SC0001</CdSystemeCollecte>"
+                                                 "</SystemeCollecte>")),
+                              false);
+    importSteps().ReadSystemeCollecte = nullptr;
+    ASSERT_EQ(r.report.outcome, ImportOutcome::Imported);
+    EXPECT_EQ(read, 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT TYPE_OUVRAGE, DATE_EV::date::text, TYPE_EV, DECLASS_EVT FROM T_EVENEMENT WHERE "
+                                  "CODE_OUVR = 'SC0001' ORDER BY 2")),
+              (QStringList{"COLL|2023-08-01|20|∅", "COLL|2023-08-15|21|N"}));
+    // The event of a point the database does not hold is passed over.
+    EXPECT_EQ(rows(QStringLiteral("SELECT CODE_PTM, DATE_EV::date::text FROM T_EVT_PTM WHERE TYPE_EV = 'D5'")),
+              QStringList{QStringLiteral("10|2023-06-20")});
+    // The collection system is recomputed through the lowest plant that
+    // carries it, over the span of what it received.
+    EXPECT_EQ(recomputed, QStringList{QStringLiteral("reseau 033000000001 20/06/2023 15/08/2023")});
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+              QStringList{QStringLiteral("Le système de collecte SC9999 - Inconnu doit être créé dans l'application "
+                                         "avant de pouvoir être importé.")});
+    EXPECT_TRUE(r.log.contains(QStringLiteral(
+        "Le système de collecte SC9999 - Inconnu doit être créé dans l'application avant de pouvoir être importé.")));
+}
+
+TEST_F(ImportRunTest, WithoutRecalculationOnlyTheCoherenceIsChecked)
+{
+    recalcul = false;
+    import(fct(plant(kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                                    sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1313"), QStringLiteral("11")))))));
+    EXPECT_EQ(recomputed,
+              (QStringList{"coherence 033000000001 20/03/2023 20/03/2023", "diagnostic 2023 constat"}));
 }
