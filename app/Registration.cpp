@@ -20,6 +20,8 @@
 #include "exchange/sandre/ui/Exportation.h"
 #include "exchange/sandre/ui/LogImport.h"
 #include "exchange/sandre/ui/ValidationWindows.h"
+#include "exchange/sandre/ui/Importation.h"
+#include "exchange/sandre/core/ImportFiles.h"
 #include "exchange/parametrisation/core/ReadParametrage.h"
 #include "journal/ui/SaisieBoue.h"
 #include "journal/ui/SaisieBoue365.h"
@@ -257,6 +259,21 @@ void registerSandreValidation()
     sandre::installExportFileCheck();
 }
 
+// The SANDRE import of a file or of a folder (Ctrl+Alt+Shift+F11 in the
+// main window); each file is checked like an exported one before it is
+// staged, with the scenario version read from the file itself.
+void registerSandreImport()
+{
+    windows().sandreImport = [](QWidget* owner) {
+        TFicheImportation window(owner);
+        window.exec();
+    };
+    sandre::importFileCheck() = [](const QString& zip, const QString& xml, bool verbose, bool& forced) {
+        const QString scenario = QStringLiteral("FCT_ASSAIN");
+        return sandre::TestXMLFile(zip, xml, scenario, sandre::GetXmlScenario(xml, scenario), verbose, forced);
+    };
+}
+
 // The consultation window that the card's "Voir détails sur les données"
 // opens on the card's year; the card learns whether it recomputed.
 void registerConsultation()
@@ -341,6 +358,7 @@ void registerEverything()
     registerNetworkConsultation();
     registerReports();
     registerReportsTab();
+    registerSandreImport();
 }
 
 } // namespace quendal

@@ -12,7 +12,18 @@ namespace quendal::sandretest {
 void ImportDbTest::SetUp()
 {
     SandreDbTest::SetUp();
+    loadImportFixture();
+}
+
+void ImportDbTest::loadImportFixture()
+{
     loadGoldenFixture();
+    exec(QStringLiteral(
+        "TRUNCATE T_REJET, T_AUTRE_PARAM, T_GEST_STEP, T_LOG_IMPORTS, L_AGENCES;"
+        "SELECT setval('l_intervenant_code_intervenant_seq', 7);"
+        "SELECT setval('t_connexion_code_connexion_seq', 5);"
+        "SELECT setval('t_pt_mesure_code_ptm_seq', 30);"
+        "SELECT setval('t_commentaire_code_commentaire_seq', 4);"));
     exec(QStringLiteral(
         "INSERT INTO L_TYPE_FLUX (CODE_FLUX, LIBELLE, SUPPORT) VALUES ('7', 'Eaux réutilisées', '3'),"
         " ('4', 'Sables', '11');"

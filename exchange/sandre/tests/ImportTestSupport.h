@@ -19,6 +19,9 @@ namespace quendal::sandretest {
 class ImportDbTest : public SandreDbTest {
 protected:
     void SetUp() override;
+    // The golden fixture with the reference rows of the import, the
+    // staging tables empty.
+    static void loadImportFixture();
 
     struct Staging {
         QStringList log;     // the lines the readers wrote

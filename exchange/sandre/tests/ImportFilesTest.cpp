@@ -1,0 +1,398 @@
+// The SANDRE import's rules that need no database: the status rule, the
+// organisations of a measurement, the owner, operator and agency of a new
+// plant; and the window's files: the working copy's name, the CONFIRM
+// setting in both modes with a recording importer, the folder loop, the
+// refused archives.
+
+#include "exchange/sandre/core/ImportFiles.h"
+#include "exchange/sandre/core/ImportTransfers.h"
+#include "platform/testsupport/QtPrinters.h"
+#include "platform/testsupport/ScriptedPrompts.h"
+#include "platform/zip/Zip.h"
+#include "toolkit/testsupport/RecordingDocumentLauncher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+using namespace quendal;
+using namespace quendal::sandre;
+
+// ------------------------------------------------------------------ rules
+
+TEST(ImportTransferRules, StatusRuleNeverLowersAStoredStatus)
+{
+    struct Case {
+        const char* stored;
+        const char* file;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"A", "A", true}, {"A", "D", true},  {"B", "A", false}, {"B", "B", true},  {"B", "C", true},
+        {"C", "A", false}, {"C", "B", false}, {"C", "C", true},  {"C", "D", true},  {"D", "A", false},
+        {"D", "B", false}, {"D", "C", false}, {"D", "D", true},  {"D", "", true},   {"D", "E", true},
+        {"", "A", true},  {"E", "A", true},  {"C", "b", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(statusMayReplace(QString::fromLatin1(c.stored), QString::fromLatin1(c.file)), c.allowed)
+            << c.stored << " <- " << c.file;
+}
+
+TEST(ImportTransferRules, SetIntervenantResolvesEachRoleOnce)
+{
+    // Codes known to the resolver, and the calls it received.
+    const QHash<QString, int> known = {{"PROD", 10}, {"LAB", 20}, {"PREL", 30}, {"LAB2", 21}};
+    QStringList calls;
+    const OrganisationResolver resolve = [&](const QString& code) {
+        calls << code;
+        return known.value(code, -1);
+    };
+    struct Case {
+        const char* name;
+        QStringList codes; // producer, laboratory, sampler
+        QList<int> keys;   // producer, laboratory, sampler
+        QStringList looked;
+    };
+    const QString zeros = QStringLiteral("00000000000000");
+    const Case cases[] = {
+        {"first row", {"PROD", "LAB", "PREL"}, {10, 20, 30}, {"PROD", "LAB", "PREL"}},
+        {"same as the previous row", {"PROD", "LAB", "PREL"}, {10, 20, 30}, {}},
+        {"same laboratory, another sampler", {"PROD", "LAB", "LAB2"}, {10, 20, 21}, {"LAB2"}},
+        {"sampler is the laboratory", {"PROD", "LAB2", "LAB2"}, {10, 21, 21}, {"LAB2"}},
+        {"laboratory and sampler are the producer", {"LAB", "LAB", "LAB"}, {20, 20, 20}, {"LAB"}},
+        {"fourteen zeros", {zeros, zeros, zeros}, {0, 0, 0}, {}},
+        {"unknown codes give 0", {"X", "Y", "Z"}, {0, 0, 0}, {"X", "Y", "Z"}},
+        {"an empty code after others", {"", "", ""}, {0, 0, 0}, {""}},
+    };
+    PreviousOrganisations previous;
+    for (const Case& c : cases) {
+        calls.clear();
+        const RowOrganisations keys = SetIntervenant(previous, c.codes[0], c.codes[1], c.codes[2], resolve);
+        EXPECT_EQ((QList<int>{keys.PRODUCTEUR, keys.LABORATOIRE, keys.PRELEVEUR}), c.keys) << c.name;
+        EXPECT_EQ(calls, c.looked) << c.name;
+        EXPECT_EQ(previous.PROD_CODE, c.codes[0]) << c.name;
+        EXPECT_EQ(previous.LABO_PREV, c.keys[1]) << c.name;
+    }
+}
+
+TEST(ImportTransferRules, OwnerOperatorAndAgencyOfANewPlant)
+{
+    const OrganisationResolver resolve = [](const QString& code) {
+        return code == QLatin1String("MO") ? 5 : code == QLatin1String("EX") ? 7 : -1;
+    };
+    const QString zeros = QStringLiteral("00000000000000");
+    EXPECT_EQ(ownerCode(zeros, resolve), QVariant(0));
+    EXPECT_TRUE(ownerCode(QString(), resolve).isNull());
+    EXPECT_EQ(ownerCode(QStringLiteral("MO"), resolve), QVariant(5));
+    EXPECT_TRUE(ownerCode(QStringLiteral("UNKNOWN"), resolve).isNull());
+
+    struct Case {
+        const char* CODE_EX;
+        const char* CODE_MO;
+        QVariant owner;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"00000000000000", "MO", 5, 0},
+        {"", "MO", 5, QVariant()},
+        {"MO", "MO", 5, 5},                 // the owner's value, not looked up again
+        {"MO", "MO", QVariant(), QVariant()}, // an unresolved owner stays NULL for both
+        {"EX", "MO", 5, 7},
+        {"UNKNOWN", "MO", 5, QVariant()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(operatorCode(QString::fromLatin1(c.CODE_EX), QString::fromLatin1(c.CODE_MO), c.owner, resolve),
+                  c.expected)
+            << c.CODE_EX;
+
+    int asked = 0;
+    const auto agency = [&asked] {
+        ++asked;
+        return 42;
+    };
+    EXPECT_EQ(agencyCode(QStringLiteral("00000"), agency), QVariant(0));
+    EXPECT_TRUE(agencyCode(QString(), agency).isNull());
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(agencyCode(QStringLiteral("33063"), agency), QVariant(42));
+    EXPECT_TRUE(agencyCode(QStringLiteral("33063"), [] { return -1; }).isNull());
+}
+
+// ------------------------------------------------------------------ files
+
+TEST(ImportFilesTest, StrReplaceKeepsTheLengthAndOnlyPlainCharacters)
+{
+    struct Case {
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Bilan 2023 (final).xml", "BILAN_2023__FINAL_.XML"},
+        {"bilan_2023.zip", "BILAN_2023.ZIP"},
+        {"Étiage-été.xml", "_TIAGE-_T_.XML"},
+        {"a/b\\c:d*e?.xml", "A_B_C_D_E_.XML"},
+        {"..", ".."},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(StrReplace(name), QString::fromUtf8(c.expected)) << c.name;
+        EXPECT_EQ(StrReplace(name).size(), name.size()) << c.name;
+    }
+}
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath(QStringLiteral("in"));
+        QDir(dir.path()).mkpath(QStringLiteral("journaux"));
+        context.journals = dir.filePath(QStringLiteral("journaux"));
+        context.day = QDate(2024, 3, 15);
+        context.importer = [this](const QString& xmlCopy, const QString& chosen) {
+            QFile f(xmlCopy);
+            imported << QStringLiteral("%1 <- %2").arg(f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll())
+                                                                                     : QStringLiteral("(absent)"),
+                                                        QFileInfo(chosen).fileName());
+            copies << xmlCopy;
+        };
+        importFileCheck() = [this](const QString& zip, const QString& xml, bool verbose, bool& forced) {
+            checked << QStringLiteral("%1 %2 %3").arg(QFileInfo(xml).fileName(), QFileInfo(zip).fileName(),
+                                                      verbose ? QStringLiteral("verbose") : QStringLiteral("silent"));
+            forced = true;
+            QFile f(xml);
+            return f.open(QIODevice::ReadOnly) && !f.readAll().contains("faux");
+        };
+    }
+    void TearDown() override { importFileCheck() = nullptr; }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(QStringLiteral("in/") + name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    // An archive made with libzip alone, for entries the program never
+    // writes; `link` marks an entry as a symbolic link.
+    QString rawArchive(const QString& name, const QByteArray& entry, bool link = false)
+    {
+        const QString path = dir.filePath(QStringLiteral("in/") + name);
+        int error = 0;
+        zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        EXPECT_NE(za, nullptr);
+        static const char body[] = "<FctAssain/>";
+        zip_source_t* s = zip_source_buffer(za, body, sizeof body - 1, 0);
+        const zip_int64_t i = zip_file_add(za, entry.constData(), s, 0);
+        EXPECT_GE(i, 0);
+        if (link)
+            zip_file_set_external_attributes(za, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777) << 16);
+        EXPECT_EQ(zip_close(za), 0);
+        return path;
+    }
+    QStringList checkLog() const
+    {
+        QFile f(checkLogPath(context.day, context.journals));
+        if (!f.open(QIODevice::ReadOnly))
+            return {QStringLiteral("(absent)")};
+        QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+        lines.removeAll(QString());
+        for (QString& line : lines)
+            line.replace(dir.path(), QStringLiteral("<dir>"));
+        return lines;
+    }
+
+    QTemporaryDir dir;
+    ImportFilesContext context;
+    QStringList imported, copies, checked;
+    ui::ScriptedPrompts prompts;
+    ui::PromptsScope promptsScope{prompts};
+    RecordingDocumentLauncher launcher;
+    DocumentLauncherScope launcherScope{launcher};
+};
+
+} // namespace
+
+TEST_F(FilesTest, ConfirmInFileMode)
+{
+    const QString good = write(QStringLiteral("Bilan 2023.xml"), "bon");
+    const QString bad = write(QStringLiteral("Mauvais.xml"), "faux");
+    struct Case {
+        const char* confirm;
+        const QString* file;
+        std::optional<bool> answer; // the question's answer, when one is asked
+        bool imported;
+    };
+    const Case cases[] = {
+        {"", &good, std::nullopt, true},     {"P", &good, std::nullopt, true}, {"O", &good, true, true},
+        {"O", &good, false, false},          {"N", &good, std::nullopt, false}, {"n", &good, std::nullopt, false},
+        {"X", &good, std::nullopt, false},   {"", &bad, std::nullopt, false},  {"O", &bad, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        imported.clear();
+        checked.clear();
+        prompts.clear();
+        if (c.answer)
+            prompts.replyConfirm(*c.answer);
+        context.settings.Confirm = QString::fromLatin1(c.confirm);
+        importFile(context, *c.file);
+        EXPECT_EQ(imported.size(), c.imported ? 1 : 0) << c.confirm;
+        // The check always comes first, with its messages.
+        EXPECT_EQ(checked.size(), 1) << c.confirm;
+        EXPECT_TRUE(checked.value(0).endsWith(QLatin1String("verbose"))) << c.confirm;
+        EXPECT_EQ(prompts.questions().size(), c.answer ? 1 : 0) << c.confirm;
+        EXPECT_TRUE(prompts.allRepliesUsed()) << c.confirm;
+    }
+    EXPECT_EQ(checked.first(), QStringLiteral("MAUVAIS.XML MAUVAIS.zip verbose"));
+
+    // The working copy has the sanitised name and is gone once the file is done.
+    context.settings.Confirm.clear();
+    imported.clear();
+    copies.clear();
+    importFile(context, good);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(QFileInfo(copies[0]).fileName(), QStringLiteral("BILAN_2023.XML"));
+    EXPECT_FALSE(QFileInfo::exists(copies[0]));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(copies[0]).path()));
+    EXPECT_EQ(imported, QStringList{QStringLiteral("bon <- Bilan 2023.xml")});
+}
+
+TEST_F(FilesTest, ConfirmInFolderMode)
+{
+    write(QStringLiteral("b.xml"), "bon");
+    write(QStringLiteral("c.XML"), "faux");
+    write(QStringLiteral("a.zip"), "archive");
+    write(QStringLiteral("d.txt"), "texte");
+    QDir(dir.path()).mkpath(QStringLiteral("in/sous.xml"));
+    const QString folder = dir.filePath(QStringLiteral("in")) + QLatin1Char('/');
+    struct Case {
+        const char* confirm;
+        QList<bool> answers;
+        QStringList imported;
+        QStringList log; // the check log afterwards
+        bool opened;     // the check log shown
+    };
+    const QStringList both = {QStringLiteral("bon <- b.xml"), QStringLiteral("faux <- c.XML")};
+    const QStringList verdicts = {QStringLiteral("<dir>/in/b.xml Fichier conforme"),
+                                  QStringLiteral("<dir>/in/c.XML Fichier non-conforme")};
+    const Case cases[] = {
+        {"", {}, both, {"(absent)"}, false},
+        {"P", {}, both, {"(absent)"}, false},
+        {"O", {false, true}, {QStringLiteral("faux <- c.XML")}, {"(absent)"}, false},
+        {"N", {}, {}, verdicts, true},
+        // Another value appends, and creates the log when missing.
+        {"X", {}, {}, verdicts + verdicts, false},
+    };
+    for (const Case& c : cases) {
+        imported.clear();
+        checked.clear();
+        prompts.clear();
+        launcher.opened.clear();
+        for (bool answer : c.answers)
+            prompts.replyConfirm(answer);
+        QList<QPair<int, int>> counter;
+        QStringList names;
+        context.counter = [&counter](int reached, int count) { counter.append({reached, count}); };
+        context.showName = [&names](const QString& entry) { names << QFileInfo(entry).fileName(); };
+        context.settings.Confirm = QString::fromLatin1(c.confirm);
+        importFolder(context, folder);
+        EXPECT_EQ(imported, c.imported) << c.confirm;
+        EXPECT_EQ(checkLog(), c.log) << c.confirm;
+        EXPECT_EQ(launcher.opened.size(), c.opened ? 1 : 0) << c.confirm;
+        EXPECT_TRUE(prompts.allRepliesUsed()) << c.confirm;
+        // Every entry is counted, the archive, the text file and the folder
+        // included; only ".xml" files are taken, in any case.
+        EXPECT_EQ(names, (QStringList{"a.zip", "b.xml", "c.XML", "d.txt", "sous.xml"})) << c.confirm;
+        EXPECT_EQ(counter.size(), 5) << c.confirm;
+        EXPECT_EQ(counter.value(4), qMakePair(5, 5)) << c.confirm;
+        // The check runs silently, and only when nothing is imported.
+        const bool checkOnly = c.log.size() > 1;
+        EXPECT_EQ(checked.size(), checkOnly ? 2 : 0) << c.confirm;
+        if (checkOnly) {
+            EXPECT_TRUE(checked[0].endsWith(QLatin1String("silent")));
+        }
+    }
+}
+
+TEST_F(FilesTest, AnEmptyFolderWithConfirmNEmptiesAndShowsTheCheckLog)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("vide"));
+    QFile old(checkLogPath(context.day, context.journals));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("ancienne ligne\r\n");
+    old.close();
+    int reached = 0;
+    context.counter = [&reached](int, int) { ++reached; };
+    context.settings.Confirm = QStringLiteral("N");
+    importFolder(context, dir.filePath(QStringLiteral("vide")));
+    EXPECT_EQ(reached, 0);
+    EXPECT_TRUE(imported.isEmpty());
+    EXPECT_EQ(checkLog(), QStringList());
+    EXPECT_EQ(launcher.opened, QStringList{checkLogPath(context.day, context.journals)});
+}
+
+TEST_F(FilesTest, ArchivesAreExtractedOrRefused)
+{
+    // A good archive: its entry named like the archive is the copy imported.
+    {
+        zip::ZipWriter archive(dir.filePath(QStringLiteral("in/Lot 1.zip")));
+        archive.addData(QStringLiteral("LOT_1.xml"), "dans l'archive");
+        archive.commit();
+    }
+    importFile(context, dir.filePath(QStringLiteral("in/Lot 1.zip")));
+    EXPECT_EQ(imported, QStringList{QStringLiteral("dans l'archive <- Lot 1.zip")});
+    EXPECT_EQ(checked, QStringList{QStringLiteral("LOT_1.xml LOT_1.ZIP verbose")});
+
+    // Refused entries: nothing written, nothing imported, said.
+    struct Case {
+        const char* entry;
+        bool link;
+    };
+    const Case hostile[] = {{"../x.xml", false}, {"/tmp/quendal-x.xml", false}, {"a/../../x.xml", false},
+                            {"HOSTILE.xml", true}};
+    for (const Case& c : hostile) {
+        imported.clear();
+        prompts.clear();
+        const QString path = rawArchive(QStringLiteral("hostile.zip"), c.entry, c.link);
+        importFile(context, path);
+        EXPECT_TRUE(imported.isEmpty()) << c.entry;
+        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+                  QStringList{QStringLiteral("L'archive %1 contient un chemin interdit (%2) : fichier non importé.")
+                                  .arg(path, QString::fromLatin1(c.entry))})
+            << c.entry;
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("x.xml"))));
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/quendal-x.xml")));
+    }
+
+    // A damaged archive.
+    imported.clear();
+    prompts.clear();
+    const QString damaged = write(QStringLiteral("abime.zip"), "PK\x03\x04 pas une archive");
+    importFile(context, damaged);
+    EXPECT_TRUE(imported.isEmpty());
+    ASSERT_EQ(prompts.messages(ui::MessageKind::Warning).size(), 1);
+    EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning)[0].startsWith(
+        QStringLiteral("L'archive %1 ne peut pas être lue (").arg(damaged)));
+
+    // A file that cannot be copied.
+    prompts.clear();
+    importFile(context, dir.filePath(QStringLiteral("in/absent.xml")));
+    EXPECT_TRUE(imported.isEmpty());
+    ASSERT_EQ(prompts.messages(ui::MessageKind::Warning).size(), 1);
+    EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning)[0].startsWith(
+        QStringLiteral("Le fichier %1 ne peut pas être copié").arg(dir.filePath(QStringLiteral("in/absent.xml")))));
+}
+
+TEST_F(FilesTest, WithoutARegisteredCheckEveryFileIsAccepted)
+{
+    importFileCheck() = nullptr;
+    importFile(context, write(QStringLiteral("x.xml"), "faux"));
+    EXPECT_EQ(imported, QStringList{QStringLiteral("faux <- x.xml")});
+}

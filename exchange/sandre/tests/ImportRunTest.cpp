@@ -1,0 +1,688 @@
+// The import of one file over PostgreSQL: the mode, the transfers into the
+// plant tables in Replace and Complete mode, the Replace deletion, the
+// refusals, a failure rolling the whole file back, hostile files.
+
+#include "exchange/sandre/core/ImportStaging.h"
+#include "exchange/sandre/core/ImportSteps.h"
+#include "exchange/sandre/core/ImportXml.h"
+#include "exchange/sandre/tests/ImportTestSupport.h"
+#include "platform/db/Query.h"
+#include "platform/xml/Document.h"
+#include "toolkit/core/TextFile.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace quendal;
+using namespace quendal::sandre;
+using namespace quendal::sandretest;
+
+namespace {
+
+const QString kFargue = kPlantFargue; // plant 033000000001, points 1 to 7
+
+class ImportRunTest : public ImportDbTest {
+protected:
+    void SetUp() override
+    {
+        ImportDbTest::SetUp();
+        ImportSteps steps;
+        steps.CalculCoherence = [this](db::Connection&, const QString& plant, const QDateTime& from,
+                                       const QDateTime& to, QStringList& memo) {
+            recomputed << QStringLiteral("coherence %1 %2 %3").arg(plant, day(from), day(to));
+            memo << QStringLiteral("constat");
+        };
+        steps.Diagnostic = [this](ImportRun&, int Annee, const QStringList& memo) {
+            recomputed << QStringLiteral("diagnostic %1 %2").arg(Annee).arg(memo.join(QLatin1Char(',')));
+        };
+        steps.CalculGlobal = [this](db::Connection&, const QString& plant, const QDateTime& from, const QDateTime& to) {
+            recomputed << QStringLiteral("global %1 %2 %3").arg(plant, day(from), day(to));
+        };
+        steps.UpdateTMESURESRESEAU = [this](db::Connection&, const QString& plant, const QDateTime& from,
+                                            const QDateTime& to) {
+            recomputed << QStringLiteral("reseau %1 %2 %3").arg(plant, day(from), day(to));
+        };
+        stepsScope = std::make_unique<ImportStepsScope>(steps);
+    }
+
+    static QString day(const QDateTime& dt) { return dt.toString(QStringLiteral("dd/MM/yyyy")); }
+
+    struct Imported {
+        ImportReport report;
+        QStringList log;
+    };
+    // Imports a document as the file `name` chosen by the user.
+    Imported import(const QByteArray& document, bool folderMode = true, const QString& RorC = QStringLiteral("C"),
+                    const QString& name = QStringLiteral("Essai.xml"), const ImportHooks& hooks = {})
+    {
+        const QString copy = dir.filePath(QStringLiteral("copie.xml"));
+        QFile f(copy);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(document);
+        f.close();
+        ImportRequest request;
+        request.aFileName = copy;
+        request.chosenFile = dir.filePath(QStringLiteral("choisi/") + name);
+        request.folderMode = folderMode;
+        request.RorC = RorC;
+        request.Recalcul = recalcul;
+        request.workstation = QStringLiteral("POSTE1");
+        request.logFolder = dir.path();
+        request.day = QDate(2024, 3, 15);
+        Imported result;
+        result.report = ImportXML(c(), request, hooks);
+        result.log = fileLines(result.report.logPath);
+        return result;
+    }
+
+    // The log lines of one transfer (from its count line to its closing one).
+    static QStringList linesOf(const QStringList& log, const QString& first, const QString& last)
+    {
+        const qsizetype from = log.indexOf(QRegularExpression(QRegularExpression::escape(first) + QStringLiteral(".*")));
+        const qsizetype to = log.indexOf(QRegularExpression(QRegularExpression::escape(last) + QStringLiteral(".*")), from);
+        return from < 0 || to < 0 ? QStringList() : log.mid(from, to - from + 1);
+    }
+
+    static QString sludgeValue(const QString& date, const QString& param, const QString& value,
+                               const QString& support = QStringLiteral("6"), const QString& aval = QStringLiteral("U"),
+                               const QString& code = {}, const QString& periode = QStringLiteral("1"))
+    {
+        return QStringLiteral("<ValeurCaracteristiqueRejet><DateFinPeriodeReference>%1</DateFinPeriodeReference>"
+                              "<PeriodeCalcul>%6</PeriodeCalcul><Parametre><CdParametre>%2</CdParametre></Parametre>"
+                              "<Support><CdSupport>%4</CdSupport></Support><Destination><TypeOuvrageAval>%5"
+                              "</TypeOuvrageAval>%7</Destination><ValeurCaracteristique>%3</ValeurCaracteristique>"
+                              "</ValeurCaracteristiqueRejet>")
+            .arg(date, param, value, support, aval, periode,
+                 code.isEmpty() ? QString() : QStringLiteral("<CdOuvrageAval>%1</CdOuvrageAval>").arg(code));
+    }
+    static QString event(const QString& date, const QString& type, const QString& finalite = QStringLiteral("1"))
+    {
+        return QStringLiteral("<EvenOuvrageAssainissement><DateEvenOuvrageAssainissement>%1"
+                              "</DateEvenOuvrageAssainissement><TypeEvenOuvrageAssainissement>%2"
+                              "</TypeEvenOuvrageAssainissement><DsEvenOuvrageAssainissement>Fichier"
+                              "</DsEvenOuvrageAssainissement><Finalite>%3</Finalite></EvenOuvrageAssainissement>")
+            .arg(date, type, finalite);
+    }
+
+    QStringList recomputed;
+    bool recalcul = true;
+    std::unique_ptr<ImportStepsScope> stepsScope;
+};
+
+QString statut(const QString& s)
+{
+    return QStringLiteral("<StatutRsAnalyse>%1</StatutRsAnalyse>").arg(s);
+}
+
+} // namespace
+
+TEST_F(ImportRunTest, ReplaceAndCompleteOverStoredStatuses)
+{
+    struct Case {
+        const char* mode;
+        QStringList rows; // parameter|value|status|PAR_CALCUL after the import
+        QString count;
+        bool statusLine;
+    };
+    const Case cases[] = {
+        {"C",
+         {"1080|5||N", "1305|20|C|N", "1313|10|C|N", "1552|30|A|O"},
+         QStringLiteral("Mesures ajoutées (ou modifiées) dans la base : 1"),
+         false},
+        {"R",
+         {"1080|5||N", "1305|21|D|N", "1313|10|C|N", "1552|31|A|O"},
+         QStringLiteral("Mesures ajoutées (ou modifiées) dans la base : 3"),
+         true},
+    };
+    const QByteArray document = fct(plant(
+        kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                       sample(QStringLiteral("2023-03-20"),
+                              analyse(QStringLiteral("1313"), QStringLiteral("11"), QStringLiteral("175"), statut("B"))
+                                  + analyse(QStringLiteral("1305"), QStringLiteral("21"), QStringLiteral("162"), statut("D"))
+                                  + analyse(QStringLiteral("1552"), QStringLiteral("31"), QStringLiteral("120"), statut("A"))
+                                  + analyse(QStringLiteral("1080"), QStringLiteral("5"), QStringLiteral("133"))))));
+    for (const Case& c : cases) {
+        exec(QStringLiteral(
+            "DELETE FROM T_MESURES_STEP WHERE DATE_MESURE = '2023-03-20';"
+            "INSERT INTO T_MESURES_STEP (CODE_PTM, DATE_MESURE, FINALITE, CODE_PARAM, F_ANALYSEE, VALEUR, STATUT, PAR_CALCUL)"
+            " VALUES (2, '2023-03-20', '1', '1313', '23', 10, 'C', 'N'), (2, '2023-03-20', '1', '1305', '23', 20, 'C', 'N'),"
+            " (2, '2023-03-20', '1', '1552', '23', 30, 'A', 'O');"));
+        recomputed.clear();
+        const Imported r = import(document, true, QString::fromLatin1(c.mode));
+        EXPECT_EQ(r.report.outcome, ImportOutcome::Imported) << c.mode;
+        EXPECT_EQ(r.report.ImportState, c.mode[0] == 'R' ? QStringLiteral("REMPLACER") : QStringLiteral("COMPLETER"));
+        EXPECT_EQ(rows(QStringLiteral("SELECT CODE_PARAM, VALEUR, STATUT, PAR_CALCUL FROM T_MESURES_STEP WHERE "
+                                      "DATE_MESURE = '2023-03-20' ORDER BY CODE_PARAM")),
+                  c.rows)
+            << c.mode;
+        EXPECT_TRUE(r.log.contains(c.count)) << c.mode << r.log.join(QLatin1Char('\n')).toStdString();
+        const QString line = QStringLiteral(
+            "Statut de l'analyse - Base : C - Fichier d'importation XML : B [Station : 033000000001 - Date : "
+            "20/03/2023 - Paramètre : 1313 - Finalité : 1 - Fraction analysée : 23]");
+        EXPECT_EQ(r.log.contains(line), c.statusLine) << c.mode;
+        // The works written to are recomputed over the dates written.
+        EXPECT_EQ(recomputed, (QStringList{"coherence 033000000001 20/03/2023 20/03/2023", "diagnostic 2023 constat",
+                                           "global 033000000001 20/03/2023 20/03/2023"}))
+            << c.mode;
+        EXPECT_EQ(count(QStringLiteral("T_GEST_STEP")), 0);
+        EXPECT_EQ(rows(QStringLiteral("SELECT NOM_FICHIER, NOM_EMT, DATE_DEBUT_PERIODE::text FROM T_LOG_IMPORTS")).value(0),
+                  QStringLiteral("ESSAI|Syndicat de l'Isle|2023-01-01 00:00:00"));
+        exec(QStringLiteral("DELETE FROM T_LOG_IMPORTS"));
+    }
+}
+
+TEST_F(ImportRunTest, TheQuestionComesWithNoTransactionOpen)
+{
+    const QByteArray document = fct(plant(
+        kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                       sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1313"), QStringLiteral("11"))))));
+    bool inTransaction = true;
+    prompts.whileShown = [&](const ui::ScriptedPrompts::Event&) { inTransaction = c().inTransaction(); };
+    prompts.reply(ui::Answer::Yes);
+    const Imported r = import(document, false);
+    EXPECT_EQ(prompts.questions(),
+              QStringList{QStringLiteral("Remplacer ou compléter les données sur la période [01/01/2023 - 31/12/2023] ?")});
+    EXPECT_FALSE(inTransaction);
+    EXPECT_EQ(r.report.ImportState, QStringLiteral("REMPLACER"));
+    // File mode: the log is shown.
+    EXPECT_EQ(launcher.opened, QStringList{r.report.logPath});
+
+    // No known work: Replace without a question; a known work without dated
+    // data: Complete without a question.
+    prompts.clear();
+    EXPECT_EQ(import(fct(plant(QStringLiteral("033000000077"), QString())), false).report.ImportState,
+              QStringLiteral("REMPLACER"));
+    EXPECT_EQ(import(fct(plant(kFargue, QString())), false).report.ImportState, QStringLiteral("COMPLETER"));
+    EXPECT_TRUE(prompts.questions().isEmpty());
+}
+
+TEST_F(ImportRunTest, OrganisationsBySiretAndBySandreCode)
+{
+    exec(QStringLiteral("INSERT INTO L_INTERVENANT (CODE_INTERVENANT, CODE_SAND, NOM) VALUES (9, 'LAB33', 'Double');"
+                        "SELECT setval('l_intervenant_code_intervenant_seq', 20);"));
+    const QString organisations = QStringLiteral(
+        "<Laboratoire><CdIntervenant schemeAgencyID=\"SIRET\">12345678901234</CdIntervenant>"
+        "<NomIntervenant>Labo</NomIntervenant></Laboratoire>"
+        "<Producteur><CdIntervenant schemeAgencyID=\"SANDRE\">LAB33</CdIntervenant>"
+        "<NomIntervenant>Producteur</NomIntervenant></Producteur>");
+    const QString sampler = QStringLiteral("<Preleveur><CdIntervenant schemeAgencyID=\"SANDRE\">35600000000048"
+                                           "</CdIntervenant><NomIntervenant>Préleveur d'ici</NomIntervenant></Preleveur>");
+    const Imported r = import(fct(plant(
+        kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                       sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1313"), QStringLiteral("11"),
+                                                                    QStringLiteral("175"), organisations),
+                              sampler)))));
+    ASSERT_EQ(r.report.outcome, ImportOutcome::Imported);
+    // SIRET 12345678901234 is held by 4 and 5: the lowest; LAB33 by 4 and 9;
+    // a SANDRE code known only as a SIRET number is added with its name.
+    EXPECT_EQ(rows(QStringLiteral("SELECT LABORATOIRE, PRODUCTEUR, PRELEVEUR FROM T_MESURES_STEP WHERE "
+                                  "DATE_MESURE = '2023-03-20'")),
+              QStringList{QStringLiteral("4|4|21")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT CODE_INTERVENANT, CODE_SIRET, CODE_SAND, NOM FROM L_INTERVENANT WHERE "
+                                  "CODE_INTERVENANT > 9")),
+              QStringList{QStringLiteral("21|∅|35600000000048|Préleveur d'ici")});
+    // The emitter (SIRET of organisation 1) is known already.
+    EXPECT_TRUE(r.log.contains(QStringLiteral("Intervenant ajouté à la base : 0")));
+
+    // An emitter of another scheme is added; one without code is not.
+    struct Case {
+        const char* emitter;
+        const char* count;
+        const char* added;
+    };
+    const Case cases[] = {
+        {"<CdIntervenant schemeAgencyID=\"SANDRE\">EMT99</CdIntervenant><NomIntervenant>Nouvel émetteur"
+         "</NomIntervenant>",
+         "1", "∅|EMT99|Nouvel émetteur"},
+        {"<NomIntervenant>Sans code</NomIntervenant>", "0", ""},
+    };
+    for (const Case& c : cases) {
+        exec(QStringLiteral("DELETE FROM L_INTERVENANT WHERE CODE_INTERVENANT > 21"));
+        QByteArray document = fct(QString());
+        document.replace(QByteArray("<Emetteur><CdIntervenant schemeAgencyID=\"SIRET\">73282932000074</CdIntervenant>"
+                                    "<NomIntervenant>Syndicat de l'Isle</NomIntervenant></Emetteur>"),
+                         QByteArray("<Emetteur>") + c.emitter + "</Emetteur>");
+        const Imported e = import(document);
+        EXPECT_TRUE(e.log.contains(QStringLiteral("Intervenant ajouté à la base : %1").arg(QLatin1String(c.count))))
+            << c.emitter;
+        EXPECT_EQ(rows(QStringLiteral("SELECT CODE_SIRET, CODE_SAND, NOM FROM L_INTERVENANT WHERE CODE_INTERVENANT > 21"))
+                      .join(QLatin1Char(';')),
+                  QString::fromUtf8(c.added))
+            << c.emitter;
+    }
+}
+
+TEST_F(ImportRunTest, ANewPlantIsCreatedAndAnExistingOneLeftAlone)
+{
+    exec(QStringLiteral(
+        "UPDATE L_COMMUNES SET BASSIN = '05' WHERE NUMERO = '33063';"
+        "INSERT INTO L_AGENCES (AG_ID, AG_NOM, CODE_SAND) VALUES ('05', 'Adour-Garonne', 'AGENCE05');"
+        "INSERT INTO L_INTERVENANT (CODE_INTERVENANT, CODE_SAND, NOM) VALUES (50, 'AGENCE05', 'Agence');"
+        "INSERT INTO T_REJET (S_ID, ZS_ID) VALUES ('033000000098', 'RESTE');"));
+    const QString owners = QStringLiteral(
+        "<Commune><CdCommune>33063</CdCommune></Commune>"
+        "<MaitreDOuvrage><CdIntervenant schemeAgencyID=\"SIRET\">35600000000048</CdIntervenant>"
+        "<NomIntervenant>Commune</NomIntervenant></MaitreDOuvrage>"
+        "<Exploitant><CdIntervenant schemeAgencyID=\"SANDRE\">EXPL0001</CdIntervenant>"
+        "<NomIntervenant>Exploitant</NomIntervenant></Exploitant>");
+    const QString newPoint =
+        point(QStringLiteral("1"), QStringLiteral("A2"),
+              sample(QStringLiteral("2023-04-02"), analyse(QStringLiteral("1313"), QStringLiteral("8"))),
+              QStringLiteral("<LbPointMesure>Entrée neuve</LbPointMesure>"));
+    const Imported r = import(fct(
+        plant(QStringLiteral("033000000099"), QStringLiteral("<NomOuvrageDepollution>Nouvelle</NomOuvrageDepollution>")
+                                                   + owners + newPoint)
+        + plant(QStringLiteral("033000000098"), QStringLiteral("<NomOuvrageDepollution>Reste</NomOuvrageDepollution>"))
+        + plant(kFargue, QStringLiteral("<NomOuvrageDepollution>Autre nom</NomOuvrageDepollution>") + owners)));
+    ASSERT_EQ(r.report.outcome, ImportOutcome::Imported);
+    SCOPED_TRACE(r.log.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(rows(QStringLiteral("SELECT S_ID, S_TYPE, S_NOM, S_C_INSEE, S_CODE_INTERVENANT_MO, S_CODE_INTERVENANT_EX, "
+                                  "S_CODE_AGENCE, S_CALC_CONF, S_CALC_VAL, S_A2 FROM T_STEP WHERE S_ID >= '033000000001' "
+                                  "AND S_ID <> '033000000002' AND S_ID <> '033000000003' AND S_ID <> '033000000004' "
+                                  "ORDER BY S_ID")),
+              (QStringList{"033000000001|STEP|Station de Fargue & Co|33063|2|3|0|∅|∅|∅",
+                           "033000000098|STEP|Reste|00000|∅|∅|0|V|N|N",
+                           "033000000099|STEP|Nouvelle|33063|2|3|50|V|N|N"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT S_ID, ZS_ID, CLASSE, FLUX FROM T_REJET ORDER BY S_ID")),
+              (QStringList{"033000000098|RESTE|∅|∅", "033000000099|FR_HZS_00000|0|0"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT S_ID, TYPE_OUVRAGE_LOC FROM T_AUTRE_PARAM ORDER BY S_ID")),
+              (QStringList{"033000000098|3", "033000000099|3"}));
+    EXPECT_TRUE(r.log.contains(QStringLiteral("STEP ajoutées à la base : 2")));
+    EXPECT_EQ(r.log.filter(QStringLiteral("Erreur ajout rejet [033000000098] [")).size(), 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT P.PMO_CODE, P.PMO_LIBELLE, P.TYPE_OUVRAGE, P.PMO_TAILLE, P.PMO_TYPE_DO, M.VALEUR "
+                                  "FROM T_PT_MESURE P JOIN T_MESURES_STEP M ON M.CODE_PTM = P.CODE_PTM WHERE "
+                                  "P.CODE_OUVRAGE = '033000000099'")),
+              QStringList{QStringLiteral("1|Entrée neuve|STEP|B|U|8")});
+    EXPECT_TRUE(r.log.contains(QStringLiteral("Points de mesure ajoutés à la base : 1")));
+}
+
+TEST_F(ImportRunTest, SludgeAndByProducts)
+{
+    exec(QStringLiteral(
+        "INSERT INTO L_TYPE_FLUX (CODE_FLUX, LIBELLE, SUPPORT) VALUES ('5', 'Refus', '12');"
+        "INSERT INTO T_DEST_BOUES (CODE_CONNEXION, DATE_DEBUT, PERIODE, MS, MASSE, VOLUME, SAISIE) VALUES"
+        " (1, '2023-09-30', '1', 2, 0, NULL, 'N');"));
+    const QString values =
+        // Three values of one delivery, no stored row: one new row.
+        sludgeValue(QStringLiteral("2023-08-31"), QStringLiteral("1098"), QStringLiteral("12"))
+        + sludgeValue(QStringLiteral("2023-08-31"), QStringLiteral("1099"), QStringLiteral("3000"))
+        + sludgeValue(QStringLiteral("2023-08-31"), QStringLiteral("1799"), QStringLiteral("500"))
+        // A row a user typed (all zero): every value passed over.
+        + sludgeValue(QStringLiteral("2023-07-31"), QStringLiteral("1098"), QStringLiteral("4"))
+        // An imported row: its empty volume is filled, its dry matter kept.
+        + sludgeValue(QStringLiteral("2023-09-30"), QStringLiteral("1098"), QStringLiteral("7"))
+        + sludgeValue(QStringLiteral("2023-09-30"), QStringLiteral("1799"), QStringLiteral("900"))
+        // By-products: a stored key passed over, a new one, a new connection used twice.
+        + sludgeValue(QStringLiteral("2023-06-30"), QStringLiteral("1099"), QStringLiteral("9000"), QStringLiteral("10"),
+                      QStringLiteral("I"), QStringLiteral("INC001"))
+        + sludgeValue(QStringLiteral("2023-10-31"), QStringLiteral("1099"), QStringLiteral("2000"), QStringLiteral("10"),
+                      QStringLiteral("I"), QStringLiteral("INC001"))
+        + sludgeValue(QStringLiteral("2023-10-31"), QStringLiteral("1099"), QStringLiteral("5000"), QStringLiteral("12"),
+                      QStringLiteral("I"), QStringLiteral("INC002"))
+        + sludgeValue(QStringLiteral("2023-11-30"), QStringLiteral("1099"), QStringLiteral("6000"), QStringLiteral("12"),
+                      QStringLiteral("I"), QStringLiteral("INC002"));
+    const Imported r = import(fct(plant(kFargue, values)));
+    ASSERT_EQ(r.report.outcome, ImportOutcome::Imported);
+    SCOPED_TRACE(r.log.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(rows(QStringLiteral("SELECT DATE_DEBUT::date::text, VOLUME, MASSE, MS, PROPORTION_L, PROPORTION_S, PROPORTION_MS, "
+                                  "SAISIE, ETAT, DATE_FIN, SICCITE, CONCENTRATION FROM T_DEST_BOUES WHERE CODE_CONNEXION = 1 "
+                                  "AND DATE_DEBUT > '2023-07-01' ORDER BY DATE_DEBUT")),
+              (QStringList{"2023-07-31|0|0|0|0|0|0|O|1|∅|0|0", "2023-08-31|12|3|0.5|0|0|0|N|1|∅|∅|∅",
+                           "2023-09-30|7|0|2|0|0|0|N|1|∅|0|0", "2023-12-31|0|80000|100|0|0|0|O|1|∅|0|0"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT C.CODE_OUVRAGE_AVAL, C.NATURE_FLUX, S.DATE_DEBUT::date::text, S.VAL_CARACT, S.SAISIE "
+                                  "FROM T_SOUS_PRODUITS S JOIN T_CONNEXION C ON C.CODE_CONNEXION = S.CODE_CONNEXION "
+                                  "ORDER BY 1, 3")),
+              (QStringList{"INC001|3|2023-06-30|0|O", "INC001|3|2023-08-31|1250|O", "INC001|3|2023-10-31|2|N",
+                           "INC002|5|2023-10-31|5|N",
+                           "INC002|5|2023-11-30|6|N"}));
+    EXPECT_EQ(count(QStringLiteral("T_CONNEXION")), 6);
+    EXPECT_TRUE(r.log.contains(QStringLiteral(
+        "Données sur la destination des boues et des sous-produits ajoutés (ou modifiés) dans la base : 7")));
+
+    // A later import brings the dry matter of a delivery an earlier one
+    // wrote without it: the same row receives it.
+    exec(QStringLiteral("DELETE FROM T_LOG_IMPORTS"));
+    import(fct(plant(kFargue, sludgeValue(QStringLiteral("2023-12-15"), QStringLiteral("1098"), QStringLiteral("20")))));
+    const Imported later = import(fct(plant(
+        kFargue, sludgeValue(QStringLiteral("2023-12-15"), QStringLiteral("1098"), QStringLiteral("99"))
+                     + sludgeValue(QStringLiteral("2023-12-15"), QStringLiteral("1799"), QStringLiteral("1500")))));
+    EXPECT_EQ(rows(QStringLiteral("SELECT VOLUME, MASSE, MS FROM T_DEST_BOUES WHERE DATE_DEBUT = '2023-12-15'")),
+              QStringList{QStringLiteral("20|∅|1.5")});
+    EXPECT_TRUE(later.log.contains(QStringLiteral(
+        "Données sur la destination des boues et des sous-produits ajoutés (ou modifiés) dans la base : 1")));
+}
+
+TEST_F(ImportRunTest, ReplaceDeletesTheStagedSpanOnly)
+{
+    const QString reuse = QStringLiteral("365");
+    const QByteArray document = fct(plant(
+        kFargue, event(QStringLiteral("2023-03-01"), QStringLiteral("12"), QStringLiteral("11"))
+                     + event(QStringLiteral("2023-03-31"), QStringLiteral("14"))
+                     + sludgeValue(QStringLiteral("2021-12-31"), QStringLiteral("1098"), QStringLiteral("10"),
+                                   QStringLiteral("3"), QStringLiteral("U"), {}, reuse)
+                     + sludgeValue(QStringLiteral("2023-12-31"), QStringLiteral("1098"), QStringLiteral("30"),
+                                   QStringLiteral("3"), QStringLiteral("U"), {}, reuse)
+                     + sludgeValue(QStringLiteral("2023-03-31"), QStringLiteral("1799"), QStringLiteral("1000"))));
+    struct Case {
+        const char* mode;
+        QStringList events;
+        QStringList reuse;
+        QStringList sludge; // connection|date|MS
+        int connection2;
+    };
+    const Case cases[] = {
+        // February, the event of another kind of work and the events after
+        // March stay; 2022 goes between 2021 and 2023; the imported sludge
+        // row of the day goes, and its connection, now unused; the rows
+        // typed by users stay.
+        {"R",
+         {"COLL|2023-03-15|13", "STEP|2023-02-01|10", "STEP|2023-03-01|12", "STEP|2023-03-31|14", "STEP|2023-12-31|11",
+          "STEP|2024-01-01|10"},
+         {"2021|U|10", "2023|U|30", "2024|U|4"},
+         {"1|2023-03-31|2.5", "1|2023-04-30|1", "1|2023-06-30|5", "1|2023-07-31|0", "1|2023-12-31|100",
+          "4|2023-05-31|7"},
+         0},
+        {"C",
+         {"COLL|2023-03-15|13", "STEP|2023-02-01|10", "STEP|2023-03-01|12", "STEP|2023-03-15|13", "STEP|2023-03-31|14",
+          "STEP|2023-12-31|11", "STEP|2024-01-01|10"},
+         {"2021|U|1", "2022|AGRI|2", "2023|U|3", "2024|U|4"},
+         {"1|2023-03-31|2.5", "1|2023-04-30|1", "1|2023-06-30|5", "1|2023-07-31|0", "1|2023-12-31|100",
+          "2|2023-03-31|4", "2|2023-05-31|1", "4|2023-05-31|7"},
+         1},
+    };
+    for (const Case& c : cases) {
+        loadImportFixture();
+        exec(QStringLiteral(
+            "DELETE FROM T_REUT;"
+            "INSERT INTO T_EVENEMENT (CODE_OUVR, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, DATE_EV, TYPE_EV, FINALITE) VALUES"
+            " ('033000000001', 'STEP', '3', '2023-03-15', '13', '1'), ('033000000001', 'COLL', '3', '2023-03-15', '13', '1');"
+            "INSERT INTO T_REUT (S_ID, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, TYPE_REUT, ANNEE, VALEUR_REUT) VALUES"
+            " ('033000000001', 'STEP', '3', 'U', 2021, 1), ('033000000001', 'STEP', '3', 'AGRI', 2022, 2),"
+            " ('033000000001', 'STEP', '3', 'U', 2023, 3), ('033000000001', 'STEP', '3', 'U', 2024, 4);"
+            "INSERT INTO T_DEST_BOUES (CODE_CONNEXION, DATE_DEBUT, PERIODE, MS, SAISIE) VALUES"
+            " (2, '2023-03-31', '1', 4, 'N');"));
+        if (c.mode[0] == 'R')
+            exec(QStringLiteral("DELETE FROM T_DEST_BOUES WHERE CODE_CONNEXION = 2 AND SAISIE = 'O'"));
+        const Imported r = import(document, true, QString::fromLatin1(c.mode));
+        ASSERT_EQ(r.report.outcome, ImportOutcome::Imported) << c.mode;
+        EXPECT_EQ(rows(QStringLiteral("SELECT TYPE_OUVRAGE, DATE_EV::date::text, TYPE_EV FROM T_EVENEMENT WHERE CODE_OUVR = "
+                                      "'033000000001' ORDER BY 1, 2")),
+                  c.events)
+            << c.mode;
+        EXPECT_EQ(rows(QStringLiteral("SELECT ANNEE, TYPE_REUT, VALEUR_REUT FROM T_REUT ORDER BY 1, 2")), c.reuse)
+            << c.mode;
+        EXPECT_EQ(rows(QStringLiteral("SELECT CODE_CONNEXION, DATE_DEBUT::date::text, MS FROM T_DEST_BOUES WHERE "
+                                      "CODE_CONNEXION IN (1, 2, 4) ORDER BY 1, 2")),
+                  c.sludge)
+            << c.mode;
+        EXPECT_EQ(count(QStringLiteral("T_CONNEXION WHERE CODE_CONNEXION = 2")), c.connection2) << c.mode;
+    }
+}
+
+namespace {
+
+// The plant tables an import writes, whole.
+QString snapshot(const std::function<QStringList(const QString&)>& rowsOf)
+{
+    QStringList out;
+    for (const char* table : {"T_STEP", "T_REJET", "T_AUTRE_PARAM", "T_PT_MESURE", "T_MESURES_STEP", "T_EVENEMENT",
+                              "T_EVT_PTM", "T_COMMENTAIRE", "T_CONNEXION", "T_DEST_BOUES", "T_SOUS_PRODUITS", "T_REUT",
+                              "L_INTERVENANT"}) {
+        out << QStringLiteral("== %1").arg(QLatin1String(table));
+        out << rowsOf(QStringLiteral("SELECT * FROM %1 t ORDER BY t::text").arg(QLatin1String(table)));
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+TEST_F(ImportRunTest, TheSameFileTwiceChangesNothingMore)
+{
+    const QByteArray golden = readBytes(goldenPath(QStringLiteral("fct_assain_v4.xml")));
+    const auto rowsOf = [](const QString& sql) { return rows(sql); };
+    for (const char* mode : {"C", "R"}) {
+        loadImportFixture();
+        exec(QStringLiteral("DELETE FROM T_LOG_IMPORTS"));
+        const Imported first = import(golden, true, QString::fromLatin1(mode));
+        ASSERT_EQ(first.report.outcome, ImportOutcome::Imported) << mode;
+        const QString after = snapshot(rowsOf);
+        const Imported second = import(golden, true, QString::fromLatin1(mode));
+        ASSERT_EQ(second.report.outcome, ImportOutcome::Imported) << mode;
+        EXPECT_EQ(snapshot(rowsOf), after) << mode;
+        EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), 2) << mode;
+        // Complete: the second import adds nothing; Replace writes the same
+        // rows again.
+        const QStringList counts = second.log.filter(QStringLiteral("dans la base :"));
+        if (mode[0] == 'C') {
+            for (const QString& line : counts)
+                EXPECT_TRUE(line.endsWith(QLatin1String(": 0"))) << line.toStdString();
+        } else {
+            EXPECT_EQ(counts, first.log.filter(QStringLiteral("dans la base :")).mid(0, counts.size())) << mode;
+        }
+    }
+}
+
+TEST_F(ImportRunTest, AFailureLeavesTheDatabaseAsItWas)
+{
+    c().exec(QStringLiteral("CREATE OR REPLACE FUNCTION refuse_import() RETURNS trigger LANGUAGE plpgsql AS "
+                            "$$ BEGIN RAISE EXCEPTION 'refus du déclencheur'; END $$"));
+    const QByteArray document = fct(plant(
+        kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                       sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1313"), QStringLiteral("11"))))
+                     + point(QStringLiteral("NEUF"), QStringLiteral("A4"),
+                             sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1313"), QStringLiteral("3"))))
+                     + event(QStringLiteral("2023-03-01"), QStringLiteral("12"), QStringLiteral("11"))
+                     + sludgeValue(QStringLiteral("2023-08-31"), QStringLiteral("1098"), QStringLiteral("12")))
+                                    + plant(QStringLiteral("033000000099"), QString()));
+    struct Case {
+        const char* name;
+        const char* setUp;      // a trigger that refuses the commit
+        const char* failAt;     // a progress line on which the window fails
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a deferred trigger refuses the commit",
+         "CREATE CONSTRAINT TRIGGER refuse_import AFTER INSERT ON T_EVENEMENT DEFERRABLE INITIALLY DEFERRED "
+         "FOR EACH ROW EXECUTE FUNCTION refuse_import()",
+         "", "refus du déclencheur"},
+        {"the run fails in the middle of the transfers", "", "Transfert des données <ValeurCaracteristiqueRejet>",
+         "disque plein"},
+    };
+    const auto rowsOf = [](const QString& sql) { return rows(sql); };
+    for (const Case& c : cases) {
+        exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_import ON T_EVENEMENT"));
+        loadImportFixture();
+        if (*c.setUp)
+            ImportRunTest::c().exec(QString::fromUtf8(c.setUp));
+        const QString before = snapshot(rowsOf);
+        recomputed.clear();
+        prompts.clear();
+        launcher.opened.clear();
+        prompts.reply(ui::Answer::Yes);
+        ImportHooks hooks;
+        const QString failAt = QString::fromUtf8(c.failAt);
+        hooks.progress = [&](const QString& text) {
+            if (!failAt.isEmpty() && text == failAt)
+                throw FileError(QStringLiteral("disque plein"));
+        };
+        const Imported r = import(document, false, QStringLiteral("C"), QStringLiteral("Essai.xml"), hooks);
+        EXPECT_EQ(r.report.outcome, ImportOutcome::Failed) << c.name;
+        EXPECT_EQ(snapshot(rowsOf), before) << c.name;
+        EXPECT_EQ(count(QStringLiteral("T_GEST_STEP")), 0) << c.name;
+        EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), 0) << c.name;
+        EXPECT_TRUE(recomputed.isEmpty()) << c.name;
+        EXPECT_TRUE(launcher.opened.isEmpty()) << c.name;
+        const QString text = QStringLiteral("Erreur de lecture du fichier XML (%1)").arg(QString::fromUtf8(c.message));
+        ASSERT_EQ(prompts.messages(ui::MessageKind::Warning).size(), 1) << c.name;
+        EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning)[0].startsWith(text.left(text.size() - 1))) << c.name;
+        EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning)[0].endsWith(
+            QStringLiteral("\nAucune donnée de ce fichier n'a été enregistrée.")))
+            << c.name;
+        EXPECT_EQ(r.log.filter(QStringLiteral("Erreur de lecture du fichier XML (")).size(), 1) << c.name;
+        EXPECT_EQ(r.log.last(), QStringLiteral("Aucune donnée de ce fichier n'a été enregistrée.")) << c.name;
+    }
+    exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_import ON T_EVENEMENT"));
+}
+
+TEST_F(ImportRunTest, RefusalsChangeNothing)
+{
+    const QByteArray document = fct(plant(
+        kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                       sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1313"), QStringLiteral("11"))))));
+    exec(QStringLiteral("INSERT INTO P_REUT (S_ID, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, TYPE_REUT, ANNEE) VALUES "
+                        "('AUTRE', 'STEP', '3', 'U', 2020)"));
+
+    // Another workstation stages a file.
+    {
+        const auto other = secondConnection();
+        StagingGuard held(*other);
+        const Imported r = import(document, true);
+        EXPECT_EQ(r.report.outcome, ImportOutcome::Busy);
+        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+                  QStringList{QStringLiteral("Une importation SANDRE est déjà en cours sur un autre poste.")});
+        EXPECT_EQ(count(QStringLiteral("P_REUT")), 1);
+        EXPECT_EQ(count(QStringLiteral("T_GEST_STEP")), 0);
+        EXPECT_FALSE(QFile::exists(r.report.logPath));
+    }
+
+    // A plant of the file is locked: told in folder mode too.
+    prompts.clear();
+    exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES ('033000000001', 'AUTRE', 'C')"));
+    const Imported r = import(document, true);
+    EXPECT_EQ(r.report.outcome, ImportOutcome::Refused);
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+              QStringList{QStringLiteral(
+                  "L'importation nécessite d'avoir l'exclusivité des modifications sur la STEP Station de Fargue & Co. "
+                  "Elle est actuellement utilisée par le poste AUTRE. L'importation n'est donc pas possible.")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT S_ID, NOM_POSTE FROM T_GEST_STEP")),
+              QStringList{QStringLiteral("033000000001|AUTRE")});
+    EXPECT_EQ(count(QStringLiteral("P_REUT")), 1);
+    EXPECT_FALSE(QFile::exists(r.report.logPath));
+    EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE = '2023-03-20'")), 0);
+}
+
+TEST_F(ImportRunTest, APointAtAnotherPlaceStopsTheFile)
+{
+    exec(QStringLiteral("UPDATE L_TYPE_LOCPT SET UNICITE = 'O' WHERE CODE IN ('A2', 'A3')"));
+    const QByteArray document = fct(plant(
+        kFargue, point(QStringLiteral("9"), QStringLiteral("A2"),
+                       sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1313"), QStringLiteral("11"))))
+                     + point(QStringLiteral("2"), QStringLiteral("A3"), QString())));
+    const Imported r = import(document, false);
+    EXPECT_EQ(r.report.outcome, ImportOutcome::Stopped);
+    const QStringList expected = {
+        QStringLiteral("Le point de mesure sur la localisation A3 pour l'ouvrage 033000000001, existe déjà avec un code "
+                       "différent [Base : 1,Import : 2] !\nL'importation ne peut pas continuer."),
+        QStringLiteral("Le point de mesure %1 pour l'ouvrage 033000000001, existe déjà avec sur une localisation "
+                       "différente [Base : A2,Import : A3] !\nL'importation ne peut pas continuer.")
+            .arg(QStringLiteral("2")),
+        QStringLiteral("Le point de mesure sur la localisation A2 pour l'ouvrage 033000000001, existe déjà avec un code "
+                       "différent [Base : 2,Import : 9] !\nL'importation ne peut pas continuer."),
+    };
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning), expected);
+    EXPECT_TRUE(prompts.questions().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE = '2023-03-20'")), 0);
+    EXPECT_EQ(count(QStringLiteral("T_PT_MESURE WHERE PMO_CODE = '9'")), 0);
+    EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), 0);
+    EXPECT_EQ(count(QStringLiteral("T_GEST_STEP")), 0);
+    EXPECT_TRUE(r.log.contains(QStringLiteral("L'importation ne peut pas continuer.")));
+    EXPECT_EQ(launcher.opened, QStringList{r.report.logPath});
+}
+
+TEST_F(ImportRunTest, MeasurementsOfAPointNotWrittenAreToldOncePerPoint)
+{
+    c().exec(QStringLiteral("CREATE OR REPLACE FUNCTION refuse_point() RETURNS trigger LANGUAGE plpgsql AS "
+                            "$$ BEGIN IF NEW.PMO_CODE = 'X' THEN RAISE EXCEPTION 'point X refusé'; END IF; "
+                            "RETURN NEW; END $$"));
+    c().exec(QStringLiteral("CREATE TRIGGER refuse_point BEFORE INSERT ON T_PT_MESURE FOR EACH ROW "
+                            "EXECUTE FUNCTION refuse_point()"));
+    const QString analyses = analyse(QStringLiteral("1313"), QStringLiteral("11"))
+        + analyse(QStringLiteral("1305"), QStringLiteral("12"), QStringLiteral("162"));
+    const Imported r = import(fct(plant(
+        kFargue, point(QStringLiteral("X"), QStringLiteral("A4"), sample(QStringLiteral("2023-03-20"), analyses))
+                     + point(QStringLiteral("Y"), QStringLiteral("A4"), sample(QStringLiteral("2023-03-20"), analyses)))));
+    c().exec(QStringLiteral("DROP TRIGGER refuse_point ON T_PT_MESURE"));
+    ASSERT_EQ(r.report.outcome, ImportOutcome::Imported);
+    EXPECT_EQ(linesOf(r.log, QStringLiteral("<PointMesure>"), QStringLiteral("Fin de l'importation des <PointMesure>"))
+                  .mid(1, 2),
+              (QStringList{QStringLiteral("Erreur lors du batch insert 1 [point X refusé]"),
+                           QStringLiteral("Points de mesure ajoutés à la base : 1")}));
+    EXPECT_TRUE(r.log.contains(QStringLiteral("Point X de l'ouvrage 033000000001 absent : 2 mesure(s) ignorée(s).")));
+    EXPECT_TRUE(r.log.contains(QStringLiteral("Mesures ajoutées (ou modifiées) dans la base : 2")));
+}
+
+TEST_F(ImportRunTest, HostileFiles)
+{
+    // A document declaring an entity is refused before anything happens.
+    const QByteArray entity = "<?xml version=\"1.0\"?><!DOCTYPE FctAssain [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                              "<FctAssain><OuvrageDepollution><CdOuvrageDepollution>&x;</CdOuvrageDepollution>"
+                              "</OuvrageDepollution></FctAssain>";
+    Imported r = import(entity, false);
+    EXPECT_EQ(r.report.outcome, ImportOutcome::Failed);
+    ASSERT_EQ(prompts.messages(ui::MessageKind::Warning).size(), 1);
+    EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning)[0].startsWith(QStringLiteral("Erreur de lecture du fichier XML (")));
+    EXPECT_EQ(count(QStringLiteral("T_GEST_STEP")), 0);
+
+    // A plant code with quotes and SQL is a value like any other.
+    prompts.clear();
+    const QString code = QStringLiteral("0'3;DROP--'");
+    r = import(fct(plant(code, point(QStringLiteral("1"), QStringLiteral("A2"),
+                                     sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1313"), QStringLiteral("4")))))),
+               false);
+    EXPECT_EQ(r.report.outcome, ImportOutcome::Imported);
+    EXPECT_EQ(rows(QStringLiteral("SELECT S_NOM FROM T_STEP WHERE S_ID = :S_ID"), {{QStringLiteral("S_ID"), code}}).size(), 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT M.VALEUR FROM T_MESURES_STEP M JOIN T_PT_MESURE P ON P.CODE_PTM = M.CODE_PTM "
+                                  "WHERE P.CODE_OUVRAGE = :S_ID"),
+                   {{QStringLiteral("S_ID"), code}}),
+              QStringList{QStringLiteral("4")});
+    EXPECT_EQ(count(QStringLiteral("T_STEP")), 5);
+    EXPECT_EQ(count(QStringLiteral("T_GEST_STEP")), 0);
+}
+
+TEST_F(ImportRunTest, CollectionSystemsComeThroughTheirReader)
+{
+    // A reader of collection systems that stages one known system, its
+    // event and a point event, and one system no plant carries.
+    int read = 0;
+    importSteps().ReadSystemeCollecte = [&read](ImportRun& run, const xml::Element&) {
+        ++read;
+        db::Connection& c = run.connection();
+        c.exec(QStringLiteral("INSERT INTO P_ODP_SCL (S_ID, TYPE_OUVR_1, TYPE_OUVR_2, S_NOM) VALUES "
+                              "('SC0001', '2', '3', 'Réseau'), ('SC9999', '2', '3', 'Inconnu')"));
+        c.exec(QStringLiteral("INSERT INTO P_EVENEMENT (CODE_OUVR, TYPE_OUVRAGE_LOC, DATE_EV, TYPE_EV, COM_EV, FINALITE) "
+                              "VALUES ('SC0001', '2', '2023-08-15', '21', 'Orage', '1')"));
+        c.exec(QStringLiteral("INSERT INTO P_EVT_PTM (PMO_CODE, S_ID, TYPE_OUVRAGE_LOC, DATE_EV, TYPE_EV, FINALITE) VALUES "
+                              "('R1', 'SC0001', '2', '2023-06-20', 'D5', '1'), ('R9', 'SC0001', '2', '2023-06-21', 'D5', '1')"));
+    };
+    prompts.reply(ui::Answer::Yes);
+    const Imported r = import(fct(QStringLiteral("<SystemeCollecte><CdSystemeCollecte>SC0001</CdSystemeCollecte>"
+                                                 "</SystemeCollecte>")),
+                              false);
+    importSteps().ReadSystemeCollecte = nullptr;
+    ASSERT_EQ(r.report.outcome, ImportOutcome::Imported);
+    EXPECT_EQ(read, 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT TYPE_OUVRAGE, DATE_EV::date::text, TYPE_EV, DECLASS_EVT FROM T_EVENEMENT WHERE "
+                                  "CODE_OUVR = 'SC0001' ORDER BY 2")),
+              (QStringList{"COLL|2023-08-01|20|∅", "COLL|2023-08-15|21|N"}));
+    // The event of a point the database does not hold is passed over.
+    EXPECT_EQ(rows(QStringLiteral("SELECT CODE_PTM, DATE_EV::date::text FROM T_EVT_PTM WHERE TYPE_EV = 'D5'")),
+              QStringList{QStringLiteral("10|2023-06-20")});
+    // The collection system is recomputed through the lowest plant that
+    // carries it, over the span of what it received.
+    EXPECT_EQ(recomputed, QStringList{QStringLiteral("reseau 033000000001 20/06/2023 15/08/2023")});
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+              QStringList{QStringLiteral("Le système de collecte SC9999 - Inconnu doit être créé dans l'application "
+                                         "avant de pouvoir être importé.")});
+    EXPECT_TRUE(r.log.contains(QStringLiteral(
+        "Le système de collecte SC9999 - Inconnu doit être créé dans l'application avant de pouvoir être importé.")));
+}
+
+TEST_F(ImportRunTest, WithoutRecalculationOnlyTheCoherenceIsChecked)
+{
+    recalcul = false;
+    import(fct(plant(kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                                    sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1313"), QStringLiteral("11")))))));
+    EXPECT_EQ(recomputed,
+              (QStringList{"coherence 033000000001 20/03/2023 20/03/2023", "diagnostic 2023 constat"}));
+}

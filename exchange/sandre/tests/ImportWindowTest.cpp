@@ -1,0 +1,184 @@
+// The SANDRE import window offscreen: Ctrl+R, a run without a name, the
+// browse of a file, an import of a file and of a folder, the window kept
+// open while a folder is imported, and its registration.
+
+#include "exchange/sandre/core/ImportSteps.h"
+#include "exchange/sandre/tests/ImportTestSupport.h"
+#include "exchange/sandre/ui/Importation.h"
+#include "shell/core/IniFile.h"
+#include "shell/core/Globals.h"
+#include "shell/testsupport/ScriptedFileChooser.h"
+#include "toolkit/ui/EnhancedEdit.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+using namespace quendal;
+using namespace quendal::sandre;
+using namespace quendal::sandretest;
+
+namespace {
+
+class ImportWindowTest : public ImportDbTest {
+protected:
+    void SetUp() override
+    {
+        ImportDbTest::SetUp();
+        // No computation: the window is under test, not the engine.
+        stepsScope = std::make_unique<ImportStepsScope>(ImportSteps{});
+    }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("fichiers"));
+        const QString path = dir.filePath(QStringLiteral("fichiers/") + name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    static QByteArray march(const QString& value)
+    {
+        return fct(plant(kPlantFargue,
+                         point(QStringLiteral("2"), QStringLiteral("A2"),
+                               sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1313"), value)))));
+    }
+
+    std::unique_ptr<ImportStepsScope> stepsScope;
+    ScriptedFileChooser chooser;
+    FileChooserScope chooserScope{chooser};
+};
+
+} // namespace
+
+TEST_F(ImportWindowTest, CtrlRTogglesFileAndFolderMode)
+{
+    TFicheImportation w(nullptr, c());
+    w.show();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Importation d'un fichier de mesure au format SANDRE"));
+    EXPECT_EQ(w.LabelNom->text(), QStringLiteral("Nom du fichier à importer"));
+    EXPECT_EQ(w.BoutonRecherche->toolTip(), QStringLiteral("Recherche du fichier texte"));
+    EXPECT_FALSE(w.LabelEtat->isVisible());
+    EXPECT_FALSE(w.BarreProgression->isVisible());
+
+    QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(w.Tag, 1);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Importation d'un répertoire de mesures au format SANDRE"));
+    EXPECT_EQ(w.LabelNom->text(), QStringLiteral("Nom du répertoire à importer"));
+    EXPECT_EQ(w.BoutonRecherche->toolTip(), QStringLiteral("Sélection du répertoire"));
+
+    // Other modifiers held too: still the toggle.
+    QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w.Tag, 0);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Importation d'un fichier de mesures au format SANDRE"));
+    EXPECT_EQ(w.BoutonRecherche->toolTip(), QStringLiteral("Sélection du fichier"));
+
+    // R alone does nothing.
+    QTest::keyClick(&w, Qt::Key_R);
+    EXPECT_EQ(w.Tag, 0);
+}
+
+TEST_F(ImportWindowTest, StartingWithoutANameWarns)
+{
+    TFicheImportation w(nullptr, c());
+    w.show();
+    QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+              QStringList{QStringLiteral("Veuillez définir le nom du fichier à importer !")});
+    EXPECT_TRUE(w.BoutonCommencer->isEnabled());
+    EXPECT_TRUE(w.BoutonQuitter->isEnabled());
+    EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), 0);
+}
+
+TEST_F(ImportWindowTest, BrowsingThenImportingAFile)
+{
+    const QString file = write(QStringLiteral("Mars 2023.xml"), march(QStringLiteral("17")));
+    IniFile(globals()._Ini).writeString(QStringLiteral("REP"), QStringLiteral("IMPORT"), QStringLiteral("/ailleurs"));
+    chooser.reply(file);
+    TFicheImportation w(nullptr, c());
+    w.show();
+    QTest::mouseClick(w.BoutonRecherche, Qt::LeftButton);
+    ASSERT_EQ(chooser.dialogs().size(), 1);
+    EXPECT_EQ(chooser.dialogs()[0].title, QStringLiteral("Sélection du fichier à importer"));
+    EXPECT_EQ(chooser.dialogs()[0].initialFolder, QStringLiteral("/ailleurs"));
+    EXPECT_EQ(w.Nom->text(), file);
+    EXPECT_EQ(IniFile(globals()._Ini).readString(QStringLiteral("REP"), QStringLiteral("IMPORT")),
+              QFileInfo(file).absolutePath());
+
+    // While the file is imported, the window shows the progress and keeps
+    // its buttons disabled.
+    bool workingShown = false, buttonsDisabled = false;
+    prompts.whileShown = [&](const ui::ScriptedPrompts::Event&) {
+        workingShown = w.BarreProgression->isVisible() && w.LabelEtat->isVisible();
+        buttonsDisabled = !w.BoutonCommencer->isEnabled() && !w.BoutonQuitter->isEnabled()
+            && !w.BoutonRecherche->isEnabled();
+    };
+    prompts.reply(ui::Answer::Yes); // "Remplacer"
+    QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
+    EXPECT_TRUE(workingShown);
+    EXPECT_TRUE(buttonsDisabled);
+    EXPECT_EQ(rows(QStringLiteral("SELECT VALEUR FROM T_MESURES_STEP WHERE DATE_MESURE = '2023-03-20'")),
+              QStringList{QStringLiteral("17")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT NOM_FICHIER FROM T_LOG_IMPORTS")), QStringList{QStringLiteral("MARS 2023")});
+    // The name is emptied, the window at rest again.
+    EXPECT_TRUE(w.Nom->text().isEmpty());
+    EXPECT_FALSE(w.BarreProgression->isVisible());
+    EXPECT_TRUE(w.LabelVersion->text().isEmpty());
+    EXPECT_TRUE(w.BoutonCommencer->isEnabled());
+    EXPECT_EQ(launcher.opened.size(), 1); // the import log
+}
+
+TEST_F(ImportWindowTest, AFolderIsImportedInTheModeOfTheSettings)
+{
+    write(QStringLiteral("a.xml"), march(QStringLiteral("1")));
+    write(QStringLiteral("b.XML"), march(QStringLiteral("2")));
+    write(QStringLiteral("c.zip"), "pas importé");
+    IniFile(globals()._Ini).writeString(QStringLiteral("DEBUG"), QStringLiteral("MULTIFILES"), QStringLiteral("R"));
+    exec(QStringLiteral("INSERT INTO T_MESURES_STEP (CODE_PTM, DATE_MESURE, FINALITE, CODE_PARAM, F_ANALYSEE, VALEUR) "
+                        "VALUES (2, '2023-03-20', '1', '1313', '23', 99)"));
+    TFicheImportation w(nullptr, c());
+    w.show();
+    QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
+    chooser.reply(dir.filePath(QStringLiteral("fichiers")));
+    QTest::mouseClick(w.BoutonRecherche, Qt::LeftButton);
+    EXPECT_EQ(w.Nom->text(), dir.filePath(QStringLiteral("fichiers/")));
+
+    // The window refuses to close while the folder is imported.
+    bool closedMeanwhile = false;
+    QMetaObject::Connection probe = QObject::connect(&w, &QDialog::finished, [&closedMeanwhile] { closedMeanwhile = true; });
+    bool stillOpen = false;
+    int tries = 0;
+    ImportSteps steps;
+    steps.CalculCoherence = [&](db::Connection&, const QString&, const QDateTime&, const QDateTime&, QStringList&) {
+        ++tries;
+        w.close();
+        QTest::keyClick(&w, Qt::Key_Escape);
+        stillOpen = w.isVisible();
+    };
+    ImportStepsScope scope(steps);
+    QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
+    QObject::disconnect(probe);
+    EXPECT_EQ(tries, 2); // once per file
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(closedMeanwhile);
+    // Replace mode without a question: the second file's value stays.
+    EXPECT_TRUE(prompts.questions().isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("SELECT VALEUR FROM T_MESURES_STEP WHERE DATE_MESURE = '2023-03-20'")),
+              QStringList{QStringLiteral("2")});
+    EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), 2);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Importation d'un répertoire de mesures au format SANDRE - Remplacer 3 / 3"));
+    // Folder mode shows no log.
+    EXPECT_TRUE(launcher.opened.isEmpty());
+    EXPECT_TRUE(w.BoutonQuitter->isEnabled());
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
