@@ -38,6 +38,11 @@
 #include "plant/ui/PageReut.h"
 #include "plant/ui/PeriodDialogs.h"
 #include "plant/ui/Station.h"
+#include "reports/core/BilanAnnuel.h"
+#include "reports/core/BilanConformite.h"
+#include "reports/core/BilanFluxAnnuel.h"
+#include "reports/core/BilanInterAnnuel.h"
+#include "reports/core/BilanMensuel.h"
 #include "reports/core/Contacts.h"
 #include "reports/core/SyntheseDonnees.h"
 #include "shell/core/Tools.h"
@@ -282,12 +287,17 @@ void registerNetworkConsultation()
     };
 }
 
-// The report builders the reports tab offers: the contacts table and the
-// data synthesis sheet.
+// The report builders the reports tab offers.
 void registerReports()
 {
     reports::reportBuilders()[reports::Report::Contacts] = reports::Contacts;
     reports::reportBuilders()[reports::Report::SyntheseDonnees] = reports::SyntheseDonnees;
+    // The plant's regulatory workbooks.
+    reports::reportBuilders()[reports::Report::BilanMensuel] = reports::BilanMensuel;
+    reports::reportBuilders()[reports::Report::BilanAnnuel] = reports::BilanAnnuel;
+    reports::reportBuilders()[reports::Report::BilanInterAnnuel] = reports::BilanInterAnnuel;
+    reports::reportBuilders()[reports::Report::BilanConformite] = reports::BilanConformite;
+    reports::reportBuilders()[reports::Report::BilanFluxAnnuel] = reports::BilanFluxAnnuel;
 }
 
 } // namespace
