@@ -13,10 +13,17 @@
 #include "reports/core/BilanFluxAnnuel.h"
 #include "reports/core/BilanInterAnnuel.h"
 #include "reports/core/BilanMensuel.h"
+#include "reports/core/Templates.h"
 #include "reports/tests/PlantYear.h"
 #include "shell/core/ModuleDonnees.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QVariant>
+
+#include <algorithm>
+#include <functional>
+#include <map>
 
 #include <optional>
 #include <set>
@@ -940,6 +947,308 @@ TEST_F(WorkbooksTest, TheComplianceEdgeCases)
         EXPECT_EQ(doc.hiddenSheets, k.hiddenSheets);
         if (!k.header.isEmpty()) {
             EXPECT_TRUE(doc.calls.contains(k.header)) << doc.calls.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
+
+// --- the runs: their warnings, a cancelled dialog, their outputs -----------------------
+
+namespace {
+
+// The run of a report by its short name.
+ReportSpec specOf(const char* report)
+{
+    const std::map<std::string, std::function<ReportSpec(const QString&)>> specs = {
+        {"mensuel", bilanMensuelReport}, {"annuel", bilanAnnuelReport},       {"inter-annuel", bilanInterAnnuelReport},
+        {"flux", bilanFluxAnnuelReport}, {"conformité", bilanConformiteReport},
+    };
+    return specs.at(report)(kStep);
+}
+
+} // namespace
+
+TEST_F(WorkbooksTest, EveryNoDataWarningAndACancelledDialog)
+{
+    struct Case {
+        const char* run;
+        std::optional<int> year;
+        std::optional<std::pair<int, int>> yearMonth;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"mensuel", std::nullopt, std::make_pair(2024, 2), {QStringLiteral("Il n'existe pas de mesure pour février 2024 !")}},
+        // measures not made (remarks "0" and "5") do not count
+        {"mensuel", std::nullopt, std::make_pair(2024, 5), {QStringLiteral("Il n'existe pas de mesure pour mai 2024 !")}},
+        {"mensuel", std::nullopt, std::nullopt, {}},
+        {"annuel", 2023, std::nullopt, {QStringLiteral("Il n'existe pas de mesure pour l'année 2023 !")}},
+        {"annuel", std::nullopt, std::nullopt, {}},
+        {"inter-annuel", 2030, std::nullopt, {QStringLiteral("Il n'existe pas de mesure pour les années de 2026 à 2030 !")}},
+        {"inter-annuel", std::nullopt, std::nullopt, {}},
+        // the gap year, and the self-monitoring rows only
+        {"flux", 2022, std::nullopt, {QStringLiteral("Il n'existe pas de mesure pour l'année 2022 !")}},
+        {"flux", std::nullopt, std::nullopt, {}},
+        {"conformité", 2023, std::nullopt, {QStringLiteral("Il n'existe pas de mesure pour l'année 2023 !")}},
+        {"conformité", std::nullopt, std::nullopt, {}},
+    };
+    exec(QStringLiteral("INSERT INTO t_mesures_step (code_ptm, date_mesure, code_param, valeur, code_rem, finalite) VALUES"
+                        " (102, '2024-05-02', '1313', 1, '0', '1'), (102, '2024-05-03', '1313', 1, '5', '1');"
+                        "INSERT INTO t_result_a (code_ouvr, annee, code_param, finalite1) VALUES ('060000000001', 2022, '1313', 'N')"));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.run) + (k.messages.isEmpty() ? " annulé" : " sans données"));
+        prompts.clear();
+        senderStates.clear();
+        year = k.year;
+        yearMonth = k.yearMonth;
+        ReportContext ctx = context();
+        const ReportOutcome out = runReport(ctx, kStep, specOf(k.run));
+        EXPECT_EQ(out.CpFile, 0);
+        EXPECT_EQ(prompts.messages(), k.messages);
+        EXPECT_EQ(prompts.questions(), QStringList());
+        const qsizetype beeps = std::count_if(prompts.events().cbegin(), prompts.events().cend(), [](const auto& e) {
+            return e.kind == ui::ScriptedPrompts::Event::Kind::Beep;
+        });
+        EXPECT_EQ(beeps, k.messages.size());
+        // the button disabled for the run and enabled again
+        EXPECT_EQ(senderStates, (QList<bool>{false, true}));
+        EXPECT_FALSE(QDir(reports()).exists(kStep) && !QDir(reports() + kStep).isEmpty());
+    }
+}
+
+TEST_F(WorkbooksTest, EachRunMakesItsWorkbookFromItsTemplate)
+{
+    struct Case {
+        const char* run;
+        QString output;
+        QString question;
+    };
+    const Case cases[] = {
+        // the month in the name with two digits, in the sheet without
+        {"mensuel", QStringLiteral("Bilan_Mensuel_060000000001_202403.ods"), QStringLiteral("Voulez-vous voir le bilan mensuel ?")},
+        {"annuel", QStringLiteral("Bilan_Annuel_060000000001_2024.ods"), QStringLiteral("Voulez-vous voir le bilan annuel ?")},
+        {"inter-annuel", QStringLiteral("Bilan_InterAnnuel_060000000001_20202024.ods"),
+         QStringLiteral("Voulez-vous voir le bilan inter-annuels ?")},
+        // the name keeps its spelling
+        {"flux", QStringLiteral("Bilan_Flux_Annel_060000000001_2024.ods"), QStringLiteral("Voulez-vous voir le bilan flux annuels ?")},
+        {"conformité", QStringLiteral("Bilan_Conformite_060000000001_2024.ods"),
+         QStringLiteral("Voulez-vous voir le bilan conformité ?")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.run);
+        prompts.clear();
+        prompts.replyConfirm(true);
+        ReportContext ctx = context();
+        const ReportOutcome out = runReport(ctx, kStep, specOf(k.run));
+        EXPECT_EQ(out.CpFile, 1) << prompts.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(out.FinalFileName, reports() + kStep + QLatin1Char('/') + k.output);
+        EXPECT_EQ(prompts.questions(), QStringList{k.question});
+        EXPECT_EQ(prompts.messages(), QStringList());
+        EXPECT_EQ(launcher.opened.value(launcher.opened.size() - 1), out.FinalFileName);
+    }
+    // The monthly sheet names its month without a leading zero.
+    office::OdsSpreadsheet monthly(reports() + kStep + QStringLiteral("/Bilan_Mensuel_060000000001_202403.ods"));
+    const auto mois = reportstest::shippedLayout(QStringLiteral("Modele_bilan_mensuel_3.ods")).at(QStringLiteral("Mois"));
+    EXPECT_EQ(monthly.value(1, mois.first, mois.second), QVariant(QStringLiteral("3/2024")));
+}
+
+TEST_F(WorkbooksTest, AMissingNamedCellEndsTheReportWithoutWritingElsewhere)
+{
+    // The annual template without "PC95": the percentile (0 here) cannot be
+    // placed; the report ends with the name, it does not write at a
+    // position computed from -1, nor at the cell whose address reads PC95.
+    const reportstest::TemplateLayout layout = reportstest::shippedLayout(QStringLiteral("Modele_bilan_annuel_4.ods"));
+    RecordingSpreadsheet doc(layout.sheets, QStringLiteral("4.0"));
+    for (const reportstest::TemplateName& name : layout.names)
+        if (name.name != QLatin1String("PC95"))
+            doc.name(int(layout.sheets.indexOf(name.sheet)) + 1, name.name, name.row, name.column);
+    try {
+        fillBilanAnnuel(doc, kStep, 2024);
+        ADD_FAILURE() << "no error";
+    } catch (const office::DocumentError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("la cellule nommée « PC95 » manque sur la feuille « Bilan annuel » du modèle"));
+    }
+    for (auto it = doc.cells.cbegin(); it != doc.cells.cend(); ++it)
+        EXPECT_FALSE(std::get<1>(it.key()) == 95 || std::get<2>(it.key()) < 1);
+}
+
+// --- the templates ------------------------------------------------------------------------
+
+TEST_F(WorkbooksTest, EachTemplateHoldsEveryNamedCellOfItsReportOnItsSheet)
+{
+    const auto params = [](const QString& prefix, const QStringList& codes) {
+        QStringList out;
+        for (const QString& code : codes)
+            out.append(prefix + code);
+        return out;
+    };
+    const QStringList seven = {QStringLiteral("1305"), QStringLiteral("1313"), QStringLiteral("1314"), QStringLiteral("1319"),
+                               QStringLiteral("1335"), QStringLiteral("1551"), QStringLiteral("1350")};
+    const QStringList extras = {QStringLiteral("PARAM1"), QStringLiteral("PARAM2"), QStringLiteral("PARAM3")};
+    const QStringList titles = params(QStringLiteral("TITRE_"), extras);
+    struct Case {
+        QString file;
+        QString subject;
+        int sheets;
+        QList<std::pair<int, QStringList>> names; // by sheet position
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("Modele_bilan_Flux_annuel_1.ods"), QStringLiteral("1.1"), 1,
+         {{1, QStringList{QStringLiteral("ANNEE"), QStringLiteral("Station"), QStringLiteral("DREF"), QStringLiteral("PC95")}
+                  + params(QStringLiteral("B1_"), {QStringLiteral("1313"), QStringLiteral("1314"), QStringLiteral("1319"),
+                                                   QStringLiteral("1551"), QStringLiteral("1350")})}}},
+        {QStringLiteral("Modele_bilan_mensuel_3.ods"), QStringLiteral("3.0"), 7,
+         {{1, QStringList{QStringLiteral("Station"), QStringLiteral("Mois"), QStringLiteral("nb_de_jours"),
+                          QStringLiteral("A3_1552"), QStringLiteral("A3_1302"), QStringLiteral("A3_1553"),
+                          QStringLiteral("CREF_1552"), QStringLiteral("CREF_PC95")}
+                  + titles + params(QStringLiteral("A3_"), seven + extras)},
+          {2, QStringList{QStringLiteral("A4_1552"), QStringLiteral("A4_1302"), QStringLiteral("A4_COMMENT")}
+                  + params(QStringLiteral("A4_"), seven + extras)},
+          {3, QStringList{QStringLiteral("A2_1552")} + params(QStringLiteral("A2_"), seven + extras)},
+          {5, QStringList{QStringLiteral("A5_1552")} + params(QStringLiteral("A5_"), seven + extras)},
+          {6, params(QStringLiteral("B1_"), seven + extras) + params(QStringLiteral("DEP_"), seven + extras)
+                  + params(QStringLiteral("CMAX_"), seven + extras)}}},
+        {QStringLiteral("Modele_bilan_annuel_4.ods"), QStringLiteral("4.0"), 5,
+         {{1, QStringList{QStringLiteral("Station"), QStringLiteral("Annee"), QStringLiteral("DREF"), QStringLiteral("PC95"),
+                          QStringLiteral("Pluvio_c"), QStringLiteral("Pluvio_m"), QStringLiteral("A2_1552"),
+                          QStringLiteral("A5_1552"), QStringLiteral("A3_1552"), QStringLiteral("MAX_CP1"),
+                          QStringLiteral("MAX_CP2")}
+                  + titles + params(QStringLiteral("B1_"), seven + extras) + params(QStringLiteral("DEP_"), seven + extras)
+                  + params(QStringLiteral("MAX_"), seven + extras)
+                  + params(QStringLiteral("RHE_"), QStringList{QStringLiteral("1305"), QStringLiteral("1313"),
+                                                               QStringLiteral("1314"), QStringLiteral("1319"),
+                                                               QStringLiteral("1335")} + extras)},
+          {5, params(QStringLiteral("IND_"), {QStringLiteral("1305"), QStringLiteral("1313"), QStringLiteral("1314"),
+                                              QStringLiteral("1319"), QStringLiteral("1551"), QStringLiteral("1350")})
+                  + QStringList{QStringLiteral("POL_MAX_E"), QStringLiteral("D_MAX_E"), QStringLiteral("QA_MS_P"),
+                                QStringLiteral("QA_AE_E"), QStringLiteral("QA_SP_S"), QStringLiteral("QA_MS_EV"),
+                                QStringLiteral("Epandage"), QStringLiteral("Incineration"), QStringLiteral("Decharge"),
+                                QStringLiteral("Compostage"), QStringLiteral("Depot"), QStringLiteral("Syst_collecte"),
+                                QStringLiteral("Transit"), QStringLiteral("Autre"), QStringLiteral("CompostProd"),
+                                QStringLiteral("CompostDech"), QStringLiteral("ValIndust"), QStringLiteral("Methanis"),
+                                QStringLiteral("Sechage"), QStringLiteral("UTSP"), QStringLiteral("Foret")}}}},
+        {QStringLiteral("Modele_bilan_interannuel_1.ods"), QStringLiteral("1.0"), 1,
+         {{1, QStringList{QStringLiteral("B1_ANNEE"), QStringLiteral("Station"), QStringLiteral("DREF"), QStringLiteral("PC95")}
+                  + titles + params(QStringLiteral("B1_"), seven + extras)}}},
+        {QStringLiteral("Modele_conformite_1.ods"), QStringLiteral("1.2"), 7,
+         {{1, {QStringLiteral("Annee"), QStringLiteral("DREF_CEE"), QStringLiteral("CNOMINALE"), QStringLiteral("CONF_CEE"),
+               QStringLiteral("CONF_CEE_ADM"), QStringLiteral("T1_1314"), QStringLiteral("T1_1313")}},
+          {2, {QStringLiteral("T2_1551"), QStringLiteral("T2_1350"), QStringLiteral("T2_MICROB")}},
+          {3, {QStringLiteral("DREF"), QStringLiteral("CAS_PART_1"), QStringLiteral("CAS_PART_2"), QStringLiteral("T3_1305"),
+               QStringLiteral("T3_1314"), QStringLiteral("T3_1313"), QStringLiteral("CONF_LOCALE"),
+               QStringLiteral("CONF_LOCALE_ADM"), QStringLiteral("PERCENT_DEBITS")}},
+          {4, params(QStringLiteral("T4_"), extras)},
+          {5, {QStringLiteral("T5_1551"), QStringLiteral("T5_1319"), QStringLiteral("T5_1350")}},
+          {6, {QStringLiteral("T7_1551"), QStringLiteral("T7_1319"), QStringLiteral("T7_1350")}},
+          {7, params(QStringLiteral("T6_"), extras)}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.file.toStdString());
+        const reportstest::TemplateLayout layout = reportstest::shippedLayout(k.file);
+        EXPECT_EQ(layout.sheets.size(), k.sheets);
+        int listed = 0;
+        for (const auto& [sheet, names] : k.names) {
+            for (const QString& name : names) {
+                const reportstest::TemplateName* found = layout.find(name);
+                ASSERT_NE(found, nullptr) << name.toStdString();
+                EXPECT_EQ(found->sheet, layout.sheets.value(sheet - 1)) << name.toStdString();
+                ++listed;
+            }
+        }
+        // No other name, no name twice.
+        EXPECT_EQ(layout.names.size(), listed);
+        // What the report opens it with: its version, its names read back
+        // by the document layer ("PC95" a name, not column PC).
+        QTemporaryDir folder;
+        ASSERT_TRUE(installShippedTemplate(folder.path() + QLatin1Char('/'), k.file));
+        office::OdsSpreadsheet doc(folder.path() + QLatin1Char('/') + k.file);
+        EXPECT_EQ(doc.subject(), k.subject);
+        for (const reportstest::TemplateName& n : layout.names) {
+            const int sheet = int(layout.sheets.indexOf(n.sheet)) + 1;
+            EXPECT_EQ(std::make_pair(doc.namedRow(sheet, n.name), doc.namedColumn(sheet, n.name)), std::make_pair(n.row, n.column))
+                << n.name.toStdString();
+        }
+    }
+}
+
+TEST_F(WorkbooksTest, TheComplianceLayoutsListEveryFieldAndNoTwoShareACell)
+{
+    const QStringList sample = {
+        QStringLiteral("C_MAX_S"),     QStringLiteral("C_REDHIB_S"),     QStringLiteral("F_MAX_S"),
+        QStringLiteral("R_ELIM_MIN"),  QStringLiteral("NB_MES_AN"),      QStringLiteral("ETOU"),
+        QStringLiteral("ETOU_F"),      QStringLiteral("C_MAX_S_EX1"),    QStringLiteral("C_MAX_S_EX2"),
+        QStringLiteral("C_REDHIB_S_EX1"), QStringLiteral("C_REDHIB_S_EX2"), QStringLiteral("F_MAX_S_EX1"),
+        QStringLiteral("F_MAX_S_EX2"), QStringLiteral("R_ELIM_MIN_EX1"), QStringLiteral("R_ELIM_MIN_EX2"),
+        QStringLiteral("CONF"),        QStringLiteral("MAX_C"),          QStringLiteral("MAX_F"),
+        QStringLiteral("MIN_R"),       QStringLiteral("NB_MES_D"),       QStringLiteral("NB_MES_HCN"),
+        QStringLiteral("NB_MES_R"),    QStringLiteral("NB_MES_RH"),      QStringLiteral("NB_MES_RT"),
+        QStringLiteral("NB_TOL")};
+    const QStringList mean = {
+        QStringLiteral("C_MAX_S"),     QStringLiteral("F_MAX_S"),        QStringLiteral("R_ELIM_MIN"),
+        QStringLiteral("NB_MES_AN"),   QStringLiteral("ETOU"),           QStringLiteral("ETOU_F"),
+        QStringLiteral("C_MAX_S_EX1"), QStringLiteral("C_MAX_S_EX2"),    QStringLiteral("F_MAX_S_EX1"),
+        QStringLiteral("F_MAX_S_EX2"), QStringLiteral("R_ELIM_MIN_EX1"), QStringLiteral("R_ELIM_MIN_EX2"),
+        QStringLiteral("CONF"),        QStringLiteral("MAX_C"),          QStringLiteral("MAX_F"),
+        QStringLiteral("MIN_R"),       QStringLiteral("MOY_C_CG"),       QStringLiteral("MOY_F_CG"),
+        QStringLiteral("MOY_R_CG"),    QStringLiteral("NB_MES_HCN"),     QStringLiteral("NB_MES_R"),
+        QStringLiteral("NB_MES_RT"),   QStringLiteral("MOY_C_EX1"),      QStringLiteral("MOY_C_EX2"),
+        QStringLiteral("MOY_F_EX1"),   QStringLiteral("MOY_F_EX2"),      QStringLiteral("MOY_R_EX1"),
+        QStringLiteral("MOY_R_EX2")};
+    const QStringList marker = {QStringLiteral("NOM"), QStringLiteral("MICROBIO")};
+    struct Table {
+        int table;
+        int sheet;
+        QStringList fields;
+        QStringList anchors;
+    };
+    const QList<Table> tables = {
+        {1, 1,
+         {QStringLiteral("C_MAX_S"), QStringLiteral("C_REDHIB_S"), QStringLiteral("R_ELIM_MIN"), QStringLiteral("NB_MES_AN"),
+          QStringLiteral("CONF_EU"), QStringLiteral("NB_MES_D_EU"), QStringLiteral("NB_MES_R_EU"), QStringLiteral("NB_MES_RH_EU"),
+          QStringLiteral("NB_MES_RT"), QStringLiteral("NB_TOL_EU")},
+         {QStringLiteral("T1_1314"), QStringLiteral("T1_1313")}},
+        {2, 2,
+         {QStringLiteral("C_MAX_S"), QStringLiteral("R_ELIM_MIN"), QStringLiteral("NB_MES_AN"), QStringLiteral("CONF_EU"),
+          QStringLiteral("MOY_C_CN"), QStringLiteral("MOY_R_CN"), QStringLiteral("NB_MES_R_EU"), QStringLiteral("NB_MES_RT")},
+         {QStringLiteral("T2_1551"), QStringLiteral("T2_1350"), QStringLiteral("T2_MICROB")}},
+        {3, 3, sample, {QStringLiteral("T3_1305"), QStringLiteral("T3_1314"), QStringLiteral("T3_1313")}},
+        {4, 4, sample + marker, {QStringLiteral("T4_PARAM1"), QStringLiteral("T4_PARAM2"), QStringLiteral("T4_PARAM3")}},
+        {5, 5, mean, {QStringLiteral("T5_1551"), QStringLiteral("T5_1319"), QStringLiteral("T5_1350")}},
+        {6, 7, mean + marker, {QStringLiteral("T6_PARAM1"), QStringLiteral("T6_PARAM2"), QStringLiteral("T6_PARAM3")}},
+        {7, 6, sample, {QStringLiteral("T7_1551"), QStringLiteral("T7_1319"), QStringLiteral("T7_1350")}},
+    };
+    const reportstest::TemplateLayout layout = reportstest::shippedLayout(QStringLiteral("Modele_conformite_1.ods"));
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.table);
+        const auto fieldsOf = layoutOf(t.table);
+        QStringList listed = fieldsOf.keys();
+        listed.sort();
+        QStringList wanted = t.fields;
+        wanted.sort();
+        EXPECT_EQ(listed, wanted);
+        // The other named cells of the table's sheet.
+        std::set<std::pair<int, int>> named;
+        for (const reportstest::TemplateName& n : layout.names)
+            if (n.sheet == layout.sheets.value(t.sheet - 1))
+                named.insert({n.row, n.column});
+        std::set<std::pair<int, int>> used;
+        for (const QString& anchor : t.anchors) {
+            const auto [row, column] = layout.at(anchor);
+            ASSERT_GT(row, 0) << anchor.toStdString();
+            for (auto it = fieldsOf.cbegin(); it != fieldsOf.cend(); ++it) {
+                const std::pair<int, int> cell{row + it->second, column + it->first};
+                EXPECT_TRUE(used.insert(cell).second) << anchor.toStdString() << " " << it.key().toStdString() << " shares a cell";
+                // A field lands on no other named cell (the name of a
+                // further parameter on its own block's title).
+                if (cell != std::make_pair(row, column)) {
+                    EXPECT_EQ(named.count(cell), 0u) << anchor.toStdString() << " " << it.key().toStdString();
+                }
+            }
+        }
+        // The microbiological verdict beside the T2 columns, at the
+        // conformity row.
+        if (t.table == 2) {
+            const auto [row, column] = layout.at(QStringLiteral("T2_MICROB"));
+            EXPECT_EQ(layout.at(QStringLiteral("T2_1551")).first, row);
+            EXPECT_GT(column, layout.at(QStringLiteral("T2_1350")).second);
         }
     }
 }
