@@ -70,6 +70,7 @@ CELL_STYLES = {
     'v0': ('N0', BORDER + ' style:vertical-align="middle"', 'fo:text-align="end"', ''),
     'v1': ('N1', BORDER + ' style:vertical-align="middle"', 'fo:text-align="end"', ''),
     'v2': ('N2', BORDER + ' style:vertical-align="middle"', 'fo:text-align="end"', ''),
+    'v2c': ('N2', BORDER + ' style:vertical-align="middle"', 'fo:text-align="center"', ''),
     'vi': ('NI', BORDER + ' style:vertical-align="middle"', 'fo:text-align="center"', ''),
     'conf': (None, BORDER + ' style:vertical-align="middle"', 'fo:text-align="center"', 'fo:font-weight="bold"'),
     'event': (None, BORDER + ' style:vertical-align="middle" fo:wrap-option="wrap"', 'fo:text-align="start"',
@@ -79,13 +80,13 @@ CELL_STYLES = {
 }
 
 DATA_STYLES = (
-    '<number:number-style style:name="N0"><number:number number:decimal-places="0" number:min-decimal-places="0"'
+    '<number:number-style style:name="N0" number:language="fr" number:country="FR"><number:number number:decimal-places="0" number:min-decimal-places="0"'
     ' number:min-integer-digits="1" number:grouping="true"/></number:number-style>\n'
-    '<number:number-style style:name="N1"><number:number number:decimal-places="1" number:min-decimal-places="1"'
+    '<number:number-style style:name="N1" number:language="fr" number:country="FR"><number:number number:decimal-places="1" number:min-decimal-places="1"'
     ' number:min-integer-digits="1" number:grouping="true"/></number:number-style>\n'
-    '<number:number-style style:name="N2"><number:number number:decimal-places="2" number:min-decimal-places="2"'
+    '<number:number-style style:name="N2" number:language="fr" number:country="FR"><number:number number:decimal-places="2" number:min-decimal-places="2"'
     ' number:min-integer-digits="1" number:grouping="true"/></number:number-style>\n'
-    '<number:number-style style:name="NI"><number:number number:decimal-places="0" number:min-decimal-places="0"'
+    '<number:number-style style:name="NI" number:language="fr" number:country="FR"><number:number number:decimal-places="0" number:min-decimal-places="0"'
     ' number:min-integer-digits="1"/></number:number-style>\n')
 
 PAGES = {
@@ -433,7 +434,7 @@ def daily_sheet(name, title, loc, blocks, page='A4L', events=False, first_sheet=
         s.put('A4', 'Mois', 'labelb', cols=3)
         s.put('D4', None, 'fieldc', cols=2, name='Mois')
         s.put('G4', 'Nombre de jours', 'labelb', cols=4)
-        s.put('K4', None, 'vi', name='nb_de_jours')
+        s.put('K4', None, 'vi', cols=2, name='nb_de_jours')
         s.put('A5', 'Débit de référence (m³/j)', 'labelb', cols=3)
         s.put('D5', None, 'v0', cols=2, name='CREF_1552')
         s.put('G5', 'Percentile 95 (m³/j)', 'labelb', cols=4)
@@ -491,7 +492,7 @@ def daily_sheet(name, title, loc, blocks, page='A4L', events=False, first_sheet=
 
 def station_sheet():
     blocks = REGULATED + ['PARAM1', 'PARAM2', 'PARAM3']
-    s = Sheet('Station', [3.6] + [1.45] * (3 * len(blocks)), 'A4L')
+    s = Sheet('Station', [3.6] + [1.65, 1.3, 1.45] * len(blocks), 'A4L')
     last = 1 + 3 * len(blocks)
     s.put('A2', 'Bilan mensuel d\'autosurveillance – Résultats journaliers de la station', 'title', cols=last)
     s.height(2, 0.8)
@@ -579,7 +580,7 @@ def annual_columns(blocks, first):
             widths.append(0.3)
             c += 1
         where[code] = c
-        widths += [1.4, 1.25, 1.4]
+        widths += [1.65, 1.25, 1.4]
         c += 3
     return where, widths
 
@@ -590,7 +591,9 @@ def param_headers(s, where, row, title_style='param'):
     for code, c in where.items():
         if code.startswith('PARAM'):
             n += 1
-            s.put((row, c - 1), 'Paramètre supplémentaire %d' % n, title_style, cols=4, name='TITRE_PARAM%d' % n)
+            # the title starts in the narrow column: left empty until the
+            # report writes the parameter's name
+            s.put((row, c - 1), None, title_style, cols=4, name='TITRE_PARAM%d' % n)
             s.put((row + 1, c - 1), None, None)
             s.put((row + 1, c), 'Conc.', 'head')
             s.put((row + 1, c + 1), 'Rdt\n%', 'head')
@@ -629,7 +632,7 @@ def annuel():
     s.put('F8', 'Tête A2', 'head')
     s.put('G8', 'By-pass A5', 'head')
     s.height(7, 0.85)
-    s.height(8, 0.85)
+    s.height(8, 1.1)
     param_headers(s, where, 7)
 
     R = 9
@@ -790,7 +793,7 @@ def interannuel():
     s.put('A6', 'Année', 'head', rows=2)
     s.put('B6', None, 'head', rows=2)
     s.height(6, 0.85)
-    s.height(7, 0.85)
+    s.height(7, 1.1)
     param_headers(s, where, 6)
     R = 8
     for k in range(5):
@@ -927,7 +930,7 @@ def block_table(s, rows, anchors, label_col, first_row, titles):
                 for i in range(3):
                     s.put((r, c + i), None, FORMATS[kind])
             else:
-                s.put((r, c), None, FORMATS[kind], cols=3)
+                s.put((r, c), None, 'v2c' if kind == 'num' else FORMATS[kind], cols=3)
             if k + 1 < len(anchors):
                 s.put((r, c + 3), None, None)
     for dy, (label, kind, fields) in enumerate(rows):

@@ -348,7 +348,10 @@ TEST_F(ReportRunTest, TheMicrosoftFormatsThroughAConversion)
 // file that is there.
 TEST_F(ReportRunTest, ShippedTemplatesNeverReplaceAUsersFile)
 {
-    EXPECT_EQ(shippedTemplates(), (QStringList{QStringLiteral("Modele_Synth_ar_1.odt"), QStringLiteral("Modele_tableauT1_1.ods")}));
+    EXPECT_EQ(shippedTemplates(), (QStringList{QStringLiteral("Modele_Synth_ar_1.odt"), QStringLiteral("Modele_bilan_Flux_annuel_1.ods"),
+                                               QStringLiteral("Modele_bilan_annuel_4.ods"), QStringLiteral("Modele_bilan_interannuel_1.ods"),
+                                               QStringLiteral("Modele_bilan_mensuel_3.ods"), QStringLiteral("Modele_conformite_1.ods"),
+                                               QStringLiteral("Modele_tableauT1_1.ods")}));
     const QString folder = dir.filePath(QStringLiteral("vide")) + QLatin1Char('/');
     EXPECT_TRUE(installShippedTemplate(folder, QStringLiteral("Modele_tableauT1_1.ods")));
     EXPECT_EQ(office::OdsSpreadsheet(folder + QStringLiteral("Modele_tableauT1_1.ods")).subject(), QStringLiteral("1.0"));

@@ -67,10 +67,12 @@ protected:
         EXPECT_FALSE(rows.isEmpty()) << file.toStdString();
         return rows.value(row - 1).value(column - 1);
     }
-    static double number(const QString& text)
+    // A number of the CSV: the cells' French formats give it a decimal
+    // comma.
+    static double number(QString text)
     {
         bool ok = false;
-        const double v = text.toDouble(&ok);
+        const double v = text.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
         return ok ? v : std::nan("");
     }
 
