@@ -6,6 +6,7 @@
 
 #include "engine/results/ReferenceInflow.h"
 #include "engine/results/WeeklyMeans.h"
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/office/OdsSpreadsheet.h"
 #include "reports/core/BilanAnnuel.h"
@@ -18,6 +19,7 @@
 #include "shell/core/ModuleDonnees.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QVariant>
 
@@ -1251,4 +1253,29 @@ TEST_F(WorkbooksTest, TheComplianceLayoutsListEveryFieldAndNoTwoShareACell)
             EXPECT_GT(column, layout.at(QStringLiteral("T2_1350")).second);
         }
     }
+}
+
+TEST_F(WorkbooksTest, ADatabaseErrorShowsItsMessageAndLeavesTheButtonEnabled)
+{
+    // In the data check: the error reaches the caller's window guard, the
+    // button enabled again.
+    exec(QStringLiteral("ALTER TABLE t_conform_a RENAME TO t_conform_a_hors"));
+    ReportContext ctx = context();
+    EXPECT_THROW(runReport(ctx, kStep, specOf("conformité")), db::DbError);
+    EXPECT_EQ(senderStates, (QList<bool>{false, true}));
+    exec(QStringLiteral("ALTER TABLE t_conform_a_hors RENAME TO t_conform_a"));
+
+    // In the fill: the report ends with the French message and the server's
+    // text, no output, the button enabled again.
+    exec(QStringLiteral("ALTER TABLE c_conformite_t3 RENAME TO c_conformite_t3_hors"));
+    senderStates.clear();
+    prompts.clear();
+    const ReportOutcome out = runReport(ctx, kStep, specOf("conformité"));
+    exec(QStringLiteral("ALTER TABLE c_conformite_t3_hors RENAME TO c_conformite_t3"));
+    EXPECT_EQ(out.CpFile, 0);
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages()[0].startsWith(QStringLiteral("Impossible de lancer Libre Office (")));
+    EXPECT_TRUE(prompts.messages()[0].contains(QStringLiteral("c_conformite_t3"))) << prompts.messages()[0].toStdString();
+    EXPECT_EQ(senderStates, (QList<bool>{false, true}));
+    EXPECT_FALSE(QFileInfo::exists(out.FinalFileName));
 }
