@@ -151,12 +151,8 @@ void fillTableauAnnuel(SheetCells& sheet, const Year& y, const ExtraParams& CPar
             }
         }
     }
-    db::Query q(c, QStringLiteral("SELECT * FROM T_OBLIG_L A LEFT JOIN T_OBLIG_L_CP B ON (A.CODE_STEP = B.S_ID)"
-                                  " AND (A.ANNEE_VALIDITE = B.ANNEE_VALIDITE) WHERE (CODE_STEP = :CODE_STEP)"
-                                  " AND (A.ANNEE_VALIDITE = :ANNEE_VALIDITE) ORDER BY CODE_PARAM"));
-    q.bind(QStringLiteral("CODE_STEP"), y.step);
-    q.bind(QStringLiteral("ANNEE_VALIDITE"), y.Annee);
-    q.open();
+    db::Query q(c);
+    openLocalObligations(q, y.step, y.Annee);
     // The periods' months, the same on every row of the plant and year.
     q.first();
     const auto month = [&](const char* column) { return q.isEmpty() ? 0 : q[QString::fromLatin1(column)].toLongLong(); };
@@ -303,19 +299,15 @@ ReportSpec bilanAnnuelReport(const QString& step)
     ReportSpec spec;
     spec.kind = DocumentKind::Spreadsheet;
     spec.period = PeriodKind::Year;
-    spec.dataCheck = [step](const ReportPeriod& p) -> std::optional<QString> {
-        const qint64 n =
-            dataConnection()
-                .scalar(QStringLiteral("SELECT COUNT(*) AS NB FROM T_MESURES_STEP A,T_PT_MESURE B WHERE (A.CODE_REM NOT IN ('0','5'))"
-                                       " AND (A.CODE_PTM = B.CODE_PTM) AND (B.CODE_OUVRAGE = :CODE_OUVRAGE) AND (B.TYPE_OUVRAGE = 'STEP')"
-                                       " AND (B.TYPE_OUVRAGE_LOC = '3') AND (A.DATE_MESURE BETWEEN :DEBUT AND :FIN)"),
-                        {{QStringLiteral("CODE_OUVRAGE"), step},
-                         {QStringLiteral("DEBUT"), dayStart(QDate(p.Annee, 1, 1))},
-                         {QStringLiteral("FIN"), dayStart(QDate(p.Annee, 12, 31))}})
-                .toLongLong();
-        if (n != 0)
-            return std::nullopt;
-        return QStringLiteral("Il n'existe pas de mesure pour l'année %1 !").arg(p.Annee);
+    spec.dataCheck = [step](const ReportPeriod& p) {
+        return warnWhenNone(
+            QStringLiteral("SELECT COUNT(*) AS NB FROM T_MESURES_STEP A,T_PT_MESURE B WHERE (A.CODE_REM NOT IN ('0','5'))"
+                           " AND (A.CODE_PTM = B.CODE_PTM) AND (B.CODE_OUVRAGE = :CODE_OUVRAGE) AND (B.TYPE_OUVRAGE = 'STEP')"
+                           " AND (B.TYPE_OUVRAGE_LOC = '3') AND (A.DATE_MESURE BETWEEN :DEBUT AND :FIN)"),
+            {{QStringLiteral("CODE_OUVRAGE"), step},
+             {QStringLiteral("DEBUT"), dayStart(QDate(p.Annee, 1, 1))},
+             {QStringLiteral("FIN"), dayStart(QDate(p.Annee, 12, 31))}},
+            QStringLiteral("Il n'existe pas de mesure pour l'année %1 !").arg(p.Annee));
     };
     spec.templateName = QStringLiteral("Modele_bilan_annuel_4");
     spec.tempFile = QStringLiteral("Annuel");

@@ -466,14 +466,10 @@ ReportSpec bilanConformiteReport(const QString& step)
     ReportSpec spec;
     spec.kind = DocumentKind::Spreadsheet;
     spec.period = PeriodKind::Year;
-    spec.dataCheck = [step](const ReportPeriod& p) -> std::optional<QString> {
-        const qint64 n = dataConnection()
-                             .scalar(QStringLiteral("SELECT COUNT(*) AS NB FROM T_CONFORM_A WHERE (CODE_OUVR = :CODE_OUVR) AND (ANNEE = :ANNEE)"),
-                                     {{QStringLiteral("CODE_OUVR"), step}, {QStringLiteral("ANNEE"), p.Annee}})
-                             .toLongLong();
-        if (n != 0)
-            return std::nullopt;
-        return QStringLiteral("Il n'existe pas de mesure pour l'année %1 !").arg(p.Annee);
+    spec.dataCheck = [step](const ReportPeriod& p) {
+        return warnWhenNone(QStringLiteral("SELECT COUNT(*) AS NB FROM T_CONFORM_A WHERE (CODE_OUVR = :CODE_OUVR) AND (ANNEE = :ANNEE)"),
+                            {{QStringLiteral("CODE_OUVR"), step}, {QStringLiteral("ANNEE"), p.Annee}},
+                            QStringLiteral("Il n'existe pas de mesure pour l'année %1 !").arg(p.Annee));
     };
     spec.templateName = QStringLiteral("Modele_conformite_1");
     spec.tempFile = QStringLiteral("Conformite");

@@ -56,15 +56,11 @@ ReportSpec bilanFluxAnnuelReport(const QString& step)
     spec.kind = DocumentKind::Spreadsheet;
     spec.period = PeriodKind::Year;
     spec.processEventsAfterPeriod = true;
-    spec.dataCheck = [step](const ReportPeriod& p) -> std::optional<QString> {
-        const qint64 n = dataConnection()
-                             .scalar(QStringLiteral("SELECT COUNT(*) AS NB FROM T_RESULT_A WHERE (CODE_OUVR = :CODE_OUVR)"
-                                                    " AND (ANNEE = :ANNEE) AND (FINALITE1 = 'O')"),
-                                     {{QStringLiteral("CODE_OUVR"), step}, {QStringLiteral("ANNEE"), p.Annee}})
-                             .toLongLong();
-        if (n != 0)
-            return std::nullopt;
-        return QStringLiteral("Il n'existe pas de mesure pour l'année %1 !").arg(p.Annee);
+    spec.dataCheck = [step](const ReportPeriod& p) {
+        return warnWhenNone(QStringLiteral("SELECT COUNT(*) AS NB FROM T_RESULT_A WHERE (CODE_OUVR = :CODE_OUVR)"
+                                           " AND (ANNEE = :ANNEE) AND (FINALITE1 = 'O')"),
+                            {{QStringLiteral("CODE_OUVR"), step}, {QStringLiteral("ANNEE"), p.Annee}},
+                            QStringLiteral("Il n'existe pas de mesure pour l'année %1 !").arg(p.Annee));
     };
     spec.templateName = QStringLiteral("Modele_bilan_Flux_annuel_1");
     spec.tempFile = QStringLiteral("Flux");

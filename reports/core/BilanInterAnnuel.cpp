@@ -64,17 +64,13 @@ ReportSpec bilanInterAnnuelReport(const QString& step)
     ReportSpec spec;
     spec.kind = DocumentKind::Spreadsheet;
     spec.period = PeriodKind::Year;
-    spec.dataCheck = [step](const ReportPeriod& p) -> std::optional<QString> {
-        const qint64 n = dataConnection()
-                             .scalar(QStringLiteral("SELECT COUNT(*) AS NB FROM T_RESULT_A WHERE (CODE_OUVR = :CODE_OUVR)"
-                                                    " AND (FINALITE1 = 'O') AND (ANNEE BETWEEN :ANNEE1 AND :ANNEE2)"),
-                                     {{QStringLiteral("CODE_OUVR"), step},
-                                      {QStringLiteral("ANNEE1"), p.Annee - 4},
-                                      {QStringLiteral("ANNEE2"), p.Annee}})
-                             .toLongLong();
-        if (n != 0)
-            return std::nullopt;
-        return QStringLiteral("Il n'existe pas de mesure pour les années de %1 à %2 !").arg(p.Annee - 4).arg(p.Annee);
+    spec.dataCheck = [step](const ReportPeriod& p) {
+        return warnWhenNone(QStringLiteral("SELECT COUNT(*) AS NB FROM T_RESULT_A WHERE (CODE_OUVR = :CODE_OUVR)"
+                                           " AND (FINALITE1 = 'O') AND (ANNEE BETWEEN :ANNEE1 AND :ANNEE2)"),
+                            {{QStringLiteral("CODE_OUVR"), step},
+                             {QStringLiteral("ANNEE1"), p.Annee - 4},
+                             {QStringLiteral("ANNEE2"), p.Annee}},
+                            QStringLiteral("Il n'existe pas de mesure pour les années de %1 à %2 !").arg(p.Annee - 4).arg(p.Annee));
     };
     spec.templateName = QStringLiteral("Modele_bilan_interannuel_1");
     spec.tempFile = QStringLiteral("Inter");

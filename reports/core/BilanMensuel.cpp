@@ -178,12 +178,8 @@ void FillStation(SheetCells& sheet, const Month& m)
         }
     }
     {
-        db::Query q(c, QStringLiteral("SELECT * FROM T_OBLIG_L A LEFT JOIN T_OBLIG_L_CP B ON (A.CODE_STEP = B.S_ID)"
-                                      " AND (A.ANNEE_VALIDITE = B.ANNEE_VALIDITE) WHERE (CODE_STEP = :CODE_STEP)"
-                                      " AND (A.ANNEE_VALIDITE = :ANNEE_VALIDITE) ORDER BY CODE_PARAM"));
-        q.bind(QStringLiteral("CODE_STEP"), m.step);
-        q.bind(QStringLiteral("ANNEE_VALIDITE"), m.Annee);
-        q.open();
+        db::Query q(c);
+        openLocalObligations(q, m.step, m.Annee);
         for (q.first(); !q.eof(); q.next()) {
             const QStringList blocks = m.blocksOf(q[QStringLiteral("CODE_PARAM")].toString());
             if (blocks.isEmpty())
@@ -294,21 +290,17 @@ ReportSpec bilanMensuelReport(const QString& step)
     ReportSpec spec;
     spec.kind = DocumentKind::Spreadsheet;
     spec.period = PeriodKind::YearMonth;
-    spec.dataCheck = [step](const ReportPeriod& p) -> std::optional<QString> {
+    spec.dataCheck = [step](const ReportPeriod& p) {
         const QDate debut(p.Annee, p.Mois, 1);
-        const QDate fin(p.Annee, p.Mois, debut.daysInMonth());
-        const qint64 n =
-            dataConnection()
-                .scalar(QStringLiteral("SELECT COUNT(*) AS NB FROM T_MESURES_STEP A,T_PT_MESURE B WHERE (A.CODE_REM NOT IN ('0','5'))"
-                                       " AND (A.CODE_PTM = B.CODE_PTM) AND (B.CODE_OUVRAGE = :CODE_OUVRAGE) AND (B.TYPE_OUVRAGE = 'STEP')"
-                                       " AND (B.TYPE_OUVRAGE_LOC = '3') AND (A.DATE_MESURE BETWEEN :DEBUT AND :FIN)"),
-                        {{QStringLiteral("CODE_OUVRAGE"), step},
-                         {QStringLiteral("DEBUT"), dayStart(debut)},
-                         {QStringLiteral("FIN"), dayStart(fin)}})
-                .toLongLong();
-        if (n != 0)
-            return std::nullopt;
-        return QStringLiteral("Il n'existe pas de mesure pour %1 !").arg(frenchLocale().toString(debut, QStringLiteral("MMMM yyyy")));
+        return warnWhenNone(
+            QStringLiteral("SELECT COUNT(*) AS NB FROM T_MESURES_STEP A,T_PT_MESURE B WHERE (A.CODE_REM NOT IN ('0','5'))"
+                           " AND (A.CODE_PTM = B.CODE_PTM) AND (B.CODE_OUVRAGE = :CODE_OUVRAGE) AND (B.TYPE_OUVRAGE = 'STEP')"
+                           " AND (B.TYPE_OUVRAGE_LOC = '3') AND (A.DATE_MESURE BETWEEN :DEBUT AND :FIN)"),
+            {{QStringLiteral("CODE_OUVRAGE"), step},
+             {QStringLiteral("DEBUT"), dayStart(debut)},
+             {QStringLiteral("FIN"), dayStart(QDate(p.Annee, p.Mois, debut.daysInMonth()))}},
+            // The month's name and year ("février 2024").
+            QStringLiteral("Il n'existe pas de mesure pour %1 !").arg(frenchLocale().toString(debut, QStringLiteral("MMMM yyyy"))));
     };
     spec.templateName = QStringLiteral("Modele_bilan_mensuel_3");
     spec.tempFile = QStringLiteral("Mensuel");

@@ -89,6 +89,23 @@ double flowValue(double value)
     return value == 0 ? 1e-20 : value;
 }
 
+std::optional<QString> warnWhenNone(const QString& sql, const db::Params& params, const QString& warning)
+{
+    if (dataConnection().scalar(sql, params).toLongLong() != 0)
+        return std::nullopt;
+    return warning;
+}
+
+void openLocalObligations(db::Query& q, const QString& step, int Annee)
+{
+    q.setSql(QStringLiteral("SELECT * FROM T_OBLIG_L A LEFT JOIN T_OBLIG_L_CP B ON (A.CODE_STEP = B.S_ID)"
+                            " AND (A.ANNEE_VALIDITE = B.ANNEE_VALIDITE) WHERE (CODE_STEP = :CODE_STEP)"
+                            " AND (A.ANNEE_VALIDITE = :ANNEE_VALIDITE) ORDER BY CODE_PARAM"));
+    q.bind(QStringLiteral("CODE_STEP"), step);
+    q.bind(QStringLiteral("ANNEE_VALIDITE"), Annee);
+    q.open();
+}
+
 QDateTime dayStart(const QDate& day)
 {
     return db::naiveDateTime(day);

@@ -5,6 +5,7 @@
 // headings name it, the three extra report parameters packed without gaps,
 // their titles, units and hidden columns, and the named cells of a sheet.
 
+#include "platform/db/Query.h"
 #include "reports/core/LibEdition.h"
 
 #include <QDate>
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace quendal::reports {
@@ -55,6 +57,15 @@ QString monthName(qint64 month);
 // is written as 1E-20, so that the cell shows 0 and differs from a day
 // without data, left as the template has it.
 double flowValue(double value);
+
+// A report's data check: nothing when the count of `sql` (a COUNT(*) with
+// the parameters) is not 0, else the warning.
+std::optional<QString> warnWhenNone(const QString& sql, const db::Params& params, const QString& warning);
+
+// Opens the plant's local obligations of the year by parameter, each joined
+// with the year's special periods (T_OBLIG_L_CP; their months are NULL
+// without a row).
+void openLocalObligations(db::Query& q, const QString& step, int Annee);
 
 // Midnight of a day, as the queries bind it.
 QDateTime dayStart(const QDate& day);
