@@ -45,6 +45,11 @@
 #include "plant/ui/Station.h"
 #include "reports/core/BilanBoues.h"
 #include "reports/core/BilanConformiteRes.h"
+#include "reports/core/BilanAnnuel.h"
+#include "reports/core/BilanConformite.h"
+#include "reports/core/BilanFluxAnnuel.h"
+#include "reports/core/BilanInterAnnuel.h"
+#include "reports/core/BilanMensuel.h"
 #include "reports/core/Contacts.h"
 #include "reports/core/EditionBoues.h"
 #include "reports/core/SyntheseDonnees.h"
@@ -313,12 +318,17 @@ void registerNetworkConsultation()
     };
 }
 
-// The report builders the reports tab offers: the contacts table and the
-// data synthesis sheet.
+// The report builders the reports tab offers.
 void registerReports()
 {
     reports::reportBuilders()[reports::Report::Contacts] = reports::Contacts;
     reports::reportBuilders()[reports::Report::SyntheseDonnees] = reports::SyntheseDonnees;
+    // The plant's regulatory workbooks.
+    reports::reportBuilders()[reports::Report::BilanMensuel] = reports::BilanMensuel;
+    reports::reportBuilders()[reports::Report::BilanAnnuel] = reports::BilanAnnuel;
+    reports::reportBuilders()[reports::Report::BilanInterAnnuel] = reports::BilanInterAnnuel;
+    reports::reportBuilders()[reports::Report::BilanConformite] = reports::BilanConformite;
+    reports::reportBuilders()[reports::Report::BilanFluxAnnuel] = reports::BilanFluxAnnuel;
     // The sludge reports of the plant or of its collection system, and the
     // collection system's compliance.
     reports::reportBuilders()[reports::Report::EditionBoues] = reports::EditionBoues;
