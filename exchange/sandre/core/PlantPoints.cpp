@@ -9,23 +9,6 @@
 
 namespace quendal::sandre {
 
-namespace {
-
-// An analysis as read.
-struct Analysis {
-    std::optional<QDate> DRECHANT, DANALYSE;
-    QTime HRECHANT = QTime(0, 0), HANALYSE = QTime(0, 0);
-    double VALEUR = 0, INCERTANA = 0;
-    double LDANA = -1, LQANA = -1, LSANA = -1;
-    QString METHODE = QStringLiteral("0");
-    QString AGREANA = QStringLiteral("1");
-    QString CODE_REM, INSITUANALYSE, STATUT, QUALIF, FINALITE, ACCREANA, COMANA, F_ANALYSEE, CODE_PARAM, CODE_U;
-    QString LABORATOIRE, LAB_NOM, LAB_TYPE, PRODUCTEUR, PROD_NOM, PROD_TYPE;
-    QString valueText; // RsAnalyse as written, for the log
-};
-
-} // namespace
-
 // A sample's values, from their initial values for each Prlvt.
 struct PlantReader::Sample {
     std::optional<QDate> DPRLVT;
@@ -36,6 +19,61 @@ struct PlantReader::Sample {
     QString ACCREPRLVT = QStringLiteral("1");
     QString PRELEVEUR, PREL_TYPE, PREL_NOM, SUPPORT;
 };
+
+AnalysisRead readAnalysisElement(const FctNames& names, const xml::Element& analyse)
+{
+    AnalysisRead a;
+    for (xml::Element child = analyse.firstChild(); child; child = child.nextSibling()) {
+        if (names.is(child, "DateReceptionEchantillon")) {
+            a.DRECHANT = GetDate(GetValue(child));
+        } else if (names.is(child, "HeureReceptionEchantillon")) {
+            a.HRECHANT = GetTime(GetValue(child));
+        } else if (names.is(child, "DateAnalyse")) {
+            a.DANALYSE = GetDate(GetValue(child));
+        } else if (names.is(child, "HeureAnalyse")) {
+            a.HANALYSE = GetTime(GetValue(child));
+        } else if (names.is(child, "RsAnalyse")) {
+            a.VALEUR = GetFloat(GetValue(child), 0);
+        } else if (names.is(child, "CdRemAnalyse")) {
+            a.CODE_REM = GetValue(child);
+        } else if (names.is(child, "InSituAnalyse")) {
+            a.INSITUANALYSE = GetValue(child);
+        } else if (names.is(child, "StatutRsAnalyse")) {
+            a.STATUT = GetValue(child);
+        } else if (names.is(child, "QualRsAnalyse")) {
+            a.QUALIF = GetValue(child);
+        } else if (names.is(child, "FractionAnalysee")) {
+            names.readChild(child, "CdFractionAnalysee", a.F_ANALYSEE);
+        } else if (names.is(child, "MethodeAna")) {
+            names.readChild(child, "CdMethode", a.METHODE);
+        } else if (names.is(child, "Parametre")) {
+            names.readChild(child, "CdParametre", a.CODE_PARAM);
+        } else if (names.is(child, "UniteMesure")) {
+            names.readChild(child, "CdUniteMesure", a.CODE_U);
+        } else if (names.is(child, "Laboratoire")) {
+            readOrganisation(names, child, a.LABORATOIRE, a.LAB_NOM, a.LAB_TYPE);
+        } else if (names.is(child, "Producteur")) {
+            readOrganisation(names, child, a.PRODUCTEUR, a.PROD_NOM, a.PROD_TYPE);
+        } else if (names.is(child, "FinaliteAnalyse")) {
+            a.FINALITE = GetValue(child);
+        } else if (names.is(child, "LDAna")) {
+            a.LDANA = GetFloat(GetValue(child), -1);
+        } else if (names.is(child, "LQAna")) {
+            a.LQANA = GetFloat(GetValue(child), -1);
+        } else if (names.is(child, "LSAna")) {
+            a.LSANA = GetFloat(GetValue(child), -1);
+        } else if (names.is(child, "AccreAna")) {
+            a.ACCREANA = GetValue(child);
+        } else if (names.is(child, "AgreAna")) {
+            a.AGREANA = GetValue(child);
+        } else if (names.is(child, "IncertAna")) {
+            a.INCERTANA = GetFloat(GetValue(child), 0);
+        } else if (names.is(child, "ComAna")) {
+            a.COMANA = GetValue(child);
+        }
+    }
+    return a;
+}
 
 void PlantReader::readPoint(const xml::Element& point)
 {
@@ -78,7 +116,7 @@ void PlantReader::readSample(const xml::Element& prlvt, const QString& PMO_CODE,
         } else if (m_names.is(child, "DureePrlvt")) {
             s.DUREEPRLVT = GetValue(child);
         } else if (m_names.is(child, "Preleveur")) {
-            readOrganisation(child, s.PRELEVEUR, s.PREL_NOM, s.PREL_TYPE);
+            readOrganisation(m_names, child, s.PRELEVEUR, s.PREL_NOM, s.PREL_TYPE);
         } else if (m_names.is(child, "ConformitePrlvt")) {
             s.CONFORMPRLVT = GetValue(child);
         } else if (m_names.is(child, "AccrePrlvt")) {
@@ -94,57 +132,7 @@ void PlantReader::readSample(const xml::Element& prlvt, const QString& PMO_CODE,
 void PlantReader::readAnalysis(const xml::Element& analyse, const Sample& sample, const QString& PMO_CODE,
                                const QString& FILE_TYPE)
 {
-    Analysis a;
-    for (xml::Element child = analyse.firstChild(); child; child = child.nextSibling()) {
-        if (m_names.is(child, "DateReceptionEchantillon")) {
-            a.DRECHANT = GetDate(GetValue(child));
-        } else if (m_names.is(child, "HeureReceptionEchantillon")) {
-            a.HRECHANT = GetTime(GetValue(child));
-        } else if (m_names.is(child, "DateAnalyse")) {
-            a.DANALYSE = GetDate(GetValue(child));
-        } else if (m_names.is(child, "HeureAnalyse")) {
-            a.HANALYSE = GetTime(GetValue(child));
-        } else if (m_names.is(child, "RsAnalyse")) {
-            a.valueText = GetValue(child);
-            a.VALEUR = GetFloat(a.valueText, 0);
-        } else if (m_names.is(child, "CdRemAnalyse")) {
-            a.CODE_REM = GetValue(child);
-        } else if (m_names.is(child, "InSituAnalyse")) {
-            a.INSITUANALYSE = GetValue(child);
-        } else if (m_names.is(child, "StatutRsAnalyse")) {
-            a.STATUT = GetValue(child);
-        } else if (m_names.is(child, "QualRsAnalyse")) {
-            a.QUALIF = GetValue(child);
-        } else if (m_names.is(child, "FractionAnalysee")) {
-            m_names.readChild(child, "CdFractionAnalysee", a.F_ANALYSEE);
-        } else if (m_names.is(child, "MethodeAna")) {
-            m_names.readChild(child, "CdMethode", a.METHODE);
-        } else if (m_names.is(child, "Parametre")) {
-            m_names.readChild(child, "CdParametre", a.CODE_PARAM);
-        } else if (m_names.is(child, "UniteMesure")) {
-            m_names.readChild(child, "CdUniteMesure", a.CODE_U);
-        } else if (m_names.is(child, "Laboratoire")) {
-            readOrganisation(child, a.LABORATOIRE, a.LAB_NOM, a.LAB_TYPE);
-        } else if (m_names.is(child, "Producteur")) {
-            readOrganisation(child, a.PRODUCTEUR, a.PROD_NOM, a.PROD_TYPE);
-        } else if (m_names.is(child, "FinaliteAnalyse")) {
-            a.FINALITE = GetValue(child);
-        } else if (m_names.is(child, "LDAna")) {
-            a.LDANA = GetFloat(GetValue(child), -1);
-        } else if (m_names.is(child, "LQAna")) {
-            a.LQANA = GetFloat(GetValue(child), -1);
-        } else if (m_names.is(child, "LSAna")) {
-            a.LSANA = GetFloat(GetValue(child), -1);
-        } else if (m_names.is(child, "AccreAna")) {
-            a.ACCREANA = GetValue(child);
-        } else if (m_names.is(child, "AgreAna")) {
-            a.AGREANA = GetValue(child);
-        } else if (m_names.is(child, "IncertAna")) {
-            a.INCERTANA = GetFloat(GetValue(child), 0);
-        } else if (m_names.is(child, "ComAna")) {
-            a.COMANA = GetValue(child);
-        }
-    }
+    const AnalysisRead a = readAnalysisElement(m_names, analyse);
 
     // A measurement is keyed by its sampling day: without one it has no place.
     if (!sample.DPRLVT) {

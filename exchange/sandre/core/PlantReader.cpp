@@ -2,37 +2,75 @@
 
 #include "exchange/sandre/core/ImportReaders.h"
 #include "exchange/sandre/core/ImportRun.h"
-#include "exchange/sandre/core/ImportSteps.h"
 #include "platform/db/Connection.h"
+
+#include <QHash>
 
 namespace quendal::sandre {
 
-namespace {
-
-QStringList columns(const char* list)
+QStringList stagingColumns(const QString& table)
 {
-    return QString::fromLatin1(list).split(QLatin1Char(','));
+    static const QHash<QString, QStringList> columns = [] {
+        const auto split = [](const char* list) { return QString::fromLatin1(list).split(QLatin1Char(',')); };
+        QHash<QString, QStringList> c;
+        c.insert(QStringLiteral("P_MESURES_STEP"),
+                 split("DATE_MESURE,FINALITE,CODE_PARAM,VALEUR,CODE_REM,PMO_CODE,CODE_OUVRAGE,TYPE_OUVR_LOC,CODE_U,"
+                       "F_ANALYSEE,METHODE,QUALIF,STATUT,ACCREANA,COMANA,DHANALYSE,INSITUANALYSE,LABORATOIRE,LDANA,"
+                       "LQANA,LSANA,PRODUCTEUR,SUPPORT"));
+        c.insert(QStringLiteral("P_INTERVENANT"), split("NUMERO_ORG,S_ID,NOM,TYPE_CODE"));
+        c.insert(QStringLiteral("P_PT_MESURE"),
+                 split("PMO_CODE,CODE_OUVRAGE,TYPE_OUVRAGE_LOC,PMO_COMMENTAIRE,PMO_LOC_GLOBALE,PMO_LIBELLE"));
+        c.insert(QStringLiteral("P_EVENEMENT"), split("CODE_OUVR,TYPE_OUVRAGE_LOC,DATE_EV,TYPE_EV,COM_EV,FINALITE"));
+        c.insert(QStringLiteral("P_COMMENTAIRE"),
+                 split("CODE_OUVRAGE,TYPE_OUVRAGE_LOC,DATE_DEBUT,DATE_FIN,COMMENTAIRE,FINALITE"));
+        c.insert(QStringLiteral("P_VLC"),
+                 split("TYPE_OUVRAGE_AMONT,CODE_OUVRAGE_AMONT,TYPE_OUVRAGE_AVAL,CODE_OUVRAGE_AVAL,NATURE_FLUX,"
+                       "CODE_PARAM,DATE_DEBUT,VAL_CARACT,PROPORTION,PERIODE"));
+        c.insert(QStringLiteral("P_REUT"), split("S_ID,TYPE_OUVRAGE,TYPE_OUVRAGE_LOC,TYPE_REUT,ANNEE,VALEUR_REUT"));
+        c.insert(QStringLiteral("P_EVT_PTM"), split("PMO_CODE,S_ID,TYPE_OUVRAGE_LOC,DATE_EV,TYPE_EV,COM_EV,FINALITE"));
+        return c;
+    }();
+    return columns.value(table);
 }
 
-} // namespace
+QStringList samplingColumns()
+{
+    return QString::fromLatin1("DUREEPRLVT,PRELEVEUR,CONFORMPRLVT,ACCREPRLVT,DHRECHANT,DHPRLVT,AGREANA,INCERTANA")
+        .split(QLatin1Char(','));
+}
+
+void readOrganisation(const FctNames& names, const xml::Element& element, QString& code, QString& name,
+                      QString& scheme)
+{
+    for (xml::Element c = element.firstChild(); c; c = c.nextSibling()) {
+        if (names.is(c, "CdIntervenant")) {
+            code = GetValue(c);
+            scheme = GetValue(c.attribute("schemeAgencyID").value_or(QStringLiteral("SI")));
+        } else if (names.is(c, "NomIntervenant")) {
+            name = GetValue(c);
+        }
+    }
+}
+
+void stageOrganisation(StagingBatch& intervenants, const QString& work, const QString& code, const QString& name,
+                       const QString& scheme)
+{
+    if (code.isEmpty())
+        return;
+    const QString key = stagingKey({code, work});
+    if (intervenants.pending(key))
+        return;
+    intervenants.append({code, work, name, scheme.left(2)}, key);
+}
 
 PlantBatches::PlantBatches(ImportRun& run)
-    : mesures(run, QStringLiteral("P_MESURES_STEP"),
-              columns("DATE_MESURE,FINALITE,CODE_PARAM,VALEUR,CODE_REM,PMO_CODE,CODE_OUVRAGE,TYPE_OUVR_LOC,CODE_U,"
-                      "F_ANALYSEE,METHODE,QUALIF,STATUT,ACCREANA,COMANA,DHANALYSE,INSITUANALYSE,LABORATOIRE,LDANA,"
-                      "LQANA,LSANA,PRODUCTEUR,SUPPORT,DUREEPRLVT,PRELEVEUR,CONFORMPRLVT,ACCREPRLVT,DHRECHANT,"
-                      "DHPRLVT,AGREANA,INCERTANA"))
-    , intervenants(run, QStringLiteral("P_INTERVENANT"), columns("NUMERO_ORG,S_ID,NOM,TYPE_CODE"))
-    , points(run, QStringLiteral("P_PT_MESURE"),
-             columns("PMO_CODE,CODE_OUVRAGE,TYPE_OUVRAGE_LOC,PMO_COMMENTAIRE,PMO_LOC_GLOBALE,PMO_LIBELLE"))
-    , evenements(run, QStringLiteral("P_EVENEMENT"),
-                 columns("CODE_OUVR,TYPE_OUVRAGE_LOC,DATE_EV,TYPE_EV,COM_EV,FINALITE"))
-    , commentaires(run, QStringLiteral("P_COMMENTAIRE"),
-                   columns("CODE_OUVRAGE,TYPE_OUVRAGE_LOC,DATE_DEBUT,DATE_FIN,COMMENTAIRE,FINALITE"))
-    , vlc(run, QStringLiteral("P_VLC"),
-          columns("TYPE_OUVRAGE_AMONT,CODE_OUVRAGE_AMONT,TYPE_OUVRAGE_AVAL,CODE_OUVRAGE_AVAL,NATURE_FLUX,CODE_PARAM,"
-                  "DATE_DEBUT,VAL_CARACT,PROPORTION,PERIODE"))
-    , reut(run, QStringLiteral("P_REUT"), columns("S_ID,TYPE_OUVRAGE,TYPE_OUVRAGE_LOC,TYPE_REUT,ANNEE,VALEUR_REUT"))
+    : mesures(run, QStringLiteral("P_MESURES_STEP"), stagingColumns(QStringLiteral("P_MESURES_STEP")) + samplingColumns())
+    , intervenants(run, QStringLiteral("P_INTERVENANT"), stagingColumns(QStringLiteral("P_INTERVENANT")))
+    , points(run, QStringLiteral("P_PT_MESURE"), stagingColumns(QStringLiteral("P_PT_MESURE")))
+    , evenements(run, QStringLiteral("P_EVENEMENT"), stagingColumns(QStringLiteral("P_EVENEMENT")))
+    , commentaires(run, QStringLiteral("P_COMMENTAIRE"), stagingColumns(QStringLiteral("P_COMMENTAIRE")))
+    , vlc(run, QStringLiteral("P_VLC"), stagingColumns(QStringLiteral("P_VLC")))
+    , reut(run, QStringLiteral("P_REUT"), stagingColumns(QStringLiteral("P_REUT")))
 {
     // An analysis the table refused was not staged: a later twin may be.
     mesures.onRefused = [&run](const QString& key) { run.analysisKeys.remove(key); };
@@ -70,9 +108,9 @@ void PlantReader::read()
         } else if (m_names.is(child, "ValeurCaracteristiqueRejet")) {
             readValue(child);
         } else if (m_names.is(child, "MaitreDOuvrage")) {
-            readOrganisation(child, MOUVRAGE, MO_NOM, MO_TYPE);
+            readOrganisation(m_names, child, MOUVRAGE, MO_NOM, MO_TYPE);
         } else if (m_names.is(child, "Exploitant")) {
-            readOrganisation(child, EXPLOITANT, EX_NOM, EX_TYPE);
+            readOrganisation(m_names, child, EXPLOITANT, EX_NOM, EX_TYPE);
         }
     }
 
@@ -99,28 +137,6 @@ void PlantReader::read()
                                "SY_CD_AGGLO,SY_LB_AGGLO) VALUES (:S_ID,:TYPE_OUVR_1,:TYPE_OUVR_2,:S_NOM,:S_C_INSEE,"
                                ":CODE_EX,:CODE_MO,:SY_CD_AGGLO,:SY_LB_AGGLO)"),
                 row, QStringLiteral("Erreur dans la table P_ODP_SCL (%1)"));
-}
-
-void PlantReader::readOrganisation(const xml::Element& element, QString& code, QString& name, QString& scheme) const
-{
-    for (xml::Element c = element.firstChild(); c; c = c.nextSibling()) {
-        if (m_names.is(c, "CdIntervenant")) {
-            code = GetValue(c);
-            scheme = GetValue(c.attribute("schemeAgencyID").value_or(QStringLiteral("SI")));
-        } else if (m_names.is(c, "NomIntervenant")) {
-            name = GetValue(c);
-        }
-    }
-}
-
-void PlantReader::stageOrganisation(const QString& code, const QString& name, const QString& scheme)
-{
-    if (code.isEmpty())
-        return;
-    const QString key = stagingKey({code, S_ID});
-    if (m_batches.intervenants.pending(key))
-        return;
-    m_batches.intervenants.append({code, S_ID, name, scheme.left(2)}, key);
 }
 
 void PlantReader::checkCommune()
@@ -150,8 +166,8 @@ void ReadDocument(ImportRun& run, const xml::Document& document)
             ReadScenario(run, child);
         else if (names.is(child, "OuvrageDepollution"))
             ReadOuvrageDepollution(run, child);
-        else if (names.is(child, "SystemeCollecte") && importSteps().ReadSystemeCollecte)
-            importSteps().ReadSystemeCollecte(run, child);
+        else if (names.is(child, "SystemeCollecte"))
+            ReadSystemeCollecte(run, child);
     }
 }
 

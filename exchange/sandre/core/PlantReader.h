@@ -12,6 +12,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QStringList>
+#include <QTime>
 #include <QVariant>
 #include <QString>
 
@@ -34,6 +36,42 @@ inline QVariant optionalDay(const std::optional<QDate>& date)
 {
     return date ? QVariant(QDateTime(*date, QTime(0, 0))) : QVariant();
 }
+
+// The by-product natures of flows: "3" to "6".
+inline bool isByProductNature(const QString& nature)
+{
+    return !nature.isEmpty() && QStringLiteral("3456").contains(nature.front());
+}
+
+// The columns the readers stage into a staging table, in order. For
+// P_MESURES_STEP, the columns of an analysis; a plant's measurements carry
+// the sampling columns besides (samplingColumns()).
+QStringList stagingColumns(const QString& table);
+QStringList samplingColumns();
+
+// The code, scheme ("SI" when the code carries no schemeAgencyID) and name
+// of an organisation element (Laboratoire, Producteur, MaitreDOuvrage...).
+void readOrganisation(const FctNames& names, const xml::Element& element, QString& code, QString& name,
+                      QString& scheme);
+// Stages an organisation for a work: nothing for an empty code, nor when a
+// row for the code and the work is pending; else the row (code, work, name,
+// the scheme's first two characters).
+void stageOrganisation(StagingBatch& intervenants, const QString& work, const QString& code, const QString& name,
+                       const QString& scheme);
+
+// An Analyse element as read, every value from its initial one. A limit of
+// -1 was not given.
+struct AnalysisRead {
+    std::optional<QDate> DRECHANT, DANALYSE;
+    QTime HRECHANT = QTime(0, 0), HANALYSE = QTime(0, 0);
+    double VALEUR = 0, INCERTANA = 0;
+    double LDANA = -1, LQANA = -1, LSANA = -1;
+    QString METHODE = QStringLiteral("0");
+    QString AGREANA = QStringLiteral("1");
+    QString CODE_REM, INSITUANALYSE, STATUT, QUALIF, FINALITE, ACCREANA, COMANA, F_ANALYSEE, CODE_PARAM, CODE_U;
+    QString LABORATOIRE, LAB_NOM, LAB_TYPE, PRODUCTEUR, PROD_NOM, PROD_TYPE;
+};
+AnalysisRead readAnalysisElement(const FctNames& names, const xml::Element& analyse);
 
 // The seven batches of one plant element, written in this order at its end.
 struct PlantBatches {
@@ -59,10 +97,10 @@ public:
 private:
     struct Sample;
 
-    void readOrganisation(const xml::Element& element, QString& code, QString& name, QString& scheme) const;
-    // The organisation staging rule: nothing for an empty code; else one
-    // row for the code and the plant unless one is pending.
-    void stageOrganisation(const QString& code, const QString& name, const QString& scheme);
+    void stageOrganisation(const QString& code, const QString& name, const QString& scheme)
+    {
+        sandre::stageOrganisation(m_batches.intervenants, S_ID, code, name, scheme);
+    }
     void checkCommune();
 
     // Measurement points, samples and analyses.

@@ -9,15 +9,6 @@
 
 namespace quendal::sandre {
 
-namespace {
-
-bool isByProduct(const QString& nature)
-{
-    return !nature.isEmpty() && QStringLiteral("3456").contains(nature.front());
-}
-
-} // namespace
-
 void PlantReader::readValue(const xml::Element& value)
 {
     std::optional<QDate> DATE_DEBUT;
@@ -68,7 +59,7 @@ void PlantReader::readValue(const xml::Element& value)
     }
 
     const double COEF = CODE_PARAM == QLatin1String("1099") || CODE_PARAM == QLatin1String("1799") ? 1000 : 1;
-    if (isByProduct(NATURE_FLUX) && PERIODE == QLatin1String("365")) {
+    if (isByProductNature(NATURE_FLUX) && PERIODE == QLatin1String("365")) {
         m_run.WriteLog(QStringLiteral("La période 365 pour un sous-produit n'est pas autorisée (Date : %1, Ouvrage : "
                                       "%2, Nature : %3).")
                            .arg(importDate(DATE_DEBUT), S_ID, NATURE_FLUX));

@@ -33,15 +33,16 @@ protected:
             recomputed << QStringLiteral("coherence %1 %2 %3").arg(plant, day(from), day(to));
             memo << QStringLiteral("constat");
         };
-        steps.Diagnostic = [this](ImportRun&, int Annee, const QStringList& memo) {
-            recomputed << QStringLiteral("diagnostic %1 %2").arg(Annee).arg(memo.join(QLatin1Char(',')));
+        steps.Diagnostic = [this](int Annee, QStringList& aMemo) {
+            recomputed << QStringLiteral("diagnostic %1 %2").arg(Annee).arg(aMemo.join(QLatin1Char(',')));
+            aMemo.clear();
         };
         steps.CalculGlobal = [this](db::Connection&, const QString& plant, const QDateTime& from, const QDateTime& to) {
             recomputed << QStringLiteral("global %1 %2 %3").arg(plant, day(from), day(to));
         };
-        steps.UpdateTMESURESRESEAU = [this](db::Connection&, const QString& plant, const QDateTime& from,
+        steps.UpdateTMESURESRESEAU = [this](db::Connection&, const QStringList& plants, const QDateTime& from,
                                             const QDateTime& to) {
-            recomputed << QStringLiteral("reseau %1 %2 %3").arg(plant, day(from), day(to));
+            recomputed << QStringLiteral("reseau %1 %2 %3").arg(plants.join(QLatin1Char(',')), day(from), day(to));
         };
         stepsScope = std::make_unique<ImportStepsScope>(steps);
     }
@@ -640,37 +641,43 @@ TEST_F(ImportRunTest, HostileFiles)
     EXPECT_EQ(count(QStringLiteral("T_GEST_STEP")), 0);
 }
 
-TEST_F(ImportRunTest, CollectionSystemsComeThroughTheirReader)
+TEST_F(ImportRunTest, ACollectionSystemIsMergedAndRecomputedWithEveryPlantItFeeds)
 {
-    // A reader of collection systems that stages one known system, its
-    // event and a point event, and one system no plant carries.
-    int read = 0;
-    importSteps().ReadSystemeCollecte = [&read](ImportRun& run, const xml::Element&) {
-        ++read;
-        db::Connection& c = run.connection();
-        c.exec(QStringLiteral("INSERT INTO P_ODP_SCL (S_ID, TYPE_OUVR_1, TYPE_OUVR_2, S_NOM) VALUES "
-                              "('SC0001', '2', '3', 'Réseau'), ('SC9999', '2', '3', 'Inconnu')"));
-        c.exec(QStringLiteral("INSERT INTO P_EVENEMENT (CODE_OUVR, TYPE_OUVRAGE_LOC, DATE_EV, TYPE_EV, COM_EV, FINALITE) "
-                              "VALUES ('SC0001', '2', '2023-08-15', '21', 'Orage', '1')"));
-        c.exec(QStringLiteral("INSERT INTO P_EVT_PTM (PMO_CODE, S_ID, TYPE_OUVRAGE_LOC, DATE_EV, TYPE_EV, FINALITE) VALUES "
-                              "('R1', 'SC0001', '2', '2023-06-20', 'D5', '1'), ('R9', 'SC0001', '2', '2023-06-21', 'D5', '1')"));
+    const auto pointEvent = [](const QString& day, const QString& type) {
+        return QStringLiteral("<EvenPointMesure><DateEvenPointMesure>%1</DateEvenPointMesure><TypeEvenPointMesure>%2"
+                              "</TypeEvenPointMesure><Finalite>1</Finalite></EvenPointMesure>")
+            .arg(day, type);
     };
+    // SC0001 feeds both fixture plants; SC9999 none.
+    const QString known =
+        systeme(QStringLiteral("SC0001"),
+                point(QStringLiteral("R1"), QStringLiteral("A1"),
+                      sample(QStringLiteral("2023-06-20"), analyse(QStringLiteral("1305"), QStringLiteral("40"))),
+                      pointEvent(QStringLiteral("2023-06-20"), QStringLiteral("D5")))
+                    + point(QStringLiteral("R9"), QStringLiteral("S19"), QString(),
+                            pointEvent(QStringLiteral("2023-06-21"), QStringLiteral("D5")))
+                    + event(QStringLiteral("2023-08-15"), QStringLiteral("21")));
+    const QString unknown = systeme(QStringLiteral("SC9999"), event(QStringLiteral("2023-08-15"), QStringLiteral("21")),
+                                    QStringLiteral("Inconnu"));
     prompts.reply(ui::Answer::Yes);
-    const Imported r = import(fct(QStringLiteral("<SystemeCollecte><CdSystemeCollecte>SC0001</CdSystemeCollecte>"
-                                                 "</SystemeCollecte>")),
-                              false);
-    importSteps().ReadSystemeCollecte = nullptr;
+    const Imported r = import(fct(known + unknown), false);
     ASSERT_EQ(r.report.outcome, ImportOutcome::Imported);
-    EXPECT_EQ(read, 1);
+    SCOPED_TRACE(r.log.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(rows(QStringLiteral("SELECT TYPE_OUVRAGE, DATE_EV::date::text, TYPE_EV, DECLASS_EVT FROM T_EVENEMENT WHERE "
                                   "CODE_OUVR = 'SC0001' ORDER BY 2")),
               (QStringList{"COLL|2023-08-01|20|∅", "COLL|2023-08-15|21|N"}));
-    // The event of a point the database does not hold is passed over.
-    EXPECT_EQ(rows(QStringLiteral("SELECT CODE_PTM, DATE_EV::date::text FROM T_EVT_PTM WHERE TYPE_EV = 'D5'")),
-              QStringList{QStringLiteral("10|2023-06-20")});
-    // The collection system is recomputed through the lowest plant that
-    // carries it, over the span of what it received.
-    EXPECT_EQ(recomputed, QStringList{QStringLiteral("reseau 033000000001 20/06/2023 15/08/2023")});
+    EXPECT_EQ(count(QStringLiteral("T_EVENEMENT WHERE CODE_OUVR = 'SC9999'")), 0);
+    // A point the database did not hold is created with the system's
+    // events of it.
+    EXPECT_EQ(rows(QStringLiteral("SELECT P.PMO_CODE, P.TYPE_OUVRAGE, P.TYPE_OUVRAGE_LOC, E.DATE_EV::date::text FROM "
+                                  "T_EVT_PTM E JOIN T_PT_MESURE P ON P.CODE_PTM = E.CODE_PTM WHERE E.TYPE_EV = 'D5' "
+                                  "ORDER BY 1")),
+              (QStringList{"R1|COLL|2|2023-06-20", "R9|COLL|2|2023-06-21"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT CODE_PTM, VALEUR FROM T_MESURES_STEP WHERE DATE_MESURE = '2023-06-20'")),
+              QStringList{QStringLiteral("10|40")});
+    // The collection system is recomputed with both plants, over the span
+    // of what it received.
+    EXPECT_EQ(recomputed, QStringList{QStringLiteral("reseau 033000000001,033000000002 20/06/2023 15/08/2023")});
     EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
               QStringList{QStringLiteral("Le système de collecte SC9999 - Inconnu doit être créé dans l'application "
                                          "avant de pouvoir être importé.")});
