@@ -75,33 +75,68 @@ AnalysisRead readAnalysisElement(const FctNames& names, const xml::Element& anal
     return a;
 }
 
-void PlantReader::readPoint(const xml::Element& point)
+AnalysisIn analysisIn(const AnalysisRead& a, const QString& FILE_TYPE)
 {
-    QString PMO_CODE, PMO_LIBELLE, PMO_LOC_GLOBALE, PMO_COMMENTAIRE, FILE_TYPE;
-    for (xml::Element child = point.firstChild(); child; child = child.nextSibling()) {
-        if (m_names.is(child, "NumeroPointMesure")) {
-            PMO_CODE = GetValue(child);
-        } else if (m_names.is(child, "LbPointMesure")) {
-            PMO_LIBELLE = GetValue(child);
-        } else if (m_names.is(child, "LocGlobalePointMesure")) {
-            PMO_LOC_GLOBALE = GetValue(child);
-            FILE_TYPE = m_run.lookups.fileType(PMO_LOC_GLOBALE);
-        } else if (m_names.is(child, "ComPointMesure")) {
-            PMO_COMMENTAIRE = GetValue(child);
-        } else if (m_names.is(child, "Prlvt")) {
-            readSample(child, PMO_CODE, FILE_TYPE);
-        }
-    }
+    AnalysisIn in;
+    in.CODE_PARAM = a.CODE_PARAM;
+    in.FINALITE = a.FINALITE;
+    in.CODE_U = a.CODE_U;
+    in.FILE_TYPE = FILE_TYPE;
+    in.VALEUR = a.VALEUR;
+    in.LDANA = a.LDANA;
+    in.LQANA = a.LQANA;
+    in.LSANA = a.LSANA;
+    return in;
+}
 
-    const QString key = stagingKey({PMO_CODE, S_ID, QStringLiteral("3")});
-    if (m_run.Forced && m_batches.points.pending(key)) {
-        m_run.WriteLog(QStringLiteral("Point de mesure en doublon (Ouvrage : %1, Point : %2, Localisation : %3).")
-                           .arg(S_ID, PMO_CODE, PMO_LOC_GLOBALE));
+QString negativeLine(const QString& day, const QString& work, const QString& PMO_CODE, const AnalysisRead& a)
+{
+    return QStringLiteral("Impossible d'importer des valeurs négative (Date : %1, Ouvrage : %2, Point : %3, "
+                          "Paramètre : %4, Finalité : %5, Fraction : %6) !")
+        .arg(day, work, PMO_CODE, a.CODE_PARAM, a.FINALITE, a.F_ANALYSEE);
+}
+
+bool readPointValue(const ImportRun& run, const FctNames& names, const xml::Element& child, PointRead& p)
+{
+    if (names.is(child, "NumeroPointMesure")) {
+        p.PMO_CODE = GetValue(child);
+    } else if (names.is(child, "LbPointMesure")) {
+        p.PMO_LIBELLE = GetValue(child);
+    } else if (names.is(child, "LocGlobalePointMesure")) {
+        p.PMO_LOC_GLOBALE = GetValue(child);
+        p.FILE_TYPE = run.lookups.fileType(p.PMO_LOC_GLOBALE);
+    } else if (names.is(child, "ComPointMesure")) {
+        p.PMO_COMMENTAIRE = GetValue(child);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void stagePoint(ImportRun& run, StagingBatch& points, const PointRead& p, const QString& work, const QString& kind,
+                bool checkTwins)
+{
+    const QString key = stagingKey({p.PMO_CODE, work, kind});
+    if (checkTwins && points.pending(key)) {
+        run.WriteLog(QStringLiteral("Point de mesure en doublon (Ouvrage : %1, Point : %2, Localisation : %3).")
+                         .arg(work, p.PMO_CODE, p.PMO_LOC_GLOBALE));
         return;
     }
-    m_batches.points.append({PMO_CODE, S_ID, QStringLiteral("3"), optionalText(PMO_COMMENTAIRE),
-                             optionalText(PMO_LOC_GLOBALE), PMO_LIBELLE.left(25)},
-                            key);
+    points.append({p.PMO_CODE, work, kind, optionalText(p.PMO_COMMENTAIRE), optionalText(p.PMO_LOC_GLOBALE),
+                   p.PMO_LIBELLE.left(25)},
+                  key);
+}
+
+// ------------------------------------------------------------------ plants
+
+void PlantReader::readPoint(const xml::Element& point)
+{
+    PointRead p;
+    for (xml::Element child = point.firstChild(); child; child = child.nextSibling()) {
+        if (!readPointValue(m_run, m_names, child, p) && m_names.is(child, "Prlvt"))
+            readSample(child, p.PMO_CODE, p.FILE_TYPE);
+    }
+    stagePoint(m_run, m_batches.points, p, S_ID, QStringLiteral("3"), m_run.Forced);
 }
 
 void PlantReader::readSample(const xml::Element& prlvt, const QString& PMO_CODE, const QString& FILE_TYPE)
@@ -159,21 +194,11 @@ void PlantReader::readAnalysis(const xml::Element& analyse, const Sample& sample
         return;
     }
 
-    AnalysisIn in;
-    in.CODE_PARAM = a.CODE_PARAM;
-    in.FINALITE = a.FINALITE;
-    in.CODE_U = a.CODE_U;
-    in.FILE_TYPE = FILE_TYPE;
+    AnalysisIn in = analysisIn(a, FILE_TYPE);
     in.substances = m_run.lookups.hasSubstances(a.CODE_PARAM);
-    in.VALEUR = a.VALEUR;
-    in.LDANA = a.LDANA;
-    in.LQANA = a.LQANA;
-    in.LSANA = a.LSANA;
     const AnalysisOut out = transformAnalysis(in);
     if (out.negative) {
-        m_run.WriteLog(QStringLiteral("Impossible d'importer des valeurs négative (Date : %1, Ouvrage : %2, Point : %3, "
-                                      "Paramètre : %4, Finalité : %5, Fraction : %6) !")
-                           .arg(day, S_ID, PMO_CODE, a.CODE_PARAM, a.FINALITE, a.F_ANALYSEE));
+        m_run.WriteLog(negativeLine(day, S_ID, PMO_CODE, a));
     } else {
         if (m_run.Forced)
             m_run.analysisKeys.insert(key);

@@ -63,23 +63,54 @@ void stageOrganisation(StagingBatch& intervenants, const QString& work, const QS
     intervenants.append({code, work, name, scheme.left(2)}, key);
 }
 
-PlantBatches::PlantBatches(ImportRun& run)
-    : mesures(run, QStringLiteral("P_MESURES_STEP"), stagingColumns(QStringLiteral("P_MESURES_STEP")) + samplingColumns())
+WorkBatches::WorkBatches(ImportRun& run, const QStringList& mesuresColumns)
+    : mesures(run, QStringLiteral("P_MESURES_STEP"), mesuresColumns)
     , intervenants(run, QStringLiteral("P_INTERVENANT"), stagingColumns(QStringLiteral("P_INTERVENANT")))
     , points(run, QStringLiteral("P_PT_MESURE"), stagingColumns(QStringLiteral("P_PT_MESURE")))
     , evenements(run, QStringLiteral("P_EVENEMENT"), stagingColumns(QStringLiteral("P_EVENEMENT")))
     , commentaires(run, QStringLiteral("P_COMMENTAIRE"), stagingColumns(QStringLiteral("P_COMMENTAIRE")))
     , vlc(run, QStringLiteral("P_VLC"), stagingColumns(QStringLiteral("P_VLC")))
-    , reut(run, QStringLiteral("P_REUT"), stagingColumns(QStringLiteral("P_REUT")))
 {
     // An analysis the table refused was not staged: a later twin may be.
     mesures.onRefused = [&run](const QString& key) { run.analysisKeys.remove(key); };
 }
 
+void WorkBatches::flushShared()
+{
+    for (StagingBatch* batch : {&mesures, &intervenants, &points, &evenements, &commentaires, &vlc})
+        batch->flush();
+}
+
+void stageWorksRow(ImportRun& run, const WorksRow& row)
+{
+    insertAlone(run,
+                QStringLiteral("INSERT INTO P_ODP_SCL (S_ID,TYPE_OUVR_1,TYPE_OUVR_2,S_NOM,S_C_INSEE,CODE_EX,CODE_MO,"
+                               "SY_CD_AGGLO,SY_LB_AGGLO) VALUES (:S_ID,:TYPE_OUVR_1,:TYPE_OUVR_2,:S_NOM,:S_C_INSEE,"
+                               ":CODE_EX,:CODE_MO,:SY_CD_AGGLO,:SY_LB_AGGLO)"),
+                {
+                    {QStringLiteral("S_ID"), row.S_ID},
+                    {QStringLiteral("TYPE_OUVR_1"), row.TYPE_OUVR_1},
+                    {QStringLiteral("TYPE_OUVR_2"), row.TYPE_OUVR_2},
+                    {QStringLiteral("S_NOM"), row.S_NOM.left(59)},
+                    {QStringLiteral("S_C_INSEE"), row.S_C_INSEE},
+                    {QStringLiteral("CODE_EX"), row.CODE_EX},
+                    {QStringLiteral("CODE_MO"), row.CODE_MO},
+                    {QStringLiteral("SY_CD_AGGLO"), row.SY_CD_AGGLO},
+                    {QStringLiteral("SY_LB_AGGLO"), row.SY_LB_AGGLO},
+                },
+                QStringLiteral("Erreur dans la table P_ODP_SCL (%1)"));
+}
+
+PlantBatches::PlantBatches(ImportRun& run)
+    : WorkBatches(run, stagingColumns(QStringLiteral("P_MESURES_STEP")) + samplingColumns())
+    , reut(run, QStringLiteral("P_REUT"), stagingColumns(QStringLiteral("P_REUT")))
+{
+}
+
 void PlantBatches::flushAll()
 {
-    for (StagingBatch* batch : {&mesures, &intervenants, &points, &evenements, &commentaires, &vlc, &reut})
-        batch->flush();
+    flushShared();
+    reut.flush();
 }
 
 PlantReader::PlantReader(ImportRun& run, const xml::Element& ouvrage)
@@ -121,22 +152,8 @@ void PlantReader::read()
     m_batches.flushAll();
 
     checkCommune();
-    const db::Params row = {
-        {QStringLiteral("S_ID"), S_ID},
-        {QStringLiteral("TYPE_OUVR_1"), QStringLiteral("3")},
-        {QStringLiteral("TYPE_OUVR_2"), QStringLiteral("4")},
-        {QStringLiteral("S_NOM"), S_NOM.left(59)},
-        {QStringLiteral("S_C_INSEE"), S_C_INSEE},
-        {QStringLiteral("CODE_EX"), EXPLOITANT},
-        {QStringLiteral("CODE_MO"), MOUVRAGE},
-        {QStringLiteral("SY_CD_AGGLO"), QString()},
-        {QStringLiteral("SY_LB_AGGLO"), QString()},
-    };
-    insertAlone(m_run,
-                QStringLiteral("INSERT INTO P_ODP_SCL (S_ID,TYPE_OUVR_1,TYPE_OUVR_2,S_NOM,S_C_INSEE,CODE_EX,CODE_MO,"
-                               "SY_CD_AGGLO,SY_LB_AGGLO) VALUES (:S_ID,:TYPE_OUVR_1,:TYPE_OUVR_2,:S_NOM,:S_C_INSEE,"
-                               ":CODE_EX,:CODE_MO,:SY_CD_AGGLO,:SY_LB_AGGLO)"),
-                row, QStringLiteral("Erreur dans la table P_ODP_SCL (%1)"));
+    stageWorksRow(m_run, {S_ID, QStringLiteral("3"), QStringLiteral("4"), S_NOM, S_C_INSEE, EXPLOITANT, MOUVRAGE,
+                          QString(), QString()});
 }
 
 void PlantReader::checkCommune()

@@ -28,35 +28,17 @@ struct SystemReader::Sample {
 
 void SystemReader::readPoint(const xml::Element& point)
 {
-    QString PMO_CODE, PMO_LIBELLE, PMO_LOC_GLOBALE, PMO_COMMENTAIRE, FILE_TYPE;
+    PointRead p;
     for (xml::Element child = point.firstChild(); child; child = child.nextSibling()) {
-        if (m_names.is(child, "NumeroPointMesure")) {
-            PMO_CODE = GetValue(child);
-        } else if (m_names.is(child, "LbPointMesure")) {
-            PMO_LIBELLE = GetValue(child);
-        } else if (m_names.is(child, "LocGlobalePointMesure")) {
-            PMO_LOC_GLOBALE = GetValue(child);
-            FILE_TYPE = m_run.lookups.fileType(PMO_LOC_GLOBALE);
-        } else if (m_names.is(child, "ComPointMesure")) {
-            PMO_COMMENTAIRE = GetValue(child);
-        } else if (m_names.is(child, "Prlvt")) {
-            readSample(child, PMO_CODE, FILE_TYPE);
-        } else if (m_names.is(child, "EvenPointMesure")) {
-            readPointEvent(child, PMO_CODE);
-        }
+        if (readPointValue(m_run, m_names, child, p))
+            continue;
+        if (m_names.is(child, "Prlvt"))
+            readSample(child, p.PMO_CODE, p.FILE_TYPE);
+        else if (m_names.is(child, "EvenPointMesure"))
+            readPointEvent(child, p.PMO_CODE);
     }
-
-    if (!known())
-        return;
-    const QString key = stagingKey({PMO_CODE, SY_SANDRE, kSystem});
-    if (m_batches.points.pending(key)) {
-        m_run.WriteLog(QStringLiteral("Point de mesure en doublon (Ouvrage : %1, Point : %2, Localisation : %3).")
-                           .arg(SY_SANDRE, PMO_CODE, PMO_LOC_GLOBALE));
-        return;
-    }
-    m_batches.points.append({PMO_CODE, SY_SANDRE, kSystem, optionalText(PMO_COMMENTAIRE),
-                             optionalText(PMO_LOC_GLOBALE), PMO_LIBELLE.left(25)},
-                            key);
+    if (known())
+        stagePoint(m_run, m_batches.points, p, SY_SANDRE, kSystem, true);
 }
 
 void SystemReader::readPointEvent(const xml::Element& event, const QString& PMO_CODE)
@@ -140,21 +122,11 @@ void SystemReader::readAnalysis(const xml::Element& analyse, const Sample& sampl
         return;
     }
 
-    AnalysisIn in;
-    in.CODE_PARAM = a.CODE_PARAM;
-    in.FINALITE = a.FINALITE;
-    in.CODE_U = a.CODE_U;
-    in.FILE_TYPE = FILE_TYPE;
+    AnalysisIn in = analysisIn(a, FILE_TYPE);
     in.campaignRules = false;
-    in.VALEUR = a.VALEUR;
-    in.LDANA = a.LDANA;
-    in.LQANA = a.LQANA;
-    in.LSANA = a.LSANA;
     const AnalysisOut out = transformAnalysis(in);
     if (out.negative) {
-        m_run.WriteLog(QStringLiteral("Impossible d'importer des valeurs négative (Date : %1, Ouvrage : %2, Point : %3, "
-                                      "Paramètre : %4, Finalité : %5, Fraction : %6) !")
-                           .arg(day, SY_SANDRE, PMO_CODE, a.CODE_PARAM, a.FINALITE, a.F_ANALYSEE));
+        m_run.WriteLog(negativeLine(day, SY_SANDRE, PMO_CODE, a));
     } else {
         m_run.analysisKeys.insert(key);
         m_batches.mesures.append({QDateTime(*sample.DATE_MESURE, QTime(0, 0)), a.FINALITE, a.CODE_PARAM, out.VALEUR,

@@ -13,6 +13,7 @@
 
 #include "exchange/sandre/core/ImportDecoders.h"
 #include "exchange/sandre/core/ImportStaging.h"
+#include "exchange/sandre/core/PlantReader.h"
 
 #include <QString>
 
@@ -20,17 +21,11 @@ namespace quendal::sandre {
 
 class ImportRun;
 
-// The seven batches of one collection-system element, written in this
-// order at its end.
-struct SystemBatches {
+// The seven batches of one collection-system element: the points' events
+// last.
+struct SystemBatches : WorkBatches {
     explicit SystemBatches(ImportRun& run);
 
-    StagingBatch mesures;
-    StagingBatch intervenants;
-    StagingBatch points;
-    StagingBatch evenements;
-    StagingBatch commentaires;
-    StagingBatch vlc;
     StagingBatch evtPtm;
 
     void flushAll();
