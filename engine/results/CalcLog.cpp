@@ -133,14 +133,14 @@ CalcLogSection::CalcLogSection(const SectionShape& shape, const QString& periodL
         write(m_shape.title);
         write(rule(m_shape.openingRule));
         write({});
-        write(stamp("DEBUT"));
+        write(stamp(m_shape.startWords));
         write({});
         write(periodLine);
         write({});
     } else {
         write({});
         write(rule(m_shape.openingRule));
-        write(stamp("DEBUT"));
+        write(stamp(m_shape.startWords));
     }
 }
 
@@ -157,7 +157,7 @@ void CalcLogSection::close()
         return;
     if (m_shape.titled)
         write({});
-    write(stamp("FIN"));
+    write(stamp(m_shape.endWords));
     write(rule(m_shape.closingRule));
     if (QFileInfo::exists(m_dayFile)) {
         write({});
@@ -182,12 +182,11 @@ void CalcLogSection::write(const QString& line)
                             .arg(m_file->fileName(), m_file->errorString()));
 }
 
-QString CalcLogSection::stamp(const char* prefix) const
+QString CalcLogSection::stamp(const QString& words) const
 {
     const QDateTime now = calcLogSettings().now();
-    return QStringLiteral("%1 DES CALCULS (%2) : %3 à %4")
-        .arg(QString::fromLatin1(prefix), m_shape.label, logDate(now.date()),
-             now.time().toString(QStringLiteral("hh:mm:ss")));
+    const QString head = m_shape.label.isEmpty() ? words : QStringLiteral("%1 (%2)").arg(words, m_shape.label);
+    return QStringLiteral("%1 : %2 à %3").arg(head, logDate(now.date()), now.time().toString(QStringLiteral("hh:mm:ss")));
 }
 
 } // namespace quendal::results

@@ -86,8 +86,12 @@ struct SectionShape {
     bool titled = false;
     int openingRule = 0;
     QString title;
-    QString label;   // in the start and end lines, "&&" included
+    QString label;   // in the start and end lines, "&&" included; none when empty
     int closingRule = 0;
+    // The words of the start and end lines, before the label: "<words>
+    // (<label>) : <long date> à hh:mm:ss", or "<words> : ..." without label.
+    QString startWords = QStringLiteral("DEBUT DES CALCULS");
+    QString endWords = QStringLiteral("FIN DES CALCULS");
 };
 
 SectionShape sectionShape(CalcSection section);
@@ -112,7 +116,7 @@ public:
 
 private:
     void write(const QString& line);
-    QString stamp(const char* prefix) const;
+    QString stamp(const QString& words) const;
 
     SectionShape m_shape;
     QString m_dayFile;

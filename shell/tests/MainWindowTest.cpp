@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -375,6 +376,32 @@ TEST_F(MainWindowTest, ImportJournalButtonOpensTheRegisteredJournal)
     ASSERT_TRUE(w.BoutonJournal->isEnabled());
     w.BoutonJournal->click();
     EXPECT_EQ(owners, QList<QWidget*>{&w});
+}
+
+TEST_F(MainWindowTest, PlantsAnImportCreatedJoinTheList)
+{
+    // An empty list (a new database), then a plant already listed.
+    for (const bool empty : {true, false}) {
+        if (empty)
+            c().exec(QStringLiteral("DELETE FROM T_STEP"));
+        TFichePrincipale w;
+        const int before = w.LaRequete->rowCount();
+        windows().sandreImport = [](QWidget*) {
+            c().exec(QStringLiteral("INSERT INTO T_STEP (S_ID, S_NOM, S_C_INSEE) VALUES ('033000000071', "
+                                    "'Station importée', '33063')"));
+        };
+        QShortcut* importKey = nullptr;
+        for (QShortcut* shortcut : w.findChildren<QShortcut*>())
+            if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F11))
+                importKey = shortcut;
+        ASSERT_NE(importKey, nullptr);
+        emit importKey->activated();
+        EXPECT_EQ(w.LaRequete->rowCount(), before + 1) << empty;
+        EXPECT_TRUE(w.LaRequete->locate({QStringLiteral("S_ID")}, {QStringLiteral("033000000071")})) << empty;
+        c().exec(QStringLiteral("DELETE FROM T_STEP WHERE S_ID = '033000000071'"));
+        if (empty)
+            c().exec(QStringLiteral("INSERT INTO T_STEP (S_ID, S_NOM, S_C_INSEE) VALUES ('X1', 'Sans bassin', '99999')"));
+    }
 }
 
 int main(int argc, char** argv)

@@ -324,8 +324,8 @@ TFichePrincipale::TFichePrincipale(QWidget* parent) : QWidget(parent)
                     return;
                 const QString noted = currentPlant();
                 windows().sandreImport(this);
-                if (!noted.isEmpty())
-                    reopenList(noted);
+                // The plants the import created join the list.
+                reopenList(noted);
             }));
     auto* periodKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F12), this);
     connect(periodKey, &QShortcut::activated, this,

@@ -56,7 +56,8 @@ AnalysisOut transformAnalysis(const AnalysisIn& in)
     double lq = in.LQANA;
     double ls = in.LSANA;
     out.CODE_U = in.CODE_U;
-    if (in.FINALITE == QLatin1String("11") && isMassConcentration(in.CODE_U) && in.substances) {
+    const bool campaign = in.campaignRules && in.FINALITE == QLatin1String("11");
+    if (campaign && isMassConcentration(in.CODE_U) && in.substances) {
         val *= 1000;
         out.CODE_U = QStringLiteral("133");
         for (double* limit : {&ld, &lq, &ls})
@@ -72,7 +73,7 @@ AnalysisOut transformAnalysis(const AnalysisIn& in)
     const auto limit = [&](double value) { return converted && value != -1 ? threeDigits(value / coef) : value; };
     out.LDANA = limit(ld);
     out.LSANA = limit(ls);
-    if (in.FINALITE != QLatin1String("11")) {
+    if (!campaign) {
         out.LQANA = limit(lq);
     } else {
         const double q = converted ? threeDigits(lq / coef) : lq;

@@ -25,6 +25,11 @@ struct AnalysisIn {
     QString FILE_TYPE;
     // Whether the parameter's SUBSTANCES is filled (a micropollutant).
     bool substances = false;
+    // The rules of the micropollutant campaign (finality "11"): results
+    // scaled to µg/L, the quantification limit standing for a result
+    // without one. A plant's analyses follow them, a collection system's do
+    // not (its limits are converted like its results).
+    bool campaignRules = true;
     double VALEUR = 0;
     double LDANA = -1;
     double LQANA = -1;

@@ -29,10 +29,15 @@ void ReadScenario(ImportRun& run, const xml::Element& Scenario);
 // values, events and comments.
 void ReadOuvrageDepollution(ImportRun& run, const xml::Element& Ouvrage);
 
+// One SystemeCollecte element: the collection system's work row, and, when a
+// plant carries its code (T_STEP.SY_SANDRE), its measurement points with
+// their samples, analyses and events, its characteristic values, events and
+// comments.
+void ReadSystemeCollecte(ImportRun& run, const xml::Element& Ouvrage);
+
 // The whole document, once the staging tables are empty: reads the reference
 // tables the readers look up, then hands each child of the FctAssain root to
-// its reader, in the file's order (a SystemeCollecte to the reader of
-// importSteps(), when there is one). A document whose root is not FctAssain
+// its reader, in the file's order. A document whose root is not FctAssain
 // stages nothing.
 void ReadDocument(ImportRun& run, const xml::Document& document);
 

@@ -118,6 +118,10 @@ public:
 
     ImportLookups lookups;
 
+    // The rows of a staging batch: written to the table once it holds that
+    // many (10,000; fewer in tests).
+    int MAX_BATCH = 10000;
+
     // Keys of the analyses staged from the file so far (the readers of
     // plants and of collection systems share them).
     QSet<QString> analysisKeys;

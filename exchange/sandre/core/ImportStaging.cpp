@@ -5,6 +5,8 @@
 #include "platform/db/Error.h"
 #include "platform/db/Transaction.h"
 
+#include <algorithm>
+
 namespace quendal::sandre {
 
 namespace {
@@ -85,7 +87,8 @@ QString stagingKey(const QStringList& parts)
 StagingBatch::StagingBatch(ImportRun& run, const QString& table, const QStringList& columns)
     : m_run(run)
     , m_table(table)
-    , m_writer(std::make_unique<db::BatchWriter>(run.connection(), table, columns, BatchRows))
+    , m_writer(std::make_unique<db::BatchWriter>(run.connection(), table, columns, std::max(run.MAX_BATCH, 1)))
+    , m_batchRows(std::max(run.MAX_BATCH, 1))
 {
     m_writer->setRejectHandler([this](const db::RejectedRow& row) {
         m_run.WriteLog(duplicateMessage(m_table, row.message));
@@ -103,7 +106,7 @@ void StagingBatch::append(const QVariantList& values, const QString& key)
     if (!key.isEmpty())
         m_pendingKeys.insert(key);
     m_writer->addRow(values);
-    if (++m_pendingRows >= BatchRows)
+    if (++m_pendingRows >= m_batchRows)
         flush();
 }
 

@@ -72,12 +72,10 @@ bool DeleteTable(db::Connection& connection, const QString& aTable, QString* err
 void emptyStagingTables(db::Connection& connection, const StagingGuard& guard);
 
 // One staging table's batch of pending rows, with the keys of those rows for
-// the search of a pending twin. The batch is written when it holds 10,000
-// rows, and by flush().
+// the search of a pending twin. The batch is written when it holds the run's
+// MAX_BATCH rows (10,000), and by flush().
 class StagingBatch {
 public:
-    static constexpr int BatchRows = 10000;
-
     StagingBatch(ImportRun& run, const QString& table, const QStringList& columns);
     ~StagingBatch();
     StagingBatch(const StagingBatch&) = delete;
@@ -110,6 +108,7 @@ private:
     // writer (from m_firstRow).
     std::vector<QString> m_rowKeys;
     qint64 m_firstRow = 1;
+    int m_batchRows;
 };
 
 // "Doublon dans la table %1 (%2)"

@@ -1,11 +1,11 @@
 #pragma once
 
-// The steps of the SANDRE import that other parts of the program provide:
-// the reader of a collection-system element, the diagnostic section of the
-// coherence findings, and the computations run over the works an import
-// touched. The computations default to the engine's (coherence check,
-// CalculGlobal, the collection systems' days); a step left empty is passed
-// over.
+// The steps that the SANDRE import runs over the works a file touched, once
+// it is merged: the coherence check of a plant, the diagnostic section of
+// its findings, the computations of plants and of collection systems. They
+// default to the engine's computations and to the import's own diagnostic
+// section (ImportDiagnostic.h); tests put recording steps in their place. A
+// step left empty is passed over.
 
 #include <QDateTime>
 #include <QString>
@@ -16,31 +16,25 @@
 namespace quendal::db {
 class Connection;
 }
-namespace quendal::xml {
-class Element;
-}
 
 namespace quendal::sandre {
 
-class ImportRun;
-
 struct ImportSteps {
-    // Stages one SystemeCollecte element of the file (nothing when empty:
-    // the element is passed over).
-    std::function<void(ImportRun& run, const xml::Element& SystemeCollecte)> ReadSystemeCollecte;
-    // Writes the coherence findings of a plant (the lines `memo` holds,
-    // possibly none) as a section of the day's calculation log; `Annee` is
-    // the year of the plant's last imported date.
-    std::function<void(ImportRun& run, int Annee, const QStringList& memo)> Diagnostic;
-    // The coherence check of a plant over a span: appends its findings.
+    // The coherence check of a plant over a span: appends its findings to
+    // `memo`.
     std::function<void(db::Connection&, const QString& plant, const QDateTime& from, const QDateTime& to,
                        QStringList& memo)>
         CalculCoherence;
+    // Writes the findings a plant's check left in `aMemo` as a section of the
+    // day's calculation log and empties it; `Annee` is the year of the
+    // plant's last imported date.
+    std::function<void(int Annee, QStringList& aMemo)> Diagnostic;
     // The general computation of a plant over a span.
     std::function<void(db::Connection&, const QString& plant, const QDateTime& from, const QDateTime& to)>
         CalculGlobal;
-    // The collection-system days of the plant that carries it, over a span.
-    std::function<void(db::Connection&, const QString& plant, const QDateTime& from, const QDateTime& to)>
+    // The collection-system days of a collection system over a span, given
+    // the plants that carry it.
+    std::function<void(db::Connection&, const QStringList& plants, const QDateTime& from, const QDateTime& to)>
         UpdateTMESURESRESEAU;
 };
 

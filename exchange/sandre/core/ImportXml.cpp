@@ -5,6 +5,7 @@
 #include "engine/results/CalcLog.h"
 #include "engine/results/CalculGlobal.h"
 #include "exchange/sandre/core/ImportDecoders.h"
+#include "exchange/sandre/core/ImportDiagnostic.h"
 #include "exchange/sandre/core/ImportReaders.h"
 #include "exchange/sandre/core/ImportStaging.h"
 #include "exchange/sandre/core/ImportSteps.h"
@@ -13,6 +14,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/Prompts.h"
 #include "platform/xml/Document.h"
+#include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/PlantLock.h"
 #include "toolkit/core/DocumentLauncher.h"
@@ -36,11 +38,14 @@ ImportSteps defaultSteps()
     ImportSteps steps;
     steps.CalculCoherence = [](db::Connection& c, const QString& plant, const QDateTime& from, const QDateTime& to,
                                QStringList& memo) { formulas::CalculCoherence(c, {plant}, QString(), from, to, memo); };
+    steps.Diagnostic = [](int Annee, QStringList& aMemo) { Diagnostic(Annee, aMemo); };
     steps.CalculGlobal = [](db::Connection& c, const QString& plant, const QDateTime& from, const QDateTime& to) {
         results::CalculGlobal(c, {plant}, {}, QString(), from, to, false, true);
     };
-    steps.UpdateTMESURESRESEAU = [](db::Connection& c, const QString& plant, const QDateTime& from,
-                                    const QDateTime& to) { formulas::UpdateTMESURESRESEAU(c, {plant}, from, to, true, true); };
+    steps.UpdateTMESURESRESEAU = [](db::Connection& c, const QStringList& plants, const QDateTime& from,
+                                    const QDateTime& to) {
+        formulas::UpdateTMESURESRESEAU(c, plants, from, to, true, true);
+    };
     return steps;
 }
 
@@ -110,7 +115,10 @@ public:
 
 private:
     bool fileMode() const { return !request.folderMode; }
+    QDateTime now() const { return request.clock ? request.clock() : QDateTime::currentDateTime(); }
     void refuse(ImportOutcome outcome, const QString& text);
+    // The root is not FctAssain: nothing locked, nothing staged.
+    void wrongScenario();
     void fail(const QString& message);
     void startLog();
     // Step 12: true when a staged point contradicts a stored one.
@@ -137,9 +145,24 @@ void Run::refuse(ImportOutcome outcome, const QString& text)
     ui::prompts().message(ui::MessageKind::Warning, text);
 }
 
+void Run::wrongScenario()
+{
+    report.outcome = ImportOutcome::WrongScenario;
+    report.error = QStringLiteral("Ce fichier ne correspond pas au bon scénario d'échange !");
+    ui::prompts().beep();
+    try {
+        startLog();
+        run.WriteLog(report.error);
+    } catch (const FileError&) {
+        // Told in the box; in folder mode the log was the only witness.
+    }
+    if (fileMode())
+        ui::prompts().message(ui::MessageKind::Warning, report.error);
+}
+
 void Run::startLog()
 {
-    run.log().start(QDateTime::currentDateTime());
+    run.log().start(now());
     logStarted = true;
 }
 
@@ -270,7 +293,7 @@ void Run::merge()
     Import_REUT(run);
     Import_OPE(run);
     Import_EVO(run);
-    run.log().finish(QDateTime::currentDateTime());
+    run.log().finish(now());
     journal();
     tx.commit();
 }
@@ -287,10 +310,10 @@ void Run::journal()
                 c.exec(QStringLiteral("INSERT INTO T_LOG_IMPORTS (DATE_IMPORT,NOM_FICHIER,NOM_EMT,DATE_DEBUT_PERIODE,"
                                       "DATE_FIN_PERIODE) VALUES (:DATE_IMPORT,:NOM_FICHIER,:NOM_EMT,:DATE_DEBUT_PERIODE,"
                                       ":DATE_FIN_PERIODE)"),
-                       {{QStringLiteral("DATE_IMPORT"), QDateTime::currentDateTime()},
+                       {{QStringLiteral("DATE_IMPORT"), now()},
                         {QStringLiteral("NOM_FICHIER"),
                          QFileInfo(request.chosenFile).completeBaseName().toUpper().left(50)},
-                        {QStringLiteral("NOM_EMT"), run.LOG_IMP_EMT},
+                        {QStringLiteral("NOM_EMT"), run.LOG_IMP_EMT.left(115)},
                         {QStringLiteral("DATE_DEBUT_PERIODE"), date(run.LOG_IMP_DEB)},
                         {QStringLiteral("DATE_FIN_PERIODE"), date(run.LOG_IMP_FIN)}});
             },
@@ -301,21 +324,27 @@ void Run::journal()
 void Run::recompute()
 {
     const ImportSteps& steps = importSteps();
+    QStringList& aMemo = globals().aMemo;
     for (const StepOrColl& work : run.SOrC) {
         try {
             if (work.TypeOuvr == QLatin1String("3")) {
-                QStringList memo;
+                aMemo.clear();
                 if (steps.CalculCoherence)
-                    steps.CalculCoherence(c, work.CodeOuvr, work.DateMin, work.DateMax, memo);
+                    steps.CalculCoherence(c, work.CodeOuvr, work.DateMin, work.DateMax, aMemo);
                 if (steps.Diagnostic)
-                    steps.Diagnostic(run, work.DateMax.date().year(), memo);
+                    steps.Diagnostic(work.DateMax.date().year(), aMemo);
                 if (request.Recalcul && steps.CalculGlobal)
                     steps.CalculGlobal(c, work.CodeOuvr, work.DateMin, work.DateMax);
             } else if (request.Recalcul && steps.UpdateTMESURESRESEAU) {
-                const QVariant plant = c.scalar(QStringLiteral("SELECT MIN(S_ID) FROM T_STEP WHERE (SY_SANDRE = :CODE)"),
-                                                {{QStringLiteral("CODE"), work.CodeOuvr}});
-                if (!plant.isNull())
-                    steps.UpdateTMESURESRESEAU(c, plant.toString(), work.DateMin, work.DateMax);
+                // Every plant the collection system feeds.
+                db::Query plants(c, QStringLiteral("SELECT S_ID FROM T_STEP WHERE (SY_SANDRE = :CODE) ORDER BY S_ID"));
+                plants.bind({{QStringLiteral("CODE"), work.CodeOuvr}});
+                plants.open();
+                QStringList codes;
+                for (int row = 0; row < plants.rowCount(); ++row)
+                    codes << plants.value(row, 0).toString();
+                if (!codes.isEmpty())
+                    steps.UpdateTMESURESRESEAU(c, codes, work.DateMin, work.DateMax);
             }
         } catch (const std::exception& e) {
             QString what = QString::fromUtf8(e.what());
@@ -334,6 +363,7 @@ void Run::recompute()
                 ui::prompts().message(ui::MessageKind::Warning, text);
         }
     }
+    aMemo.clear();
 }
 
 void Run::showLogs()
@@ -355,6 +385,12 @@ ImportReport Run::go()
         document.emplace(xml::Document::fromFile(request.aFileName));
     } catch (const xml::XmlError& e) {
         fail(e.message());
+        return report;
+    }
+    // A document of another exchange is refused before anything is locked
+    // or staged.
+    if (const xml::Element root = document->root(); !root || !root.hasLocalName("FctAssain")) {
+        wrongScenario();
         return report;
     }
 
@@ -389,14 +425,16 @@ ImportReport Run::go()
             return report;
         }
         locked = true;
-        startLog();
-        working = true;
-        if (hooks.working)
-            hooks.working(true);
 
+        // The file staged: the tables emptied, the log begun, the window at
+        // work, the document read.
         {
             db::Transaction tx(c);
             emptyStagingTables(c, *guard);
+            startLog();
+            working = true;
+            if (hooks.working)
+                hooks.working(true);
             ReadDocument(run, *document);
             tx.commit();
         }

@@ -16,13 +16,24 @@
 // enregistrée.", in the import log too), no journal row is written and
 // nothing is recomputed. The plants' lock rows go in every case.
 //
+// A document whose root is not FctAssain is refused before anything is
+// locked or staged ("Ce fichier ne correspond pas au bon scénario
+// d'échange !", in the import log and, in file mode, in a box).
+//
 // In folder mode nothing is asked and nothing is shown, except the refusal
 // of a locked plant or of busy staging tables; the import log tells the
 // rest.
+//
+// Once merged, every work touched is gone over in the order it was first
+// met: a plant's coherence is checked and its findings written to the
+// calculation log (ImportDiagnostic.h), then, with Recalcul, its results are
+// computed; a collection system's days are computed with every plant that
+// carries it.
 
 #include "exchange/sandre/core/ImportRun.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -54,6 +65,9 @@ struct ImportRequest {
     QString logFolder;
     // The day that names the import log.
     QDate day = QDate::currentDate();
+    // The clock of the log's times and of the journal row (the current time
+    // when empty).
+    std::function<QDateTime()> clock;
 };
 
 // The window's controls that the run drives.
@@ -69,6 +83,7 @@ struct ImportHooks {
 enum class ImportOutcome {
     Busy,     // the staging tables are held by another workstation: nothing done
     Refused,  // a plant of the file is locked: nothing done
+    WrongScenario, // the document is no fct_assain document: nothing done
     Failed,   // the file could not be read, or its merge failed: the plant tables unchanged
     Stopped,  // a staged point contradicts a stored one: nothing merged
     Imported, // merged and journalled

@@ -9,23 +9,6 @@
 
 namespace quendal::sandre {
 
-namespace {
-
-// An analysis as read.
-struct Analysis {
-    std::optional<QDate> DRECHANT, DANALYSE;
-    QTime HRECHANT = QTime(0, 0), HANALYSE = QTime(0, 0);
-    double VALEUR = 0, INCERTANA = 0;
-    double LDANA = -1, LQANA = -1, LSANA = -1;
-    QString METHODE = QStringLiteral("0");
-    QString AGREANA = QStringLiteral("1");
-    QString CODE_REM, INSITUANALYSE, STATUT, QUALIF, FINALITE, ACCREANA, COMANA, F_ANALYSEE, CODE_PARAM, CODE_U;
-    QString LABORATOIRE, LAB_NOM, LAB_TYPE, PRODUCTEUR, PROD_NOM, PROD_TYPE;
-    QString valueText; // RsAnalyse as written, for the log
-};
-
-} // namespace
-
 // A sample's values, from their initial values for each Prlvt.
 struct PlantReader::Sample {
     std::optional<QDate> DPRLVT;
@@ -37,33 +20,123 @@ struct PlantReader::Sample {
     QString PRELEVEUR, PREL_TYPE, PREL_NOM, SUPPORT;
 };
 
-void PlantReader::readPoint(const xml::Element& point)
+AnalysisRead readAnalysisElement(const FctNames& names, const xml::Element& analyse)
 {
-    QString PMO_CODE, PMO_LIBELLE, PMO_LOC_GLOBALE, PMO_COMMENTAIRE, FILE_TYPE;
-    for (xml::Element child = point.firstChild(); child; child = child.nextSibling()) {
-        if (m_names.is(child, "NumeroPointMesure")) {
-            PMO_CODE = GetValue(child);
-        } else if (m_names.is(child, "LbPointMesure")) {
-            PMO_LIBELLE = GetValue(child);
-        } else if (m_names.is(child, "LocGlobalePointMesure")) {
-            PMO_LOC_GLOBALE = GetValue(child);
-            FILE_TYPE = m_run.lookups.fileType(PMO_LOC_GLOBALE);
-        } else if (m_names.is(child, "ComPointMesure")) {
-            PMO_COMMENTAIRE = GetValue(child);
-        } else if (m_names.is(child, "Prlvt")) {
-            readSample(child, PMO_CODE, FILE_TYPE);
+    AnalysisRead a;
+    for (xml::Element child = analyse.firstChild(); child; child = child.nextSibling()) {
+        if (names.is(child, "DateReceptionEchantillon")) {
+            a.DRECHANT = GetDate(GetValue(child));
+        } else if (names.is(child, "HeureReceptionEchantillon")) {
+            a.HRECHANT = GetTime(GetValue(child));
+        } else if (names.is(child, "DateAnalyse")) {
+            a.DANALYSE = GetDate(GetValue(child));
+        } else if (names.is(child, "HeureAnalyse")) {
+            a.HANALYSE = GetTime(GetValue(child));
+        } else if (names.is(child, "RsAnalyse")) {
+            a.VALEUR = GetFloat(GetValue(child), 0);
+        } else if (names.is(child, "CdRemAnalyse")) {
+            a.CODE_REM = GetValue(child);
+        } else if (names.is(child, "InSituAnalyse")) {
+            a.INSITUANALYSE = GetValue(child);
+        } else if (names.is(child, "StatutRsAnalyse")) {
+            a.STATUT = GetValue(child);
+        } else if (names.is(child, "QualRsAnalyse")) {
+            a.QUALIF = GetValue(child);
+        } else if (names.is(child, "FractionAnalysee")) {
+            names.readChild(child, "CdFractionAnalysee", a.F_ANALYSEE);
+        } else if (names.is(child, "MethodeAna")) {
+            names.readChild(child, "CdMethode", a.METHODE);
+        } else if (names.is(child, "Parametre")) {
+            names.readChild(child, "CdParametre", a.CODE_PARAM);
+        } else if (names.is(child, "UniteMesure")) {
+            names.readChild(child, "CdUniteMesure", a.CODE_U);
+        } else if (names.is(child, "Laboratoire")) {
+            readOrganisation(names, child, a.LABORATOIRE, a.LAB_NOM, a.LAB_TYPE);
+        } else if (names.is(child, "Producteur")) {
+            readOrganisation(names, child, a.PRODUCTEUR, a.PROD_NOM, a.PROD_TYPE);
+        } else if (names.is(child, "FinaliteAnalyse")) {
+            a.FINALITE = GetValue(child);
+        } else if (names.is(child, "LDAna")) {
+            a.LDANA = GetFloat(GetValue(child), -1);
+        } else if (names.is(child, "LQAna")) {
+            a.LQANA = GetFloat(GetValue(child), -1);
+        } else if (names.is(child, "LSAna")) {
+            a.LSANA = GetFloat(GetValue(child), -1);
+        } else if (names.is(child, "AccreAna")) {
+            a.ACCREANA = GetValue(child);
+        } else if (names.is(child, "AgreAna")) {
+            a.AGREANA = GetValue(child);
+        } else if (names.is(child, "IncertAna")) {
+            a.INCERTANA = GetFloat(GetValue(child), 0);
+        } else if (names.is(child, "ComAna")) {
+            a.COMANA = GetValue(child);
         }
     }
+    return a;
+}
 
-    const QString key = stagingKey({PMO_CODE, S_ID, QStringLiteral("3")});
-    if (m_run.Forced && m_batches.points.pending(key)) {
-        m_run.WriteLog(QStringLiteral("Point de mesure en doublon (Ouvrage : %1, Point : %2, Localisation : %3).")
-                           .arg(S_ID, PMO_CODE, PMO_LOC_GLOBALE));
+AnalysisIn analysisIn(const AnalysisRead& a, const QString& FILE_TYPE)
+{
+    AnalysisIn in;
+    in.CODE_PARAM = a.CODE_PARAM;
+    in.FINALITE = a.FINALITE;
+    in.CODE_U = a.CODE_U;
+    in.FILE_TYPE = FILE_TYPE;
+    in.VALEUR = a.VALEUR;
+    in.LDANA = a.LDANA;
+    in.LQANA = a.LQANA;
+    in.LSANA = a.LSANA;
+    return in;
+}
+
+QString negativeLine(const QString& day, const QString& work, const QString& PMO_CODE, const AnalysisRead& a)
+{
+    return QStringLiteral("Impossible d'importer des valeurs négative (Date : %1, Ouvrage : %2, Point : %3, "
+                          "Paramètre : %4, Finalité : %5, Fraction : %6) !")
+        .arg(day, work, PMO_CODE, a.CODE_PARAM, a.FINALITE, a.F_ANALYSEE);
+}
+
+bool readPointValue(const ImportRun& run, const FctNames& names, const xml::Element& child, PointRead& p)
+{
+    if (names.is(child, "NumeroPointMesure")) {
+        p.PMO_CODE = GetValue(child);
+    } else if (names.is(child, "LbPointMesure")) {
+        p.PMO_LIBELLE = GetValue(child);
+    } else if (names.is(child, "LocGlobalePointMesure")) {
+        p.PMO_LOC_GLOBALE = GetValue(child);
+        p.FILE_TYPE = run.lookups.fileType(p.PMO_LOC_GLOBALE);
+    } else if (names.is(child, "ComPointMesure")) {
+        p.PMO_COMMENTAIRE = GetValue(child);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void stagePoint(ImportRun& run, StagingBatch& points, const PointRead& p, const QString& work, const QString& kind,
+                bool checkTwins)
+{
+    const QString key = stagingKey({p.PMO_CODE, work, kind});
+    if (checkTwins && points.pending(key)) {
+        run.WriteLog(QStringLiteral("Point de mesure en doublon (Ouvrage : %1, Point : %2, Localisation : %3).")
+                         .arg(work, p.PMO_CODE, p.PMO_LOC_GLOBALE));
         return;
     }
-    m_batches.points.append({PMO_CODE, S_ID, QStringLiteral("3"), optionalText(PMO_COMMENTAIRE),
-                             optionalText(PMO_LOC_GLOBALE), PMO_LIBELLE.left(25)},
-                            key);
+    points.append({p.PMO_CODE, work, kind, optionalText(p.PMO_COMMENTAIRE), optionalText(p.PMO_LOC_GLOBALE),
+                   p.PMO_LIBELLE.left(25)},
+                  key);
+}
+
+// ------------------------------------------------------------------ plants
+
+void PlantReader::readPoint(const xml::Element& point)
+{
+    PointRead p;
+    for (xml::Element child = point.firstChild(); child; child = child.nextSibling()) {
+        if (!readPointValue(m_run, m_names, child, p) && m_names.is(child, "Prlvt"))
+            readSample(child, p.PMO_CODE, p.FILE_TYPE);
+    }
+    stagePoint(m_run, m_batches.points, p, S_ID, QStringLiteral("3"), m_run.Forced);
 }
 
 void PlantReader::readSample(const xml::Element& prlvt, const QString& PMO_CODE, const QString& FILE_TYPE)
@@ -78,7 +151,7 @@ void PlantReader::readSample(const xml::Element& prlvt, const QString& PMO_CODE,
         } else if (m_names.is(child, "DureePrlvt")) {
             s.DUREEPRLVT = GetValue(child);
         } else if (m_names.is(child, "Preleveur")) {
-            readOrganisation(child, s.PRELEVEUR, s.PREL_NOM, s.PREL_TYPE);
+            readOrganisation(m_names, child, s.PRELEVEUR, s.PREL_NOM, s.PREL_TYPE);
         } else if (m_names.is(child, "ConformitePrlvt")) {
             s.CONFORMPRLVT = GetValue(child);
         } else if (m_names.is(child, "AccrePrlvt")) {
@@ -94,57 +167,7 @@ void PlantReader::readSample(const xml::Element& prlvt, const QString& PMO_CODE,
 void PlantReader::readAnalysis(const xml::Element& analyse, const Sample& sample, const QString& PMO_CODE,
                                const QString& FILE_TYPE)
 {
-    Analysis a;
-    for (xml::Element child = analyse.firstChild(); child; child = child.nextSibling()) {
-        if (m_names.is(child, "DateReceptionEchantillon")) {
-            a.DRECHANT = GetDate(GetValue(child));
-        } else if (m_names.is(child, "HeureReceptionEchantillon")) {
-            a.HRECHANT = GetTime(GetValue(child));
-        } else if (m_names.is(child, "DateAnalyse")) {
-            a.DANALYSE = GetDate(GetValue(child));
-        } else if (m_names.is(child, "HeureAnalyse")) {
-            a.HANALYSE = GetTime(GetValue(child));
-        } else if (m_names.is(child, "RsAnalyse")) {
-            a.valueText = GetValue(child);
-            a.VALEUR = GetFloat(a.valueText, 0);
-        } else if (m_names.is(child, "CdRemAnalyse")) {
-            a.CODE_REM = GetValue(child);
-        } else if (m_names.is(child, "InSituAnalyse")) {
-            a.INSITUANALYSE = GetValue(child);
-        } else if (m_names.is(child, "StatutRsAnalyse")) {
-            a.STATUT = GetValue(child);
-        } else if (m_names.is(child, "QualRsAnalyse")) {
-            a.QUALIF = GetValue(child);
-        } else if (m_names.is(child, "FractionAnalysee")) {
-            m_names.readChild(child, "CdFractionAnalysee", a.F_ANALYSEE);
-        } else if (m_names.is(child, "MethodeAna")) {
-            m_names.readChild(child, "CdMethode", a.METHODE);
-        } else if (m_names.is(child, "Parametre")) {
-            m_names.readChild(child, "CdParametre", a.CODE_PARAM);
-        } else if (m_names.is(child, "UniteMesure")) {
-            m_names.readChild(child, "CdUniteMesure", a.CODE_U);
-        } else if (m_names.is(child, "Laboratoire")) {
-            readOrganisation(child, a.LABORATOIRE, a.LAB_NOM, a.LAB_TYPE);
-        } else if (m_names.is(child, "Producteur")) {
-            readOrganisation(child, a.PRODUCTEUR, a.PROD_NOM, a.PROD_TYPE);
-        } else if (m_names.is(child, "FinaliteAnalyse")) {
-            a.FINALITE = GetValue(child);
-        } else if (m_names.is(child, "LDAna")) {
-            a.LDANA = GetFloat(GetValue(child), -1);
-        } else if (m_names.is(child, "LQAna")) {
-            a.LQANA = GetFloat(GetValue(child), -1);
-        } else if (m_names.is(child, "LSAna")) {
-            a.LSANA = GetFloat(GetValue(child), -1);
-        } else if (m_names.is(child, "AccreAna")) {
-            a.ACCREANA = GetValue(child);
-        } else if (m_names.is(child, "AgreAna")) {
-            a.AGREANA = GetValue(child);
-        } else if (m_names.is(child, "IncertAna")) {
-            a.INCERTANA = GetFloat(GetValue(child), 0);
-        } else if (m_names.is(child, "ComAna")) {
-            a.COMANA = GetValue(child);
-        }
-    }
+    const AnalysisRead a = readAnalysisElement(m_names, analyse);
 
     // A measurement is keyed by its sampling day: without one it has no place.
     if (!sample.DPRLVT) {
@@ -171,21 +194,11 @@ void PlantReader::readAnalysis(const xml::Element& analyse, const Sample& sample
         return;
     }
 
-    AnalysisIn in;
-    in.CODE_PARAM = a.CODE_PARAM;
-    in.FINALITE = a.FINALITE;
-    in.CODE_U = a.CODE_U;
-    in.FILE_TYPE = FILE_TYPE;
+    AnalysisIn in = analysisIn(a, FILE_TYPE);
     in.substances = m_run.lookups.hasSubstances(a.CODE_PARAM);
-    in.VALEUR = a.VALEUR;
-    in.LDANA = a.LDANA;
-    in.LQANA = a.LQANA;
-    in.LSANA = a.LSANA;
     const AnalysisOut out = transformAnalysis(in);
     if (out.negative) {
-        m_run.WriteLog(QStringLiteral("Impossible d'importer des valeurs négative (Date : %1, Ouvrage : %2, Point : %3, "
-                                      "Paramètre : %4, Finalité : %5, Fraction : %6) !")
-                           .arg(day, S_ID, PMO_CODE, a.CODE_PARAM, a.FINALITE, a.F_ANALYSEE));
+        m_run.WriteLog(negativeLine(day, S_ID, PMO_CODE, a));
     } else {
         if (m_run.Forced)
             m_run.analysisKeys.insert(key);

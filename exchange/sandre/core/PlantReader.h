@@ -7,11 +7,14 @@
 // from empty values: nothing carries from one point, sample, value, event or
 // comment to the next.
 
+#include "exchange/sandre/core/AnalysisTransform.h"
 #include "exchange/sandre/core/ImportDecoders.h"
 #include "exchange/sandre/core/ImportStaging.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QStringList>
+#include <QTime>
 #include <QVariant>
 #include <QString>
 
@@ -35,9 +38,116 @@ inline QVariant optionalDay(const std::optional<QDate>& date)
     return date ? QVariant(QDateTime(*date, QTime(0, 0))) : QVariant();
 }
 
-// The seven batches of one plant element, written in this order at its end.
-struct PlantBatches {
-    explicit PlantBatches(ImportRun& run);
+// One works row of P_ODP_SCL (a plant: "3", "4"; a collection system: "2",
+// "3"), its name cut to 59 characters, staged alone: a refusal is told in
+// the log ("Erreur dans la table P_ODP_SCL (%s)").
+struct WorksRow {
+    QString S_ID, TYPE_OUVR_1, TYPE_OUVR_2, S_NOM, S_C_INSEE, CODE_EX, CODE_MO, SY_CD_AGGLO, SY_LB_AGGLO;
+};
+void stageWorksRow(ImportRun& run, const WorksRow& row);
+
+// The by-product natures of flows: "3" to "6".
+inline bool isByProductNature(const QString& nature)
+{
+    return !nature.isEmpty() && QStringLiteral("3456").contains(nature.front());
+}
+
+// The columns the readers stage into a staging table, in order. For
+// P_MESURES_STEP, the columns of an analysis; a plant's measurements carry
+// the sampling columns besides (samplingColumns()).
+QStringList stagingColumns(const QString& table);
+QStringList samplingColumns();
+
+// The code, scheme ("SI" when the code carries no schemeAgencyID) and name
+// of an organisation element (Laboratoire, Producteur, MaitreDOuvrage...).
+void readOrganisation(const FctNames& names, const xml::Element& element, QString& code, QString& name,
+                      QString& scheme);
+// Stages an organisation for a work: nothing for an empty code, nor when a
+// row for the code and the work is pending; else the row (code, work, name,
+// the scheme's first two characters).
+void stageOrganisation(StagingBatch& intervenants, const QString& work, const QString& code, const QString& name,
+                       const QString& scheme);
+
+// An Analyse element as read, every value from its initial one. A limit of
+// -1 was not given.
+struct AnalysisRead {
+    std::optional<QDate> DRECHANT, DANALYSE;
+    QTime HRECHANT = QTime(0, 0), HANALYSE = QTime(0, 0);
+    double VALEUR = 0, INCERTANA = 0;
+    double LDANA = -1, LQANA = -1, LSANA = -1;
+    QString METHODE = QStringLiteral("0");
+    QString AGREANA = QStringLiteral("1");
+    QString CODE_REM, INSITUANALYSE, STATUT, QUALIF, FINALITE, ACCREANA, COMANA, F_ANALYSEE, CODE_PARAM, CODE_U;
+    QString LABORATOIRE, LAB_NOM, LAB_TYPE, PRODUCTEUR, PROD_NOM, PROD_TYPE;
+};
+AnalysisRead readAnalysisElement(const FctNames& names, const xml::Element& analyse);
+// What the transform of an analysis is given: the analysis as read, at a
+// point whose location is of the family `FILE_TYPE`.
+AnalysisIn analysisIn(const AnalysisRead& a, const QString& FILE_TYPE);
+// "Impossible d'importer des valeurs négative (...) !"
+QString negativeLine(const QString& day, const QString& work, const QString& PMO_CODE, const AnalysisRead& a);
+
+// A PointMesure's own values, empty at its start; FILE_TYPE is the FILE of
+// its location in L_TYPE_LOCPT, "I" for a location it does not list.
+struct PointRead {
+    QString PMO_CODE, PMO_LIBELLE, PMO_LOC_GLOBALE, PMO_COMMENTAIRE, FILE_TYPE;
+};
+// Reads `child` into `p` when it is one of the point's own values (number,
+// name, location, comment); false for any other child.
+bool readPointValue(const ImportRun& run, const FctNames& names, const xml::Element& child, PointRead& p);
+// Stages a point of a work of that kind, after its samples and events:
+// unless `checkTwins` and a twin is pending (told in the log). The name is
+// cut to its column's 25 characters.
+void stagePoint(ImportRun& run, StagingBatch& points, const PointRead& p, const QString& work, const QString& kind,
+                bool checkTwins);
+
+// A ValeurCaracteristiqueRejet as read, every value empty at its start (no
+// receiving work: "000000000000").
+struct ValueRead {
+    std::optional<QDate> DATE_DEBUT; // the end of the reference period
+    QString dateText;                // as written, for the log
+    QString PERIODE, CODE_PARAM, support, TYPE_OUVRAGE_AVAL;
+    QString CODE_OUVRAGE_AVAL = QStringLiteral("000000000000");
+    double VAL_CARACT = 0;
+};
+ValueRead readValueElement(const FctNames& names, const xml::Element& value);
+// The flow nature of a value of `work`, once the checks every work makes
+// passed: a date that reads, a support L_TYPE_FLUX knows (each refusal a
+// line of the log), a nature that is not empty. Nothing when refused.
+std::optional<QString> valueNature(ImportRun& run, const ValueRead& v, const QString& work);
+// A by-product over a period of "365" is refused, with its log line.
+bool refusedByProductYear(ImportRun& run, const ValueRead& v, const QString& NATURE_FLUX, const QString& work);
+// What a value is divided by when staged: 1000 for dry matter and mass
+// ("1099", "1799"), else 1.
+double valueDivisor(const QString& CODE_PARAM);
+
+// An EvenOuvrageAssainissement as read, every value empty at its start.
+struct EventRead {
+    std::optional<QDate> DATE_EV;
+    QString dateText; // as written, for the log
+    QString TYPE_EV, COM_EV, FINALITE;
+};
+EventRead readEventElement(const FctNames& names, const xml::Element& event);
+// Stages the event of a work of that kind ("3" plant, "2" collection
+// system): nothing without a date (told in the log); an information (type
+// "5") as a comment of its day; else the event, unless `checkTwins` and a
+// twin is pending (told in the log).
+void stageEvent(ImportRun& run, StagingBatch& evenements, StagingBatch& commentaires, const EventRead& e,
+                const QString& work, const QString& kind, bool checkTwins);
+
+// A CommentairesGlobaux as read; a date that does not read is none.
+struct CommentRead {
+    std::optional<QDate> DATE_DEBUT, DATE_FIN;
+    QString FINALITE, COMMENTAIRE;
+};
+CommentRead readCommentElement(const FctNames& names, const xml::Element& comment);
+void stageComment(StagingBatch& commentaires, const CommentRead& c, const QString& work, const QString& kind);
+
+// The batches of one works element that plants and collection systems
+// share, written in this order at its end (then the batch of their own).
+// `mesures`: the columns of its measurements.
+struct WorkBatches {
+    WorkBatches(ImportRun& run, const QStringList& mesuresColumns);
 
     StagingBatch mesures;
     StagingBatch intervenants;
@@ -45,6 +155,14 @@ struct PlantBatches {
     StagingBatch evenements;
     StagingBatch commentaires;
     StagingBatch vlc;
+
+    void flushShared();
+};
+
+// The seven batches of one plant element: the reuse volumes last.
+struct PlantBatches : WorkBatches {
+    explicit PlantBatches(ImportRun& run);
+
     StagingBatch reut;
 
     void flushAll();
@@ -59,10 +177,10 @@ public:
 private:
     struct Sample;
 
-    void readOrganisation(const xml::Element& element, QString& code, QString& name, QString& scheme) const;
-    // The organisation staging rule: nothing for an empty code; else one
-    // row for the code and the plant unless one is pending.
-    void stageOrganisation(const QString& code, const QString& name, const QString& scheme);
+    void stageOrganisation(const QString& code, const QString& name, const QString& scheme)
+    {
+        sandre::stageOrganisation(m_batches.intervenants, S_ID, code, name, scheme);
+    }
     void checkCommune();
 
     // Measurement points, samples and analyses.

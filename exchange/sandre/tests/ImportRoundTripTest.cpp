@@ -1,7 +1,9 @@
 // The round trip: the golden fixture database exported (version 4, plants
 // and collection systems, 2023), the document imported into a new database
-// holding the starter data, and the key tables of both compared. They are
-// equal but for the differences listed here, each with its reason.
+// holding the starter data (its collection system left out until the new
+// plants carry it, then imported again), and the key tables of both
+// compared. They are equal but for the differences listed here, each with
+// its reason.
 
 #include "exchange/sandre/core/ExportRun.h"
 #include "exchange/sandre/core/ImportXml.h"
@@ -151,10 +153,39 @@ TEST_F(ImportRoundTripTest, TheExportedFixtureComesBackIntoANewDatabase)
     const ImportReport report = ImportXML(*target, request);
     ASSERT_EQ(report.outcome, ImportOutcome::Imported);
     EXPECT_EQ(report.ImportState, QStringLiteral("REMPLACER"));
-    QFile log(report.logPath);
+    {
+        // No plant of the new database carries the collection system yet:
+        // none of its elements is staged, and the import says so.
+        QFile log(report.logPath);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString logText = QString::fromUtf8(log.readAll());
+        EXPECT_FALSE(logText.contains(QStringLiteral("Erreur"))) << logText.toStdString();
+        EXPECT_TRUE(logText.contains(QStringLiteral("Le système de collecte SC0001 - Réseau de Fargue doit être créé "
+                                                    "dans l'application avant de pouvoir être importé.")));
+        EXPECT_EQ(rowsOn(*target, QStringLiteral("SELECT S_ID FROM P_ODP_SCL WHERE TYPE_OUVR_1 = '2'")),
+                  QStringList{QStringLiteral("SC0001")});
+        EXPECT_EQ(rowsOn(*target, QStringLiteral(
+                                      "SELECT (SELECT COUNT(*) FROM P_MESURES_STEP WHERE CODE_OUVRAGE = 'SC0001') + "
+                                      "(SELECT COUNT(*) FROM P_PT_MESURE WHERE CODE_OUVRAGE = 'SC0001') + "
+                                      "(SELECT COUNT(*) FROM P_EVT_PTM WHERE S_ID = 'SC0001') + "
+                                      "(SELECT COUNT(*) FROM P_EVENEMENT WHERE CODE_OUVR = 'SC0001') + "
+                                      "(SELECT COUNT(*) FROM P_COMMENTAIRE WHERE CODE_OUVRAGE = 'SC0001') + "
+                                      "(SELECT COUNT(*) FROM P_VLC WHERE CODE_OUVRAGE_AMONT = 'SC0001') + "
+                                      "(SELECT COUNT(*) FROM P_INTERVENANT WHERE S_ID = 'SC0001')")),
+                  QStringList{QStringLiteral("0")});
+    }
+
+    // Once its plants carry it, the collection system comes in with them.
+    target->exec(QStringLiteral("UPDATE T_STEP SET SY_SANDRE = 'SC0001' WHERE S_ID IN ('033000000001', '033000000002')"));
+    request.RorC = QStringLiteral("R");
+    const ImportReport again = ImportXML(*target, request);
+    ASSERT_EQ(again.outcome, ImportOutcome::Imported);
+    EXPECT_EQ(again.ImportState, QStringLiteral("REMPLACER"));
+    QFile log(again.logPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString logText = QString::fromUtf8(log.readAll());
     EXPECT_FALSE(logText.contains(QStringLiteral("Erreur"))) << logText.toStdString();
+    EXPECT_FALSE(logText.contains(QStringLiteral("doit être créé"))) << logText.toStdString();
 
     // Every difference is listed, with its reason; a line of the list is the
     // start of the differences it stands for.
@@ -163,15 +194,13 @@ TEST_F(ImportRoundTripTest, TheExportedFixtureComesBackIntoANewDatabase)
         QStringList lines;
     };
     const Expected expected[] = {
-        {"the collection system's elements are not read by this import",
-         {"points - SC0001|", "measurements - SC0001|", "events - SC0001|", "point events - SC0001|",
-          "comments - SC0001|", "sludge - SC0001|"}},
         {"plants the export leaves out (no commune, no data), with their points and data",
          {"plants - 033000000003|", "plants - 033000000004|", "points - 033000000003|",
           "measurements - 033000000003|"}},
         {"physical points and the events of plant points are never exported",
          {"points - 033000000001|STEP|3|7|", "measurements - 033000000001|7|",
-          "point events - 033000000001|1|2023-03-05"}},
+          "point events - 033000000001|1|2023-03-05", "points - SC0001|COLL|2|R3|Regard|P1|",
+          "measurements - SC0001|R3|"}},
         {"the commune of the plant is not a commune of the starter data: \"00000\"",
          {"plants - 033000000002|Station du Clos|33999|", "plants + 033000000002|Station du Clos|00000|"}},
         {"organisations are added with the one code the file carries (a blank SIRET number is not carried); "
@@ -180,8 +209,7 @@ TEST_F(ImportRoundTripTest, TheExportedFixtureComesBackIntoANewDatabase)
           "plants + 033000000001|Station de Fargue & Co|33063|35600000000048|∅|∅|EXPL0001",
           "organisations -    |EXPL0001|", "organisations + ∅|EXPL0001|", "organisations - 12345678901234|LAB33|",
           "organisations + ∅|LAB33|", "organisations - 73282932000074|EMT01|", "organisations + 73282932000074|∅|",
-          "organisations - 12345678901234|∅|Producteur sans code", "organisations - 44306184100047|",
-          "organisations - ∅|S<&7|"}},
+          "organisations - 12345678901234|∅|Producteur sans code"}},
         {"analyses the export rules leave out (E4.11, E4.13, E4.14, E4.16, E4.17, E4.18, E4.21, E4.25, E4.30, "
          "E4.34) and the micropollutant campaign, not exported with self-monitoring alone",
          {"measurements - 033000000001|2|2023-03-05 00:00:00|1|1553|", "measurements - 033000000001|2|2023-03-07 00:00:00|1|1305|",
@@ -197,7 +225,9 @@ TEST_F(ImportRoundTripTest, TheExportedFixtureComesBackIntoANewDatabase)
           "measurements - 033000000001|2|2023-03-09 00:00:00|1|1305|23|0.003|",
           "measurements + 033000000001|2|2023-03-09 00:00:00|1|1305|23|3|10|162|",
           "measurements - 033000000001|4|2023-05-02 00:00:00|1|1099|23|4000|", "measurements + 033000000001|4|2023-05-02 00:00:00|1|1099|23|4|1|8|",
-          "measurements - 033000000001|5|2023-05-03 00:00:00|1|1305|23|0.001|", "measurements + 033000000001|5|2023-05-03 00:00:00|1|1305|23|1|1|162|"}},
+          "measurements - 033000000001|5|2023-05-03 00:00:00|1|1305|23|0.001|", "measurements + 033000000001|5|2023-05-03 00:00:00|1|1305|23|1|1|162|",
+          "measurements - SC0001|R1|2023-06-02 00:00:00|1|1305|23|0.011|1|163|", "measurements + SC0001|R1|2023-06-02 00:00:00|1|1305|23|11|1|162|",
+          "measurements - SC0001|R2|2023-07-01 00:00:00|1|1305|23|0.005|1|163|", "measurements + SC0001|R2|2023-07-01 00:00:00|1|1305|23|5|1|162|"}},
         {"the analysis of the volume at A6 is exported as a characteristic value, not as an analysis",
          {"measurements - 033000000001|5|2023-05-03 00:00:00|1|1098|"}},
         {"numbers are written with at most 15 characters in the file",
@@ -209,7 +239,8 @@ TEST_F(ImportRoundTripTest, TheExportedFixtureComesBackIntoANewDatabase)
          {"measurements - 033000000001|2|2023-03-10 08:00:00|", "measurements - 033000000001|2|2023-03-10 14:00:00|",
           "measurements + 033000000001|2|2023-03-10 00:00:00|1|1305|23|20|", "measurements - 033000000001|2|2023-12-31 10:00:00|",
           "measurements + 033000000001|2|2023-12-31 00:00:00|", "events - 033000000001|STEP|3|2023-12-31 10:00:00|",
-          "events + 033000000001|STEP|3|2023-12-31 00:00:00|"}},
+          "events + 033000000001|STEP|3|2023-12-31 00:00:00|", "point events - SC0001|R1|2023-12-31 10:00:00|D2|",
+          "point events + SC0001|R1|2023-12-31 00:00:00|D2|"}},
         {"destinations the export rules leave out (E4.29, E4.41, E4.42, a frozen destination type, nothing but zeros)",
          {"sludge - 033000000001|4|4|", "sludge - 033000000001|4|OLD|", "sludge - 033000000001|4|U|000000000000|2023-04-30",
           "sludge - 033000000001|4|U|000000000000|2023-06-30", "sludge - 033000000001|4|U|000000000000|2023-07-31"}},
@@ -219,6 +250,8 @@ TEST_F(ImportRoundTripTest, TheExportedFixtureComesBackIntoANewDatabase)
           "sludge + 033000000001|4|U|000000000000|2023-03-31 00:00:00|1|10|∅|0.0025",
           "sludge - 033000000001|4|U|000000000000|2023-12-31 00:00:00|365|0|80000|100",
           "sludge + 033000000001|4|U|000000000000|2023-12-31 00:00:00|365|∅|0.08|0.1",
+          "sludge - SC0001|3|U|000000000000|2023-09-30 00:00:00|1|0|0|3",
+          "sludge + SC0001|3|U|000000000000|2023-09-30 00:00:00|1|∅|∅|0.003",
           "by-products - 033000000001|4|I|INC001|3|1099|2023-08-31 00:00:00|1|1250",
           "by-products + 033000000001|4|I|INC001|3|1099|2023-08-31 00:00:00|1|0.00125"}},
     };
@@ -237,6 +270,7 @@ TEST_F(ImportRoundTripTest, TheExportedFixtureComesBackIntoANewDatabase)
     for (const Expected& e : expected)
         for (const QString& start : e.lines)
             EXPECT_TRUE(used.contains(start)) << "listed but not found (" << e.reason << "): " << start.toStdString();
-    // Every analysis of the plants the file carries is stored once.
-    EXPECT_EQ(rowsOn(*target, QStringLiteral("SELECT COUNT(*) FROM T_MESURES_STEP")), QStringList{QStringLiteral("16")});
+    // Every analysis of the plants (16) and of the collection system (7)
+    // the file carries is stored once.
+    EXPECT_EQ(rowsOn(*target, QStringLiteral("SELECT COUNT(*) FROM T_MESURES_STEP")), QStringList{QStringLiteral("23")});
 }

@@ -2,14 +2,17 @@
 // plant tables in Replace and Complete mode, the Replace deletion, the
 // refusals, a failure rolling the whole file back, hostile files.
 
+#include "engine/results/CalcLog.h"
+#include "exchange/sandre/core/ImportDiagnostic.h"
 #include "exchange/sandre/core/ImportStaging.h"
 #include "exchange/sandre/core/ImportSteps.h"
 #include "exchange/sandre/core/ImportXml.h"
-#include "exchange/sandre/tests/ImportTestSupport.h"
+#include "exchange/sandre/tests/ImportRunTestSupport.h"
 #include "platform/db/Query.h"
 #include "platform/xml/Document.h"
 #include "toolkit/core/TextFile.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -21,94 +24,6 @@ using namespace quendal::sandretest;
 namespace {
 
 const QString kFargue = kPlantFargue; // plant 033000000001, points 1 to 7
-
-class ImportRunTest : public ImportDbTest {
-protected:
-    void SetUp() override
-    {
-        ImportDbTest::SetUp();
-        ImportSteps steps;
-        steps.CalculCoherence = [this](db::Connection&, const QString& plant, const QDateTime& from,
-                                       const QDateTime& to, QStringList& memo) {
-            recomputed << QStringLiteral("coherence %1 %2 %3").arg(plant, day(from), day(to));
-            memo << QStringLiteral("constat");
-        };
-        steps.Diagnostic = [this](ImportRun&, int Annee, const QStringList& memo) {
-            recomputed << QStringLiteral("diagnostic %1 %2").arg(Annee).arg(memo.join(QLatin1Char(',')));
-        };
-        steps.CalculGlobal = [this](db::Connection&, const QString& plant, const QDateTime& from, const QDateTime& to) {
-            recomputed << QStringLiteral("global %1 %2 %3").arg(plant, day(from), day(to));
-        };
-        steps.UpdateTMESURESRESEAU = [this](db::Connection&, const QString& plant, const QDateTime& from,
-                                            const QDateTime& to) {
-            recomputed << QStringLiteral("reseau %1 %2 %3").arg(plant, day(from), day(to));
-        };
-        stepsScope = std::make_unique<ImportStepsScope>(steps);
-    }
-
-    static QString day(const QDateTime& dt) { return dt.toString(QStringLiteral("dd/MM/yyyy")); }
-
-    struct Imported {
-        ImportReport report;
-        QStringList log;
-    };
-    // Imports a document as the file `name` chosen by the user.
-    Imported import(const QByteArray& document, bool folderMode = true, const QString& RorC = QStringLiteral("C"),
-                    const QString& name = QStringLiteral("Essai.xml"), const ImportHooks& hooks = {})
-    {
-        const QString copy = dir.filePath(QStringLiteral("copie.xml"));
-        QFile f(copy);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(document);
-        f.close();
-        ImportRequest request;
-        request.aFileName = copy;
-        request.chosenFile = dir.filePath(QStringLiteral("choisi/") + name);
-        request.folderMode = folderMode;
-        request.RorC = RorC;
-        request.Recalcul = recalcul;
-        request.workstation = QStringLiteral("POSTE1");
-        request.logFolder = dir.path();
-        request.day = QDate(2024, 3, 15);
-        Imported result;
-        result.report = ImportXML(c(), request, hooks);
-        result.log = fileLines(result.report.logPath);
-        return result;
-    }
-
-    // The log lines of one transfer (from its count line to its closing one).
-    static QStringList linesOf(const QStringList& log, const QString& first, const QString& last)
-    {
-        const qsizetype from = log.indexOf(QRegularExpression(QRegularExpression::escape(first) + QStringLiteral(".*")));
-        const qsizetype to = log.indexOf(QRegularExpression(QRegularExpression::escape(last) + QStringLiteral(".*")), from);
-        return from < 0 || to < 0 ? QStringList() : log.mid(from, to - from + 1);
-    }
-
-    static QString sludgeValue(const QString& date, const QString& param, const QString& value,
-                               const QString& support = QStringLiteral("6"), const QString& aval = QStringLiteral("U"),
-                               const QString& code = {}, const QString& periode = QStringLiteral("1"))
-    {
-        return QStringLiteral("<ValeurCaracteristiqueRejet><DateFinPeriodeReference>%1</DateFinPeriodeReference>"
-                              "<PeriodeCalcul>%6</PeriodeCalcul><Parametre><CdParametre>%2</CdParametre></Parametre>"
-                              "<Support><CdSupport>%4</CdSupport></Support><Destination><TypeOuvrageAval>%5"
-                              "</TypeOuvrageAval>%7</Destination><ValeurCaracteristique>%3</ValeurCaracteristique>"
-                              "</ValeurCaracteristiqueRejet>")
-            .arg(date, param, value, support, aval, periode,
-                 code.isEmpty() ? QString() : QStringLiteral("<CdOuvrageAval>%1</CdOuvrageAval>").arg(code));
-    }
-    static QString event(const QString& date, const QString& type, const QString& finalite = QStringLiteral("1"))
-    {
-        return QStringLiteral("<EvenOuvrageAssainissement><DateEvenOuvrageAssainissement>%1"
-                              "</DateEvenOuvrageAssainissement><TypeEvenOuvrageAssainissement>%2"
-                              "</TypeEvenOuvrageAssainissement><DsEvenOuvrageAssainissement>Fichier"
-                              "</DsEvenOuvrageAssainissement><Finalite>%3</Finalite></EvenOuvrageAssainissement>")
-            .arg(date, type, finalite);
-    }
-
-    QStringList recomputed;
-    bool recalcul = true;
-    std::unique_ptr<ImportStepsScope> stepsScope;
-};
 
 QString statut(const QString& s)
 {
@@ -640,37 +555,43 @@ TEST_F(ImportRunTest, HostileFiles)
     EXPECT_EQ(count(QStringLiteral("T_GEST_STEP")), 0);
 }
 
-TEST_F(ImportRunTest, CollectionSystemsComeThroughTheirReader)
+TEST_F(ImportRunTest, ACollectionSystemIsMergedAndRecomputedWithEveryPlantItFeeds)
 {
-    // A reader of collection systems that stages one known system, its
-    // event and a point event, and one system no plant carries.
-    int read = 0;
-    importSteps().ReadSystemeCollecte = [&read](ImportRun& run, const xml::Element&) {
-        ++read;
-        db::Connection& c = run.connection();
-        c.exec(QStringLiteral("INSERT INTO P_ODP_SCL (S_ID, TYPE_OUVR_1, TYPE_OUVR_2, S_NOM) VALUES "
-                              "('SC0001', '2', '3', 'Réseau'), ('SC9999', '2', '3', 'Inconnu')"));
-        c.exec(QStringLiteral("INSERT INTO P_EVENEMENT (CODE_OUVR, TYPE_OUVRAGE_LOC, DATE_EV, TYPE_EV, COM_EV, FINALITE) "
-                              "VALUES ('SC0001', '2', '2023-08-15', '21', 'Orage', '1')"));
-        c.exec(QStringLiteral("INSERT INTO P_EVT_PTM (PMO_CODE, S_ID, TYPE_OUVRAGE_LOC, DATE_EV, TYPE_EV, FINALITE) VALUES "
-                              "('R1', 'SC0001', '2', '2023-06-20', 'D5', '1'), ('R9', 'SC0001', '2', '2023-06-21', 'D5', '1')"));
+    const auto pointEvent = [](const QString& day, const QString& type) {
+        return QStringLiteral("<EvenPointMesure><DateEvenPointMesure>%1</DateEvenPointMesure><TypeEvenPointMesure>%2"
+                              "</TypeEvenPointMesure><Finalite>1</Finalite></EvenPointMesure>")
+            .arg(day, type);
     };
+    // SC0001 feeds both fixture plants; SC9999 none.
+    const QString known =
+        systeme(QStringLiteral("SC0001"),
+                point(QStringLiteral("R1"), QStringLiteral("A1"),
+                      sample(QStringLiteral("2023-06-20"), analyse(QStringLiteral("1305"), QStringLiteral("40"))),
+                      pointEvent(QStringLiteral("2023-06-20"), QStringLiteral("D5")))
+                    + point(QStringLiteral("R9"), QStringLiteral("S19"), QString(),
+                            pointEvent(QStringLiteral("2023-06-21"), QStringLiteral("D5")))
+                    + event(QStringLiteral("2023-08-15"), QStringLiteral("21")));
+    const QString unknown = systeme(QStringLiteral("SC9999"), event(QStringLiteral("2023-08-15"), QStringLiteral("21")),
+                                    QStringLiteral("Inconnu"));
     prompts.reply(ui::Answer::Yes);
-    const Imported r = import(fct(QStringLiteral("<SystemeCollecte><CdSystemeCollecte>SC0001</CdSystemeCollecte>"
-                                                 "</SystemeCollecte>")),
-                              false);
-    importSteps().ReadSystemeCollecte = nullptr;
+    const Imported r = import(fct(known + unknown), false);
     ASSERT_EQ(r.report.outcome, ImportOutcome::Imported);
-    EXPECT_EQ(read, 1);
+    SCOPED_TRACE(r.log.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(rows(QStringLiteral("SELECT TYPE_OUVRAGE, DATE_EV::date::text, TYPE_EV, DECLASS_EVT FROM T_EVENEMENT WHERE "
                                   "CODE_OUVR = 'SC0001' ORDER BY 2")),
               (QStringList{"COLL|2023-08-01|20|∅", "COLL|2023-08-15|21|N"}));
-    // The event of a point the database does not hold is passed over.
-    EXPECT_EQ(rows(QStringLiteral("SELECT CODE_PTM, DATE_EV::date::text FROM T_EVT_PTM WHERE TYPE_EV = 'D5'")),
-              QStringList{QStringLiteral("10|2023-06-20")});
-    // The collection system is recomputed through the lowest plant that
-    // carries it, over the span of what it received.
-    EXPECT_EQ(recomputed, QStringList{QStringLiteral("reseau 033000000001 20/06/2023 15/08/2023")});
+    EXPECT_EQ(count(QStringLiteral("T_EVENEMENT WHERE CODE_OUVR = 'SC9999'")), 0);
+    // A point the database did not hold is created with the system's
+    // events of it.
+    EXPECT_EQ(rows(QStringLiteral("SELECT P.PMO_CODE, P.TYPE_OUVRAGE, P.TYPE_OUVRAGE_LOC, E.DATE_EV::date::text FROM "
+                                  "T_EVT_PTM E JOIN T_PT_MESURE P ON P.CODE_PTM = E.CODE_PTM WHERE E.TYPE_EV = 'D5' "
+                                  "ORDER BY 1")),
+              (QStringList{"R1|COLL|2|2023-06-20", "R9|COLL|2|2023-06-21"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT CODE_PTM, VALEUR FROM T_MESURES_STEP WHERE DATE_MESURE = '2023-06-20'")),
+              QStringList{QStringLiteral("10|40")});
+    // The collection system is recomputed with both plants, over the span
+    // of what it received.
+    EXPECT_EQ(recomputed, QStringList{QStringLiteral("reseau 033000000001,033000000002 20/06/2023 15/08/2023")});
     EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
               QStringList{QStringLiteral("Le système de collecte SC9999 - Inconnu doit être créé dans l'application "
                                          "avant de pouvoir être importé.")});
@@ -685,4 +606,297 @@ TEST_F(ImportRunTest, WithoutRecalculationOnlyTheCoherenceIsChecked)
                                     sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1313"), QStringLiteral("11")))))));
     EXPECT_EQ(recomputed,
               (QStringList{"coherence 033000000001 20/03/2023 20/03/2023", "diagnostic 2023 constat"}));
+}
+
+TEST_F(ImportRunTest, TheModeIsSettledByTheTable)
+{
+    const QString dated = point(QStringLiteral("2"), QStringLiteral("A2"),
+                                sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1313"), QStringLiteral("11"))));
+    const QByteArray unknownPlant = fct(plant(QStringLiteral("033000000077"), dated));
+    const QByteArray undated = fct(plant(kFargue, QString()));
+    const QByteArray known = fct(plant(kFargue, dated));
+    QByteArray withoutPeriod = known;
+    withoutPeriod.replace("<DateDebutReference>2023-01-01</DateDebutReference>", "")
+        .replace("<DateFinReference>2023-12-31</DateFinReference>", "");
+    // A collection system a plant carries makes a known work too.
+    const QByteArray knownSystem = fct(systeme(QStringLiteral("SC0001"), event(QStringLiteral("2023-08-15"),
+                                                                                QStringLiteral("21"))));
+    const QString scenarioPeriod = QStringLiteral("Remplacer ou compléter les données sur la période "
+                                                  "[01/01/2023 - 31/12/2023] ?");
+    struct Case {
+        const char* name;
+        const QByteArray* document;
+        bool folderMode;
+        const char* RorC;
+        std::optional<ui::Answer> answer; // the question's, when one is asked
+        QString question;
+        const char* mode;
+    };
+    const Case cases[] = {
+        {"no work known, file mode", &unknownPlant, false, "C", {}, {}, "REMPLACER"},
+        {"no work known, folder mode", &unknownPlant, true, "C", {}, {}, "REMPLACER"},
+        {"nothing dated, file mode", &undated, false, "R", {}, {}, "COMPLETER"},
+        {"nothing dated, folder mode", &undated, true, "R", {}, {}, "COMPLETER"},
+        {"\"Remplacer\"", &known, false, "C", ui::Answer::Yes, scenarioPeriod, "REMPLACER"},
+        {"\"Compléter\"", &known, false, "R", ui::Answer::No, scenarioPeriod, "COMPLETER"},
+        {"the question closed", &known, false, "R", ui::Answer::Cancel, scenarioPeriod, "COMPLETER"},
+        {"no reference period: the staged one", &withoutPeriod, false, "C", ui::Answer::Yes,
+         QStringLiteral("Remplacer ou compléter les données sur la période [20/03/2023 - 20/03/2023] ?"), "REMPLACER"},
+        {"a known collection system", &knownSystem, false, "C", ui::Answer::No, scenarioPeriod, "COMPLETER"},
+        {"folder mode, \"R\"", &known, true, "R", {}, {}, "REMPLACER"},
+        {"folder mode, \"C\"", &known, true, "C", {}, {}, "COMPLETER"},
+        {"folder mode, another value", &known, true, "X", {}, {}, "COMPLETER"},
+    };
+    for (const Case& c : cases) {
+        loadImportFixture();
+        prompts.clear();
+        if (c.answer)
+            prompts.reply(*c.answer);
+        const Imported r = import(*c.document, c.folderMode, QString::fromLatin1(c.RorC));
+        EXPECT_EQ(r.report.outcome, ImportOutcome::Imported) << c.name;
+        EXPECT_EQ(r.report.ImportState, QLatin1String(c.mode)) << c.name;
+        EXPECT_EQ(prompts.questions(), c.question.isEmpty() ? QStringList() : QStringList{c.question}) << c.name;
+        EXPECT_TRUE(prompts.allRepliesUsed()) << c.name;
+    }
+}
+
+TEST_F(ImportRunTest, APlantLockedByAnyWorkstationRefusesTheFile)
+{
+    const QByteArray document = fct(plant(
+        kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                       sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1313"), QStringLiteral("11"))))));
+    struct Case {
+        const char* holder;
+        const char* state;
+        bool folderMode;
+    };
+    // Our own workstation's row, left by an earlier import that failed, is
+    // no exception; the refusal is told in both modes.
+    const Case cases[] = {{"AUTRE", "C", true}, {"POSTE1", "I", false}, {"POSTE1", "C", true}};
+    for (const Case& c : cases) {
+        loadImportFixture();
+        prompts.clear();
+        exec(QStringLiteral("INSERT INTO P_REUT (S_ID, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, TYPE_REUT, ANNEE) VALUES "
+                            "('AUTRE', 'STEP', '3', 'U', 2020)"));
+        ImportRunTest::c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES ('033000000001', "
+                                               ":P, :E)"),
+                 {{QStringLiteral("P"), QLatin1String(c.holder)}, {QStringLiteral("E"), QLatin1String(c.state)}});
+        const Imported r = import(document, c.folderMode);
+        EXPECT_EQ(r.report.outcome, ImportOutcome::Refused) << c.holder;
+        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+                  QStringList{QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la "
+                                             "STEP Station de Fargue & Co. Elle est actuellement utilisée par le poste "
+                                             "%1. L'importation n'est donc pas possible.")
+                                  .arg(QLatin1String(c.holder))})
+            << c.holder;
+        EXPECT_EQ(prompts.events().first().kind, ui::ScriptedPrompts::Event::Kind::Beep) << c.holder;
+        // The lock stays as it was; nothing is staged, logged or written.
+        EXPECT_EQ(rows(QStringLiteral("SELECT S_ID, NOM_POSTE, ETAT FROM T_GEST_STEP")),
+                  QStringList{QStringLiteral("033000000001|%1|%2").arg(QLatin1String(c.holder), QLatin1String(c.state))});
+        EXPECT_EQ(count(QStringLiteral("P_REUT")), 1) << c.holder;
+        EXPECT_FALSE(QFile::exists(r.report.logPath)) << c.holder;
+        EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE = '2023-03-20'")), 0) << c.holder;
+        EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), 0) << c.holder;
+    }
+}
+
+TEST_F(ImportRunTest, TwoWorkstationsImportingAtOnce)
+{
+    const QByteArray document = fct(plant(
+        kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                       sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1313"), QStringLiteral("11"))))));
+    const QByteArray other = fct(plant(
+        kPlantClos, point(QStringLiteral("1"), QStringLiteral("A3"),
+                          sample(QStringLiteral("2023-03-21"), analyse(QStringLiteral("1553"), QStringLiteral("4"))))));
+    const QString otherCopy = dir.filePath(QStringLiteral("autre.xml"));
+    {
+        QFile f(otherCopy);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(other);
+    }
+    // While this workstation merges its file, another one starts its own.
+    const auto second = secondConnection();
+    std::optional<ImportReport> theirs;
+    QStringList lockedMeanwhile;
+    ImportHooks hooks;
+    hooks.progress = [&](const QString& text) {
+        if (theirs || !text.startsWith(QStringLiteral("Transfert des données")))
+            return;
+        ImportRequest request;
+        request.aFileName = otherCopy;
+        request.chosenFile = otherCopy;
+        request.folderMode = true;
+        request.workstation = QStringLiteral("POSTE2");
+        request.logFolder = dir.filePath(QStringLiteral("autre"));
+        theirs = sandre::ImportXML(*second, request);
+        lockedMeanwhile = rows(QStringLiteral("SELECT S_ID, NOM_POSTE FROM T_GEST_STEP"));
+    };
+    const Imported ours = import(document, true, QStringLiteral("C"), QStringLiteral("Essai.xml"), hooks);
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(theirs->outcome, ImportOutcome::Busy);
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+              QStringList{QStringLiteral("Une importation SANDRE est déjà en cours sur un autre poste.")});
+    EXPECT_EQ(lockedMeanwhile, QStringList{QStringLiteral("033000000001|POSTE1")});
+    EXPECT_FALSE(QFile::exists(theirs->logPath));
+    // This workstation's file is merged whole; the other one wrote nothing.
+    EXPECT_EQ(ours.report.outcome, ImportOutcome::Imported);
+    EXPECT_EQ(rows(QStringLiteral("SELECT DATE_MESURE::date::text, VALEUR FROM T_MESURES_STEP WHERE DATE_MESURE IN "
+                                  "('2023-03-20', '2023-03-21')")),
+              QStringList{QStringLiteral("2023-03-20|11")});
+    EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), 1);
+    EXPECT_EQ(count(QStringLiteral("T_GEST_STEP")), 0);
+
+    // Once it is done, the other workstation imports.
+    ImportRequest request;
+    request.aFileName = otherCopy;
+    request.chosenFile = otherCopy;
+    request.folderMode = true;
+    request.workstation = QStringLiteral("POSTE2");
+    request.logFolder = dir.path();
+    EXPECT_EQ(sandre::ImportXML(*second, request).outcome, ImportOutcome::Imported);
+    EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE = '2023-03-21'")), 1);
+}
+
+TEST_F(ImportRunTest, TheJournalRowKeepsToItsColumns)
+{
+    clock = [] { return QDateTime(QDate(2024, 3, 15), QTime(9, 30, 5)); };
+    const QString sixty = QStringLiteral("Import_du_reseau_de_la_station_de_Fargue_et_du_Clos_2023_v02"); // 60
+    ASSERT_EQ(sixty.size(), 60);
+    const QString sender = QString(120, QLatin1Char('S'));
+    QByteArray longSender = fct(plant(kFargue, QString()));
+    longSender.replace("Syndicat de l'Isle", sender.toUtf8());
+    QByteArray withoutPeriod = fct(plant(kFargue, QString()));
+    withoutPeriod.replace("<DateDebutReference>2023-01-01</DateDebutReference>", "")
+        .replace("<DateFinReference>2023-12-31</DateFinReference>", "");
+    struct Case {
+        const char* name;
+        QByteArray document;
+        QString file;
+        QString row; // NOM_FICHIER|NOM_EMT|DATE_DEBUT_PERIODE|DATE_FIN_PERIODE|DATE_IMPORT
+    };
+    const Case cases[] = {
+        {"a name of 60 characters", fct(plant(kFargue, QString())), sixty + QStringLiteral(".xml"),
+         sixty.toUpper().left(50) + QStringLiteral("|Syndicat de l'Isle|2023-01-01 00:00:00|2023-12-31 00:00:00|"
+                                                   "2024-03-15 09:30:05")},
+        {"a sender of 120 characters", longSender, QStringLiteral("Essai.xml"),
+         QStringLiteral("ESSAI|%1|2023-01-01 00:00:00|2023-12-31 00:00:00|2024-03-15 09:30:05").arg(sender.left(115))},
+        {"no reference period", withoutPeriod, QStringLiteral("Essai.xml"),
+         QStringLiteral("ESSAI|Syndicat de l'Isle|∅|∅|2024-03-15 09:30:05")},
+    };
+    for (const Case& c : cases) {
+        exec(QStringLiteral("DELETE FROM T_LOG_IMPORTS"));
+        const Imported r = import(c.document, true, QStringLiteral("C"), c.file);
+        EXPECT_EQ(r.report.outcome, ImportOutcome::Imported) << c.name;
+        EXPECT_EQ(rows(QStringLiteral("SELECT NOM_FICHIER, NOM_EMT, DATE_DEBUT_PERIODE, DATE_FIN_PERIODE, DATE_IMPORT "
+                                      "FROM T_LOG_IMPORTS")),
+                  QStringList{c.row})
+            << c.name;
+    }
+
+    // A row the journal refuses (its time, the key, is taken already) is
+    // told in the log; the file stays imported.
+    const Imported refused = import(fct(plant(kFargue, QString())));
+    EXPECT_EQ(refused.report.outcome, ImportOutcome::Imported);
+    EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), 1);
+    EXPECT_EQ(refused.log.filter(QStringLiteral("Erreur lors de l'ajout au journal des importations [")).size(), 1)
+        << refused.log.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ImportRunTest, ADocumentOfAnotherExchangeIsRefusedBeforeAnything)
+{
+    const QByteArray labo = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><LABO_DEST><OuvrageDepollution>"
+                            "<CdOuvrageDepollution>033000000001</CdOuvrageDepollution></OuvrageDepollution></LABO_DEST>";
+    const QString text = QStringLiteral("Ce fichier ne correspond pas au bon scénario d'échange !");
+    for (const bool folderMode : {false, true}) {
+        prompts.clear();
+        exec(QStringLiteral("DELETE FROM P_REUT; INSERT INTO P_REUT (S_ID, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, TYPE_REUT, "
+                            "ANNEE) VALUES ('AUTRE', 'STEP', '3', 'U', 2020)"));
+        // Another workstation stages meanwhile: the refusal comes first.
+        const auto other = secondConnection();
+        StagingGuard held(*other);
+        const Imported r = import(labo, folderMode);
+        EXPECT_EQ(r.report.outcome, ImportOutcome::WrongScenario) << folderMode;
+        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning), folderMode ? QStringList() : QStringList{text})
+            << folderMode;
+        // Told in the import log, after its header.
+        ASSERT_FALSE(r.log.isEmpty()) << folderMode;
+        EXPECT_EQ(r.log.last(), text) << folderMode;
+        EXPECT_EQ(r.log.first(), QString(51, QLatin1Char('*'))) << folderMode;
+        EXPECT_EQ(count(QStringLiteral("T_GEST_STEP")), 0) << folderMode;
+        EXPECT_EQ(count(QStringLiteral("P_REUT")), 1) << folderMode;
+        EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), 0) << folderMode;
+        EXPECT_TRUE(recomputed.isEmpty()) << folderMode;
+        EXPECT_TRUE(launcher.opened.isEmpty()) << folderMode;
+    }
+}
+
+TEST_F(ImportRunTest, TheDiagnosticSectionGoesOnTopOfTheDayLog)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("calcul"));
+    const results::CalcLogSettingsScope scope(results::CalcLogSettings{
+        [this] { return dir.filePath(QStringLiteral("calcul")) + QLatin1Char('/'); },
+        [this] { return dir.path() + QLatin1Char('/'); },
+        [] { return QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)); },
+    });
+    const QString dayLog = dir.filePath(QStringLiteral("calcul/Calcul_20240315.log"));
+    const QString stars26(26, QLatin1Char('*'));
+    const QStringList section2023 = {
+        stars26,
+        QStringLiteral("* QUENDAL - DIAGNOSTICS *"),
+        stars26,
+        QString(),
+        QStringLiteral("Début des calculs : vendredi 15 mars 2024 à 14:05:09"),
+        QString(),
+        QStringLiteral("Période du dimanche 1 janvier 2023 au dimanche 31 décembre 2023"),
+        QString(),
+        QStringLiteral("DCO < DBO5 le 20/03/2023"),
+        QStringLiteral("NGL < NTK le 21/03/2023"),
+        QString(),
+        QString(),
+        QStringLiteral("FIN DES CALCULS : vendredi 15 mars 2024 à 14:05:09"),
+        QString(60, QLatin1Char('*')),
+    };
+
+    // No finding: nothing written at all.
+    QStringList memo;
+    Diagnostic(2023, memo);
+    EXPECT_FALSE(QFile::exists(dayLog));
+
+    // A new day log holds the section alone.
+    memo = QStringList{QStringLiteral("DCO < DBO5 le 20/03/2023"), QStringLiteral("NGL < NTK le 21/03/2023")};
+    Diagnostic(2023, memo);
+    EXPECT_TRUE(memo.isEmpty());
+    EXPECT_EQ(fileLines(dayLog), section2023);
+
+    // A later section goes on top, ended by the separator block.
+    memo = QStringList{QStringLiteral("pH > 12 le 02/01/2022")};
+    Diagnostic(2022, memo);
+    QStringList section2022 = section2023;
+    section2022[6] = QStringLiteral("Période du samedi 1 janvier 2022 au samedi 31 décembre 2022");
+    section2022.replace(8, QStringLiteral("pH > 12 le 02/01/2022"));
+    section2022.removeAt(9);
+    section2022 << QString() << QString() << QString(44, QLatin1Char('#')) << QString(44, QLatin1Char('#'))
+                << QString(44, QLatin1Char('#')) << QString() << QString();
+    EXPECT_EQ(fileLines(dayLog), section2022 + section2023);
+
+    // Through an import: a plant's data over two years give the section of
+    // the year of the last date, written before the plant's computations.
+    QFile::remove(dayLog);
+    ImportSteps steps = importSteps();
+    steps.Diagnostic = [this](int Annee, QStringList& aMemo) {
+        recomputed << QStringLiteral("diagnostic %1").arg(Annee);
+        Diagnostic(Annee, aMemo);
+    };
+    const ImportStepsScope real(steps);
+    const QString analyses = analyse(QStringLiteral("1313"), QStringLiteral("11"));
+    const Imported r = import(fct(plant(kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                                                       sample(QStringLiteral("2022-12-30"), analyses)
+                                                           + sample(QStringLiteral("2023-01-02"), analyses)))));
+    ASSERT_EQ(r.report.outcome, ImportOutcome::Imported);
+    EXPECT_EQ(recomputed, (QStringList{"coherence 033000000001 30/12/2022 02/01/2023", "diagnostic 2023",
+                                       "global 033000000001 30/12/2022 02/01/2023"}));
+    const QStringList written = fileLines(dayLog);
+    ASSERT_EQ(written.size(), 13);
+    EXPECT_EQ(written[6], section2023[6]);
+    EXPECT_EQ(written[8], QStringLiteral("constat"));
 }

@@ -41,6 +41,7 @@ ImportDbTest::Staging ImportDbTest::stage(const QByteArray& document, bool folde
                           QDate(2024, 3, 15));
     QFile::remove(run.log().path());
     run.onVersion = [&](const QString& text) { result.version = text; };
+    run.MAX_BATCH = batchRows;
     const xml::Document doc = xml::Document::fromMemory(document, fileName);
     {
         sandre::StagingGuard guard(c());
@@ -121,6 +122,13 @@ QString ImportDbTest::point(const QString& number, const QString& location, cons
     return QStringLiteral("<PointMesure><NumeroPointMesure>%1</NumeroPointMesure>"
                           "<LocGlobalePointMesure>%2</LocGlobalePointMesure>%4%3</PointMesure>")
         .arg(number, location, samples, more);
+}
+
+QString ImportDbTest::systeme(const QString& code, const QString& children, const QString& name)
+{
+    return QStringLiteral("<SystemeCollecte><CdSystemeCollecte>%1</CdSystemeCollecte><LbSystemeCollecte>%3"
+                          "</LbSystemeCollecte>%2</SystemeCollecte>")
+        .arg(code, children, name);
 }
 
 QStringList ImportDbTest::fileLines(const QString& path)

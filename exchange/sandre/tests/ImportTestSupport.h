@@ -29,9 +29,11 @@ protected:
         QString sender;
         std::optional<QDate> start, end;
     };
-    // Stages a document as the file `fileName` (the name of the log).
+    // Stages a document as the file `fileName` (the name of the log), in
+    // batches of `batchRows` rows.
     Staging stage(const QByteArray& document, bool folderMode = false,
                   const QString& fileName = QStringLiteral("Essai.xml"));
+    int batchRows = 10000;
 
     // The rows of a staging table, "a|b|c" ("∅" for NULL), in a fixed order.
     static QStringList staged(const QString& table);
@@ -54,6 +56,9 @@ public:
     static QString sample(const QString& day, const QString& analyses, const QString& more = {});
     static QString point(const QString& number, const QString& location, const QString& samples,
                          const QString& more = {});
+    // A collection-system element: code, name, then the children given.
+    static QString systeme(const QString& code, const QString& children,
+                           const QString& name = QStringLiteral("Réseau de Fargue"));
 
     // Lines of a text file (CR LF), empty when it does not exist.
     static QStringList fileLines(const QString& path);

@@ -176,6 +176,71 @@ TEST_F(ImportWindowTest, AFolderIsImportedInTheModeOfTheSettings)
     EXPECT_TRUE(w.BoutonQuitter->isEnabled());
 }
 
+TEST_F(ImportWindowTest, PlantsThenTheirCollectionSystemFromAFileThenFromAFolder)
+{
+    // A database without plants.
+    exec(QStringLiteral("DELETE FROM T_MESURES_STEP; DELETE FROM T_EVT_PTM; DELETE FROM T_PT_MESURE; DELETE FROM T_STEP;"
+                        "INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, CATEGORIE, FILE) VALUES"
+                        " ('R1', 'Rejet du réseau', 2, 'A', 'R');"));
+    const QString file = write(QStringLiteral("Estey 2023.xml"),
+                               readBytes(QStringLiteral(QUENDAL_SANDRE_IMPORT_DATA "/fct_assain_systeme.xml")));
+    TFicheImportation w(nullptr, c());
+    w.show();
+
+    // File mode: the plants are created, the collection system is told to
+    // be created first; the log is shown.
+    chooser.reply(file);
+    QTest::mouseClick(w.BoutonRecherche, Qt::LeftButton);
+    QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
+    EXPECT_TRUE(prompts.questions().isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("SELECT S_ID FROM T_STEP ORDER BY 1")),
+              (QStringList{"033000000071", "033000000072"}));
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+              QStringList{QStringLiteral("Le système de collecte SC0077 - Réseau de l'Estey doit être créé dans "
+                                         "l'application avant de pouvoir être importé.")});
+    EXPECT_EQ(count(QStringLiteral("T_PT_MESURE WHERE CODE_OUVRAGE = 'SC0077'")), 0);
+    EXPECT_EQ(launcher.opened.size(), 1);
+    EXPECT_TRUE(w.Nom->text().isEmpty());
+
+    // Folder mode, once the plants carry it, Replace from the settings.
+    exec(QStringLiteral("UPDATE T_STEP SET SY_SANDRE = 'SC0077'"));
+    IniFile(globals()._Ini).writeString(QStringLiteral("DEBUG"), QStringLiteral("MULTIFILES"), QStringLiteral("R"));
+    prompts.clear();
+    launcher.opened.clear();
+    QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
+    chooser.reply(dir.filePath(QStringLiteral("fichiers")));
+    QTest::mouseClick(w.BoutonRecherche, Qt::LeftButton);
+    QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
+    EXPECT_TRUE(prompts.questions().isEmpty());
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT PMO_CODE, TYPE_OUVRAGE FROM T_PT_MESURE WHERE CODE_OUVRAGE = 'SC0077' ORDER BY 1")),
+              (QStringList{"D1|COLL", "R1|COLL"}));
+    EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP M JOIN T_PT_MESURE P ON P.CODE_PTM = M.CODE_PTM WHERE "
+                                   "P.CODE_OUVRAGE = 'SC0077'")),
+              5);
+    EXPECT_EQ(count(QStringLiteral("T_EVENEMENT WHERE CODE_OUVR = 'SC0077'")), 1);
+    EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), 2);
+    EXPECT_EQ(count(QStringLiteral("T_GEST_STEP")), 0);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Importation d'un répertoire de mesures au format SANDRE - Remplacer 1 / 1"));
+    EXPECT_TRUE(launcher.opened.isEmpty());
+}
+
+TEST_F(ImportWindowTest, ARefusedFileKeepsItsName)
+{
+    const QString file = write(QStringLiteral("Mars.xml"), march(QStringLiteral("17")));
+    exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES ('033000000001', 'AUTRE', 'C')"));
+    chooser.reply(file);
+    TFicheImportation w(nullptr, c());
+    w.show();
+    QTest::mouseClick(w.BoutonRecherche, Qt::LeftButton);
+    QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
+    ASSERT_EQ(prompts.messages(ui::MessageKind::Warning).size(), 1);
+    EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning)[0].contains(QStringLiteral("utilisée par le poste AUTRE")));
+    EXPECT_EQ(w.Nom->text(), file);
+    EXPECT_TRUE(w.BoutonCommencer->isEnabled());
+    EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), 0);
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);

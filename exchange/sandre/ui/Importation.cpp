@@ -234,8 +234,11 @@ void TFicheImportation::importOne(const QString& xmlCopy, const QString& chosen)
         repaintNow(true);
     };
     hooks.working = [this](bool working) { setWorking(working); };
-    sandre::ImportXML(m_connection, request, hooks);
-    Nom->clear();
+    const sandre::ImportReport report = sandre::ImportXML(m_connection, request, hooks);
+    // A file that was read to its end leaves the name empty; a refused or
+    // failed one keeps it, for the user to see which.
+    if (report.outcome == sandre::ImportOutcome::Imported || report.outcome == sandre::ImportOutcome::Stopped)
+        Nom->clear();
 }
 
 void TFicheImportation::setWorking(bool working)
