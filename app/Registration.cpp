@@ -19,6 +19,7 @@
 #include "exchange/sandre/ui/Exportation.h"
 #include "exchange/sandre/ui/LogImport.h"
 #include "exchange/sandre/ui/ValidationWindows.h"
+#include "exchange/sandre/ui/Importation.h"
 #include "exchange/parametrisation/core/ReadParametrage.h"
 #include "journal/ui/SaisieBoue.h"
 #include "journal/ui/SaisieBoue365.h"
@@ -253,6 +254,16 @@ void registerSandreValidation()
     sandre::installExportFileCheck();
 }
 
+// The SANDRE import of a file or of a folder (Ctrl+Alt+Shift+F11 in the
+// main window).
+void registerSandreImport()
+{
+    windows().sandreImport = [](QWidget* owner) {
+        TFicheImportation window(owner);
+        window.exec();
+    };
+}
+
 // The consultation window that the card's "Voir détails sur les données"
 // opens on the card's year; the card learns whether it recomputed.
 void registerConsultation()
@@ -323,6 +334,7 @@ void registerEverything()
     registerParametrisation();
     registerNetworkConsultation();
     registerReports();
+    registerSandreImport();
 }
 
 } // namespace quendal

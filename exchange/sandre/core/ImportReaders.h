@@ -31,7 +31,8 @@ void ReadOuvrageDepollution(ImportRun& run, const xml::Element& Ouvrage);
 
 // The whole document, once the staging tables are empty: reads the reference
 // tables the readers look up, then hands each child of the FctAssain root to
-// its reader, in the file's order. A document whose root is not FctAssain
+// its reader, in the file's order (a SystemeCollecte to the reader of
+// importSteps(), when there is one). A document whose root is not FctAssain
 // stages nothing.
 void ReadDocument(ImportRun& run, const xml::Document& document);
 

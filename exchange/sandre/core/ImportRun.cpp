@@ -151,6 +151,12 @@ void ImportRun::UpdateMessage(const QString& aMessage)
         onProgress(aMessage);
 }
 
+void ImportRun::moveBar(int position, int maximum)
+{
+    if (onBar)
+        onBar(position, maximum);
+}
+
 void ImportRun::showVersion(const QString& text)
 {
     if (onVersion)
@@ -159,20 +165,30 @@ void ImportRun::showVersion(const QString& text)
 
 void ImportRun::inform(const QString& text)
 {
+    show(false, text);
+}
+
+void ImportRun::warnLater(const QString& text)
+{
+    show(true, text);
+}
+
+void ImportRun::show(bool warning, const QString& text)
+{
     if (m_folderMode)
         return;
     if (m_holding || m_connection.inTransaction())
-        m_waiting.append(text);
+        m_waiting.append({warning, text});
     else
-        ui::prompts().message(ui::MessageKind::Information, text);
+        ui::prompts().message(warning ? ui::MessageKind::Warning : ui::MessageKind::Information, text);
 }
 
 void ImportRun::releaseMessages()
 {
     m_holding = false;
-    const QStringList waiting = std::exchange(m_waiting, {});
-    for (const QString& text : waiting)
-        ui::prompts().message(ui::MessageKind::Information, text);
+    const auto waiting = std::exchange(m_waiting, {});
+    for (const auto& [warning, text] : waiting)
+        ui::prompts().message(warning ? ui::MessageKind::Warning : ui::MessageKind::Information, text);
 }
 
 } // namespace quendal::sandre

@@ -131,16 +131,19 @@ public:
     // One line of the import log.
     void WriteLog(const QString& aText) { m_log.write(aText); }
 
-    // The window's progress line and its scenario line.
+    // The window's progress line, its progress bar and its scenario line.
     std::function<void(const QString&)> onProgress;
+    std::function<void(int position, int maximum)> onBar;
     std::function<void(const QString&)> onVersion;
     void UpdateMessage(const QString& aMessage);
+    void moveBar(int position, int maximum);
     void showVersion(const QString& text);
 
-    // An information box with OK, in file mode only. While messages are
-    // held, or while a transaction is open on the connection, it waits for
-    // releaseMessages().
+    // An information box with OK (or a warning), in file mode only. While
+    // messages are held, or while a transaction is open on the connection,
+    // it waits for releaseMessages().
     void inform(const QString& text);
+    void warnLater(const QString& text);
     void holdMessages() { m_holding = true; }
     void releaseMessages();
 
@@ -149,8 +152,10 @@ private:
     QString m_chosenFile;
     bool m_folderMode;
     ImportLog m_log;
+    void show(bool warning, const QString& text);
+
     bool m_holding = false;
-    QStringList m_waiting;
+    QList<QPair<bool, QString>> m_waiting; // (warning, text)
 };
 
 } // namespace quendal::sandre

@@ -2,6 +2,7 @@
 
 #include "exchange/sandre/core/ImportReaders.h"
 #include "exchange/sandre/core/ImportRun.h"
+#include "exchange/sandre/core/ImportSteps.h"
 #include "platform/db/Connection.h"
 
 namespace quendal::sandre {
@@ -149,6 +150,8 @@ void ReadDocument(ImportRun& run, const xml::Document& document)
             ReadScenario(run, child);
         else if (names.is(child, "OuvrageDepollution"))
             ReadOuvrageDepollution(run, child);
+        else if (names.is(child, "SystemeCollecte") && importSteps().ReadSystemeCollecte)
+            importSteps().ReadSystemeCollecte(run, child);
     }
 }
 

@@ -1,0 +1,229 @@
+#include "exchange/sandre/core/ImportFiles.h"
+
+#include "platform/ui/Prompts.h"
+#include "platform/zip/Zip.h"
+#include "shell/core/Globals.h"
+#include "shell/core/IniFile.h"
+#include "shell/core/Services.h"
+#include "toolkit/core/DocumentLauncher.h"
+#include "toolkit/core/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace quendal::sandre {
+
+QString StrReplace(const QString& aString)
+{
+    QString result = aString;
+    for (QChar& ch : result) {
+        if (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
+            ch = QChar(ch.unicode() - 'a' + 'A');
+        const bool kept = ch == QLatin1Char('-') || ch == QLatin1Char('.')
+            || (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'));
+        if (!kept)
+            ch = QLatin1Char('_');
+    }
+    return result;
+}
+
+ImportSettings readImportSettings()
+{
+    const IniFile ini(globals()._Ini);
+    const QString section = QStringLiteral("DEBUG");
+    ImportSettings s;
+    s.Recalcul = ini.readString(section, QStringLiteral("RECALCUL"), QStringLiteral("TRUE")) == QLatin1String("TRUE");
+    const QString mode = ini.readString(section, QStringLiteral("MULTIFILES"), QStringLiteral("C"));
+    s.RorC = mode == QLatin1String("R") ? mode : QStringLiteral("C");
+    s.Confirm = ini.readString(section, QStringLiteral("CONFIRM"));
+    return s;
+}
+
+ImportFileCheck& importFileCheck()
+{
+    static ImportFileCheck check;
+    return check;
+}
+
+QString checkLogPath(const QDate& day, const QString& folder)
+{
+    return QDir(folder.isEmpty() ? GetJournauxPath() : folder)
+        .filePath(QStringLiteral("Import_Erreur_%1.log").arg(day.toString(QStringLiteral("yyyyMMdd"))));
+}
+
+namespace {
+
+// A working copy that cannot be made: its French text.
+struct CopyFailure {
+    QString message;
+};
+
+// The working copy of one file, in a folder of its own removed with it.
+class WorkingCopy {
+public:
+    // From an XML file: its copy, and an archive holding it.
+    static std::unique_ptr<WorkingCopy> ofXml(const QString& path)
+    {
+        auto copy = std::make_unique<WorkingCopy>();
+        copy->xml = copy->m_dir.filePath(StrReplace(QFileInfo(path).fileName()));
+        copy->zip = QFileInfo(copy->xml).path() + QLatin1Char('/') + QFileInfo(copy->xml).completeBaseName()
+            + QStringLiteral(".zip");
+        copy->copyFile(path, copy->xml);
+        try {
+            zip::ZipWriter archive(copy->zip);
+            archive.addFile(QFileInfo(copy->xml).fileName(), copy->xml);
+            archive.commit();
+        } catch (const zip::ZipError& e) {
+            throw CopyFailure{QStringLiteral("L'archive du fichier %1 ne peut pas être écrite (%2) : fichier non importé.")
+                                  .arg(QDir::toNativeSeparators(path), e.message())};
+        }
+        return copy;
+    }
+
+    // From an archive: its copy, and its entries extracted beside it; the
+    // XML copy is the entry named like the archive.
+    static std::unique_ptr<WorkingCopy> ofZip(const QString& path)
+    {
+        auto copy = std::make_unique<WorkingCopy>();
+        copy->zip = copy->m_dir.filePath(StrReplace(QFileInfo(path).fileName()));
+        copy->xml = QFileInfo(copy->zip).path() + QLatin1Char('/') + QFileInfo(copy->zip).completeBaseName()
+            + QStringLiteral(".xml");
+        copy->copyFile(path, copy->zip);
+        const QString shown = QDir::toNativeSeparators(path);
+        try {
+            const zip::ZipReader reader(copy->zip);
+            for (const zip::Entry& entry : reader.entries())
+                if (zip::refusedEntry(entry))
+                    throw CopyFailure{
+                        QStringLiteral("L'archive %1 contient un chemin interdit (%2) : fichier non importé.")
+                            .arg(shown, entry.name)};
+            zip::extractAll(copy->zip, copy->m_dir.path());
+        } catch (const zip::ZipError& e) {
+            throw CopyFailure{
+                QStringLiteral("L'archive %1 ne peut pas être lue (%2) : fichier non importé.").arg(shown, e.message())};
+        }
+        return copy;
+    }
+
+    WorkingCopy()
+        : m_dir(QDir(QDir::tempPath()).filePath(QStringLiteral("quendal-import-XXXXXX")))
+    {
+        if (!m_dir.isValid())
+            throw CopyFailure{QStringLiteral("Le dossier temporaire de l'importation ne peut pas être créé (%1) : "
+                                             "fichier non importé.")
+                                  .arg(m_dir.errorString())};
+    }
+
+    QString xml;
+    QString zip;
+
+private:
+    void copyFile(const QString& from, const QString& to)
+    {
+        QFile source(from);
+        if (!source.copy(to))
+            throw CopyFailure{QStringLiteral("Le fichier %1 ne peut pas être copié (%2) : fichier non importé.")
+                                  .arg(QDir::toNativeSeparators(from), source.errorString())};
+    }
+
+    QTemporaryDir m_dir;
+};
+
+bool check(ImportFilesContext& context, const WorkingCopy& copy, bool verbose)
+{
+    const ImportFileCheck& fileCheck = importFileCheck();
+    return !fileCheck || fileCheck(copy.zip, copy.xml, verbose, context.Forced);
+}
+
+void appendLine(const QString& path, const QString& line)
+{
+    QFile file(path);
+    const QByteArray bytes = line.toUtf8() + "\r\n";
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size())
+        throw FileError(QStringLiteral("Le journal de contrôle « %1 » ne peut pas être écrit (%2).")
+                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+QString importQuestion(const QString& path)
+{
+    return QStringLiteral("Importation du fichier %1 ?").arg(QDir::toNativeSeparators(path));
+}
+
+} // namespace
+
+void importFile(ImportFilesContext& context, const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("xml") && suffix != QLatin1String("zip"))
+        return;
+    std::unique_ptr<WorkingCopy> copy;
+    try {
+        copy = suffix == QLatin1String("xml") ? WorkingCopy::ofXml(path) : WorkingCopy::ofZip(path);
+    } catch (const CopyFailure& f) {
+        ui::prompts().beep();
+        ui::prompts().message(ui::MessageKind::Warning, f.message);
+        return;
+    }
+    if (!check(context, *copy, true))
+        return;
+    const QString& confirm = context.settings.Confirm;
+    if (confirm.isEmpty() || confirm == QLatin1String("P")
+        || (confirm == QLatin1String("O") && ui::prompts().confirm(importQuestion(path))))
+        context.importer(copy->xml, path);
+}
+
+void importFolder(ImportFilesContext& context, const QString& folder)
+{
+    const QString& confirm = context.settings.Confirm;
+    const QDir dir(folder);
+    const QStringList entries =
+        dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    const int M = int(entries.size());
+    const QString log = checkLogPath(context.day, context.journals);
+    if (confirm == QLatin1String("N")) {
+        QFile file(log);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw FileError(QStringLiteral("Le journal de contrôle « %1 » ne peut pas être écrit (%2).")
+                                .arg(QDir::toNativeSeparators(log), file.errorString()));
+    }
+
+    int I = 0;
+    for (const QString& entry : entries) {
+        ++I;
+        const QString path = dir.filePath(entry);
+        if (context.counter)
+            context.counter(I, M);
+        if (context.showName)
+            context.showName(path);
+        if (QFileInfo(path).suffix().toLower() != QLatin1String("xml") || !QFileInfo(path).isFile())
+            continue;
+        std::unique_ptr<WorkingCopy> copy;
+        try {
+            copy = WorkingCopy::ofXml(path);
+        } catch (const CopyFailure& f) {
+            appendLine(log, f.message);
+            continue;
+        }
+        if (confirm.isEmpty() || confirm == QLatin1String("P")) {
+            context.importer(copy->xml, path);
+        } else if (confirm == QLatin1String("O")) {
+            if (ui::prompts().confirm(importQuestion(path)))
+                context.importer(copy->xml, path);
+        } else {
+            const bool passed = check(context, *copy, false);
+            appendLine(log, QDir::toNativeSeparators(path)
+                                + (passed ? QStringLiteral(" Fichier conforme") : QStringLiteral(" Fichier non-conforme")));
+        }
+    }
+
+    if (confirm == QLatin1String("N")) {
+        QString error;
+        documentLauncher().open(log, &error);
+    }
+}
+
+} // namespace quendal::sandre

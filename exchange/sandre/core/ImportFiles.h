@@ -1,0 +1,77 @@
+#pragma once
+
+// What the SANDRE import window does with the file or folder chosen, before
+// and around the import of each file (ImportXml.h): the settings of the INI
+// file, the working copy of each file (an XML copy under a sanitised name
+// and its archive, in a folder of their own in the temporary folder, removed
+// when the file is done), the check of a file before it is imported, the
+// CONFIRM setting and the check log of a folder run.
+//
+// The CONFIRM setting ([DEBUG] CONFIRM, compared exactly):
+//
+//   CONFIRM            file mode (checked first)        folder mode (each ".xml" file)
+//   empty or "P"       imported when the check passes    imported, no check
+//   "O"                asked, then imported on Yes       asked, imported on Yes, no check
+//   "N"                nothing imported                  checked only; the day's check log
+//                                                        emptied first and opened after
+//   any other value    nothing imported                  checked only; verdicts appended
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+
+namespace quendal::sandre {
+
+// The name of a working copy: the name upper-cased (ASCII letters only),
+// each character other than "-", ".", a digit or a letter "A" to "Z"
+// replaced by "_"; the length is kept.
+QString StrReplace(const QString& aString);
+
+// The settings a run reads from the INI file, section "DEBUG".
+struct ImportSettings {
+    bool Recalcul = true;               // "RECALCUL": exactly "TRUE"
+    QString RorC = QStringLiteral("C"); // "MULTIFILES": "R" or "C" (any other value: "C")
+    QString Confirm;                    // "CONFIRM", as written
+};
+ImportSettings readImportSettings();
+
+// The check of a file before its import (the scenario version read from the
+// XML copy, then the validation of the archive): true when the file may be
+// imported; `forced` is the run's force flag, which the check may set. The
+// validation registers it; while none is registered every file is accepted.
+using ImportFileCheck =
+    std::function<bool(const QString& zip, const QString& xml, bool verbose, bool& forced)>;
+ImportFileCheck& importFileCheck();
+
+// The day's check log, "Import_Erreur_YYYYMMDD.log" in the journals folder.
+QString checkLogPath(const QDate& day = QDate::currentDate(), const QString& folder = {});
+
+struct ImportFilesContext {
+    ImportSettings settings;
+    // The force flag handed to the check; set by the window at each run.
+    bool Forced = true;
+    // Imports one working copy; `chosen` is the file the user chose (or the
+    // folder's entry).
+    std::function<void(const QString& xmlCopy, const QString& chosen)> importer;
+    // Folder run: the entry reached (the window's name field) and the
+    // counter (entries reached, entries of the folder).
+    std::function<void(const QString& entry)> showName;
+    std::function<void(int reached, int count)> counter;
+    // The check log's folder (the journals folder when empty) and day.
+    QString journals;
+    QDate day = QDate::currentDate();
+};
+
+// File mode: an ".xml" or ".zip" file (extension compared lower-cased;
+// another extension does nothing). A copy or an archive that fails, or an
+// archive entry with an absolute path, a ".." step or a link, is told in a
+// warning and nothing is imported.
+void importFile(ImportFilesContext& context, const QString& path);
+
+// Folder mode: every ".xml" file of the folder, by name (the other entries
+// are counted, not imported). What fails with a working copy is written to
+// the check log.
+void importFolder(ImportFilesContext& context, const QString& folder);
+
+} // namespace quendal::sandre

@@ -1,0 +1,446 @@
+#include "exchange/sandre/core/ImportXml.h"
+
+#include "engine/formulas/Coherence.h"
+#include "engine/formulas/NetworkDays.h"
+#include "engine/results/CalcLog.h"
+#include "engine/results/CalculGlobal.h"
+#include "exchange/sandre/core/ImportDecoders.h"
+#include "exchange/sandre/core/ImportReaders.h"
+#include "exchange/sandre/core/ImportStaging.h"
+#include "exchange/sandre/core/ImportSteps.h"
+#include "exchange/sandre/core/ImportTransfers.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Prompts.h"
+#include "platform/xml/Document.h"
+#include "shell/core/ModuleDonnees.h"
+#include "shell/core/PlantLock.h"
+#include "toolkit/core/DocumentLauncher.h"
+#include "toolkit/core/TextFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <optional>
+
+namespace quendal::sandre {
+
+// ------------------------------------------------------------------- steps
+
+namespace {
+
+ImportSteps defaultSteps()
+{
+    ImportSteps steps;
+    steps.CalculCoherence = [](db::Connection& c, const QString& plant, const QDateTime& from, const QDateTime& to,
+                               QStringList& memo) { formulas::CalculCoherence(c, {plant}, QString(), from, to, memo); };
+    steps.CalculGlobal = [](db::Connection& c, const QString& plant, const QDateTime& from, const QDateTime& to) {
+        results::CalculGlobal(c, {plant}, {}, QString(), from, to, false, true);
+    };
+    steps.UpdateTMESURESRESEAU = [](db::Connection& c, const QString& plant, const QDateTime& from,
+                                    const QDateTime& to) { formulas::UpdateTMESURESRESEAU(c, {plant}, from, to, true, true); };
+    return steps;
+}
+
+} // namespace
+
+ImportSteps& importSteps()
+{
+    static ImportSteps steps = defaultSteps();
+    return steps;
+}
+
+ImportStepsScope::ImportStepsScope(ImportSteps steps)
+    : m_previous(std::exchange(importSteps(), std::move(steps)))
+{
+}
+
+ImportStepsScope::~ImportStepsScope()
+{
+    importSteps() = std::move(m_previous);
+}
+
+// --------------------------------------------------------------------- run
+
+QStringList plantCodesOf(const xml::Document& document)
+{
+    QStringList codes;
+    const xml::Element root = document.root();
+    if (!root || !root.hasLocalName("FctAssain"))
+        return codes;
+    const FctNames names(root);
+    for (xml::Element ouvrage = root.firstChild(); ouvrage; ouvrage = ouvrage.nextSibling()) {
+        if (!names.is(ouvrage, "OuvrageDepollution"))
+            continue;
+        for (xml::Element code = ouvrage.firstChild(); code; code = code.nextSibling())
+            if (names.is(code, "CdOuvrageDepollution"))
+                codes << GetValue(code);
+    }
+    std::stable_sort(codes.begin(), codes.end(),
+                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    QStringList unique;
+    for (const QString& code : codes)
+        if (!code.isEmpty() && (unique.isEmpty() || unique.last().compare(code, Qt::CaseInsensitive) != 0))
+            unique << code;
+    return unique;
+}
+
+namespace {
+
+const QString kUnreadable = QStringLiteral("Erreur de lecture du fichier XML (%1)");
+const QString kNothingSaved = QStringLiteral("Aucune donnée de ce fichier n'a été enregistrée.");
+
+class Run {
+public:
+    Run(db::Connection& c, const ImportRequest& request, const ImportHooks& hooks)
+        : c(c)
+        , request(request)
+        , hooks(hooks)
+        , run(c, request.chosenFile, request.folderMode, request.logFolder, request.day)
+    {
+        run.onProgress = hooks.progress;
+        run.onBar = hooks.bar;
+        run.onVersion = hooks.version;
+        report.logPath = run.log().path();
+    }
+
+    ImportReport go();
+
+private:
+    bool fileMode() const { return !request.folderMode; }
+    void refuse(ImportOutcome outcome, const QString& text);
+    void fail(const QString& message);
+    void startLog();
+    // Step 12: true when a staged point contradicts a stored one.
+    bool pointsConflict();
+    void settleMode();
+    void merge();
+    void journal();
+    void recompute();
+    void showLogs();
+
+    db::Connection& c;
+    const ImportRequest& request;
+    const ImportHooks& hooks;
+    ImportRun run;
+    ImportReport report;
+    bool logStarted = false;
+};
+
+void Run::refuse(ImportOutcome outcome, const QString& text)
+{
+    report.outcome = outcome;
+    report.error = text;
+    ui::prompts().beep();
+    ui::prompts().message(ui::MessageKind::Warning, text);
+}
+
+void Run::startLog()
+{
+    run.log().start(QDateTime::currentDateTime());
+    logStarted = true;
+}
+
+void Run::fail(const QString& message)
+{
+    report.outcome = ImportOutcome::Failed;
+    report.error = message;
+    const QString text = kUnreadable.arg(message);
+    ui::prompts().beep();
+    try {
+        if (!logStarted)
+            startLog();
+        run.WriteLog(QString());
+        run.WriteLog(text);
+        run.WriteLog(kNothingSaved);
+    } catch (const FileError&) {
+        // Told in the box; in folder mode the log was the only witness.
+    }
+    if (fileMode())
+        ui::prompts().message(ui::MessageKind::Warning, text + QLatin1Char('\n') + kNothingSaved);
+}
+
+bool Run::pointsConflict()
+{
+    bool stop = false;
+    db::Query staged(c, QStringLiteral("SELECT A.PMO_CODE,A.CODE_OUVRAGE,A.TYPE_OUVRAGE_LOC,A.PMO_LOC_GLOBALE FROM "
+                                       "P_PT_MESURE A,L_TYPE_LOCPT B WHERE (A.PMO_LOC_GLOBALE = B.CODE) AND "
+                                       "(B.UNICITE = 'O') ORDER BY A.CODE_OUVRAGE,A.PMO_CODE"));
+    staged.open();
+    for (int row = 0; row < staged.rowCount(); ++row) {
+        const QString PMO_CODE = staged.value(row, 0).toString();
+        const QString CODE_OUVRAGE = staged.value(row, 1).toString();
+        const QString TYPE_OUVRAGE_LOC = staged.value(row, 2).toString();
+        const QString PMO_LOC_GLOBALE = staged.value(row, 3).toString();
+        const db::Params params{{QStringLiteral("PMO_CODE"), PMO_CODE},
+                                {QStringLiteral("CODE_OUVRAGE"), CODE_OUVRAGE},
+                                {QStringLiteral("TYPE_OUVRAGE_LOC"), TYPE_OUVRAGE_LOC},
+                                {QStringLiteral("PMO_LOC_GLOBALE"), PMO_LOC_GLOBALE}};
+        QStringList found;
+        db::Query q(c, QStringLiteral("SELECT PMO_CODE FROM T_PT_MESURE WHERE (PMO_LOC_GLOBALE = :PMO_LOC_GLOBALE) AND "
+                                      "(CODE_OUVRAGE = :CODE_OUVRAGE) AND (TYPE_OUVRAGE_LOC = :TYPE_OUVRAGE_LOC) "
+                                      "ORDER BY CODE_PTM LIMIT 1"));
+        q.bind(params);
+        q.open();
+        if (!q.isEmpty() && q.value(0, 0).toString() != PMO_CODE)
+            found << QStringLiteral("Le point de mesure sur la localisation %1 pour l'ouvrage %2, existe déjà avec un "
+                                    "code différent [Base : %3,Import : %4] !")
+                         .arg(PMO_LOC_GLOBALE, CODE_OUVRAGE, q.value(0, 0).toString(), PMO_CODE);
+        q.setSql(QStringLiteral("SELECT PMO_LOC_GLOBALE FROM T_PT_MESURE WHERE (PMO_CODE = :PMO_CODE) AND "
+                                "(CODE_OUVRAGE = :CODE_OUVRAGE) AND (TYPE_OUVRAGE_LOC = :TYPE_OUVRAGE_LOC) "
+                                "ORDER BY CODE_PTM LIMIT 1"));
+        q.open();
+        if (!q.isEmpty() && q.value(0, 0).toString() != PMO_LOC_GLOBALE)
+            found << QStringLiteral("Le point de mesure %1 pour l'ouvrage %2, existe déjà avec sur une localisation "
+                                    "différente [Base : %3,Import : %4] !")
+                         .arg(PMO_CODE, CODE_OUVRAGE, q.value(0, 0).toString(), PMO_LOC_GLOBALE);
+        for (const QString& line : found) {
+            stop = true;
+            run.WriteLog(line);
+            run.WriteLog(QStringLiteral("L'importation ne peut pas continuer."));
+            if (fileMode())
+                ui::prompts().message(ui::MessageKind::Warning,
+                                      line + QLatin1Char('\n') + QStringLiteral("L'importation ne peut pas continuer."));
+        }
+    }
+    return stop;
+}
+
+void Run::settleMode()
+{
+    db::Query period(c, QStringLiteral(
+                            "SELECT MIN(A.DATE_MESURE) AS MIN_DATE,MAX(A.DATE_MESURE) AS MAX_DATE FROM "
+                            "(SELECT DISTINCT DATE_EV AS DATE_MESURE FROM P_EVENEMENT"
+                            " UNION SELECT DISTINCT DATE_MESURE FROM P_MESURES_STEP"
+                            " UNION SELECT DISTINCT DATE_EV AS DATE_MESURE FROM P_EVT_PTM"
+                            " UNION SELECT DISTINCT MAKE_DATE(ANNEE,12,31)::timestamp AS DATE_MESURE FROM P_REUT "
+                            "WHERE ANNEE > 0"
+                            " UNION SELECT DISTINCT DATE_DEBUT AS DATE_MESURE FROM P_VLC) A"));
+    period.open();
+    std::optional<QDate> DateMinG, DateMaxG;
+    if (!period.value(0, 0).isNull()) {
+        DateMinG = period.value(0, 0).toDateTime().date();
+        DateMaxG = period.value(0, 1).toDateTime().date();
+    }
+    const qint64 StepExists =
+        c.scalar(QStringLiteral("SELECT COUNT(*) AS NB FROM T_STEP WHERE (S_ID IN (SELECT DISTINCT S_ID FROM P_ODP_SCL))"
+                                " OR (SY_SANDRE IN (SELECT DISTINCT S_ID FROM P_ODP_SCL))"))
+            .toLongLong();
+
+    if (StepExists < 1) {
+        run.ImportState = QStringLiteral("REMPLACER");
+    } else if (!DateMinG) {
+        run.ImportState = QStringLiteral("COMPLETER");
+    } else if (request.folderMode) {
+        run.ImportState = request.RorC == QLatin1String("R") ? QStringLiteral("REMPLACER") : QStringLiteral("COMPLETER");
+    } else {
+        if (run.LOG_IMP_DEB) {
+            DateMinG = run.LOG_IMP_DEB;
+            DateMaxG = run.LOG_IMP_FIN;
+        }
+        ui::Question question;
+        question.text = QStringLiteral("Remplacer ou compléter les données sur la période [%1 - %2] ?")
+                            .arg(importDate(DateMinG), importDate(DateMaxG));
+        run.ImportState = ui::prompts().ask(question) == ui::Answer::Yes ? QStringLiteral("REMPLACER")
+                                                                         : QStringLiteral("COMPLETER");
+    }
+    report.ImportState = run.ImportState;
+}
+
+void Run::merge()
+{
+    db::Transaction tx(c);
+    if (run.ImportState == QLatin1String("REMPLACER")) {
+        db::Query works(c, QStringLiteral("SELECT S_ID,TYPE_OUVR_1 FROM P_ODP_SCL ORDER BY TYPE_OUVR_1 DESC,S_ID"));
+        works.open();
+        for (int row = 0; row < works.rowCount(); ++row)
+            DeleteBeforeImport(run, works.value(row, 0).toString(), works.value(row, 1).toString());
+    }
+    Organisations organisations(run);
+    Import_EMT(run);
+    Import_ODP(run, organisations);
+    Import_PMO(run);
+    PointIndex points;
+    points.load(run);
+    Import_001_and_002(run, organisations, points);
+    Import_EVO_PTM(run, points);
+    Import_VLC(run);
+    Import_REUT(run);
+    Import_OPE(run);
+    Import_EVO(run);
+    run.log().finish(QDateTime::currentDateTime());
+    journal();
+    tx.commit();
+}
+
+void Run::journal()
+{
+    const auto date = [](const std::optional<QDate>& d) {
+        return d ? QVariant(QDateTime(*d, QTime(0, 0))) : db::nullOf(db::FieldType::DateTime);
+    };
+    QString error;
+    if (!db::trySavepoint(
+            c,
+            [&] {
+                c.exec(QStringLiteral("INSERT INTO T_LOG_IMPORTS (DATE_IMPORT,NOM_FICHIER,NOM_EMT,DATE_DEBUT_PERIODE,"
+                                      "DATE_FIN_PERIODE) VALUES (:DATE_IMPORT,:NOM_FICHIER,:NOM_EMT,:DATE_DEBUT_PERIODE,"
+                                      ":DATE_FIN_PERIODE)"),
+                       {{QStringLiteral("DATE_IMPORT"), QDateTime::currentDateTime()},
+                        {QStringLiteral("NOM_FICHIER"),
+                         QFileInfo(request.chosenFile).completeBaseName().toUpper().left(50)},
+                        {QStringLiteral("NOM_EMT"), run.LOG_IMP_EMT},
+                        {QStringLiteral("DATE_DEBUT_PERIODE"), date(run.LOG_IMP_DEB)},
+                        {QStringLiteral("DATE_FIN_PERIODE"), date(run.LOG_IMP_FIN)}});
+            },
+            &error))
+        run.WriteLog(QStringLiteral("Erreur lors de l'ajout au journal des importations [%1]").arg(error));
+}
+
+void Run::recompute()
+{
+    const ImportSteps& steps = importSteps();
+    for (const StepOrColl& work : run.SOrC) {
+        try {
+            if (work.TypeOuvr == QLatin1String("3")) {
+                QStringList memo;
+                if (steps.CalculCoherence)
+                    steps.CalculCoherence(c, work.CodeOuvr, work.DateMin, work.DateMax, memo);
+                if (steps.Diagnostic)
+                    steps.Diagnostic(run, work.DateMax.date().year(), memo);
+                if (request.Recalcul && steps.CalculGlobal)
+                    steps.CalculGlobal(c, work.CodeOuvr, work.DateMin, work.DateMax);
+            } else if (request.Recalcul && steps.UpdateTMESURESRESEAU) {
+                const QVariant plant = c.scalar(QStringLiteral("SELECT MIN(S_ID) FROM T_STEP WHERE (SY_SANDRE = :CODE)"),
+                                                {{QStringLiteral("CODE"), work.CodeOuvr}});
+                if (!plant.isNull())
+                    steps.UpdateTMESURESRESEAU(c, plant.toString(), work.DateMin, work.DateMax);
+            }
+        } catch (const std::exception& e) {
+            QString what = QString::fromUtf8(e.what());
+            if (const auto* dbError = dynamic_cast<const db::DbError*>(&e))
+                what = dbError->message();
+            else if (const auto* fileError = dynamic_cast<const FileError*>(&e))
+                what = fileError->message();
+            const QString text = QStringLiteral("Erreur lors du recalcul de l'ouvrage %1 (%2) : les données importées "
+                                                "sont enregistrées.")
+                                     .arg(work.CodeOuvr, what);
+            try {
+                run.WriteLog(text);
+            } catch (const FileError&) {
+            }
+            if (fileMode())
+                ui::prompts().message(ui::MessageKind::Warning, text);
+        }
+    }
+}
+
+void Run::showLogs()
+{
+    if (!fileMode())
+        return;
+    QString error;
+    if (QFile::exists(report.logPath))
+        documentLauncher().open(report.logPath, &error);
+    const QString calcLog = results::calcLogPath();
+    if (request.Recalcul && QFile::exists(calcLog))
+        documentLauncher().open(calcLog, &error);
+}
+
+ImportReport Run::go()
+{
+    std::optional<xml::Document> document;
+    try {
+        document.emplace(xml::Document::fromFile(request.aFileName));
+    } catch (const xml::XmlError& e) {
+        fail(e.message());
+        return report;
+    }
+
+    std::optional<StagingGuard> guard;
+    try {
+        guard.emplace(c);
+    } catch (const StagingBusy&) {
+        refuse(ImportOutcome::Busy, QStringLiteral("Une importation SANDRE est déjà en cours sur un autre poste."));
+        return report;
+    }
+
+    const QString workstation = request.workstation.isEmpty() ? _GetComputerName() : request.workstation;
+    bool locked = false;
+    const auto unlock = qScopeGuard([&] {
+        if (!locked)
+            return;
+        try {
+            unlockImport(c, workstation);
+        } catch (const db::DbError&) {
+            // Start-up removes this workstation's rows.
+        }
+    });
+    bool working = false;
+    const auto restore = qScopeGuard([&] {
+        if (working && hooks.working)
+            hooks.working(false);
+    });
+
+    try {
+        if (const std::optional<QString> refusal = lockPlantsForImport(c, plantCodesOf(*document), workstation)) {
+            refuse(ImportOutcome::Refused, *refusal);
+            return report;
+        }
+        locked = true;
+        startLog();
+        working = true;
+        if (hooks.working)
+            hooks.working(true);
+
+        {
+            db::Transaction tx(c);
+            emptyStagingTables(c, *guard);
+            ReadDocument(run, *document);
+            tx.commit();
+        }
+        run.releaseMessages();
+
+        if (pointsConflict()) {
+            report.outcome = ImportOutcome::Stopped;
+        } else {
+            settleMode();
+            merge();
+            report.outcome = ImportOutcome::Imported;
+        }
+    } catch (const db::DbError& e) {
+        fail(e.message());
+    } catch (const xml::XmlError& e) {
+        fail(e.message());
+    } catch (const FileError& e) {
+        fail(e.message());
+    }
+    guard.reset();
+    if (working && hooks.working)
+        hooks.working(false);
+    working = false;
+    if (report.outcome == ImportOutcome::Failed)
+        return report;
+
+    run.releaseMessages();
+    report.works = run.SOrC;
+    if (report.outcome == ImportOutcome::Imported)
+        recompute();
+    showLogs();
+    return report;
+}
+
+} // namespace
+
+ImportReport ImportXML(db::Connection& connection, const ImportRequest& request, const ImportHooks& hooks)
+{
+    return Run(connection, request, hooks).go();
+}
+
+ImportReport ImportXML(const ImportRequest& request, const ImportHooks& hooks)
+{
+    return ImportXML(dataConnection(), request, hooks);
+}
+
+} // namespace quendal::sandre

@@ -1,0 +1,94 @@
+#pragma once
+
+// The import of one fct_assain file (ImportXML): the document read, its
+// plants locked, the file staged, the staged points checked against the
+// stored ones, the mode settled (Replace or Complete), the staged rows
+// merged into the plant tables, the import journalled, the works touched
+// recomputed, the logs shown and the locks removed.
+//
+// The staging tables are held by this workstation from before they are
+// emptied until the file is merged (StagingGuard): another workstation is
+// refused at once. Staging is one transaction; the merge (the Replace
+// deletion, the nine transfers, the journal row) is another, so that the
+// question of the mode is asked with no transaction open: a failure of the
+// merge leaves the plant tables as they were before the file ("Erreur de
+// lecture du fichier XML (%s)", "Aucune donnée de ce fichier n'a été
+// enregistrée.", in the import log too), no journal row is written and
+// nothing is recomputed. The plants' lock rows go in every case.
+//
+// In folder mode nothing is asked and nothing is shown, except the refusal
+// of a locked plant or of busy staging tables; the import log tells the
+// rest.
+
+#include "exchange/sandre/core/ImportRun.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace quendal::db {
+class Connection;
+}
+namespace quendal::xml {
+class Document;
+}
+
+namespace quendal::sandre {
+
+struct ImportRequest {
+    // The working copy that is read.
+    QString aFileName;
+    // The file the user chose: it names the import log and the journal row.
+    QString chosenFile;
+    // One file of a folder run: nothing asked, nothing shown.
+    bool folderMode = false;
+    // Folder mode: "R" replaces, anything else completes.
+    QString RorC = QStringLiteral("C");
+    // Recompute the works touched.
+    bool Recalcul = true;
+    // This workstation's name; the computer's when empty.
+    QString workstation;
+    // The folder of the import log; the journals folder when empty.
+    QString logFolder;
+    // The day that names the import log.
+    QDate day = QDate::currentDate();
+};
+
+// The window's controls that the run drives.
+struct ImportHooks {
+    std::function<void(const QString&)> progress; // the progress line
+    std::function<void(int position, int maximum)> bar;
+    std::function<void(const QString&)> version;  // the scenario line
+    // The working layout while the file is read and merged (true), and the
+    // window back as it was (false).
+    std::function<void(bool working)> working;
+};
+
+enum class ImportOutcome {
+    Busy,     // the staging tables are held by another workstation: nothing done
+    Refused,  // a plant of the file is locked: nothing done
+    Failed,   // the file could not be read, or its merge failed: the plant tables unchanged
+    Stopped,  // a staged point contradicts a stored one: nothing merged
+    Imported, // merged and journalled
+};
+
+struct ImportReport {
+    ImportOutcome outcome = ImportOutcome::Failed;
+    QString ImportState;        // "REMPLACER" or "COMPLETER" once settled
+    QString logPath;            // the import log
+    QList<StepOrColl> works;    // the works touched (recomputed when Recalcul)
+    QString error;              // the failure's text
+};
+
+ImportReport ImportXML(db::Connection& connection, const ImportRequest& request, const ImportHooks& hooks = {});
+// On the data module's connection.
+ImportReport ImportXML(const ImportRequest& request, const ImportHooks& hooks = {});
+
+// The plant codes of the document (the CdOuvrageDepollution of each
+// OuvrageDepollution of the FctAssain root), sorted without regard to case,
+// a code met again in another case counted once.
+QStringList plantCodesOf(const xml::Document& document);
+
+} // namespace quendal::sandre

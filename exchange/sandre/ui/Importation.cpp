@@ -1,0 +1,274 @@
+#include "exchange/sandre/ui/Importation.h"
+
+#include "platform/ui/Prompts.h"
+#include "shell/core/FileChooser.h"
+#include "shell/core/Globals.h"
+#include "shell/core/IniFile.h"
+#include "shell/core/ModuleDonnees.h"
+#include "toolkit/ui/EnhancedEdit.h"
+#include "toolkit/ui/WindowGuard.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace quendal {
+
+namespace {
+
+const QString kFileLabel = QStringLiteral("Nom du fichier à importer");
+const QString kFolderLabel = QStringLiteral("Nom du répertoire à importer");
+
+} // namespace
+
+TFicheImportation::TFicheImportation(QWidget* owner)
+    : TFicheImportation(owner, dataConnection())
+{
+}
+
+TFicheImportation::TFicheImportation(QWidget* owner, db::Connection& connection)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_connection(connection)
+{
+    setWindowTitle(QStringLiteral("Importation d'un fichier de mesure au format SANDRE"));
+
+    LabelNom = new QLabel(kFileLabel, this);
+    LabelNom->setAlignment(Qt::AlignHCenter);
+    Nom = new TEnhancedEdit(this);
+    Nom->setReadOnly(true);
+    Nom->setFocusPolicy(Qt::NoFocus);
+    Nom->SetEditUseColorEnter(false);
+    Nom->SetColor(palette().color(QPalette::Button));
+    QPalette blue = Nom->palette();
+    blue.setColor(QPalette::Text, Qt::blue);
+    Nom->setPalette(blue);
+    BoutonRecherche = new QPushButton(QStringLiteral("..."), this);
+    BoutonRecherche->setToolTip(QStringLiteral("Recherche du fichier texte"));
+    BoutonRecherche->setFixedWidth(32);
+    LabelVersion = new QLabel(this);
+    LabelVersion->setAlignment(Qt::AlignHCenter);
+    LabelEtat = new QLabel(QStringLiteral("Vérification des données :"), this);
+    LabelProgression = new QLabel(this);
+    QPalette blueLabel = LabelProgression->palette();
+    blueLabel.setColor(QPalette::WindowText, Qt::blue);
+    LabelProgression->setPalette(blueLabel);
+    BarreProgression = new QProgressBar(this);
+    BarreProgression->setTextVisible(false);
+    BoutonCommencer = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("Commencer"), this);
+    BoutonQuitter = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Quitter"), this);
+    BoutonCommencer->setAutoDefault(false);
+    BoutonQuitter->setAutoDefault(false);
+    for (QPushButton* b : {BoutonCommencer, BoutonQuitter})
+        b->setMinimumWidth(110);
+
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(Nom, 1);
+    nameRow->addWidget(BoutonRecherche);
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addWidget(LabelEtat);
+    progressRow->addWidget(LabelProgression, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BoutonCommencer);
+    buttons->addSpacing(24);
+    buttons->addWidget(BoutonQuitter);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(LabelNom);
+    layout->addLayout(nameRow);
+    layout->addWidget(LabelVersion);
+    layout->addLayout(progressRow);
+    layout->addWidget(BarreProgression);
+    layout->addLayout(buttons);
+    for (QWidget* w : {static_cast<QWidget*>(LabelEtat), static_cast<QWidget*>(LabelProgression),
+                       static_cast<QWidget*>(BarreProgression)})
+        w->setVisible(false);
+    Nom->setMinimumWidth(540);
+
+    connect(BoutonRecherche, &QPushButton::clicked, this, guardedSlot(this, &TFicheImportation::BoutonRechercheClick));
+    connect(BoutonCommencer, &QPushButton::clicked, this, guardedSlot(this, &TFicheImportation::BoutonCommencerClick));
+    connect(BoutonQuitter, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFicheImportation::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_R && (event->modifiers() & Qt::ControlModifier)) {
+        guarded(this, [this] { toggleMode(); });
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFicheImportation::closeEvent(QCloseEvent* event)
+{
+    // A file or folder being imported keeps the window open.
+    if (m_running) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TFicheImportation::reject()
+{
+    if (!m_running)
+        QDialog::reject();
+}
+
+void TFicheImportation::toggleMode()
+{
+    if (Tag == 0) {
+        LabelNom->setText(kFolderLabel);
+        setWindowTitle(QStringLiteral("Importation d'un répertoire de mesures au format SANDRE"));
+        BoutonRecherche->setToolTip(QStringLiteral("Sélection du répertoire"));
+        Tag = 1;
+    } else {
+        LabelNom->setText(kFileLabel);
+        setWindowTitle(QStringLiteral("Importation d'un fichier de mesures au format SANDRE"));
+        BoutonRecherche->setToolTip(QStringLiteral("Sélection du fichier"));
+        Tag = 0;
+    }
+}
+
+void TFicheImportation::BoutonRechercheClick()
+{
+    if (Tag == 1) {
+        FileDialogSettings settings = folderDialog(QStringLiteral("Sélection du répertoire qui contient les fichiers à importer"));
+        settings.initialFolder = aDir.isEmpty() ? QDir::homePath() : aDir;
+        if (const std::optional<QString> chosen = fileChooser().choose(settings)) {
+            aDir = *chosen;
+            if (!aDir.endsWith(QLatin1Char('/')))
+                aDir += QLatin1Char('/');
+            Nom->setText(aDir);
+        }
+        return;
+    }
+    IniFile ini(globals()._Ini);
+    FileDialogSettings settings;
+    settings.title = QStringLiteral("Sélection du fichier à importer");
+    settings.filter = QStringLiteral("Fichiers .xml (*.xml);;Fichiers .zip (*.zip);;Tous les fichiers (*)");
+    settings.defaultSuffix = QStringLiteral("zip");
+    settings.initialFolder = ini.readString(QStringLiteral("REP"), QStringLiteral("IMPORT"));
+    if (const std::optional<QString> chosen = fileChooser().choose(settings)) {
+        Nom->setText(*chosen);
+        settings.initialFolder = QFileInfo(*chosen).absolutePath();
+    }
+    ini.writeString(QStringLiteral("REP"), QStringLiteral("IMPORT"), settings.initialFolder);
+}
+
+void TFicheImportation::BoutonCommencerClick()
+{
+    const sandre::ImportSettings settings = sandre::readImportSettings();
+    Recalcul = settings.Recalcul;
+    RorC = settings.RorC;
+    Forced = true;
+    if (Tag == 1)
+        setWindowTitle(windowTitle()
+                       + (RorC == QLatin1String("R") ? QStringLiteral(" - Remplacer") : QStringLiteral(" - Compléter")));
+    const QString Cap = windowTitle();
+    if (Nom->IsNullT()) {
+        ui::prompts().beep();
+        ui::prompts().message(ui::MessageKind::Warning, QStringLiteral("Veuillez définir le nom du fichier à importer !"));
+        BoutonRecherche->setFocus();
+        return;
+    }
+
+    m_running = true;
+    setButtonsEnabled(false);
+    const auto done = qScopeGuard([this] {
+        m_running = false;
+        setWorking(false);
+        setButtonsEnabled(true);
+    });
+    sandre::ImportFilesContext context;
+    context.settings = settings;
+    context.Forced = Forced;
+    context.importer = [this](const QString& xmlCopy, const QString& chosen) { importOne(xmlCopy, chosen); };
+    if (Tag == 1) {
+        aDir = Nom->text();
+        context.showName = [this](const QString& entry) {
+            Nom->setText(entry);
+            repaintNow(true);
+        };
+        context.counter = [this, Cap](int reached, int count) {
+            setWindowTitle(QStringLiteral("%1 %2 / %3").arg(Cap).arg(reached).arg(count));
+        };
+        sandre::importFolder(context, aDir);
+    } else {
+        sandre::importFile(context, Nom->text());
+    }
+    Forced = context.Forced;
+}
+
+void TFicheImportation::importOne(const QString& xmlCopy, const QString& chosen)
+{
+    sandre::ImportRequest request;
+    request.aFileName = xmlCopy;
+    request.chosenFile = chosen;
+    request.folderMode = Tag == 1;
+    request.RorC = RorC;
+    request.Recalcul = Recalcul;
+    sandre::ImportHooks hooks;
+    hooks.progress = [this](const QString& text) {
+        LabelProgression->setText(text);
+        repaintNow();
+    };
+    hooks.bar = [this](int position, int maximum) {
+        BarreProgression->setMaximum(std::max(maximum, 1));
+        BarreProgression->setValue(std::min(position, std::max(maximum, 1)));
+        repaintNow();
+    };
+    hooks.version = [this](const QString& text) {
+        LabelVersion->setText(text);
+        repaintNow(true);
+    };
+    hooks.working = [this](bool working) { setWorking(working); };
+    sandre::ImportXML(m_connection, request, hooks);
+    Nom->clear();
+}
+
+void TFicheImportation::setWorking(bool working)
+{
+    for (QWidget* w : {static_cast<QWidget*>(LabelEtat), static_cast<QWidget*>(LabelProgression),
+                       static_cast<QWidget*>(BarreProgression)})
+        w->setVisible(working);
+    if (working && !m_waitCursor) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_waitCursor = true;
+    } else if (!working) {
+        LabelEtat->setText(QStringLiteral("Vérification des données :"));
+        LabelVersion->clear();
+        LabelProgression->clear();
+        if (m_waitCursor)
+            QApplication::restoreOverrideCursor();
+        m_waitCursor = false;
+    }
+    repaintNow(true);
+}
+
+void TFicheImportation::setButtonsEnabled(bool enabled)
+{
+    for (QPushButton* b : {BoutonRecherche, BoutonCommencer, BoutonQuitter})
+        b->setEnabled(enabled);
+}
+
+void TFicheImportation::repaintNow(bool force)
+{
+    if (!force && m_repaint.isValid() && m_repaint.elapsed() < 100)
+        return;
+    m_repaint.start();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace quendal
