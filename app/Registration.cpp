@@ -15,6 +15,8 @@
 #include "entry/ui/PointWindows.h"
 #include "entry/ui/SaisieVisiteAS.h"
 #include "entry/ui/SaisieVisiteASRes.h"
+#include "exchange/edilabo/ui/ExportationEdiLabo.h"
+#include "exchange/edilabo/ui/ImportationEdilabo.h"
 #include "exchange/sandre/core/Validation.h"
 #include "exchange/sandre/ui/Exportation.h"
 #include "exchange/sandre/ui/LogImport.h"
@@ -311,6 +313,20 @@ void registerReports()
     reports::reportBuilders()[reports::Report::SyntheseDonnees] = reports::SyntheseDonnees;
 }
 
+// The EDILABO exchange, from the main window's menu "SANDRE/EDILABO": the
+// order wizard and the import of a laboratory's results.
+void registerEdilabo()
+{
+    windows().edilaboOrder = [](QWidget* owner) {
+        TFicheExportationEdiLabo window(owner);
+        window.exec();
+    };
+    windows().edilaboImport = [](QWidget* owner) {
+        TFicheImportationEdilabo window(owner);
+        window.exec();
+    };
+}
+
 } // namespace
 
 void registerEverything()
@@ -335,6 +351,7 @@ void registerEverything()
     registerNetworkConsultation();
     registerReports();
     registerSandreImport();
+    registerEdilabo();
 }
 
 } // namespace quendal
