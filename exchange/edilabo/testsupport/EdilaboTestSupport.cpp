@@ -64,6 +64,7 @@ INSERT INTO L_INTERVENANT (CODE_INTERVENANT,CODE_SAND,CODE_SIRET,NOM,MNEMONIQUE)
   (2,'  LAB33 ','32929901900012','Laboratoire <Départemental> de la Gironde','LABO DÉP/33'),
   (3,'','   ','Laboratoire sans code',NULL),
   (4,NULL,'44306184100047','Préleveurs Réunis',NULL);
+SELECT setval('l_intervenant_code_intervenant_seq', 100);
 INSERT INTO T_CONFIGURATION (CODE_INTERVENANT,TYPE_CONFIG) VALUES (1,'S');
 INSERT INTO T_STEP (S_ID,S_TYPE,S_NOM,S_CODE_LABO,S_CODE_LABO2) VALUES
   ('033000000001','STEP','Station de Fargue & Clos',2,3),
