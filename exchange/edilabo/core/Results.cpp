@@ -2,32 +2,85 @@
 
 #include "platform/xml/Document.h"
 
-#include <QLocale>
-#include <QRegularExpression>
-
 #include <cmath>
+#include <limits>
 
 namespace quendal::edilabo {
 
 // ------------------------------------------------------------ converters
 
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
+
+// The text without the blanks around it.
+QStringView unblanked(QStringView text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && isBlank(text[from]))
+        ++from;
+    while (to > from && isBlank(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
+}
+
+// A run of digits from `at`: its value (saturated past int) and its length.
+qsizetype digits(QStringView text, qsizetype at, qint64* value = nullptr)
+{
+    qsizetype n = 0;
+    qint64 v = 0;
+    while (at + n < text.size() && isDigit(text[at + n])) {
+        if (v < 100000000000LL)
+            v = v * 10 + (text[at + n].unicode() - '0');
+        ++n;
+    }
+    if (value)
+        *value = v;
+    return n;
+}
+
+} // namespace
+
 std::optional<double> readFloat(const QString& aValue)
 {
-    QString text = aValue.trimmed();
-    // The first "." and then the first "," are the decimal separator; a
-    // separator left over means a second one.
-    if (const qsizetype dot = text.indexOf(QLatin1Char('.')); dot >= 0)
-        text[dot] = QChar(0x1);
-    if (const qsizetype comma = text.indexOf(QLatin1Char(',')); comma >= 0)
-        text[comma] = QChar(0x1);
-    if (text.count(QChar(0x1)) > 1 || text.contains(QLatin1Char('.')) || text.contains(QLatin1Char(',')))
+    // Sign, digits, one separator ("." or ","), digits, an exponent.
+    const QStringView text = unblanked(aValue);
+    qsizetype at = 0;
+    if (at < text.size() && (text[at] == QLatin1Char('+') || text[at] == QLatin1Char('-')))
+        ++at;
+    const qsizetype whole = digits(text, at);
+    at += whole;
+    qsizetype fraction = 0;
+    if (at < text.size() && (text[at] == QLatin1Char('.') || text[at] == QLatin1Char(','))) {
+        ++at;
+        fraction = digits(text, at);
+        at += fraction;
+    }
+    if (whole + fraction == 0)
         return std::nullopt;
-    text.replace(QChar(0x1), QLatin1Char('.'));
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
-    if (!number.match(text).hasMatch())
+    if (at < text.size() && (text[at] == QLatin1Char('e') || text[at] == QLatin1Char('E'))) {
+        qsizetype e = at + 1;
+        if (e < text.size() && (text[e] == QLatin1Char('+') || text[e] == QLatin1Char('-')))
+            ++e;
+        const qsizetype exponent = digits(text, e);
+        if (exponent == 0)
+            return std::nullopt;
+        at = e + exponent;
+    }
+    if (at != text.size())
         return std::nullopt;
+    QByteArray c = text.toLatin1();
+    c.replace(',', '.');
     bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
+    const double value = c.toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
@@ -38,24 +91,29 @@ double XML_To_Float(const QString& aValue)
     return readFloat(aValue).value_or(0.0);
 }
 
+std::optional<int> readInteger(const QString& text)
+{
+    const QStringView t = unblanked(text);
+    const qsizetype sign = !t.isEmpty() && (t[0] == QLatin1Char('+') || t[0] == QLatin1Char('-')) ? 1 : 0;
+    qint64 value = 0;
+    const qsizetype n = digits(t, sign, &value);
+    if (n == 0 || sign + n != t.size() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(sign && t[0] == QLatin1Char('-') ? -value : value);
+}
+
 int XML_To_Integer(const QString& aValue)
 {
-    static const QRegularExpression integer(QStringLiteral("^\\s*[+-]?[0-9]+\\s*$"));
-    if (!integer.match(aValue).hasMatch())
-        return 0;
-    bool ok = false;
-    const int value = aValue.trimmed().toInt(&ok);
-    return ok ? value : 0;
+    return readInteger(aValue).value_or(0);
 }
 
 std::optional<QDate> XML_To_Date(const QString& aDate)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    const auto part = [&](int from, int length) -> std::optional<int> {
-        const QString text = aDate.mid(from, length);
-        if (text.size() != length || !digits.match(text).hasMatch())
+    const auto part = [&](qsizetype from, qsizetype length) -> std::optional<int> {
+        qint64 value = 0;
+        if (aDate.size() < from + length || digits(QStringView(aDate).mid(from, length), 0, &value) != length)
             return std::nullopt;
-        return text.toInt();
+        return int(value);
     };
     const std::optional<int> year = part(0, 4);
     const std::optional<int> month = part(5, 2);
@@ -70,13 +128,33 @@ std::optional<QDate> XML_To_Date(const QString& aDate)
 
 QTime XML_To_Time(const QString& aTime)
 {
-    static const QRegularExpression time(
-        QStringLiteral("^\\s*([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2})(?:[.,]([0-9]{1,3})[0-9]*)?)?\\s*$"));
-    const QRegularExpressionMatch m = time.match(aTime);
-    if (!m.hasMatch())
+    // h:mm, h:mm:ss or h:mm:ss.fff (hours and minutes of one or two digits).
+    const QStringView text = unblanked(aTime);
+    qsizetype at = 0;
+    int fields[3] = {0, 0, 0};
+    int count = 0;
+    while (count < 3) {
+        qint64 value = 0;
+        const qsizetype n = digits(text, at, &value);
+        if (n == 0 || n > 2)
+            return QTime(0, 0);
+        fields[count++] = int(value);
+        at += n;
+        if (at == text.size() || text[at] != QLatin1Char(':'))
+            break;
+        ++at;
+    }
+    int ms = 0;
+    if (count == 3 && at < text.size() && (text[at] == QLatin1Char('.') || text[at] == QLatin1Char(','))) {
+        const qsizetype n = digits(text, at + 1);
+        if (n == 0)
+            return QTime(0, 0);
+        ms = text.mid(at + 1, n).left(3).toString().leftJustified(3, QLatin1Char('0')).toInt();
+        at += 1 + n;
+    }
+    if (count < 2 || at != text.size())
         return QTime(0, 0);
-    const int ms = m.captured(4).isEmpty() ? 0 : m.captured(4).leftJustified(3, QLatin1Char('0')).toInt();
-    const QTime t(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), ms);
+    const QTime t(fields[0], fields[1], fields[2], ms);
     return t.isValid() ? t : QTime(0, 0);
 }
 

@@ -111,7 +111,9 @@ std::optional<QString> finalityOf(const QString& FinalitePrel);
 // finite).
 std::optional<double> readFloat(const QString& aValue);
 double XML_To_Float(const QString& aValue);
-// A signed decimal integer; 0 otherwise ("1.0" included).
+// A signed decimal integer, blanks around it allowed; 0 otherwise ("1.0"
+// included). readInteger tells one that does not read.
+std::optional<int> readInteger(const QString& text);
 int XML_To_Integer(const QString& aValue);
 // "YYYY-MM-DD": the year in characters 1 to 4, the month in 6 and 7, the day
 // in 9 and 10 (characters 5 and 8 not looked at); nothing when a part is not

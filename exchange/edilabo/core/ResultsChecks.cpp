@@ -2,7 +2,6 @@
 
 #include "platform/db/Query.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace quendal::edilabo {
@@ -31,16 +30,6 @@ QSet<QString> known(db::Connection& c, const QString& table, const QString& colu
 }
 
 } // namespace
-
-std::optional<int> readInteger(const QString& text)
-{
-    static const QRegularExpression integer(QStringLiteral("^\\s*[+-]?[0-9]+\\s*$"));
-    if (!integer.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
 
 void ResultsReferences::load(db::Connection& c, const Reponse_EDILABO& results)
 {

@@ -63,10 +63,6 @@ private:
     QHash<QString, int> m_bySiret, m_bySandre;
 };
 
-// A whole number as the point check reads it: digits with an optional sign,
-// blanks around them allowed.
-std::optional<int> readInteger(const QString& text);
-
 // Runs the chain on one analysis of a sample: true when every check passes;
 // the message of the failed check is set, the others are left empty.
 bool checkAnalysis(const ResultsReferences& references, const Prelevement& sample, const Analyse& analyse,

@@ -72,7 +72,8 @@ namespace {
 const QString kTooLarge = QStringLiteral("Le fichier dépasse 100 prélèvements ou 1000 analyses par prélèvement.");
 const QString kNothingSaved = QStringLiteral("Aucune donnée de ce fichier n'a été enregistrée.");
 
-// The run's log, kept open and written line by line (UTF-8, CR LF).
+// The run's log, kept open while the run writes it (UTF-8, CR LF), put on
+// the disk before anything is shown and when it closes.
 class RunLog {
 public:
     explicit RunLog(const QString& path) : m_file(path) {}
@@ -93,21 +94,32 @@ public:
     void WriteLog(const QString& aLine)
     {
         const QByteArray bytes = aLine.toUtf8() + "\r\n";
-        if (m_file.write(bytes) != bytes.size() || !m_file.flush())
-            throw FileError(QStringLiteral("Le journal « %1 » ne peut pas être écrit (%2).")
-                                .arg(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString()));
+        if (m_file.write(bytes) != bytes.size())
+            fail();
     }
 
-    bool isOpen() const { return m_file.isOpen(); }
+    void flush()
+    {
+        if (m_file.isOpen() && !m_file.flush())
+            fail();
+    }
+
     QString path() const { return m_file.fileName(); }
 
 private:
+    [[noreturn]] void fail()
+    {
+        throw FileError(QStringLiteral("Le journal « %1 » ne peut pas être écrit (%2).")
+                            .arg(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString()));
+    }
+
     QFile m_file;
 };
 
 QString frenchDate(const QDate& d)
 {
-    return QLocale(QLocale::French, QLocale::France).toString(d, QStringLiteral("dd/MM/yyyy"));
+    static const QLocale french(QLocale::French, QLocale::France);
+    return french.toString(d, QStringLiteral("dd/MM/yyyy"));
 }
 
 class Run {
@@ -307,6 +319,7 @@ bool Run::writeBack()
         try {
             log.WriteLog(text);
             log.WriteLog(kNothingSaved);
+            log.flush();
         } catch (const FileError&) {
             // Told in the box.
         }
@@ -322,6 +335,7 @@ bool Run::writeBack()
 
 void Run::recompute()
 {
+    log.flush(); // the computations may ask or warn
     const ResultsSteps& steps = resultsSteps();
     for (const Recomputation& r : report.recomputed) {
         try {
@@ -339,6 +353,7 @@ void Run::recompute()
                                                 "résultats importés sont enregistrés.")
                                      .arg(r.plant, r.finalite, what);
             log.WriteLog(text);
+            log.flush();
             ui::prompts().message(ui::MessageKind::Warning, text);
         }
     }
@@ -357,6 +372,7 @@ void Run::finish()
     log.WriteLog(QString());
     log.WriteLog(QStringLiteral("* VANTOREL - FIN IMPORTATION EDILABO *"));
     log.WriteLog(QStringLiteral("****************************************"));
+    log.flush();
     if (ui::prompts().confirm(QStringLiteral("Afficher le journal ?"))) {
         QString error;
         documentLauncher().open(log.path(), &error);

@@ -148,14 +148,21 @@ MeasureWriter::MeasureWriter(db::Connection& connection, Rejected rejected)
         m_rejected(m_insertRows.value(int(row.rowNumber - 1)), row.message, false);
     });
 
-    QStringList sets, joins;
-    for (const QString& column : kColumns)
-        if (!kKeyColumns.contains(column))
-            sets << QStringLiteral("%1 = U.%1").arg(column);
+    // A stored row that already holds the values is left as it is (no new
+    // row version): the same results imported again write nothing.
+    QStringList sets, joins, stored, read;
+    for (const QString& column : kColumns) {
+        if (kKeyColumns.contains(column))
+            continue;
+        sets << QStringLiteral("%1 = U.%1").arg(column);
+        stored << QStringLiteral("T.") + column;
+        read << QStringLiteral("U.") + column;
+    }
     for (const QString& column : kKeyColumns)
         joins << QStringLiteral("(T.%1 = U.%1)").arg(column);
-    m_updateSql = QStringLiteral("UPDATE T_MESURES_STEP T SET %1 FROM %2 U WHERE %3")
-                      .arg(sets.join(QLatin1Char(',')), kScratch, joins.join(QStringLiteral(" AND ")));
+    m_updateSql = QStringLiteral("UPDATE T_MESURES_STEP T SET %1 FROM %2 U WHERE %3 AND ((%4) IS DISTINCT FROM (%5))")
+                      .arg(sets.join(QLatin1Char(',')), kScratch, joins.join(QStringLiteral(" AND ")),
+                           stored.join(QLatin1Char(',')), read.join(QLatin1Char(',')));
 }
 
 MeasureWriter::~MeasureWriter() = default;
@@ -180,7 +187,7 @@ void MeasureWriter::readStoredKeys(const QList<int>& points, const QList<QDate>&
 
 void MeasureWriter::insert(const QVariantList& values)
 {
-    m_insertRows.append(values);
+    m_insertRows.append(values.mid(0, 4)); // what a refusal names
     m_inserts->addRow(values);
 }
 
@@ -193,13 +200,15 @@ void MeasureWriter::update(const QVariantList& values)
         columns << kColumns;
         m_updates = std::make_unique<db::BatchWriter>(m_connection, kScratch, columns);
         m_updates->setRejectHandler([this](const db::RejectedRow& row) {
-            m_rejected(m_updateRows.value(int(row.rowNumber - 1) % db::BatchWriter::DefaultBatchSize), row.message,
-                       true);
+            const int n = int(row.rowNumber - 1) % db::BatchWriter::DefaultBatchSize + 1;
+            m_refusedInBatch.insert(n);
+            m_rejected(m_updateRows.value(n - 1), row.message, true);
         });
     }
-    m_updateRows.append(values);
-    QVariantList row{int(m_updateRows.size())};
-    row << values;
+    m_updateRows.append(values.mid(0, 4));
+    QVariantList row;
+    row.reserve(values.size() + 1);
+    row << int(m_updateRows.size()) << values;
     m_updates->addRow(row);
     if (m_updateRows.size() == db::BatchWriter::DefaultBatchSize)
         applyUpdates();
@@ -210,27 +219,30 @@ void MeasureWriter::applyUpdates()
     if (m_updateRows.isEmpty())
         return;
     m_updates->finish();
-    qint64 updated = 0;
-    if (db::trySavepoint(m_connection, [&] { updated = m_connection.exec(m_updateSql); })) {
-        m_updated += int(updated);
+    // Every row of the batch has a stored key (read in this transaction, the
+    // plants locked): each one the database takes counts as updated.
+    if (db::trySavepoint(m_connection, [&] { m_connection.exec(m_updateSql); })) {
+        m_updated += int(m_updateRows.size() - m_refusedInBatch.size());
     } else {
         // One row at a time: a refused row costs only itself.
         for (int n = 1; n <= m_updateRows.size(); ++n) {
+            if (m_refusedInBatch.contains(n))
+                continue;
             QString error;
             if (db::trySavepoint(
                     m_connection,
                     [&] {
-                        updated = m_connection.exec(m_updateSql + QStringLiteral(" AND (U.N = :N)"),
-                                                    {{QStringLiteral("N"), n}});
+                        m_connection.exec(m_updateSql + QStringLiteral(" AND (U.N = :N)"), {{QStringLiteral("N"), n}});
                     },
                     &error))
-                m_updated += int(updated);
+                ++m_updated;
             else
                 m_rejected(m_updateRows[n - 1], error, true);
         }
     }
     m_connection.exec(QStringLiteral("DELETE FROM ") + kScratch);
     m_updateRows.clear();
+    m_refusedInBatch.clear();
 }
 
 void MeasureWriter::finish()

@@ -39,8 +39,9 @@ QString measurementKey(int CODE_PTM, const QDate& day, const QString& FINALITE, 
 
 class MeasureWriter {
 public:
-    // A row the database refused: the values given to insert() or update(),
-    // the server's message, and whether it was an update.
+    // A row the database refused: the first four values given to insert()
+    // or update() (point, day, finality, parameter), the server's message,
+    // and whether it was an update.
     using Rejected = std::function<void(const QVariantList& row, const QString& message, bool update)>;
     MeasureWriter(db::Connection& connection, Rejected rejected);
     ~MeasureWriter();
@@ -68,6 +69,7 @@ private:
     QList<QVariantList> m_insertRows;
     std::unique_ptr<db::BatchWriter> m_updates;
     QList<QVariantList> m_updateRows;
+    QSet<int> m_refusedInBatch; // rows of the update batch refused on their way
     QString m_updateSql;
     int m_inserted = 0;
     int m_updated = 0;

@@ -288,9 +288,12 @@ TEST_F(ResultsTest, InsertsUpdatesAndRefusals)
     // that it fails as an update; "NON" logs no row.
     exec(QStringLiteral("INSERT INTO T_MESURES_STEP (CODE_PTM,DATE_MESURE,FINALITE,CODE_PARAM,F_ANALYSEE,VALEUR) "
                         "VALUES (102,'2024-03-21','1','1305','23',1)"));
+    const QStringList versions = rows(QStringLiteral("SELECT xmin::text FROM T_MESURES_STEP ORDER BY CODE_PTM,CODE_PARAM"));
     prompts.clear();
     computations.clear();
     const ResultsReport again = run(file, QStringLiteral("NON"), true);
+    EXPECT_EQ(rows(QStringLiteral("SELECT xmin::text FROM T_MESURES_STEP ORDER BY CODE_PTM,CODE_PARAM")), versions)
+        << "rows that already hold the values are not written again";
     EXPECT_EQ(again.inserted, 0);
     EXPECT_EQ(again.updated, 3);
     EXPECT_EQ(again.rejected, 1);
