@@ -39,6 +39,8 @@ TFicheExportationEdiLabo::TFicheExportationEdiLabo(QWidget* aOwner, db::Connecti
     // Code and name in two columns, the line at a sixth of the width.
     ComboStep = new TwoColumnCombo(6, GroupeStep);
     ComboStep->setEditable(false);
+    // Wide enough for a plant code before the line at a sixth of the width.
+    ComboStep->setMinimumWidth(6 * (ComboStep->fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + 12));
     (new QVBoxLayout(GroupeStep))->addWidget(ComboStep);
 
     const auto dateEdit = [&](QWidget* parent) {
