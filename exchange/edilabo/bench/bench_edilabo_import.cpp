@@ -16,6 +16,7 @@
 // medians of `rounds` rounds (3 by default) are printed.
 
 #include "exchange/edilabo/core/ResultsImport.h"
+#include "exchange/edilabo/core/ResultsWriteBack.h"
 #include "platform/db/BatchWriter.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -119,17 +120,7 @@ double floorSeconds(db::Connection& c, const QString& path, bool indexed)
     if (!doc)
         throw std::runtime_error("libxml2 cannot read the file");
     xmlFreeDoc(doc);
-    db::BatchWriter w(c, QStringLiteral("bench_floor"),
-                      {QStringLiteral("CODE_PTM"),      QStringLiteral("DATE_MESURE"),  QStringLiteral("FINALITE"),
-                       QStringLiteral("CODE_PARAM"),    QStringLiteral("VALEUR"),       QStringLiteral("CODE_REM"),
-                       QStringLiteral("CODE_U"),        QStringLiteral("F_ANALYSEE"),   QStringLiteral("METHODE"),
-                       QStringLiteral("QUALIF"),        QStringLiteral("STATUT"),       QStringLiteral("ACCREANA"),
-                       QStringLiteral("COMANA"),        QStringLiteral("DHANALYSE"),    QStringLiteral("INSITUANALYSE"),
-                       QStringLiteral("LABORATOIRE"),   QStringLiteral("LDANA"),        QStringLiteral("LQANA"),
-                       QStringLiteral("LSANA"),         QStringLiteral("PRODUCTEUR"),   QStringLiteral("SUPPORT"),
-                       QStringLiteral("DUREEPRLVT"),    QStringLiteral("PRELEVEUR"),    QStringLiteral("CONFORMPRLVT"),
-                       QStringLiteral("ACCREPRLVT"),    QStringLiteral("DHRECHANT"),    QStringLiteral("DHPRLVT"),
-                       QStringLiteral("AGREANA"),       QStringLiteral("INCERTANA")});
+    db::BatchWriter w(c, QStringLiteral("bench_floor"), edilabo::measureColumns());
     const QDateTime at = db::naiveDateTime(QDate(2024, 3, 1));
     for (int n = 0; n < kPoints * kDays * kParameters; ++n) {
         w << 101 + (n / kParameters) % kPoints << at.addDays(n / (kPoints * kParameters)) << "1" << parameter(n % kParameters)

@@ -8,7 +8,6 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/Prompts.h"
 #include "platform/xml/Document.h"
-#include "platform/zip/Zip.h"
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/PlantLock.h"
 #include "shell/core/Services.h"
@@ -115,6 +114,17 @@ private:
 
     QFile m_file;
 };
+
+// The text of a failure: the server's message, a file's, or what() of any
+// other.
+QString errorText(const std::exception& e)
+{
+    if (const auto* d = dynamic_cast<const db::DbError*>(&e))
+        return d->message();
+    if (const auto* f = dynamic_cast<const FileError*>(&e))
+        return f->message();
+    return QString::fromUtf8(e.what());
+}
 
 QString frenchDate(const QDate& d)
 {
@@ -307,11 +317,7 @@ bool Run::writeBack()
         report.inserted = writer.inserted();
         report.updated = writer.updated();
     } catch (const std::exception& e) {
-        QString what = QString::fromUtf8(e.what());
-        if (const auto* d = dynamic_cast<const db::DbError*>(&e))
-            what = d->message();
-        else if (const auto* f = dynamic_cast<const FileError*>(&e))
-            what = f->message();
+        const QString what = errorText(e);
         report.outcome = ResultsOutcome::Failed;
         report.error = what;
         report.inserted = report.updated = report.rejected = 0;
@@ -344,14 +350,9 @@ void Run::recompute()
             if (steps.calculGlobal)
                 steps.calculGlobal(c, r);
         } catch (const std::exception& e) {
-            QString what = QString::fromUtf8(e.what());
-            if (const auto* d = dynamic_cast<const db::DbError*>(&e))
-                what = d->message();
-            else if (const auto* f = dynamic_cast<const FileError*>(&e))
-                what = f->message();
             const QString text = QStringLiteral("Erreur lors du recalcul de la station %1, finalité %2 (%3) : les "
                                                 "résultats importés sont enregistrés.")
-                                     .arg(r.plant, r.finalite, what);
+                                     .arg(r.plant, r.finalite, errorText(e));
             log.WriteLog(text);
             log.flush();
             ui::prompts().message(ui::MessageKind::Warning, text);

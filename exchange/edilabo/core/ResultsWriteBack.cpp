@@ -59,6 +59,11 @@ QDateTime dateAndTime(const QString& date, const QString& time, const QDateTime&
 
 } // namespace
 
+const QStringList& measureColumns()
+{
+    return kColumns;
+}
+
 bool substanceUnit(const QString& CODE_U)
 {
     static const QStringList units = {QStringLiteral("162"), QStringLiteral("302"), QStringLiteral("412"),

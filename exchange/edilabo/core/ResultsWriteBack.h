@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
@@ -27,6 +28,9 @@ namespace quendal::edilabo {
 // The units whose values a micropollutant campaign writes in µg/l (unit
 // "133", value and limits times 1,000).
 bool substanceUnit(const QString& CODE_U);
+
+// The 29 columns a row writes, in the insert's order.
+const QStringList& measureColumns();
 
 // The 29 values of an analysis's row, in the insert's column order
 // (CODE_PTM, DATE_MESURE, FINALITE, CODE_PARAM, VALEUR, ...).

@@ -1,6 +1,13 @@
 #include "exchange/edilabo/tests/ResultsTestSupport.h"
 
+#include "platform/db/Connection.h"
+#include "shell/core/Globals.h"
 #include "toolkit/core/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
 
 namespace quendal::edilabotest {
 
@@ -72,6 +79,18 @@ edilabo::ResultsReport ResultsDbTest::run(const QByteArray& file, const QString&
     request.logFolder = dir.path();
     prompts.replyConfirm(showLog);
     return edilabo::ImportXML(c(), request);
+}
+
+void ResultsDbTest::installControlFiles()
+{
+    globals().DoSandre = false;
+    const QString controls = dir.filePath(QStringLiteral("controles"));
+    QDir().mkpath(controls);
+    c().exec(QStringLiteral("INSERT INTO C_CHEMIN (ID,CHEMIN) VALUES ('EDILABO',:E)"), {{QStringLiteral("E"), controls}});
+    for (const auto& [name, fixture] : {std::pair{"sandre_sc_labo_dest_simplifie.xsd", "labo_dest.xsd"},
+                                        std::pair{"regles_labo_dest.xsl", "silent.xsl"},
+                                        std::pair{"regles_referentiel.xsl", "silent.xsl"}})
+        ASSERT_TRUE(QFile::copy(dataPath(QString::fromUtf8(fixture)), controls + QLatin1Char('/') + QString::fromUtf8(name)));
 }
 
 QStringList ResultsDbTest::logLines(const QString& name) const

@@ -33,6 +33,10 @@ protected:
     // "Afficher le journal ?" answered `showLog`.
     edilabo::ResultsReport run(const QByteArray& file, const QString& Edilabo = QStringLiteral("OUI"),
                                bool showLog = false, const QString& name = QStringLiteral("LABO_0415.XML"));
+    // The local check's control files of the results (a simplified schema,
+    // sheets that report nothing) in an EDILABO folder of the test's, the
+    // online check off.
+    void installControlFiles();
     // The lines of the run's log.
     QStringList logLines(const QString& name = QStringLiteral("LABO_0415.log")) const;
 

@@ -279,14 +279,7 @@ TEST_F(WindowTest, TheResultsWindow)
 // files), with its rows, its log, its computations and no lock left.
 TEST_F(WindowTest, FromTheMainWindowOrderThenResults)
 {
-    globals().DoSandre = false;
-    const QString controls = dir.filePath(QStringLiteral("controles"));
-    QDir().mkpath(controls);
-    c().exec(QStringLiteral("INSERT INTO C_CHEMIN (ID,CHEMIN) VALUES ('EDILABO',:E)"), {{QStringLiteral("E"), controls}});
-    for (const auto& [name, fixture] : {std::pair{"sandre_sc_labo_dest_simplifie.xsd", "labo_dest.xsd"},
-                                        std::pair{"regles_labo_dest.xsl", "silent.xsl"},
-                                        std::pair{"regles_referentiel.xsl", "silent.xsl"}})
-        ASSERT_TRUE(QFile::copy(dataPath(QString::fromUtf8(fixture)), controls + QLatin1Char('/') + QString::fromUtf8(name)));
+    installControlFiles();
 
     windows() = WindowRegistry{};
     windows().edilaboOrder = [](QWidget* owner) {
