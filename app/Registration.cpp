@@ -16,6 +16,8 @@
 #include "entry/ui/PointWindows.h"
 #include "entry/ui/SaisieVisiteAS.h"
 #include "entry/ui/SaisieVisiteASRes.h"
+#include "exchange/edilabo/ui/ExportationEdiLabo.h"
+#include "exchange/edilabo/ui/ImportationEdilabo.h"
 #include "exchange/sandre/core/Validation.h"
 #include "exchange/sandre/ui/Exportation.h"
 #include "exchange/sandre/ui/LogImport.h"
@@ -344,6 +346,20 @@ void registerReportsTab()
     };
 }
 
+// The EDILABO exchange, from the main window's menu "SANDRE/EDILABO": the
+// order wizard and the import of a laboratory's results.
+void registerEdilabo()
+{
+    windows().edilaboOrder = [](QWidget* owner) {
+        TFicheExportationEdiLabo window(owner);
+        window.exec();
+    };
+    windows().edilaboImport = [](QWidget* owner) {
+        TFicheImportationEdilabo window(owner);
+        window.exec();
+    };
+}
+
 } // namespace
 
 void registerEverything()
@@ -369,6 +385,7 @@ void registerEverything()
     registerReports();
     registerReportsTab();
     registerSandreImport();
+    registerEdilabo();
 }
 
 } // namespace quendal

@@ -10,8 +10,6 @@ namespace quendal::sandre {
 
 namespace {
 
-const QString kNamespaceServer = QStringLiteral("http://xml.sandre.eaufrance.fr");
-
 QString text(const db::Query& q, int row, int column)
 {
     return db::toText(q.value(row, column));
@@ -26,7 +24,7 @@ QDateTime dateTime(const db::Query& q, int row, int column)
 
 QString scenarioNamespace(int version)
 {
-    return kNamespaceServer + QStringLiteral("/scenario/fct_assain/") + (version == 4 ? QLatin1Char('4') : QLatin1Char('3'));
+    return kSandreNamespaceServer + QStringLiteral("/scenario/fct_assain/") + (version == 4 ? QLatin1Char('4') : QLatin1Char('3'));
 }
 
 FctAssainWriter::FctAssainWriter(db::Connection& connection, const ExportChoice& choice, XmlLineWriter& writer,

@@ -32,6 +32,8 @@ class XmlLineWriter;
 
 // The format owner's namespace of a scenario version, and the W3C's schema
 // instance namespace.
+// The server part of the SANDRE scenarios' namespaces.
+inline const QString kSandreNamespaceServer = QStringLiteral("http://xml.sandre.eaufrance.fr");
 QString scenarioNamespace(int version);
 inline const QString kSchemaInstanceNamespace = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
 

@@ -55,83 +55,64 @@ QString checkLogPath(const QDate& day, const QString& folder)
         .filePath(QStringLiteral("Import_Erreur_%1.log").arg(day.toString(QStringLiteral("yyyyMMdd"))));
 }
 
+std::unique_ptr<WorkingCopy> WorkingCopy::ofXml(const QString& path)
+{
+    auto copy = std::make_unique<WorkingCopy>();
+    copy->xml = copy->m_dir.filePath(StrReplace(QFileInfo(path).fileName()));
+    copy->zip = QFileInfo(copy->xml).path() + QLatin1Char('/') + QFileInfo(copy->xml).completeBaseName()
+        + QStringLiteral(".zip");
+    copy->copyFile(path, copy->xml);
+    try {
+        zip::ZipWriter archive(copy->zip);
+        archive.addFile(QFileInfo(copy->xml).fileName(), copy->xml);
+        archive.commit();
+    } catch (const zip::ZipError& e) {
+        throw CopyFailure{QStringLiteral("L'archive du fichier %1 ne peut pas être écrite (%2) : fichier non importé.")
+                              .arg(QDir::toNativeSeparators(path), e.message())};
+    }
+    return copy;
+}
+
+std::unique_ptr<WorkingCopy> WorkingCopy::ofZip(const QString& path)
+{
+    auto copy = std::make_unique<WorkingCopy>();
+    copy->zip = copy->m_dir.filePath(StrReplace(QFileInfo(path).fileName()));
+    copy->xml = QFileInfo(copy->zip).path() + QLatin1Char('/') + QFileInfo(copy->zip).completeBaseName()
+        + QStringLiteral(".xml");
+    copy->copyFile(path, copy->zip);
+    const QString shown = QDir::toNativeSeparators(path);
+    try {
+        const zip::ZipReader reader(copy->zip);
+        for (const zip::Entry& entry : reader.entries())
+            if (zip::refusedEntry(entry))
+                throw CopyFailure{QStringLiteral("L'archive %1 contient un chemin interdit (%2) : fichier non importé.")
+                                      .arg(shown, entry.name)};
+        zip::extractAll(copy->zip, copy->m_dir.path());
+    } catch (const zip::ZipError& e) {
+        throw CopyFailure{
+            QStringLiteral("L'archive %1 ne peut pas être lue (%2) : fichier non importé.").arg(shown, e.message())};
+    }
+    return copy;
+}
+
+WorkingCopy::WorkingCopy()
+    : m_dir(QDir(QDir::tempPath()).filePath(QStringLiteral("quendal-import-XXXXXX")))
+{
+    if (!m_dir.isValid())
+        throw CopyFailure{QStringLiteral("Le dossier temporaire de l'importation ne peut pas être créé (%1) : "
+                                         "fichier non importé.")
+                              .arg(m_dir.errorString())};
+}
+
+void WorkingCopy::copyFile(const QString& from, const QString& to)
+{
+    QFile source(from);
+    if (!source.copy(to))
+        throw CopyFailure{QStringLiteral("Le fichier %1 ne peut pas être copié (%2) : fichier non importé.")
+                              .arg(QDir::toNativeSeparators(from), source.errorString())};
+}
+
 namespace {
-
-// A working copy that cannot be made: its French text.
-struct CopyFailure {
-    QString message;
-};
-
-// The working copy of one file, in a folder of its own removed with it.
-class WorkingCopy {
-public:
-    // From an XML file: its copy, and an archive holding it.
-    static std::unique_ptr<WorkingCopy> ofXml(const QString& path)
-    {
-        auto copy = std::make_unique<WorkingCopy>();
-        copy->xml = copy->m_dir.filePath(StrReplace(QFileInfo(path).fileName()));
-        copy->zip = QFileInfo(copy->xml).path() + QLatin1Char('/') + QFileInfo(copy->xml).completeBaseName()
-            + QStringLiteral(".zip");
-        copy->copyFile(path, copy->xml);
-        try {
-            zip::ZipWriter archive(copy->zip);
-            archive.addFile(QFileInfo(copy->xml).fileName(), copy->xml);
-            archive.commit();
-        } catch (const zip::ZipError& e) {
-            throw CopyFailure{QStringLiteral("L'archive du fichier %1 ne peut pas être écrite (%2) : fichier non importé.")
-                                  .arg(QDir::toNativeSeparators(path), e.message())};
-        }
-        return copy;
-    }
-
-    // From an archive: its copy, and its entries extracted beside it; the
-    // XML copy is the entry named like the archive.
-    static std::unique_ptr<WorkingCopy> ofZip(const QString& path)
-    {
-        auto copy = std::make_unique<WorkingCopy>();
-        copy->zip = copy->m_dir.filePath(StrReplace(QFileInfo(path).fileName()));
-        copy->xml = QFileInfo(copy->zip).path() + QLatin1Char('/') + QFileInfo(copy->zip).completeBaseName()
-            + QStringLiteral(".xml");
-        copy->copyFile(path, copy->zip);
-        const QString shown = QDir::toNativeSeparators(path);
-        try {
-            const zip::ZipReader reader(copy->zip);
-            for (const zip::Entry& entry : reader.entries())
-                if (zip::refusedEntry(entry))
-                    throw CopyFailure{
-                        QStringLiteral("L'archive %1 contient un chemin interdit (%2) : fichier non importé.")
-                            .arg(shown, entry.name)};
-            zip::extractAll(copy->zip, copy->m_dir.path());
-        } catch (const zip::ZipError& e) {
-            throw CopyFailure{
-                QStringLiteral("L'archive %1 ne peut pas être lue (%2) : fichier non importé.").arg(shown, e.message())};
-        }
-        return copy;
-    }
-
-    WorkingCopy()
-        : m_dir(QDir(QDir::tempPath()).filePath(QStringLiteral("quendal-import-XXXXXX")))
-    {
-        if (!m_dir.isValid())
-            throw CopyFailure{QStringLiteral("Le dossier temporaire de l'importation ne peut pas être créé (%1) : "
-                                             "fichier non importé.")
-                                  .arg(m_dir.errorString())};
-    }
-
-    QString xml;
-    QString zip;
-
-private:
-    void copyFile(const QString& from, const QString& to)
-    {
-        QFile source(from);
-        if (!source.copy(to))
-            throw CopyFailure{QStringLiteral("Le fichier %1 ne peut pas être copié (%2) : fichier non importé.")
-                                  .arg(QDir::toNativeSeparators(from), source.errorString())};
-    }
-
-    QTemporaryDir m_dir;
-};
 
 bool check(ImportFilesContext& context, const WorkingCopy& copy, bool verbose)
 {

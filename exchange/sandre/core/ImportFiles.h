@@ -18,8 +18,10 @@
 
 #include <QDate>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 
 namespace quendal::sandre {
 
@@ -27,6 +29,35 @@ namespace quendal::sandre {
 // each character other than "-", ".", a digit or a letter "A" to "Z"
 // replaced by "_"; the length is kept.
 QString StrReplace(const QString& aString);
+
+// A working copy that cannot be made: its French text.
+struct CopyFailure {
+    QString message;
+};
+
+// The working copy of one chosen file, in a folder of its own in the
+// temporary folder, removed with it. Raises CopyFailure.
+class WorkingCopy {
+public:
+    // From an XML file: its copy, and an archive holding it.
+    static std::unique_ptr<WorkingCopy> ofXml(const QString& path);
+    // From an archive: its copy, and its entries extracted beside it (none
+    // when one has an absolute path, a ".." step or a link); the XML copy
+    // is the entry named like the archive.
+    static std::unique_ptr<WorkingCopy> ofZip(const QString& path);
+
+    WorkingCopy();
+
+    QString xml;
+    QString zip;
+    // The folder of the copies.
+    QString folder() const { return m_dir.path(); }
+
+private:
+    void copyFile(const QString& from, const QString& to);
+
+    QTemporaryDir m_dir;
+};
 
 // The settings a run reads from the INI file, section "DEBUG".
 struct ImportSettings {

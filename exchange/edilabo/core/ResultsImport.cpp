@@ -1,0 +1,444 @@
+#include "exchange/edilabo/core/ResultsImport.h"
+
+#include "engine/formulas/RegulatoryPoints.h"
+#include "engine/results/CalcLog.h"
+#include "engine/results/CalculGlobal.h"
+#include "exchange/edilabo/core/ResultsChecks.h"
+#include "exchange/edilabo/core/ResultsWriteBack.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Prompts.h"
+#include "platform/xml/Document.h"
+#include "shell/core/ModuleDonnees.h"
+#include "shell/core/PlantLock.h"
+#include "shell/core/Services.h"
+#include "toolkit/core/DocumentLauncher.h"
+#include "toolkit/core/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QScopeGuard>
+
+namespace quendal::edilabo {
+
+// ------------------------------------------------------------------ steps
+
+namespace {
+
+ResultsSteps defaultSteps()
+{
+    ResultsSteps steps;
+    steps.regulatory = [](db::Connection& c, const Recomputation& r) {
+        formulas::PtPhysique_To_PtLogique_Reglementaire(c, {r.plant}, r.finalite, 0, 0, r.from, r.to, true);
+    };
+    steps.calculGlobal = [](db::Connection& c, const Recomputation& r) {
+        results::CalculGlobal(c, {r.plant}, {}, r.finalite, r.from, r.to, false, true);
+    };
+    return steps;
+}
+
+} // namespace
+
+ResultsSteps& resultsSteps()
+{
+    static ResultsSteps steps = defaultSteps();
+    return steps;
+}
+
+ResultsStepsScope::ResultsStepsScope(ResultsSteps steps)
+    : m_previous(std::exchange(resultsSteps(), std::move(steps)))
+{
+}
+
+ResultsStepsScope::~ResultsStepsScope()
+{
+    resultsSteps() = std::move(m_previous);
+}
+
+QString resultsLogPath(const QString& aRealFileName, const QString& folder)
+{
+    const QString name = QFileInfo(QString(aRealFileName).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return QDir(folder.isEmpty() ? GetJournauxPath() : folder)
+        .filePath((dot < 0 ? name : name.left(dot)) + QStringLiteral(".log"));
+}
+
+// -------------------------------------------------------------------- run
+
+namespace {
+
+const QString kTooLarge = QStringLiteral("Le fichier dépasse 100 prélèvements ou 1000 analyses par prélèvement.");
+const QString kNothingSaved = QStringLiteral("Aucune donnée de ce fichier n'a été enregistrée.");
+
+// The run's log, kept open while the run writes it (UTF-8, CR LF), put on
+// the disk before anything is shown and when it closes.
+class RunLog {
+public:
+    explicit RunLog(const QString& path) : m_file(path) {}
+
+    void start(const QString& aRealFileName)
+    {
+        QFile::remove(m_file.fileName());
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+            throw FileError(QStringLiteral("Le journal « %1 » ne peut pas être écrit (%2).")
+                                .arg(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString()));
+        for (const QString& line : {QStringLiteral("************************************"),
+                                    QStringLiteral("* VANTOREL - IMPORTATION EDILABO *"),
+                                    QStringLiteral("************************************"), QString(),
+                                    QStringLiteral("FICHIER : %1").arg(aRealFileName), QString()})
+            WriteLog(line);
+    }
+
+    void WriteLog(const QString& aLine)
+    {
+        const QByteArray bytes = aLine.toUtf8() + "\r\n";
+        if (m_file.write(bytes) != bytes.size())
+            fail();
+    }
+
+    void flush()
+    {
+        if (m_file.isOpen() && !m_file.flush())
+            fail();
+    }
+
+    QString path() const { return m_file.fileName(); }
+
+private:
+    [[noreturn]] void fail()
+    {
+        throw FileError(QStringLiteral("Le journal « %1 » ne peut pas être écrit (%2).")
+                            .arg(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString()));
+    }
+
+    QFile m_file;
+};
+
+// The text of a failure: the server's message, a file's, or what() of any
+// other.
+QString errorText(const std::exception& e)
+{
+    if (const auto* d = dynamic_cast<const db::DbError*>(&e))
+        return d->message();
+    if (const auto* f = dynamic_cast<const FileError*>(&e))
+        return f->message();
+    return QString::fromUtf8(e.what());
+}
+
+QString frenchDate(const QDate& d)
+{
+    static const QLocale french(QLocale::French, QLocale::France);
+    return french.toString(d, QStringLiteral("dd/MM/yyyy"));
+}
+
+class Run {
+public:
+    Run(db::Connection& c, const ResultsRequest& request, const ResultsHooks& hooks)
+        : c(c)
+        , request(request)
+        , hooks(hooks)
+        , log(resultsLogPath(request.aRealFileName, request.logFolder))
+    {
+        report.logPath = log.path();
+    }
+
+    ResultsReport go();
+
+private:
+    void stage(const QString& text)
+    {
+        if (hooks.progress)
+            hooks.progress(text);
+    }
+    void bar(int position, int maximum)
+    {
+        if (hooks.bar)
+            hooks.bar(position, maximum);
+    }
+    void refuse(ResultsOutcome outcome, const QString& text)
+    {
+        report.outcome = outcome;
+        report.error = text;
+        ui::prompts().beep();
+        ui::prompts().message(ui::MessageKind::Warning, text);
+    }
+    QStringList plantsToLock() const;
+    void resolveOrganisations();
+    void check();
+    // The write-back; false when it failed (nothing written).
+    bool writeBack();
+    void recompute();
+    void finish();
+
+    db::Connection& c;
+    const ResultsRequest& request;
+    const ResultsHooks& hooks;
+    Reponse_EDILABO results;
+    ResultsReferences references;
+    RunLog log;
+    ResultsReport report;
+    int analyses = 0;
+};
+
+QStringList Run::plantsToLock() const
+{
+    // A code longer than the plant codes can be neither a plant nor locked.
+    QStringList codes;
+    for (const Prelevement& p : results.samples)
+        if (p.CdStationPrelevement.size() <= 12 && !codes.contains(p.CdStationPrelevement))
+            codes << p.CdStationPrelevement;
+    return codes;
+}
+
+void Run::resolveOrganisations()
+{
+    for (Prelevement& p : results.samples) {
+        p.LABO_REP = references.organisation(p.Laboratoire);
+        for (Analyse& a : p.analyses)
+            a.CdIntervenant = references.organisation(a.Laboratoire);
+    }
+}
+
+void Run::check()
+{
+    stage(QStringLiteral("Vérification des données..."));
+    int position = 0;
+    bar(0, analyses);
+    for (Prelevement& p : results.samples) {
+        p.Prelevement_Valide.resize(p.analyses.size());
+        p.logs.resize(p.analyses.size());
+        for (int i = 0; i < p.analyses.size(); ++i) {
+            p.Prelevement_Valide[i] = checkAnalysis(references, p, p.analyses[i], p.logs[i]);
+            if (!p.Prelevement_Valide[i])
+                ++report.refused;
+            if (++position % 100 == 0)
+                bar(position, analyses);
+        }
+    }
+    bar(analyses, analyses);
+}
+
+bool Run::writeBack()
+{
+    stage(QStringLiteral("Importation des données..."));
+    bar(0, analyses);
+    const bool perRow = request.Edilabo == QLatin1String("OUI");
+    // The plant of each point of the file, for the log of a row the
+    // database refuses.
+    QHash<int, QString> plantOfPoint;
+    QList<Recomputation> spans;
+    try {
+        db::Transaction tx(c);
+        MeasureWriter writer(c, [&](const QVariantList& row, const QString& message, bool update) {
+            ++report.rejected;
+            const int ptm = row.value(0).toInt();
+            const QString plant = plantOfPoint.value(ptm);
+            const std::optional<ResultsPoint> point = references.point(ptm, plant);
+            log.WriteLog(QStringLiteral("T_MESURES_STEP : Erreur lors du batch %1 1 [%2] pour la station %3, le point "
+                                        "%4, le paramètre %5, la finalité %6, le %7.")
+                             .arg(update ? QStringLiteral("update") : QStringLiteral("insert"), message, plant,
+                                  point ? point->PMO_CODE : QString::number(ptm), row.value(3).toString(),
+                                  row.value(2).toString(), frenchDate(row.value(1).toDateTime().date())));
+        });
+        Samplers samplers(c, references, [&](const FileOrganisation& o, const QString& name, const QString& message) {
+            log.WriteLog(QStringLiteral("Le préleveur %1 (%2) ne peut pas être ajouté aux intervenants [%3] : "
+                                        "ses prélèvements sont enregistrés sans préleveur.")
+                             .arg(o.code, name, message));
+        });
+
+        QList<int> points;
+        QList<QDate> days;
+        for (const Prelevement& p : results.samples) {
+            const int ptm = readInteger(p.CdLocalPrelevement).value_or(0);
+            const std::optional<QDate> day = XML_To_Date(p.DatePrel);
+            if (!points.contains(ptm))
+                points << ptm;
+            if (day && !days.contains(*day))
+                days << *day;
+            plantOfPoint.insert(ptm, p.CdStationPrelevement);
+        }
+        writer.readStoredKeys(points, days);
+
+        QSet<QString> placed;
+        int position = 0;
+        for (const Prelevement& p : results.samples) {
+            QVariant PRELEVEUR;
+            bool samplerKnown = false;
+            for (int i = 0; i < p.analyses.size(); ++i) {
+                if (!p.Prelevement_Valide[i]) {
+                    for (const QString& message : p.logs[i])
+                        if (!message.isEmpty())
+                            log.WriteLog(message);
+                    continue;
+                }
+                if (++position % 100 == 0)
+                    bar(position, analyses);
+                const Analyse& a = p.analyses[i];
+                const int ptm = readInteger(p.CdLocalPrelevement).value_or(0);
+                const QDate day = *XML_To_Date(p.DatePrel);
+                const QString key = measurementKey(ptm, day, p.FinalitePrel, a.CdParametre, a.CdFractionAnalysee);
+                if (placed.contains(key))
+                    continue; // the first occurrence of a key wins
+                placed.insert(key);
+                if (!samplerKnown) {
+                    PRELEVEUR = samplers.of(p);
+                    samplerKnown = true;
+                }
+                const QVariantList values = rowValues(references, p, a, PRELEVEUR);
+                const bool stored = writer.isStored(key);
+                if (stored)
+                    writer.update(values);
+                else
+                    writer.insert(values);
+                if (perRow)
+                    log.WriteLog((stored ? QStringLiteral("Mise à jour le %1 pour la station %2, le point %3, le "
+                                                          "paramètre %4, la finalité %5.")
+                                         : QStringLiteral("Ajout le %1 pour la station %2, le point %3, le paramètre "
+                                                          "%4, la finalité %5."))
+                                     .arg(frenchDate(day), p.CdStationPrelevement,
+                                          references.point(ptm, p.CdStationPrelevement)->PMO_CODE, a.CdParametre,
+                                          p.FinalitePrel));
+                // The span of each plant and finality that receives rows.
+                const QDateTime at = db::naiveDateTime(day);
+                auto span = std::find_if(spans.begin(), spans.end(), [&](const Recomputation& r) {
+                    return r.plant == p.CdStationPrelevement && r.finalite == p.FinalitePrel;
+                });
+                if (span == spans.end())
+                    spans.append({p.CdStationPrelevement, p.FinalitePrel, at, at});
+                else {
+                    span->from = std::min(span->from, at);
+                    span->to = std::max(span->to, at);
+                }
+            }
+        }
+        writer.finish();
+        tx.commit();
+        report.inserted = writer.inserted();
+        report.updated = writer.updated();
+    } catch (const std::exception& e) {
+        const QString what = errorText(e);
+        report.outcome = ResultsOutcome::Failed;
+        report.error = what;
+        report.inserted = report.updated = report.rejected = 0;
+        const QString text = QStringLiteral("Erreur lors de l'enregistrement des résultats (%1)").arg(what);
+        try {
+            log.WriteLog(text);
+            log.WriteLog(kNothingSaved);
+            log.flush();
+        } catch (const FileError&) {
+            // Told in the box.
+        }
+        ui::prompts().beep();
+        ui::prompts().message(ui::MessageKind::Warning, text + QLatin1Char('\n') + kNothingSaved);
+        return false;
+    }
+    report.recomputed = spans;
+    bar(analyses, analyses);
+    stage(QString());
+    return true;
+}
+
+void Run::recompute()
+{
+    log.flush(); // the computations may ask or warn
+    const ResultsSteps& steps = resultsSteps();
+    for (const Recomputation& r : report.recomputed) {
+        try {
+            if (steps.regulatory)
+                steps.regulatory(c, r);
+            if (steps.calculGlobal)
+                steps.calculGlobal(c, r);
+        } catch (const std::exception& e) {
+            const QString text = QStringLiteral("Erreur lors du recalcul de la station %1, finalité %2 (%3) : les "
+                                                "résultats importés sont enregistrés.")
+                                     .arg(r.plant, r.finalite, errorText(e));
+            log.WriteLog(text);
+            log.flush();
+            ui::prompts().message(ui::MessageKind::Warning, text);
+        }
+    }
+    if (!report.recomputed.isEmpty() && QFile::exists(results::calcLogPath())) {
+        QString error;
+        documentLauncher().open(results::calcLogPath(), &error);
+    }
+}
+
+void Run::finish()
+{
+    log.WriteLog(QString());
+    log.WriteLog(QStringLiteral("Mesures ajoutées : %1").arg(report.inserted));
+    log.WriteLog(QStringLiteral("Mesures mises à jour : %1").arg(report.updated));
+    log.WriteLog(QStringLiteral("Analyses refusées : %1").arg(report.refused + report.rejected));
+    log.WriteLog(QString());
+    log.WriteLog(QStringLiteral("* VANTOREL - FIN IMPORTATION EDILABO *"));
+    log.WriteLog(QStringLiteral("****************************************"));
+    log.flush();
+    if (ui::prompts().confirm(QStringLiteral("Afficher le journal ?"))) {
+        QString error;
+        documentLauncher().open(log.path(), &error);
+    }
+}
+
+ResultsReport Run::go()
+{
+    bool working = false;
+    const auto restore = qScopeGuard([&] {
+        if (working && hooks.working)
+            hooks.working(false);
+    });
+    stage(QStringLiteral("Initialisations..."));
+    if (hooks.working) {
+        hooks.working(true);
+        working = true;
+    }
+    {
+        const xml::Document document = xml::Document::fromFile(request.aTempFileName);
+        stage(QStringLiteral("Lecture XML..."));
+        results = readResults(document, [this](int position, int maximum) {
+            if (position % 100 == 0 || position == maximum)
+                bar(position, maximum);
+        });
+    }
+    if (results.overCapacity) {
+        refuse(ResultsOutcome::TooLarge, kTooLarge);
+        return report;
+    }
+    for (const Prelevement& p : results.samples)
+        analyses += int(p.analyses.size());
+
+    stage(QStringLiteral("Vérification droits..."));
+    const QString workstation = request.workstation.isEmpty() ? _GetComputerName() : request.workstation;
+    if (const std::optional<QString> refusal = lockPlantsForImport(c, plantsToLock(), workstation)) {
+        refuse(ResultsOutcome::Refused, *refusal);
+        return report;
+    }
+    // Whatever happens now, this workstation's locks go.
+    const auto unlock = qScopeGuard([&] {
+        try {
+            unlockImport(c, workstation);
+        } catch (const db::DbError& e) {
+            ui::prompts().message(ui::MessageKind::Information, e.message());
+        }
+    });
+
+    log.start(request.aRealFileName);
+    references.load(c, results);
+    resolveOrganisations();
+    check();
+    if (writeBack()) {
+        report.outcome = ResultsOutcome::Imported;
+        recompute();
+    }
+    finish();
+    return report;
+}
+
+} // namespace
+
+ResultsReport ImportXML(db::Connection& connection, const ResultsRequest& request, const ResultsHooks& hooks)
+{
+    return Run(connection, request, hooks).go();
+}
+
+} // namespace quendal::edilabo

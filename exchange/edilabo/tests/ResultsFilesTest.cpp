@@ -1,0 +1,188 @@
+// What the results window does with the chosen file: its working copy (an
+// XML file or an archive, in a folder of its own, always removed), the
+// results file found in an archive, the check's verdict, and a local check
+// over fixture control files.
+
+#include "exchange/edilabo/tests/ResultsTestSupport.h"
+
+#include "exchange/edilabo/core/ResultsFiles.h"
+#include "platform/db/Connection.h"
+#include "platform/testsupport/EnvironmentScope.h"
+#include "platform/zip/Zip.h"
+#include "shell/core/Globals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+using namespace quendal;
+using namespace quendal::edilabo;
+using namespace quendal::edilabotest;
+
+namespace {
+
+class ResultsFilesTest : public ResultsDbTest {
+protected:
+    void SetUp() override
+    {
+        ResultsDbTest::SetUp();
+        tmp = dir.filePath(QStringLiteral("tmp"));
+        QDir().mkpath(tmp);
+        tmpScope = std::make_unique<testsupport::EnvironmentScope>("TMPDIR", tmp.toUtf8());
+    }
+    void TearDown() override
+    {
+        tmpScope.reset();
+        ResultsDbTest::TearDown();
+    }
+
+    // Writes an archive of the test's folder with these entries.
+    QString archive(const QString& name, const QList<std::pair<QString, QByteArray>>& entries)
+    {
+        zip::ZipWriter w(dir.filePath(name));
+        for (const auto& [entry, bytes] : entries)
+            w.addData(entry, bytes);
+        w.commit();
+        return dir.filePath(name);
+    }
+    // What is left in the temporary folder.
+    QStringList leftInTmp() const
+    {
+        return QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    QString tmp;
+    std::unique_ptr<testsupport::EnvironmentScope> tmpScope;
+};
+
+const QByteArray kFile = laboDest({prelevement("P1", "101", "2024-03-20", "AS", {analyse()})}, "2");
+
+} // namespace
+
+TEST_F(ResultsFilesTest, WorkingCopies)
+{
+    const QString xml = writeFile(QStringLiteral("résultat 2024.Xml"), kFile);
+    const QString zipped = archive(QStringLiteral("envoi.juin.zip"),
+                                   {{QStringLiteral("envoi.juin.xml"), kFile}, {QStringLiteral("autre.txt"), "x"}});
+    const QString forbidden =
+        archive(QStringLiteral("envoi.zip"), {{QStringLiteral("envoi.xml"), kFile}, {QStringLiteral("../evil.xml"), "x"}});
+    const QString lacking = archive(QStringLiteral("rendu.zip"), {{QStringLiteral("autre.xml"), kFile}});
+    const QString text = writeFile(QStringLiteral("notes.txt"), kFile);
+    const QString bare = writeFile(QStringLiteral("resultats"), kFile);
+
+    const struct {
+        QString path;
+        const char* xmlName;     // of the copy handed to the import, empty: none
+        const char* zipName;     // of the archive checked
+        QString warning;
+    } cases[] = {
+        {xml, "R_SULTAT_2024.XML", "R_SULTAT_2024.zip", {}},
+        {zipped, "envoi.juin.xml", "ENVOI.JUIN.ZIP", {}},
+        {forbidden, "", "", QStringLiteral("L'archive %1 contient un chemin interdit (../evil.xml) : fichier non importé.")
+                                .arg(QDir::toNativeSeparators(forbidden))},
+        {lacking, "", "", QStringLiteral("Le fichier rendu.xml est absent de l'archive.")},
+        {text, "", "", QStringLiteral("Le fichier doit être de type .zip ou .xml !")},
+        {bare, "", "", QStringLiteral("Le fichier doit être de type .zip ou .xml !")},
+    };
+    for (const auto& k : cases) {
+        prompts.clear();
+        QStringList checked, imported;
+        QByteArray entryBytes, importedBytes;
+        const ResultsFileCheckScope scope([&](const QString& zip, const QString& xmlCopy, const QString& version,
+                                              bool verbose, bool& forced) {
+            checked << QFileInfo(zip).fileName() << QFileInfo(xmlCopy).fileName() << version;
+            EXPECT_TRUE(verbose);
+            EXPECT_TRUE(forced);
+            const zip::ZipReader reader(zip);
+            if (k.path == xml) {
+                EXPECT_EQ(reader.entries().size(), 1);
+                EXPECT_EQ(reader.entries()[0].name, QFileInfo(xmlCopy).fileName());
+                entryBytes = reader.read(0);
+            }
+            return true;
+        });
+        const bool done = importResultsFile(k.path, [&](const QString& copy, const QString& chosen) {
+            imported << QFileInfo(copy).fileName();
+            EXPECT_EQ(chosen, k.path);
+            importedBytes = readBytes(copy);
+        });
+        const bool expected = *k.xmlName != '\0';
+        EXPECT_EQ(done, expected) << k.path.toStdString();
+        if (expected) {
+            EXPECT_EQ(checked, (QStringList{QString::fromUtf8(k.zipName), QString::fromUtf8(k.xmlName),
+                                            QStringLiteral("2")}))
+                << k.path.toStdString();
+            EXPECT_EQ(imported, QStringList{QString::fromUtf8(k.xmlName)});
+            EXPECT_EQ(importedBytes, kFile);
+            EXPECT_TRUE(prompts.messages().isEmpty());
+        } else {
+            EXPECT_TRUE(checked.isEmpty()) << k.path.toStdString();
+            EXPECT_TRUE(imported.isEmpty());
+            EXPECT_EQ(prompts.messages(ui::MessageKind::Warning), QStringList{k.warning});
+        }
+        if (k.path == xml) {
+            EXPECT_EQ(entryBytes, kFile);
+        }
+        EXPECT_TRUE(leftInTmp().isEmpty()) << k.path.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(xml)) << "the chosen file stays";
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("evil.xml"))));
+}
+
+TEST_F(ResultsFilesTest, TheChecksVerdict)
+{
+    const QString xml = writeFile(QStringLiteral("resultats.xml"), kFile);
+    int imports = 0;
+    const auto importer = [&](const QString&, const QString&) { ++imports; };
+    {
+        const ResultsFileCheckScope refuse([](const QString&, const QString&, const QString&, bool, bool&) { return false; });
+        EXPECT_FALSE(importResultsFile(xml, importer));
+    }
+    EXPECT_EQ(imports, 0);
+    EXPECT_TRUE(leftInTmp().isEmpty());
+    {
+        const ResultsFileCheckScope fail([](const QString&, const QString&, const QString&, bool, bool&) -> bool {
+            throw std::runtime_error("service indisponible");
+        });
+        EXPECT_THROW(importResultsFile(xml, importer), std::runtime_error);
+    }
+    EXPECT_EQ(imports, 0);
+    EXPECT_TRUE(leftInTmp().isEmpty());
+    {
+        const ResultsFileCheckScope pass([](const QString&, const QString&, const QString&, bool, bool&) { return true; });
+        EXPECT_THROW(importResultsFile(xml, [](const QString&, const QString&) { throw std::runtime_error("panne"); }),
+                     std::runtime_error);
+    }
+    EXPECT_TRUE(leftInTmp().isEmpty());
+}
+
+// The exchange files' own check, locally, with control files in the EDILABO
+// folder: a file that conforms is imported, one that does not is not.
+TEST_F(ResultsFilesTest, LocalCheckWithControlFiles)
+{
+    installControlFiles();
+
+    QStringList imported;
+    const auto importer = [&](const QString& copy, const QString&) { imported << readBytes(copy); };
+    EXPECT_TRUE(importResultsFile(writeFile(QStringLiteral("conforme.xml"), kFile), importer));
+    EXPECT_EQ(imported.size(), 1);
+
+    QByteArray headless = kFile;
+    headless.replace(headless.indexOf("<Scenario>"), headless.indexOf("</Scenario>") + 11 - headless.indexOf("<Scenario>"),
+                     "");
+    prompts.clear();
+    EXPECT_FALSE(importResultsFile(writeFile(QStringLiteral("sans_scenario.xml"), headless), importer));
+    EXPECT_EQ(imported.size(), 1);
+    ASSERT_FALSE(prompts.messages().isEmpty());
+    EXPECT_TRUE(prompts.messages().last().startsWith(QStringLiteral("Erreur XML"))) << prompts.messages().last().toStdString();
+
+    QByteArray other = kFile;
+    other.replace("LABO_DEST", "COM_LABO");
+    prompts.clear();
+    EXPECT_FALSE(importResultsFile(writeFile(QStringLiteral("commande.xml"), other), importer));
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+              QStringList{QStringLiteral("Ce fichier ne correspond pas au bon scénario d'échange !")});
+    EXPECT_TRUE(leftInTmp().isEmpty());
+}

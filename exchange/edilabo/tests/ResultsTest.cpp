@@ -1,0 +1,472 @@
+// The import of laboratory results over PostgreSQL: the check chain, the
+// values of a row, inserts and updates, samplers, refused rows, the plant
+// locks, a failure that writes nothing, a file too large.
+
+#include "exchange/edilabo/tests/ResultsTestSupport.h"
+
+#include "exchange/edilabo/core/ResultsChecks.h"
+#include "exchange/edilabo/core/ResultsWriteBack.h"
+#include "platform/xml/Document.h"
+
+#include <QFile>
+
+using namespace quendal;
+using namespace quendal::edilabo;
+using namespace quendal::edilabotest;
+
+namespace {
+
+class ResultsTest : public ResultsDbTest {
+protected:
+    static QStringList measures()
+    {
+        return rows(QStringLiteral("SELECT CODE_PTM,TO_CHAR(DATE_MESURE,'YYYY-MM-DD'),FINALITE,CODE_PARAM,F_ANALYSEE,"
+                                   "VALEUR,CODE_U,PAR_CALCUL FROM T_MESURES_STEP ORDER BY 1,2,3,4,5"));
+    }
+    static QStringList locks() { return rows(QStringLiteral("SELECT S_ID,NOM_POSTE,ETAT FROM T_GEST_STEP ORDER BY 1,2")); }
+    // The references of one sample's codes, read.
+    static ResultsReferences referencesOf(const Prelevement& p)
+    {
+        Reponse_EDILABO r;
+        r.samples << p;
+        ResultsReferences references;
+        references.load(c(), r);
+        return references;
+    }
+    static Prelevement sample()
+    {
+        Prelevement p;
+        p.CdPrelevement = QStringLiteral("P1");
+        p.CdStationPrelevement = kPlant;
+        p.CdLocalPrelevement = QStringLiteral("101");
+        p.DatePrel = QStringLiteral("2024-03-20");
+        Analyse a;
+        a.CdParametre = QStringLiteral("1313");
+        a.RqAna = QStringLiteral("1");
+        a.CdFractionAnalysee = QStringLiteral("23");
+        a.CdMethode = QStringLiteral("129");
+        a.CdUniteReference = QStringLiteral("162");
+        a.RsAna = QStringLiteral("12,5");
+        p.analyses << a;
+        return p;
+    }
+};
+
+} // namespace
+
+TEST_F(ResultsTest, TheCheckChainStopsAtTheFirstFailure)
+{
+    exec(QStringLiteral("INSERT INTO T_PT_MESURE (CODE_PTM,PMO_CODE,PMO_LOC_GLOBALE,CODE_OUVRAGE,TYPE_OUVRAGE,"
+                        "TYPE_OUVRAGE_LOC) VALUES (201,'E9','A3','033000000002','STEP','3'),"
+                        "(105,'N1','A3','033000000001','STEP','2');"
+                        "INSERT INTO T_STEP (S_ID,S_TYPE,S_NOM) VALUES ('033000000009','RES','Autre type');"));
+    const struct {
+        const char* what;
+        std::function<void(Prelevement&, Analyse&)> change;
+        int failed; // CheckCount: none
+        const char* message;
+    } cases[] = {
+        {"in order", [](Prelevement&, Analyse&) {}, CheckCount, ""},
+        {"an empty value", [](Prelevement&, Analyse& a) { a.RsAna.clear(); }, CheckCount, ""},
+        {"a decimal point", [](Prelevement&, Analyse& a) { a.RsAna = QStringLiteral("12.5"); }, CheckCount, ""},
+        {"an unknown plant", [](Prelevement& p, Analyse& a) {
+             p.CdStationPrelevement = QStringLiteral("999");
+             a.CdParametre = QStringLiteral("9999");
+         },
+         Log_Station, "La station d'épuration 999 n'existe pas, pour le prélèvement P1"},
+        {"a plant of another type", [](Prelevement& p, Analyse&) { p.CdStationPrelevement = QStringLiteral("033000000009"); },
+         Log_Station, "La station d'épuration 033000000009 n'existe pas, pour le prélèvement P1"},
+        {"another plant's point", [](Prelevement& p, Analyse&) { p.CdLocalPrelevement = QStringLiteral("201"); },
+         Log_Point, "Le point de mesure 201 n'existe pas, pour le prélèvement P1."},
+        {"a collection-system point", [](Prelevement& p, Analyse&) { p.CdLocalPrelevement = QStringLiteral("105"); },
+         Log_Point, "Le point de mesure 105 n'existe pas, pour le prélèvement P1."},
+        {"a point written with letters", [](Prelevement& p, Analyse&) { p.CdLocalPrelevement = QStringLiteral("10a"); },
+         Log_Point, "Le point de mesure 10a n'existe pas, pour le prélèvement P1."},
+        {"a sampling date that does not read", [](Prelevement& p, Analyse&) { p.DatePrel = QStringLiteral("20/03/2024"); },
+         Log_Date, "Date de prélèvement non-conforme ou absente 20/03/2024, pour le prélèvement P1"},
+        {"no sampling date", [](Prelevement& p, Analyse&) { p.DatePrel.clear(); }, Log_Date,
+         "Date de prélèvement non-conforme ou absente , pour le prélèvement P1"},
+        {"an unknown parameter", [](Prelevement&, Analyse& a) { a.CdParametre = QStringLiteral("13'13"); },
+         Log_Parametre, "Le paramètre 13'13 n'existe pas, pour le prélèvement P1"},
+        {"no remark code", [](Prelevement&, Analyse& a) { a.RqAna.clear(); }, Log_Remarque,
+         "Le code remarque  n'existe pas, pour le prélèvement P1"},
+        {"an unknown fraction", [](Prelevement&, Analyse& a) { a.CdFractionAnalysee = QStringLiteral("4"); },
+         Log_Fraction, "La fraction analysée 4 n'existe pas, pour le prélèvement P1"},
+        {"an unknown method", [](Prelevement&, Analyse& a) { a.CdMethode = QStringLiteral("1"); }, Log_Methode,
+         "La méthode 1 n'existe pas, pour le prélèvement P1"},
+        {"an unknown unit", [](Prelevement&, Analyse& a) { a.CdUniteReference = QStringLiteral("X"); }, Log_Unite,
+         "L'unité X n'existe pas, pour le prélèvement P1"},
+        {"two decimal separators", [](Prelevement&, Analyse& a) { a.RsAna = QStringLiteral("1.234,5"); }, Log_Valeur,
+         "Valeur non-conforme ou absente 1.234,5, pour le prélèvement P1"},
+    };
+    for (const auto& k : cases) {
+        Prelevement p = sample();
+        k.change(p, p.analyses[0]);
+        const ResultsReferences references = referencesOf(p);
+        CheckMessages messages;
+        messages.fill(QStringLiteral("avant"));
+        EXPECT_EQ(checkAnalysis(references, p, p.analyses[0], messages), k.failed == CheckCount) << k.what;
+        for (int check = 0; check < CheckCount; ++check)
+            EXPECT_EQ(messages[check], check == k.failed ? QString::fromUtf8(k.message) : QString())
+                << k.what << " check " << check;
+    }
+}
+
+TEST_F(ResultsTest, TheValuesOfARow)
+{
+    exec(QStringLiteral("INSERT INTO L_INTERVENANT (CODE_INTERVENANT,CODE_SIRET,NOM) VALUES (7,'77777777777777','Labo')"));
+    // Columns: 4 VALEUR, 6 CODE_U, 11 ACCREANA, 13 DHANALYSE, 15 LABORATOIRE,
+    // 16 LDANA, 17 LQANA, 18 LSANA, 25 DHRECHANT, 26 DHPRLVT.
+    const struct {
+        const char* what;
+        std::function<void(Prelevement&, Analyse&)> change;
+        QVariantList expected; // VALEUR, CODE_U, LDANA, LQANA, LSANA, ACCREANA, LABORATOIRE
+    } cases[] = {
+        {"a micropollutant in a campaign", [](Prelevement& p, Analyse& a) {
+             p.FinalitePrel = QStringLiteral("11");
+             a.CdParametre = QStringLiteral("1388");
+             a.CdUniteReference = QStringLiteral("302");
+             a.RsAna = QStringLiteral("0,25");
+             a.LqAna = QStringLiteral("0.1");
+         },
+         {250.0, QStringLiteral("133"), 0.0, 100.0, 0.0, QStringLiteral("1"), 2}},
+        {"the same in self-monitoring", [](Prelevement&, Analyse& a) {
+             a.CdParametre = QStringLiteral("1388");
+             a.CdUniteReference = QStringLiteral("302");
+             a.RsAna = QStringLiteral("0,25");
+             a.LqAna = QStringLiteral("0.1");
+         },
+         {0.25, QStringLiteral("302"), 0.0, 0.1, 0.0, QStringLiteral("1"), 2}},
+        {"a parameter that is no substance", [](Prelevement& p, Analyse& a) {
+             p.FinalitePrel = QStringLiteral("11");
+             a.CdUniteReference = QStringLiteral("302");
+             a.RsAna = QStringLiteral("0,25");
+         },
+         {0.25, QStringLiteral("302"), 0.0, 0.0, 0.0, QStringLiteral("1"), 2}},
+        {"a unit out of the list", [](Prelevement& p, Analyse& a) {
+             p.FinalitePrel = QStringLiteral("11");
+             a.CdParametre = QStringLiteral("1388");
+             a.CdUniteReference = QStringLiteral("133");
+             a.RsAna = QStringLiteral("0,25");
+         },
+         {0.25, QStringLiteral("133"), 0.0, 0.0, 0.0, QStringLiteral("1"), 2}},
+        {"no value; limits of blanks", [](Prelevement&, Analyse& a) {
+             a.RsAna.clear();
+             a.LdAna = QStringLiteral(" \t");
+             a.LsAna = QStringLiteral("9,5");
+         },
+         {0.0, QStringLiteral("162"), 0.0, 0.0, 9.5, QStringLiteral("1"), 2}},
+        {"accreditation 2", [](Prelevement&, Analyse& a) { a.AccreAna = QStringLiteral("2"); },
+         {12.5, QStringLiteral("162"), 0.0, 0.0, 0.0, QStringLiteral("2"), 2}},
+        {"accreditation 0", [](Prelevement&, Analyse& a) { a.AccreAna = QStringLiteral("0"); },
+         {12.5, QStringLiteral("162"), 0.0, 0.0, 0.0, QStringLiteral("0"), 2}},
+        {"accreditation X", [](Prelevement&, Analyse& a) { a.AccreAna = QStringLiteral("X"); },
+         {12.5, QStringLiteral("162"), 0.0, 0.0, 0.0, QStringLiteral("1"), 2}},
+        {"accreditation empty", [](Prelevement&, Analyse& a) { a.AccreAna.clear(); },
+         {12.5, QStringLiteral("162"), 0.0, 0.0, 0.0, QStringLiteral("1"), 2}},
+        {"the analysis's laboratory in self-monitoring", [](Prelevement&, Analyse& a) { a.CdIntervenant = 7; },
+         {12.5, QStringLiteral("162"), 0.0, 0.0, 0.0, QStringLiteral("1"), 2}},
+        {"the analysis's laboratory in a campaign", [](Prelevement& p, Analyse& a) {
+             p.FinalitePrel = QStringLiteral("11");
+             a.CdIntervenant = 7;
+         },
+         {12.5, QStringLiteral("162"), 0.0, 0.0, 0.0, QStringLiteral("1"), 7}},
+    };
+    for (const auto& k : cases) {
+        Prelevement p = sample();
+        p.LABO_REP = kLaboratory;
+        k.change(p, p.analyses[0]);
+        const QVariantList row = rowValues(referencesOf(p), p, p.analyses[0], QVariant());
+        ASSERT_EQ(row.size(), 29);
+        const QVariantList got{row[4], row[6], row[16], row[17], row[18], row[11], row[15]};
+        EXPECT_EQ(got[0].toDouble(), k.expected[0].toDouble()) << k.what;
+        EXPECT_EQ(got[1].toString(), k.expected[1].toString()) << k.what;
+        for (int i = 2; i <= 4; ++i)
+            EXPECT_DOUBLE_EQ(got[i].toDouble(), k.expected[i].toDouble()) << k.what << " limit " << i;
+        EXPECT_EQ(got[5].toString(), k.expected[5].toString()) << k.what;
+        EXPECT_EQ(got[6].toInt(), k.expected[6].toInt()) << k.what;
+    }
+
+    // The dates: the analysis and reception dates with their times; one that
+    // does not read takes the sampling day, never 29/12/1899.
+    const struct {
+        const char* date;
+        const char* time;
+        QDateTime expected;
+    } dates[] = {
+        {"2024-03-22", "10:15", QDateTime(QDate(2024, 3, 22), QTime(10, 15), Qt::UTC)},
+        {"2024-03-22", "", QDateTime(QDate(2024, 3, 22), QTime(0, 0), Qt::UTC)},
+        {"22/03/2024", "10:15", QDateTime(QDate(2024, 3, 20), QTime(0, 0), Qt::UTC)},
+        {"", "10:15", QDateTime(QDate(2024, 3, 20), QTime(0, 0), Qt::UTC)},
+        {"", "", QDateTime(QDate(2024, 3, 20), QTime(0, 0), Qt::UTC)},
+    };
+    for (const auto& d : dates) {
+        Prelevement p = sample();
+        p.HeurePrel = QStringLiteral("08:30:00");
+        p.analyses[0].DateAnalyse = QString::fromUtf8(d.date);
+        p.analyses[0].HeureAnalyse = QString::fromUtf8(d.time);
+        p.DateReceptionEchantillon = QString::fromUtf8(d.date);
+        p.HeureReceptionEchantillon = QString::fromUtf8(d.time);
+        const QVariantList row = rowValues(referencesOf(p), p, p.analyses[0], QVariant());
+        EXPECT_EQ(row[13].toDateTime(), d.expected) << d.date << " " << d.time;
+        EXPECT_EQ(row[25].toDateTime(), d.expected) << d.date << " " << d.time;
+        EXPECT_EQ(row[1].toDateTime(), QDateTime(QDate(2024, 3, 20), QTime(0, 0), Qt::UTC));
+        EXPECT_EQ(row[26].toDateTime(), QDateTime(QDate(2024, 3, 20), QTime(8, 30), Qt::UTC));
+    }
+}
+
+// New keys are inserted, stored ones updated (their PAR_CALCUL and the
+// columns not written kept); a key met twice is written once; a refused
+// analysis and a row the database refuses cost only themselves.
+TEST_F(ResultsTest, InsertsUpdatesAndRefusals)
+{
+    exec(QStringLiteral("INSERT INTO T_MESURES_STEP (CODE_PTM,DATE_MESURE,FINALITE,CODE_PARAM,F_ANALYSEE,VALEUR,"
+                        "PAR_CALCUL,POUR_CALCULS) VALUES (101,'2024-03-20','1','1314','23',1,'O','N')"));
+    const QByteArray file = laboDest({
+        prelevement("P1", "101", "2024-03-20", "AS",
+                    {analyse(), analyse("1314", "30"), analyse("1313", "99"), analyse("1305", "4", "X")},
+                    "<HeurePrel>08:00:00</HeurePrel><DureePrel>24:00:00</DureePrel>"),
+        prelevement("P2", "102", "2024-03-21", "AS", {analyse("1305", "7,5")},
+                    "<DureePrel>1 jour et 2 heures</DureePrel>"),
+        prelevement("P3", "103", "2024-03-19", "AS", {analyse("1305", "120", "1", "31", "129", "302")}),
+    });
+    const ResultsReport report = run(file);
+    EXPECT_EQ(report.outcome, ResultsOutcome::Imported);
+    EXPECT_EQ(report.inserted, 2);
+    EXPECT_EQ(report.updated, 1);
+    EXPECT_EQ(report.refused, 1);
+    EXPECT_EQ(report.rejected, 1);
+    EXPECT_EQ(measures(), (QStringList{QStringLiteral("101|2024-03-20|1|1313|23|12.5|162|N"),
+                                       QStringLiteral("101|2024-03-20|1|1314|23|30|162|O"),
+                                       QStringLiteral("103|2024-03-19|1|1305|31|120|302|N")}));
+    EXPECT_EQ(row(QStringLiteral("SELECT POUR_CALCULS,QUALIF,STATUT,DUREEPRLVT,TO_CHAR(DHPRLVT,'HH24:MI') AS H,"
+                                 "SUPPORT,LABORATOIRE,PRELEVEUR,INSITUANALYSE,AGREANA,CONFORMPRLVT,ACCREPRLVT,PRODUCTEUR "
+                                 "FROM T_MESURES_STEP WHERE CODE_PARAM = '1314'")),
+              (QMap<QString, QString>{{QStringLiteral("POUR_CALCULS"), QStringLiteral("N")},
+                                      {QStringLiteral("QUALIF"), QStringLiteral("4")},
+                                      {QStringLiteral("STATUT"), QStringLiteral("A")},
+                                      {QStringLiteral("DUREEPRLVT"), QStringLiteral("24:00:00")},
+                                      {QStringLiteral("H"), QStringLiteral("08:00")},
+                                      {QStringLiteral("SUPPORT"), QStringLiteral("3")},
+                                      {QStringLiteral("LABORATOIRE"), QStringLiteral("0")},
+                                      {QStringLiteral("PRELEVEUR"), QStringLiteral("∅")},
+                                      {QStringLiteral("INSITUANALYSE"), QStringLiteral("2")},
+                                      {QStringLiteral("AGREANA"), QStringLiteral("1")},
+                                      {QStringLiteral("CONFORMPRLVT"), QStringLiteral("1")},
+                                      {QStringLiteral("ACCREPRLVT"), QStringLiteral("1")},
+                                      {QStringLiteral("PRODUCTEUR"), QStringLiteral("0")}}));
+    const QStringList log = logLines();
+    EXPECT_EQ(log.mid(0, 6), (QStringList{QStringLiteral("************************************"),
+                                          QStringLiteral("* VANTOREL - IMPORTATION EDILABO *"),
+                                          QStringLiteral("************************************"), QString(),
+                                          QStringLiteral("FICHIER : ") + dir.filePath(QStringLiteral("LABO_0415.XML")),
+                                          QString()}));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "Ajout le 20/03/2024 pour la station 033000000001, le point E1, le paramètre 1313, la finalité 1.")));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "Mise à jour le 20/03/2024 pour la station 033000000001, le point E1, le paramètre 1314, la finalité 1.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Le code remarque X n'existe pas, pour le prélèvement P1")));
+    EXPECT_EQ(log.filter(QStringLiteral("paramètre 1313")).size(), 1) << "a key met again is passed over";
+    const QStringList refused = log.filter(QStringLiteral("T_MESURES_STEP : Erreur lors du batch insert 1 ["));
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].endsWith(QStringLiteral(
+        "] pour la station 033000000001, le point A&B, le paramètre 1305, la finalité 1, le 21/03/2024.")))
+        << refused[0].toStdString();
+    EXPECT_EQ(log.mid(log.size() - 7), (QStringList{QString(), QStringLiteral("Mesures ajoutées : 2"),
+                                                    QStringLiteral("Mesures mises à jour : 1"),
+                                                    QStringLiteral("Analyses refusées : 2"), QString(),
+                                                    QStringLiteral("* VANTOREL - FIN IMPORTATION EDILABO *"),
+                                                    QStringLiteral("****************************************")}));
+    // Per plant and finality, over the span of its rows.
+    EXPECT_EQ(computations, (QStringList{QStringLiteral("regulatory|033000000001|1|2024-03-19|2024-03-21"),
+                                         QStringLiteral("calcul|033000000001|1|2024-03-19|2024-03-21")}));
+    EXPECT_EQ(prompts.questions(), QStringList{QStringLiteral("Afficher le journal ?")});
+    EXPECT_TRUE(launcher.opened.isEmpty());
+    EXPECT_TRUE(locks().isEmpty());
+
+    // Again: every accepted key is stored now, the refused row's too, so
+    // that it fails as an update; "NON" logs no row.
+    exec(QStringLiteral("INSERT INTO T_MESURES_STEP (CODE_PTM,DATE_MESURE,FINALITE,CODE_PARAM,F_ANALYSEE,VALEUR) "
+                        "VALUES (102,'2024-03-21','1','1305','23',1)"));
+    const QStringList versions = rows(QStringLiteral("SELECT xmin::text FROM T_MESURES_STEP ORDER BY CODE_PTM,CODE_PARAM"));
+    prompts.clear();
+    computations.clear();
+    const ResultsReport again = run(file, QStringLiteral("NON"), true);
+    EXPECT_EQ(rows(QStringLiteral("SELECT xmin::text FROM T_MESURES_STEP ORDER BY CODE_PTM,CODE_PARAM")), versions)
+        << "rows that already hold the values are not written again";
+    EXPECT_EQ(again.inserted, 0);
+    EXPECT_EQ(again.updated, 3);
+    EXPECT_EQ(again.rejected, 1);
+    EXPECT_TRUE(logLines().filter(QStringLiteral("Ajout le")).isEmpty());
+    EXPECT_TRUE(logLines().filter(QStringLiteral("Mise à jour le")).isEmpty());
+    EXPECT_EQ(logLines().filter(QStringLiteral("T_MESURES_STEP : Erreur lors du batch update 1 [")).size(), 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT VALEUR FROM T_MESURES_STEP WHERE CODE_PTM = 102")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(launcher.opened, QStringList{dir.filePath(QStringLiteral("LABO_0415.log"))});
+    EXPECT_EQ(computations.size(), 2);
+}
+
+TEST_F(ResultsTest, PlantsAndFinalitiesRecomputedApart)
+{
+    const QByteArray file = laboDest({
+        prelevement("P1", "101", "2024-03-20", "AS", {analyse()}),
+        prelevement("P2", "101", "2024-03-22", "R", {analyse("1388", "0,5", "1", "23", "129", "162")}),
+        prelevement("P3", "102", "2024-03-18", "AS", {analyse()}),
+        prelevement("P4", "101", "2024-03-25", "AS", {analyse("9999")}),
+        prelevement("P5", "999", "2024-03-25", "AS", {analyse()}, {}, "999"),
+    });
+    const ResultsReport report = run(file);
+    EXPECT_EQ(report.inserted, 3);
+    EXPECT_EQ(computations, (QStringList{QStringLiteral("regulatory|033000000001|1|2024-03-18|2024-03-20"),
+                                         QStringLiteral("calcul|033000000001|1|2024-03-18|2024-03-20"),
+                                         QStringLiteral("regulatory|033000000001|11|2024-03-22|2024-03-22"),
+                                         QStringLiteral("calcul|033000000001|11|2024-03-22|2024-03-22")}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT VALEUR,CODE_U FROM T_MESURES_STEP WHERE FINALITE = '11'")),
+              QStringList{QStringLiteral("500|133")});
+
+    // All refused: nothing written nor recomputed, the log and the question all the same.
+    prompts.clear();
+    computations.clear();
+    const ResultsReport none = run(laboDest({prelevement("P1", "101", "2024-03-20", "AS", {analyse("9999")})}));
+    EXPECT_EQ(none.outcome, ResultsOutcome::Imported);
+    EXPECT_EQ(none.refused, 1);
+    EXPECT_TRUE(computations.isEmpty());
+    EXPECT_EQ(prompts.questions(), QStringList{QStringLiteral("Afficher le journal ?")});
+    EXPECT_TRUE(logLines().contains(QStringLiteral("Le paramètre 9999 n'existe pas, pour le prélèvement P1")));
+}
+
+TEST_F(ResultsTest, Samplers)
+{
+    const QByteArray longName(130, 'n');
+    const QByteArray file = laboDest({
+        prelevement("P1", "101", "2024-03-20", "AS", {analyse()},
+                    "<Preleveur><CdIntervenant schemeAgencyID=\"SIRET\">44306184100047</CdIntervenant></Preleveur>"),
+        prelevement("P2", "101", "2024-03-21", "AS", {analyse()},
+                    "<Preleveur><CdIntervenant>99999999999999</CdIntervenant><NomIntervenant>Préleveur d'Aquitaine"
+                    "</NomIntervenant></Preleveur>"),
+        prelevement("P3", "101", "2024-03-22", "AS", {analyse()},
+                    "<Preleveur><CdIntervenant>99999999999999</CdIntervenant></Preleveur>"),
+        prelevement("P4", "101", "2024-03-23", "AS", {analyse()}),
+        prelevement("P5", "101", "2024-03-24", "AS", {analyse(), analyse("1314")},
+                    "<Preleveur><CdIntervenant>88888888888888</CdIntervenant><NomIntervenant>" + longName
+                        + "</NomIntervenant></Preleveur>"),
+        prelevement("P6", "101", "2024-03-25", "AS", {analyse()},
+                    "<Preleveur><CdIntervenant schemeAgencyID=\"SANDRE\">LAB33</CdIntervenant></Preleveur>"),
+    });
+    const ResultsReport report = run(file);
+    EXPECT_EQ(report.inserted, 7);
+    const QString added = rows(QStringLiteral("SELECT CODE_INTERVENANT FROM L_INTERVENANT WHERE CODE_SIRET = "
+                                              "'99999999999999'"))
+                              .value(0);
+    EXPECT_EQ(rows(QStringLiteral("SELECT NOM FROM L_INTERVENANT WHERE CODE_SIRET = '99999999999999'")),
+              QStringList{QStringLiteral("Préleveur d'Aquitaine")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT TO_CHAR(DATE_MESURE,'DD'),COALESCE(PRELEVEUR::text,'-') FROM T_MESURES_STEP "
+                                  "ORDER BY DATE_MESURE,CODE_PARAM")),
+              (QStringList{QStringLiteral("20|4"), QStringLiteral("21|") + added, QStringLiteral("22|") + added,
+                           QStringLiteral("23|-"), QStringLiteral("24|-"), QStringLiteral("24|-"),
+                           QStringLiteral("25|2")}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM L_INTERVENANT")), QStringList{QStringLiteral("5")})
+        << "no nameless organisation, no sampler too long for its table";
+    EXPECT_EQ(logLines().filter(QStringLiteral("Le préleveur 88888888888888")).size(), 1);
+}
+
+TEST_F(ResultsTest, LockedPlantsRefuseTheFile)
+{
+    const QByteArray file = laboDest({prelevement("P1", "101", "2024-03-20", "AS", {analyse()})});
+    for (const QString& holder : {QStringLiteral("POSTE-B"), workstation}) {
+        prompts.clear();
+        c().exec(QStringLiteral("DELETE FROM T_GEST_STEP"));
+        c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID,NOM_POSTE,ETAT) VALUES (:S,:P,'C')"),
+                 {{QStringLiteral("S"), kPlant}, {QStringLiteral("P"), holder}});
+        const ResultsReport report = run(file);
+        EXPECT_EQ(report.outcome, ResultsOutcome::Refused);
+        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+                  QStringList{QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la "
+                                             "STEP Station de Fargue & Clos. Elle est actuellement utilisée par le "
+                                             "poste %1. L'importation n'est donc pas possible.")
+                                  .arg(holder)});
+        EXPECT_TRUE(measures().isEmpty());
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("LABO_0415.log"))));
+        EXPECT_EQ(locks(), QStringList{kPlant + QLatin1Char('|') + holder + QStringLiteral("|C")});
+        EXPECT_TRUE(computations.isEmpty());
+    }
+
+    // While the run writes, the plant is locked for this workstation.
+    c().exec(QStringLiteral("DELETE FROM T_GEST_STEP"));
+    QStringList held;
+    prompts.whileShown = [&](const ui::ScriptedPrompts::Event&) {
+        held = rows(QStringLiteral("SELECT S_ID,NOM_POSTE,ETAT FROM T_GEST_STEP"));
+        EXPECT_FALSE(c().inTransaction());
+    };
+    prompts.clear();
+    run(file);
+    EXPECT_EQ(held, QStringList{kPlant + QLatin1Char('|') + workstation + QStringLiteral("|I")});
+    EXPECT_TRUE(locks().isEmpty());
+}
+
+TEST_F(ResultsTest, AFailedWriteBackWritesNothing)
+{
+    exec(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION edilabo_echec() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'échec injecté'; END $$ "
+        "LANGUAGE plpgsql;"
+        "CREATE CONSTRAINT TRIGGER edilabo_echec AFTER INSERT OR UPDATE ON T_MESURES_STEP DEFERRABLE INITIALLY "
+        "DEFERRED FOR EACH ROW EXECUTE FUNCTION edilabo_echec();"));
+    const QByteArray file = laboDest({prelevement(
+        "P1", "101", "2024-03-20", "AS", {analyse(), analyse("1314")},
+        "<Preleveur><CdIntervenant>99999999999999</CdIntervenant><NomIntervenant>Nouveau</NomIntervenant></Preleveur>")});
+    const ResultsReport report = run(file);
+    c().exec(QStringLiteral("DROP TRIGGER edilabo_echec ON T_MESURES_STEP"));
+    EXPECT_EQ(report.outcome, ResultsOutcome::Failed);
+    EXPECT_EQ(report.error, QStringLiteral("échec injecté"));
+    EXPECT_TRUE(measures().isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM L_INTERVENANT")), QStringList{QStringLiteral("4")});
+    EXPECT_TRUE(locks().isEmpty());
+    EXPECT_TRUE(computations.isEmpty());
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+              QStringList{QStringLiteral("Erreur lors de l'enregistrement des résultats (échec injecté)\n"
+                                         "Aucune donnée de ce fichier n'a été enregistrée.")});
+    const QStringList log = logLines();
+    EXPECT_TRUE(log.contains(QStringLiteral("Erreur lors de l'enregistrement des résultats (échec injecté)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Aucune donnée de ce fichier n'a été enregistrée.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Mesures ajoutées : 0")));
+    EXPECT_FALSE(c().inTransaction());
+}
+
+TEST_F(ResultsTest, TooLargeFilesAreRefusedBeforeAnyLock)
+{
+    // A lock elsewhere: the size is told, not the lock.
+    c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID,NOM_POSTE,ETAT) VALUES (:S,'POSTE-B','C')"),
+             {{QStringLiteral("S"), kPlant}});
+    QList<QByteArray> samples;
+    for (int i = 0; i < 101; ++i)
+        samples << prelevement("P" + QByteArray::number(i), "101", "2024-03-20", "AS", {});
+    QList<QByteArray> many;
+    for (int i = 0; i < 1001; ++i)
+        many << analyse();
+    for (const QByteArray& file : {laboDest(samples), laboDest({prelevement("P1", "101", "2024-03-20", "AS", many)})}) {
+        prompts.clear();
+        const ResultsReport report = run(file);
+        EXPECT_EQ(report.outcome, ResultsOutcome::TooLarge);
+        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+                  QStringList{QStringLiteral("Le fichier dépasse 100 prélèvements ou 1000 analyses par prélèvement.")});
+        EXPECT_EQ(locks().size(), 1);
+        EXPECT_TRUE(measures().isEmpty());
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("LABO_0415.log"))));
+    }
+}
+
+TEST_F(ResultsTest, AFileThatCannotBeReadGoesToTheWindow)
+{
+    EXPECT_THROW(run("<LABO_DEST><Demande>"), xml::XmlError);
+    EXPECT_THROW(run(laboDest({prelevement("P1", "101", "2024-03-20", "AS", {}, "<DureePrel><x/></DureePrel>")})),
+                 xml::XmlError);
+    EXPECT_THROW(run("<!DOCTYPE LABO_DEST [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><LABO_DEST>&e;</LABO_DEST>"),
+                 xml::XmlError);
+    EXPECT_TRUE(locks().isEmpty());
+    EXPECT_TRUE(measures().isEmpty());
+
+    // A file with no sample: its log and its question.
+    prompts.clear();
+    const ResultsReport empty = run(laboDest({}));
+    EXPECT_EQ(empty.outcome, ResultsOutcome::Imported);
+    EXPECT_EQ(logLines().size(), 13);
+}
