@@ -733,6 +733,24 @@ TEST_F(ConsultationWindowTest, TheChartsFollowTheDailyResults)
 
 } // namespace
 
+// Each legend shows every square and text whole, inside its window.
+TEST(ConsultationLegends, EverySquareAndTextFitsItsWindow)
+{
+    TFicheLegende results(nullptr);
+    TFicheLegendeFin finalities(nullptr);
+    TFicheLegendeRes network(nullptr);
+    TFicheLegendeA2 overflows(nullptr);
+    for (TLegendWindow* legend : std::initializer_list<TLegendWindow*>{&results, &finalities, &network, &overflows}) {
+        const QRect inside = legend->rect();
+        for (size_t i = 0; i < legend->Cases.size(); ++i) {
+            const QString text = legend->Labels[i]->text();
+            EXPECT_TRUE(inside.contains(legend->Cases[i]->geometry())) << text.toStdString();
+            EXPECT_TRUE(inside.contains(legend->Labels[i]->geometry())) << text.toStdString();
+            EXPECT_GE(legend->Labels[i]->width(), legend->Labels[i]->sizeHint().width()) << text.toStdString();
+        }
+    }
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -740,3 +758,4 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
