@@ -8,6 +8,7 @@
 #include "consultation/tests/ConsultationDbTest.h"
 #include "consultation/tests/GridClicks.h"
 #include "consultation/ui/Affichage.h"
+#include "consultation/ui/Charts.h"
 #include "consultation/ui/ConsultationAnalyse.h"
 #include "consultation/ui/EvtCom.h"
 #include "consultation/ui/Legendes.h"
@@ -45,6 +46,7 @@
 #include <QDateEdit>
 #include <QDateTimeAxis>
 #include <QFile>
+#include <QGraphicsTextItem>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +55,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QXYSeries>
@@ -748,6 +751,45 @@ TEST(ConsultationLegends, EverySquareAndTextFitsItsWindow)
             EXPECT_TRUE(inside.contains(legend->Labels[i]->geometry())) << text.toStdString();
             EXPECT_GE(legend->Labels[i]->width(), legend->Labels[i]->sizeHint().width()) << text.toStdString();
         }
+    }
+}
+
+// The dates under a chart read whole, a tick a day or a month, on a narrow
+// chart as on a wide one.
+TEST(ConsultationCharts, DateLabelsAreNeverCut)
+{
+    struct Case {
+        QDate first, last;
+        bool monthly;
+        int width;
+    };
+    const Case cases[] = {
+        {QDate(2026, 11, 1), QDate(2026, 11, 30), false, 720},
+        {QDate(2024, 2, 1), QDate(2024, 2, 29), false, 500},
+        {QDate(2026, 1, 1), QDate(2026, 12, 31), true, 720},
+        {QDate(2026, 11, 1), QDate(2026, 11, 30), false, 980},
+    };
+    const QRegularExpression date(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d$"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.first.toString(Qt::ISODate).toStdString() << " " << c.width);
+        ChartHint hint;
+        std::unique_ptr<TIndicatorChart> chart(rawMeasuresChart(hint, nullptr));
+        chart->resize(c.width, 220);
+        chart->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(chart.get()));
+        chart->setDateRange(c.first, c.last, c.monthly);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        int dates = 0;
+        for (QGraphicsItem* item : chart->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible())
+                continue;
+            const QString shown = text->toPlainText();
+            EXPECT_FALSE(shown.endsWith(QStringLiteral("..."))) << shown.toStdString();
+            dates += date.match(shown).hasMatch() ? 1 : 0;
+        }
+        EXPECT_GE(dates, 5);
     }
 }
 
