@@ -48,6 +48,7 @@
 #include <QFile>
 #include <QGraphicsTextItem>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -735,6 +736,51 @@ TEST_F(ConsultationWindowTest, TheChartsFollowTheDailyResults)
 }
 
 } // namespace
+
+// The columns of a grid that show their title or a short value (a date, a
+// number, a code) cut, as "field: text".
+static QStringList cutColumns(TEnhancedDBGrid* grid)
+{
+    QStringList cut;
+    const QFontMetrics titles = grid->horizontalHeader()->fontMetrics();
+    const int shortText = grid->fontMetrics().horizontalAdvance(QString(16, QLatin1Char('0')));
+    for (int c : grid->VisibleColumns()) {
+        const QString field = grid->fieldOfColumn(c);
+        const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+        const int room = grid->columnWidth(c) - 4 - (grid->Sorted(c) != 0 ? 16 : 0);
+        const QRect drawn = titles.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap, title);
+        if (drawn.width() > room || drawn.height() > grid->horizontalHeader()->height())
+            cut << field + QStringLiteral(": ") + title;
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QString shown = grid->model()->index(row, c).data().toString();
+            const int width = grid->fontMetrics().horizontalAdvance(shown);
+            if (width <= shortText && width > grid->columnWidth(c) - 4)
+                cut << field + QStringLiteral(": ") + shown;
+        }
+    }
+    return cut;
+}
+
+// The sludge lists show their dates whole, the comment lists their titles
+// whole, in the window's own size.
+TEST_F(ConsultationWindowTest, SludgeDatesAndCommentTitlesReadWhole)
+{
+    auto w = open();
+    QTest::keyClick(w.get(), Qt::Key_F2);
+    QApplication::processEvents();
+    ASSERT_GT(w->PageFileBoue->RequeteMBBoue->rowCount(), 0);
+    for (TEnhancedDBGrid* grid : {w->PageFileBoue->GrilleMBDestBoue, w->PageFileBoue->GrilleMBDestBoue365,
+                                  w->PageFileBoue->GrilleMBDestSP})
+        EXPECT_EQ(cutColumns(grid), QStringList());
+    for (int key : {Qt::Key_F3, Qt::Key_F4}) {
+        QTest::keyClick(w.get(), Qt::Key(key));
+        QApplication::processEvents();
+        TPageCommentaires* page = key == Qt::Key_F3 ? w->PageCommentaire : w->PageCommentaireRes;
+        ASSERT_GT(page->RequeteMBCommentaire->rowCount(), 0) << key;
+        for (TEnhancedDBGrid* grid : {page->GrilleMBCommentaire, page->GrilleMBEvenement})
+            EXPECT_EQ(cutColumns(grid), QStringList()) << key;
+    }
+}
 
 // Each legend shows every square and text whole, inside its window.
 TEST(ConsultationLegends, EverySquareAndTextFitsItsWindow)
