@@ -208,8 +208,10 @@ bool CheckVersion(const StartupSwitches& switches, StartupHost& host)
 
 void EnsureDefaultRows(db::Connection& c)
 {
-    c.exec(QStringLiteral("INSERT INTO L_INTERVENANT (CODE_INTERVENANT, NOM, CODE_SIRET, ACCREANA) "
-                          "VALUES (0, 'Non renseigné', '00000000000000', '0') ON CONFLICT DO NOTHING"));
+    // Without a SIRET number or a SANDRE code: no exchange file names it, and
+    // no organisation of a file is taken for it.
+    c.exec(QStringLiteral("INSERT INTO L_INTERVENANT (CODE_INTERVENANT, NOM, ACCREANA) "
+                          "VALUES (0, 'Non renseigné', '0') ON CONFLICT DO NOTHING"));
     c.exec(QStringLiteral("INSERT INTO L_STATUT_ANAL (CODE_STATUT, LIBELLE) VALUES ('A', 'Non renseigné') "
                           "ON CONFLICT DO NOTHING"));
 }

@@ -337,6 +337,10 @@ TEST_F(StarterReferenceTest, EveryDefaultOfATypedValueIsInItsList)
                      QStringLiteral("0")),
               QStringLiteral("Non renseigné"));
     EXPECT_EQ(nextValue(conn(), QStringLiteral("L_INTERVENANT_CODE_INTERVENANT_SEQ")), 1);
+    // It has no code an exchange file could name it by.
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM L_INTERVENANT WHERE (CODE_INTERVENANT = 0) AND "
+                                           "(CODE_SIRET IS NULL) AND (CODE_SAND IS NULL)")),
+              QVariant(qint64(1)));
     conn().exec(QStringLiteral("UPDATE L_STATUT_ANAL SET LIBELLE = 'Brute' WHERE (CODE_STATUT = 'A')"));
     EnsureDefaultRows(conn());
     EXPECT_EQ(textOf(conn(), QStringLiteral("SELECT LIBELLE FROM L_STATUT_ANAL WHERE (CODE_STATUT = :KEY)"),
