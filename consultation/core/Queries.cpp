@@ -83,13 +83,17 @@ const QString kSludgeOrder = QStringLiteral(" ORDER BY A.DATE_DEBUT,C.LIBELLE");
 
 QString byProductSelect()
 {
+    // A by-product whose parameter has no unit in the lists (a database whose
+    // lists lack the units of characteristic values) is listed all the same,
+    // its unit blank.
     return QStringLiteral("SELECT A.CODE_CONNEXION,A.SAISIE,A.DATE_DEBUT,A.VAL_CARACT,A.PROPORTION,B.NATURE_FLUX,"
                           "B.TYPE_OUVRAGE_AVAL,C.LIBELLE AS LIB_TYPEO,D.LIBELLE AS LIB_TYPEF,F.LIBELLE AS LIB_UNITE,"
-                          "B.CODE_OUVRAGE_AVAL,B.CODE_OUVRAGE_AMONT FROM T_SOUS_PRODUITS A,T_CONNEXION B,"
-                          "L_TYPE_OUVR_VLC C,L_TYPE_FLUX D,L_J_PARAM_UNITE_VLC E,L_UNITES F WHERE "
-                          "(A.CODE_CONNEXION = B.CODE_CONNEXION) AND (B.TYPE_OUVRAGE_AVAL = C.CODE_TYPE_OUVRAGE) AND "
-                          "(B.NATURE_FLUX = D.CODE_FLUX) AND (A.CODE_PARAM = E.CODE) AND "
-                          "(E.CODE_UNITE_T = F.CODE_UNITE) AND (B.NATURE_FLUX <> '2') AND ")
+                          "B.CODE_OUVRAGE_AVAL,B.CODE_OUVRAGE_AMONT FROM T_SOUS_PRODUITS A "
+                          "INNER JOIN T_CONNEXION B ON (A.CODE_CONNEXION = B.CODE_CONNEXION) "
+                          "INNER JOIN L_TYPE_OUVR_VLC C ON (B.TYPE_OUVRAGE_AVAL = C.CODE_TYPE_OUVRAGE) "
+                          "INNER JOIN L_TYPE_FLUX D ON (B.NATURE_FLUX = D.CODE_FLUX) "
+                          "LEFT JOIN (L_J_PARAM_UNITE_VLC E INNER JOIN L_UNITES F ON (E.CODE_UNITE_T = F.CODE_UNITE)) "
+                          "ON (A.CODE_PARAM = E.CODE) WHERE (B.NATURE_FLUX <> '2') AND ")
         + kLeaving;
 }
 

@@ -183,6 +183,11 @@ TEST_F(ConsultationCoreTest, SludgeAndByProducts)
               QStringList{"2024-03-18|3.5|t|Sables|Décharge"});
     EXPECT_EQ(listed(byProducts("P1", "S1", QString(), QStringLiteral("4"), march()), sp).size(), 1);
     EXPECT_TRUE(listed(byProducts("P1", "S1", QStringLiteral("U"), QString(), march()), sp).isEmpty());
+    // Lists without the unit of the parameter: the by-product is listed, its
+    // unit blank.
+    exec(QStringLiteral("DELETE FROM L_J_PARAM_UNITE_VLC"));
+    EXPECT_EQ(listed(byProducts("P1", "S1", QString(), QString(), march()), sp),
+              QStringList{"2024-03-18|3.5||Sables|Décharge"});
 }
 
 TEST_F(ConsultationCoreTest, CommentsMeetingThePeriodAndEvents)

@@ -8,6 +8,7 @@
 #include "consultation/tests/ConsultationDbTest.h"
 #include "consultation/tests/GridClicks.h"
 #include "consultation/ui/Affichage.h"
+#include "consultation/ui/Charts.h"
 #include "consultation/ui/ConsultationAnalyse.h"
 #include "consultation/ui/EvtCom.h"
 #include "consultation/ui/Legendes.h"
@@ -45,7 +46,9 @@
 #include <QDateEdit>
 #include <QDateTimeAxis>
 #include <QFile>
+#include <QGraphicsTextItem>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -53,6 +56,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QXYSeries>
@@ -733,6 +737,108 @@ TEST_F(ConsultationWindowTest, TheChartsFollowTheDailyResults)
 
 } // namespace
 
+// The columns of a grid that show their title or a short value (a date, a
+// number, a code) cut, as "field: text".
+static QStringList cutColumns(TEnhancedDBGrid* grid)
+{
+    QStringList cut;
+    const QFontMetrics titles = grid->horizontalHeader()->fontMetrics();
+    const int shortText = grid->fontMetrics().horizontalAdvance(QString(16, QLatin1Char('0')));
+    for (int c : grid->VisibleColumns()) {
+        const QString field = grid->fieldOfColumn(c);
+        const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+        const int room = grid->columnWidth(c) - 4 - (grid->Sorted(c) != 0 ? 16 : 0);
+        const QRect drawn = titles.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap, title);
+        if (drawn.width() > room || drawn.height() > grid->horizontalHeader()->height())
+            cut << field + QStringLiteral(": ") + title;
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QString shown = grid->model()->index(row, c).data().toString();
+            const int width = grid->fontMetrics().horizontalAdvance(shown);
+            if (width <= shortText && width > grid->columnWidth(c) - 4)
+                cut << field + QStringLiteral(": ") + shown;
+        }
+    }
+    return cut;
+}
+
+// The sludge lists show their dates whole, the comment lists their titles
+// whole, in the window's own size.
+TEST_F(ConsultationWindowTest, SludgeDatesAndCommentTitlesReadWhole)
+{
+    auto w = open();
+    QTest::keyClick(w.get(), Qt::Key_F2);
+    QApplication::processEvents();
+    ASSERT_GT(w->PageFileBoue->RequeteMBBoue->rowCount(), 0);
+    for (TEnhancedDBGrid* grid : {w->PageFileBoue->GrilleMBDestBoue, w->PageFileBoue->GrilleMBDestBoue365,
+                                  w->PageFileBoue->GrilleMBDestSP})
+        EXPECT_EQ(cutColumns(grid), QStringList());
+    for (int key : {Qt::Key_F3, Qt::Key_F4}) {
+        QTest::keyClick(w.get(), Qt::Key(key));
+        QApplication::processEvents();
+        TPageCommentaires* page = key == Qt::Key_F3 ? w->PageCommentaire : w->PageCommentaireRes;
+        ASSERT_GT(page->RequeteMBCommentaire->rowCount(), 0) << key;
+        for (TEnhancedDBGrid* grid : {page->GrilleMBCommentaire, page->GrilleMBEvenement})
+            EXPECT_EQ(cutColumns(grid), QStringList()) << key;
+    }
+}
+
+// Each legend shows every square and text whole, inside its window.
+TEST(ConsultationLegends, EverySquareAndTextFitsItsWindow)
+{
+    TFicheLegende results(nullptr);
+    TFicheLegendeFin finalities(nullptr);
+    TFicheLegendeRes network(nullptr);
+    TFicheLegendeA2 overflows(nullptr);
+    for (TLegendWindow* legend : std::initializer_list<TLegendWindow*>{&results, &finalities, &network, &overflows}) {
+        const QRect inside = legend->rect();
+        for (size_t i = 0; i < legend->Cases.size(); ++i) {
+            const QString text = legend->Labels[i]->text();
+            EXPECT_TRUE(inside.contains(legend->Cases[i]->geometry())) << text.toStdString();
+            EXPECT_TRUE(inside.contains(legend->Labels[i]->geometry())) << text.toStdString();
+            EXPECT_GE(legend->Labels[i]->width(), legend->Labels[i]->sizeHint().width()) << text.toStdString();
+        }
+    }
+}
+
+// The dates under a chart read whole, a tick a day or a month, on a narrow
+// chart as on a wide one.
+TEST(ConsultationCharts, DateLabelsAreNeverCut)
+{
+    struct Case {
+        QDate first, last;
+        bool monthly;
+        int width;
+    };
+    const Case cases[] = {
+        {QDate(2026, 11, 1), QDate(2026, 11, 30), false, 720},
+        {QDate(2024, 2, 1), QDate(2024, 2, 29), false, 500},
+        {QDate(2026, 1, 1), QDate(2026, 12, 31), true, 720},
+        {QDate(2026, 11, 1), QDate(2026, 11, 30), false, 980},
+    };
+    const QRegularExpression date(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d$"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.first.toString(Qt::ISODate).toStdString() << " " << c.width);
+        ChartHint hint;
+        std::unique_ptr<TIndicatorChart> chart(rawMeasuresChart(hint, nullptr));
+        chart->resize(c.width, 220);
+        chart->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(chart.get()));
+        chart->setDateRange(c.first, c.last, c.monthly);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        int dates = 0;
+        for (QGraphicsItem* item : chart->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible())
+                continue;
+            const QString shown = text->toPlainText();
+            EXPECT_FALSE(shown.endsWith(QStringLiteral("..."))) << shown.toStdString();
+            dates += date.match(shown).hasMatch() ? 1 : 0;
+        }
+        EXPECT_GE(dates, 5);
+    }
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -740,3 +846,4 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+

@@ -445,6 +445,19 @@ TEST_F(NetworkWindowTest, TheMicropollutantsThreeViews)
     EXPECT_TRUE(p->GrilleRSDE4->isVisible());
     EXPECT_TRUE(p->PanelRSDE->isVisible());
     EXPECT_TRUE(p->BoutonLegendeRSDE->isVisible());
+    // Every choice and button of the row whole, none over the next.
+    QApplication::processEvents();
+    const std::vector<QWidget*> row{p->RadioRSDE1,       p->RadioRSDE2, p->RadioRSDE3, p->PanelRSDE,
+                                    p->BoutonLegendeRSDE, p->BoutonExportRSDE};
+    for (size_t i = 0; i < row.size(); ++i) {
+        const QRect at(row[i]->mapTo(p, QPoint(0, 0)), row[i]->size());
+        EXPECT_GE(at.width(), row[i]->sizeHint().width()) << row[i]->objectName().toStdString() << i;
+        if (i + 1 < row.size()) {
+            EXPECT_LE(at.right(), row[i + 1]->mapTo(p, QPoint(0, 0)).x()) << i;
+        }
+    }
+    for (QRadioButton* r : {p->RadioLocale3, p->RadioEuropenne3})
+        EXPECT_GE(r->width(), r->sizeHint().width()) << r->text().toStdString();
     EXPECT_EQ(p->RequeteRSDE2->rowCount(), 2);
     EXPECT_EQ(p->RequeteRSDE4->rowCount(), 2);
     EXPECT_EQ(background(p->GrilleRSDE4, 0, QStringLiteral("CODE_PARAM")), QColor(255, 204, 153)); // "N"

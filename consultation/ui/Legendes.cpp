@@ -29,6 +29,9 @@ TLegendWindow::TLegendWindow(QWidget* owner, int width, int height, const std::v
     for (const Entry& e : entries)
         textWidth = std::max(textWidth, metrics.horizontalAdvance(QString::fromUtf8(e.text)));
     width = std::max(width, 56 + textWidth + 16);
+    // And every square whole, with the margin of the first below the last.
+    const int squares = int(entries.size());
+    height = std::max(height, 16 + 40 * squares - 10 + 16);
     setFixedSize(width, height);
     int top = 16;
     for (const Entry& e : entries) {

@@ -103,10 +103,18 @@ TPageRSDE::TPageRSDE(TFicheConsultationAnalyse& w) : ConsultationTab(w)
     RadioLocale3 = new QRadioButton(QStringLiteral("Conformité locale"), PanelRSDE);
     RadioEuropenne3 = new QRadioButton(QStringLiteral("Conformité Nationale"), PanelRSDE);
     RadioEuropenne3->setChecked(true);
-    auto* panel = new QHBoxLayout(PanelRSDE);
+    // One above the other, as on the results tab: beside the three views
+    // and the two buttons, side by side they would not fit the window. Their
+    // room is kept while the other views hide them, so that the list does
+    // not move.
+    auto* panel = new QVBoxLayout(PanelRSDE);
     panel->setContentsMargins(8, 0, 8, 0);
+    panel->setSpacing(0);
     panel->addWidget(RadioLocale3);
     panel->addWidget(RadioEuropenne3);
+    QSizePolicy kept = PanelRSDE->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    PanelRSDE->setSizePolicy(kept);
     BoutonLegendeRSDE = new QPushButton(QStringLiteral("Légende"), this);
     BoutonExportRSDE = new QPushButton(QStringLiteral("Exportation"), this);
     auto* views = new QWidget(this);

@@ -201,7 +201,11 @@ TEST_F(EntryWindowTest, TypingMovingAndClosingTheGrid)
 {
     TFicheSaisieVisiteAS w(nullptr, QStringLiteral("P1"), 2024, QStringLiteral("1"), recording());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Saisie des mesures pour la station P1 - Louis Fargue (AS)"));
-    EXPECT_EQ(w.size(), QSize(1008, 659));
+    // The designed width; the designed height at least, within the smallest
+    // screen the program runs on.
+    EXPECT_EQ(w.width(), 1008);
+    EXPECT_GE(w.height(), 659);
+    EXPECT_LE(w.height(), 1024 - 40);
     EXPECT_FALSE(w.Annee->isEnabled());
     EXPECT_EQ(w.Annee->currentText(), QStringLiteral("2024"));
     EXPECT_EQ(w.Classeur->count(), 12);
@@ -226,6 +230,12 @@ TEST_F(EntryWindowTest, TypingMovingAndClosingTheGrid)
     w.Classeur->setCurrentIndex(2);
     ASSERT_EQ(w.session().month(), 3);
     EXPECT_EQ(w.gridModel().rowCount(), 31);
+    // Every day of it in sight, the 31st whole above the scroll bar that
+    // columns wider than the window bring.
+    for (int c = 0; c < w.gridModel().columnCount(); ++c)
+        w.Grille->setColumnWidth(c, 400);
+    QTest::qWait(50);
+    EXPECT_LE(w.Grille->visualRect(w.gridModel().index(30, 1)).bottom(), w.Grille->viewport()->height());
     EXPECT_EQ(w.gridModel().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("DBO5\nmg/L"));
     w.BoutonParametre->click();
     EXPECT_EQ(w.gridModel().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("1313\nmg/L"));

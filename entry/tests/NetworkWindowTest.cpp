@@ -140,7 +140,8 @@ TEST_F(NetworkWindowTest, NoGridWithoutAParametrisedPointOfTheSystem)
 TEST_F(NetworkWindowTest, ArrowsAndThePasteMenu)
 {
     TFicheSaisieVisiteASRes w(nullptr, s("P1"), 2024, recording());
-    EXPECT_EQ(w.size(), QSize(1008, 659));
+    EXPECT_EQ(w.width(), 1008);
+    EXPECT_GE(w.height(), 659); // taller when the 31 days need it
     EXPECT_FALSE(w.Annee->isEnabled());
     w.show();
     w.activateWindow();

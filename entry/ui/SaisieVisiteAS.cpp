@@ -16,15 +16,19 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QTabBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quendal {
 
@@ -83,8 +87,13 @@ void TFicheSaisieVisiteAS::setUp()
     setWindowTitle(m_session->caption());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(1008, 659);
     build();
+    // The designed size, taller when the 31 days of a long month, the
+    // titles and the scroll bar need more with the fonts of the workstation.
+    const int days = Grille->horizontalHeader()->height() + 31 * Grille->verticalHeader()->defaultSectionSize() +
+                     Grille->horizontalScrollBar()->sizeHint().height() + 2 * Grille->frameWidth();
+    Grille->setMinimumHeight(days);
+    setFixedSize(1008, std::max(659, layout()->minimumSize().height()));
     connectHandlers();
     reloaded();
 }

@@ -150,6 +150,7 @@ TIndicatorChart::TIndicatorChart(const QString& title, bool dateAxis, const std:
         m_axisX = x;
     }
     c->addAxis(m_axisX, Qt::AlignBottom);
+    connect(c, &QChart::plotAreaChanged, this, [this] { fitDateTicks(); });
     m_axisY = new QValueAxis;
     m_axisY->setLabelFormat(QStringLiteral("%.0f"));
     c->addAxis(m_axisY, Qt::AlignLeft);
@@ -250,11 +251,29 @@ void TIndicatorChart::setDateRange(const QDate& first, const QDate& last, bool m
         return;
     x->setRange(first.startOfDay(), last.startOfDay());
     // A tick a month (or a day), as far as the axis has room for the dates.
-    const int steps = monthly ? (last.year() - first.year()) * 12 + last.month() - first.month() + 1
-                              : int(first.daysTo(last));
-    const int spacing = x->labelsAngle() == 0 ? 90 : 2 * QFontMetrics(x->labelsFont()).height();
-    const int room = std::max(2, width() / spacing);
-    x->setTickCount(std::clamp(steps + 1, 2, room));
+    m_dateSteps = monthly ? (last.year() - first.year()) * 12 + last.month() - first.month() + 1
+                          : int(first.daysTo(last));
+    fitDateTicks();
+}
+
+void TIndicatorChart::fitDateTicks()
+{
+    auto* x = qobject_cast<QDateTimeAxis*>(m_axisX);
+    if (!x || m_dateSteps <= 0)
+        return;
+    // Each label has the axis' width shared by the ticks, less a padding on
+    // each side; narrower, the chart cuts it to "...". Upright, a label
+    // needs a line's height; lying, a date's width.
+    const QFontMetrics metrics(x->labelsFont());
+    const int label = x->labelsAngle() == 0 ? std::max(80, metrics.horizontalAdvance(x->format()) + 10)
+                                            : metrics.height();
+    const int spacing = label + 2 * 5 + 2;
+    const qreal plot = chart()->plotArea().width();
+    const int axis = plot > 0 ? int(plot) : width() * 3 / 4;
+    const int room = std::max(2, axis / spacing);
+    const int count = std::clamp(m_dateSteps + 1, 2, room);
+    if (x->tickCount() != count)
+        x->setTickCount(count);
 }
 
 void TIndicatorChart::setDateLabels(const QString& format, int angle, int pointSize)

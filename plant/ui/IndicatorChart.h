@@ -109,6 +109,9 @@ protected:
 
 private:
     void legendMarkerClicked();
+    // As many ticks on the date axis as its labels have room for, the room
+    // measured on the plot area (again when it changes).
+    void fitDateTicks();
     // The series point nearest to a widget position, within a few pixels.
     bool pointAt(const QPoint& position, QPointF& value) const;
 
@@ -116,6 +119,7 @@ private:
     ChartHint& m_hint;
     std::vector<QXYSeries*> m_series;
     QAbstractAxis* m_axisX = nullptr;
+    int m_dateSteps = 0; // the intervals of the date range: months or days
     QValueAxis* m_axisY = nullptr;
     QValueAxis* m_axisRight = nullptr;
 };

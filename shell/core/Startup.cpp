@@ -206,6 +206,16 @@ bool CheckVersion(const StartupSwitches& switches, StartupHost& host)
     return result;
 }
 
+void EnsureDefaultRows(db::Connection& c)
+{
+    // Without a SIRET number or a SANDRE code: no exchange file names it, and
+    // no organisation of a file is taken for it.
+    c.exec(QStringLiteral("INSERT INTO L_INTERVENANT (CODE_INTERVENANT, NOM, ACCREANA) "
+                          "VALUES (0, 'Non renseigné', '0') ON CONFLICT DO NOTHING"));
+    c.exec(QStringLiteral("INSERT INTO L_STATUT_ANAL (CODE_STATUT, LIBELLE) VALUES ('A', 'Non renseigné') "
+                          "ON CONFLICT DO NOTHING"));
+}
+
 bool CheckConfiguration(StartupHost& host)
 {
     db::Query q(dataConnection(), QStringLiteral("SELECT * FROM T_CONFIGURATION WHERE (TYPE_CONFIG = 'S')"));
@@ -274,6 +284,7 @@ bool runStartup(const QStringList& arguments, const QString& executablePath, Sta
         return false;
     if (!CheckVersion(switches, host))
         return false;
+    EnsureDefaultRows(dataConnection());
     if (!CheckConfiguration(host))
         return false;
     if (!CheckLaboratoire(host))

@@ -50,6 +50,13 @@ bool CheckResolution(const QList<QSize>& screens);
 bool CheckQuendalTables(const StartupSwitches& switches);
 // The version check (and the version chain, with the user's agreement).
 bool CheckVersion(const StartupSwitches& switches, StartupHost& host);
+// The rows every typed value names by default, added when a database lacks
+// them (a new database's starter lists, a dump or an older database without
+// them): the reserved organisation 0, laboratory or producer of a value that
+// names none, and the status "A" of a value given none. The lists of
+// measurements join each value to both: without them a typed value is listed
+// nowhere.
+void EnsureDefaultRows(db::Connection& c);
 bool CheckConfiguration(StartupHost& host);
 bool CheckLaboratoire(StartupHost& host);
 

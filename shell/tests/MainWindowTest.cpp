@@ -189,10 +189,22 @@ TEST_F(MainWindowTest, ThePlantCodeColumnShowsWholeCodes)
     const int column = w.LaRequete->fieldIndex(QStringLiteral("S_ID"));
     const int code = w.LaGrille->fontMetrics().horizontalAdvance(QStringLiteral("060921231001"));
     EXPECT_GT(w.LaGrille->columnWidth(column), code);
-    w.resize(1280, 1024);
-    w.show();
-    QApplication::processEvents();
-    EXPECT_GT(w.LaGrille->columnWidth(column), code);
+    // At the window's own size as on a larger screen, the codes and every
+    // title read whole.
+    for (const QSize size : {w.minimumSize(), QSize(1280, 1024)}) {
+        w.resize(size);
+        w.show();
+        QApplication::processEvents();
+        EXPECT_GT(w.LaGrille->columnWidth(column), code + 4) << size.width();
+        const QFontMetrics titles = w.LaGrille->horizontalHeader()->fontMetrics();
+        for (int c : w.LaGrille->VisibleColumns()) {
+            const QString title = w.LaGrille->model()->headerData(c, Qt::Horizontal).toString();
+            const int room = w.LaGrille->columnWidth(c) - 4 - (w.LaGrille->Sorted(c) != 0 ? 16 : 0);
+            const QRect drawn = titles.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap, title);
+            EXPECT_LE(drawn.width(), room) << title.toStdString() << " " << size.width();
+            EXPECT_LE(drawn.height(), w.LaGrille->horizontalHeader()->height()) << title.toStdString();
+        }
+    }
 }
 
 TEST_F(MainWindowTest, NewPlantOpensItsCard)

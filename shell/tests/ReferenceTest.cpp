@@ -9,6 +9,7 @@
 #include "shell/core/Dump.h"
 #include "shell/core/Lookups.h"
 #include "shell/core/ModuleDonnees.h"
+#include "shell/core/Startup.h"
 #include "shell/schema/BaseSchema.h"
 #include "shell/schema/VersionChain.h"
 #include "shell/testsupport/ConnectedModule.h"
@@ -296,6 +297,55 @@ TEST_F(StarterReferenceTest, TheListsShowTheSandreNamesAndUnits)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.what;
+}
+
+// Once start-up has added what the starter lists lack, a value typed with
+// nothing but its key, value, remark and unit (the rest left to the columns'
+// defaults, as the monthly grid leaves them) finds the row of every list that
+// the lists of measurements join it to.
+TEST_F(StarterReferenceTest, EveryDefaultOfATypedValueIsInItsList)
+{
+    testsupport::TestDatabase database(QStringLiteral("qt_reference_defaults"));
+    load(database.params());
+    EnsureDefaultRows(conn());
+    EnsureDefaultRows(conn()); // a second start-up adds nothing
+    conn().exec(QStringLiteral(
+        "INSERT INTO T_MESURES_STEP (CODE_PTM, DATE_MESURE, CODE_PARAM, VALEUR, CODE_REM, CODE_U) "
+        "VALUES (1, '2026-11-01', '1313', 250, '1', '162')"));
+    struct Case {
+        const char* column;
+        const char* list;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"LABORATOIRE", "L_INTERVENANT", "CODE_INTERVENANT"}, {"PRODUCTEUR", "L_INTERVENANT", "CODE_INTERVENANT"},
+        {"STATUT", "L_STATUT_ANAL", "CODE_STATUT"},           {"QUALIF", "L_QUALIF_ANAL", "CODE_Q"},
+        {"METHODE", "L_METHODES_ANAL", "CDMETHODE"},          {"F_ANALYSEE", "L_FRACT_ANAL", "CDFRACTIONANALYSEE"},
+        {"FINALITE", "L_FINALITE", "CODE_FINALITE"},          {"SUPPORT", "L_SUPPORTS_ANAL", "CDSUPPORT"},
+        {"CODE_REM", "L_REMARQUE", "CODE_REMARQUE"},          {"CODE_U", "L_UNITES", "CODE_UNITE"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM T_MESURES_STEP A,%1 B WHERE (A.%2 = B.%3)")
+                                    .arg(QString::fromLatin1(c.list), QString::fromLatin1(c.column),
+                                         QString::fromLatin1(c.key))),
+                  QVariant(qint64(1)))
+            << c.column;
+    // The reserved organisation, once, takes nothing from the sequence of the
+    // others; a name given to it is kept.
+    EXPECT_EQ(schematest::rowCount(conn(), QStringLiteral("L_INTERVENANT")), 1);
+    EXPECT_EQ(textOf(conn(), QStringLiteral("SELECT NOM FROM L_INTERVENANT WHERE (CODE_INTERVENANT = CAST(:KEY AS INTEGER))"),
+                     QStringLiteral("0")),
+              QStringLiteral("Non renseigné"));
+    EXPECT_EQ(nextValue(conn(), QStringLiteral("L_INTERVENANT_CODE_INTERVENANT_SEQ")), 1);
+    // It has no code an exchange file could name it by.
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM L_INTERVENANT WHERE (CODE_INTERVENANT = 0) AND "
+                                           "(CODE_SIRET IS NULL) AND (CODE_SAND IS NULL)")),
+              QVariant(qint64(1)));
+    conn().exec(QStringLiteral("UPDATE L_STATUT_ANAL SET LIBELLE = 'Brute' WHERE (CODE_STATUT = 'A')"));
+    EnsureDefaultRows(conn());
+    EXPECT_EQ(textOf(conn(), QStringLiteral("SELECT LIBELLE FROM L_STATUT_ANAL WHERE (CODE_STATUT = :KEY)"),
+                     QStringLiteral("A")),
+              QStringLiteral("Brute"));
 }
 
 TEST_F(StarterReferenceTest, OnlyTheCodesWithoutAPublicNameKeepANeutralOne)

@@ -148,6 +148,11 @@ TEST_F(DialogsTest, OrganisationDialogOnANewDatabase)
     EXPECT_EQ(d.Nom->text(), QStringLiteral("Syndicat d'assainissement"));
     EXPECT_EQ(d.Rue->text(), QStringLiteral("1 rue de l'Église"));
     d.show();
+    // The organisation's texts read from their start, its name whole.
+    for (const QLineEdit* e : d.findChildren<QLineEdit*>())
+        EXPECT_EQ(e->cursorPosition(), 0) << e->text().toStdString();
+    EXPECT_GE(d.Nom->contentsRect().width(), d.Nom->fontMetrics().horizontalAdvance(d.Nom->text()) + 4);
+    EXPECT_EQ(d.Nom->toolTip(), d.Nom->text());
     d.Signature->clear();
     d.Signature->setFocus();
     QTest::keyClicks(d.Signature, QStringLiteral("Le | maire"));

@@ -127,6 +127,11 @@ TEST_F(StartupTest, UpToDateDatabaseOpensWithoutQuestions)
     EXPECT_TRUE(globals().DoOpenOffice);
     // This workstation's stale locks are gone, the others stay.
     EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT string_agg(S_ID, ',') FROM T_GEST_STEP")).toString(), QStringLiteral("b"));
+    // The rows a typed value names by default are there.
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT NOM FROM L_INTERVENANT WHERE (CODE_INTERVENANT = 0)")).toString(),
+              QStringLiteral("Non renseigné"));
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM L_STATUT_ANAL WHERE (CODE_STATUT = 'A')")),
+              QVariant(qint64(1)));
 }
 
 TEST_F(StartupTest, MissingLaboratoryAndSuiteAreAsked)

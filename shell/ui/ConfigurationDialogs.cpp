@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quendal {
 
 OrganisationWindows& organisationWindows()
@@ -81,6 +83,11 @@ TFicheOrganisationBase::TFicheOrganisationBase(QWidget* owner, bool laboratory) 
     BoutonOrg->setEnabled(bool(organisationWindows().chooseOrganisation));
     BoutonInfoOrg->setEnabled(bool(organisationWindows().editOrganisation));
 
+    // The name has the room of a usual one (forty characters), the two small
+    // buttons beside it no more than theirs.
+    Nom->setMinimumWidth(40 * Nom->fontMetrics().averageCharWidth());
+    for (QPushButton* b : {BoutonOrg, BoutonInfoOrg})
+        b->setFixedWidth(std::max(28, b->fontMetrics().horizontalAdvance(b->text()) + 14));
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(Nom, 1);
     nameRow->addWidget(BoutonOrg);
@@ -131,6 +138,11 @@ void TFicheOrganisationBase::ReadInterveant(int code)
     LieuDit->setText(org->lieuDit);
     CodePostal->setText(org->codePostal);
     Ville->setText(org->ville);
+    // A text longer than its field reads from its start, whole in the hint.
+    for (TEnhancedEdit* e : {Nom, BP, Immeuble, Rue, LieuDit, CodePostal, Ville}) {
+        e->setCursorPosition(0);
+        e->setToolTip(e->text());
+    }
 }
 
 void TFicheOrganisationBase::BoutonOrgClick()

@@ -2,6 +2,8 @@
 
 #include "toolkit/core/DefaultCommonLibrary.h"
 
+#include <algorithm>
+
 namespace quendal {
 
 namespace {
@@ -143,6 +145,40 @@ QList<int> adjustedColumnWidths(const QList<int>& widths, int available)
     out.reserve(n);
     for (int w : widths)
         out.append(w + delta);
+    return out;
+}
+
+QList<int> fittedColumnWidths(const QList<int>& widths, const QList<int>& floors, int available)
+{
+    const int n = int(widths.size());
+    QList<int> out;
+    QList<int> floor;
+    out.reserve(n);
+    floor.reserve(n);
+    int sum = 0;
+    for (int i = 0; i < n; ++i) {
+        floor.append(i < floors.size() ? std::max(0, floors[i]) : 0);
+        out.append(std::max(widths[i], floor[i]));
+        sum += out[i];
+    }
+    if (sum <= available)
+        return adjustedColumnWidths(out, available);
+    int excess = sum - available;
+    while (excess > 0) {
+        int room = 0;
+        for (int i = 0; i < n; ++i)
+            room += out[i] > floor[i] ? 1 : 0;
+        if (room == 0)
+            break;
+        const int share = excess / room + (excess % room != 0 ? 1 : 0);
+        for (int i = 0; i < n; ++i) {
+            const int cut = std::min(share, out[i] - floor[i]);
+            if (cut <= 0)
+                continue;
+            out[i] -= cut;
+            excess -= cut;
+        }
+    }
     return out;
 }
 

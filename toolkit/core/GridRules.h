@@ -60,6 +60,14 @@ QStringList splitLocalIndex(const QString& localIndex);
 // when the division leaves a remainder. Nothing changes for no column.
 QList<int> adjustedColumnWidths(const QList<int>& widths, int available);
 
+// The same fit, no column narrower than its floor (the width its title and
+// its short values need): a column starts at its floor at least; a gap is
+// shared as above; an excess is taken from the columns wider than their
+// floor, each by the same amount as far as it has room, until it is gone or
+// every column stands at its floor (the widths then overflow and the grid
+// scrolls). Floors missing count as 0.
+QList<int> fittedColumnWidths(const QList<int>& widths, const QList<int>& floors, int available);
+
 // The hint of a column title: the text after the first "=" of the first
 // line of `hints` that holds the field name (whole name, any case)
 // followed by "="; empty when none.

@@ -164,6 +164,69 @@ TEST(EnhancedDBGrid, ColumnsFilledBeforeTheWindowShowsKeepTheirProportions)
     EXPECT_LE(grid->viewport()->width() - sum, 3);
 }
 
+// However narrow the design or the grid, a title reads whole within the
+// title row, and a fitted grid shows its short values (codes, numbers,
+// dates) whole; only a long text gives up its width.
+TEST(EnhancedDBGrid, ColumnsAreNeverNarrowerThanTheirTitlesAndShortValues)
+{
+    struct Case {
+        bool fitted;
+        int titleRowHeight;
+    };
+    const Case cases[] = {{true, 16}, {true, 32}, {false, 16}, {false, 48}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fitted " << c.fitted << ", title row " << c.titleRowHeight);
+        auto ds = plants();
+        ds->appendRow({"060912345001", QString(60, QLatin1Char('n')), 1520000.0, QDate(2026, 11, 13)});
+        ds->setDisplayFormat("CAPACITE", QStringLiteral("#,###,##0.000"));
+        ds->setDisplayLabel("S_ID", QStringLiteral("Code SANDRE"));
+        ds->setDisplayLabel("CAPACITE", QStringLiteral("Cap. nominale courante (EH)"));
+        ds->setDisplayLabel("DATE_MES", QStringLiteral("Date de début"));
+        TEnhancedDBGrid grid;
+        grid.SetTitleRowHeight(c.titleRowHeight);
+        grid.SetBoldTitles(true);
+        grid.SetAdjustColumnsWidth(c.fitted);
+        grid.setDataset(ds.get());
+        const QString design = QStringLiteral("S_ID;30;0\nS_NOM;400;0\nCAPACITE;40;0\nDATE_MES;40;0");
+        grid.restoreColumnsLayout(design);
+        grid.resize(600, 200);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        QCoreApplication::processEvents();
+
+        const QFontMetrics titles = grid.horizontalHeader()->fontMetrics();
+        const int height = grid.horizontalHeader()->height();
+        int total = 0;
+        for (int col : grid.VisibleColumns()) {
+            const QString title = grid.model()->headerData(col, Qt::Horizontal).toString();
+            const int room = grid.columnWidth(col) - 4 - (grid.Sorted(col) != 0 ? 16 : 0);
+            const QRect drawn = titles.boundingRect(QRect(0, 0, room, 10 * height),
+                                                    Qt::AlignLeft | Qt::TextWordWrap, title);
+            EXPECT_LE(drawn.width(), room) << title.toStdString();
+            EXPECT_LE(drawn.height(), height) << title.toStdString();
+            total += grid.columnWidth(col);
+        }
+        const int name = grid.columnOfField(QStringLiteral("S_NOM"));
+        if (c.fitted) {
+            for (const char* field : {"S_ID", "CAPACITE", "DATE_MES"}) {
+                const int col = grid.columnOfField(QString::fromLatin1(field));
+                for (int row = 0; row < grid.model()->rowCount(); ++row) {
+                    const QString shown = grid.model()->index(row, col).data().toString();
+                    EXPECT_GE(grid.columnWidth(col), grid.fontMetrics().horizontalAdvance(shown) + 4)
+                        << field << " " << shown.toStdString();
+                }
+            }
+            // The long names gave their width: the columns fill the grid.
+            EXPECT_LT(grid.columnWidth(name), 400);
+            EXPECT_LE(total, grid.viewport()->width());
+            // The fit leaves the columns' own widths as they were designed.
+            EXPECT_EQ(grid.columnsLayout(), design);
+        } else {
+            EXPECT_EQ(grid.columnWidth(name), 400);
+        }
+    }
+}
+
 TEST(EnhancedDBGrid, CellDrawingHookColoursCells)
 {
     auto ds = plants();

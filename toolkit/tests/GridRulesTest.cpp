@@ -94,6 +94,28 @@ TEST(GridRules, ColumnWidthsFitTheAvailableWidth)
         EXPECT_EQ(adjustedColumnWidths(c.widths, c.available), c.expected) << c.available;
 }
 
+TEST(GridRules, ColumnWidthsFitNoNarrowerThanTheirFloors)
+{
+    struct Case {
+        const char* what;
+        QList<int> widths;
+        QList<int> floors;
+        int available;
+        QList<int> expected;
+    };
+    const Case cases[] = {
+        {"floors out of reach: as without them", {50, 60, 70}, {10, 10, 10}, 170, {46, 56, 66}},
+        {"a column below its floor starts there, the gap shared", {30, 60, 70}, {40, 0, 0}, 190, {46, 66, 76}},
+        {"the excess taken from the others", {50, 60, 70}, {50, 0, 0}, 160, {50, 50, 60}},
+        {"a column with little room gives what it has", {50, 60, 100}, {48, 55, 0}, 150, {48, 55, 47}},
+        {"every column at its floor: the widths overflow", {50, 60, 70}, {45, 58, 69}, 100, {45, 58, 69}},
+        {"floors missing count as 0", {50, 60, 70}, {}, 170, {46, 56, 66}},
+        {"no column", {}, {}, 100, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fittedColumnWidths(c.widths, c.floors, c.available), c.expected) << c.what;
+}
+
 TEST(GridRules, TitleHintsByFieldName)
 {
     const QStringList hints{"S_NOM=Nom de la station",

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -71,4 +73,11 @@ TEST_F(QtTranslationsTest, TextFieldMenuAndFileDialogSpeakFrench)
     ASSERT_NE(box, nullptr);
     ASSERT_NE(box->button(QDialogButtonBox::Cancel), nullptr);
     EXPECT_EQ(box->button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Annuler"));
+
+    // The kind of a folder in the dialog's list, which Qt's catalogue lacks.
+    QFileSystemModel model;
+    model.setRootPath(QDir::tempPath());
+    EXPECT_EQ(model.type(model.index(QDir::tempPath())), QStringLiteral("Dossier"));
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Drive"), QStringLiteral("Lecteur"));
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Other"), QStringLiteral("Other"));
 }

@@ -169,6 +169,8 @@ TEnhancedDBGrid::TEnhancedDBGrid(QWidget* parent) : QTableView(parent), m_model(
 
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TEnhancedDBGrid::titleClicked);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (m_fitting)
+            return;
         const QString field = fieldOfColumn(column);
         if (!field.isEmpty() && size > 0)
             m_widths.insert(field.toUpper(), size);
@@ -270,12 +272,74 @@ void TEnhancedDBGrid::AdjustWidth()
     const QList<int> columns = VisibleColumns();
     if (columns.isEmpty())
         return;
+    // Fitted from the columns' own widths (designed, or given by the user),
+    // never from an earlier fit, and never below what their titles and short
+    // values need.
     QList<int> widths;
-    for (int c : columns)
-        widths.append(columnWidth(c));
-    const QList<int> fitted = adjustedColumnWidths(widths, viewport()->width());
+    QList<int> floors;
+    for (int c : columns) {
+        widths.append(m_widths.value(fieldOfColumn(c).toUpper(), columnWidth(c)));
+        floors.append(std::max(titleFloor(c), valueFloor(c)));
+    }
+    const QList<int> fitted = fittedColumnWidths(widths, floors, viewport()->width());
+    m_fitting = true;
     for (int i = 0; i < columns.size(); ++i)
         setColumnWidth(columns[i], std::max(fitted[i], horizontalHeader()->minimumSectionSize()));
+    m_fitting = false;
+}
+
+int TEnhancedDBGrid::titleFloor(int column) const
+{
+    const QString title = m_model->headerData(column, Qt::Horizontal).toString();
+    if (horizontalHeader()->isHidden() || title.trimmed().isEmpty())
+        return 0;
+    // The title is drawn 2 pixels inside each edge, wrapped at its words,
+    // beside the sort arrow when the column is sorted.
+    const QFontMetrics metrics = horizontalHeader()->fontMetrics();
+    const int height = titlePixelHeight();
+    const int flags = Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs;
+    const auto fits = [&](int width) {
+        const QRect r = metrics.boundingRect(QRect(0, 0, width, 100 * height), flags, title);
+        return r.width() <= width && r.height() <= height;
+    };
+    const int whole = metrics.horizontalAdvance(title) + 1;
+    int low = 1;
+    int high = whole;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (fits(mid))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    const int arrow = Sorted(column) != 0 ? 4 + 10 + 2 : 0;
+    return low + 4 + arrow + 1;
+}
+
+int TEnhancedDBGrid::valueFloor(int column) const
+{
+    // A few hundred rows tell the width of a column's values.
+    constexpr int kSampledRows = 200;
+    const QFontMetrics metrics = fontMetrics();
+    const int shortText = metrics.horizontalAdvance(QString(16, QLatin1Char('0')));
+    int widest = 0;
+    const int rows = std::min(m_model->rowCount(), kSampledRows);
+    for (int row = 0; row < rows; ++row) {
+        const int w = metrics.horizontalAdvance(m_model->data(m_model->index(row, column), Qt::DisplayRole).toString());
+        if (w > shortText)
+            return 0; // a long text: the column may cut it
+        widest = std::max(widest, w);
+    }
+    return widest > 0 ? widest + 4 + 2 : 0;
+}
+
+void TEnhancedDBGrid::raiseToTitles()
+{
+    for (int c : VisibleColumns()) {
+        const int floor = titleFloor(c);
+        if (columnWidth(c) < floor)
+            setColumnWidth(c, floor);
+    }
 }
 
 void TEnhancedDBGrid::Repaint()
@@ -284,6 +348,8 @@ void TEnhancedDBGrid::Repaint()
     SetAllwaysShowVScroll(m_allwaysShowVScroll);
     if (m_adjustColumnsWidth)
         AdjustWidth();
+    else
+        raiseToTitles();
     viewport()->update();
     horizontalHeader()->viewport()->update();
 }

@@ -127,6 +127,13 @@ private:
     friend class GridCellDelegate;
     int titlePixelHeight() const;
     int initialColumnWidth(int column) const;
+    // The narrowest width that shows the column's title whole within the
+    // title row, and the one that shows its values whole when they are short
+    // (codes, dates, numbers, short labels; longer texts may be cut).
+    int titleFloor(int column) const;
+    int valueFloor(int column) const;
+    // Widens the columns narrower than their titles.
+    void raiseToTitles();
     void layoutColumns();
     void followDatasetRow(int row);
 
@@ -140,6 +147,7 @@ private:
     bool m_multiSelect = false;
     bool m_syncing = false;
     bool m_layingOut = false;
+    bool m_fitting = false; // the widths set by AdjustWidth are not the columns' own
     QHash<QString, int> m_widths; // by upper-cased field name
     QStringList m_order;          // upper-cased field names in visual order, once the user moved one
     QSet<QString> m_hidden;       // upper-cased field names hidden by a saved layout

@@ -9,8 +9,9 @@ class QCoreApplication;
 
 namespace quendal {
 
-// Loads Qt's French catalogue into the application. False when the
-// catalogue is not installed: Qt's texts then stay in English.
+// Loads Qt's French catalogue into the application, with the few texts it
+// lacks (the kinds of folders and drives in the file dialogs). False when
+// the catalogue is not installed: Qt's texts then stay in English.
 bool installQtFrenchTranslations(QCoreApplication& application);
 
 } // namespace quendal
