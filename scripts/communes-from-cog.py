@@ -12,8 +12,11 @@ and writes, as SQL the reference build runs after lists.sql:
 - the regions and departments that lists.sql does not hold yet;
 - every current commune and municipal arrondissement that lists.sql does not
   hold yet: INSEE code (NUMERO), department (DEP), region (REG), name in
-  capitals without accents (NOM) and name as written (NOMMIN). BASSIN stays
-  empty: no public table gives the basin of a commune.
+  capitals without accents (NOM and NOMCOM) and name as written (NOMMIN and
+  NOMMCOM), as lists.sql writes them. NOMCOM holds 39 characters: a longer
+  name (a handful of merged communes) leaves it NULL rather than cut, and
+  the script names them on its error output. BASSIN stays empty: no public
+  table gives the basin of a commune.
 
 The rows of lists.sql are kept as they are. Then write the starter dump
 again (see the README).
@@ -29,6 +32,8 @@ LISTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell", 
 
 # Widths of the columns written (base schema).
 NOM_WIDTH = 50
+NOMCOM_WIDTH = 39
+NOMMCOM_WIDTH = 48
 D_NOM_WIDTH = 30
 R_NOM_WIDTH = 30
 
@@ -47,6 +52,8 @@ def capitals(name):
 
 
 def quoted(text):
+    if text is None:
+        return "NULL"
     return "'" + text.replace("'", "''") + "'"
 
 
@@ -101,11 +108,19 @@ def main():
         if d["code"] in used_departments and d["code"] not in known_departments
     ]
     commune_rows = []
+    too_long = []
     for c in sorted(communes, key=lambda c: c["code"]):
         if c["code"] in known_communes:
             continue
-        commune_rows.append((c["code"], c["departement"], c["region"], fitted(capitals(c["nom"]), NOM_WIDTH, "commune"),
-                             fitted(c["nom"], NOM_WIDTH, "commune")))
+        nom = fitted(capitals(c["nom"]), NOM_WIDTH, "commune")
+        nommin = fitted(c["nom"], NOM_WIDTH, "commune")
+        nomcom = nom if len(nom) <= NOMCOM_WIDTH else None
+        if nomcom is None:
+            too_long.append(f"{c['code']} {c['nom']}")
+        nommcom = fitted(nommin, NOMMCOM_WIDTH, "commune")
+        commune_rows.append((c["code"], c["departement"], c["region"], nomcom, nommcom, nom, nommin))
+    for name in too_long:
+        sys.stderr.write(f"NOMCOM left NULL, the name is over {NOMCOM_WIDTH} characters: {name}\n")
 
     out = sys.stdout
     out.write("-- Communes, departments and regions of INSEE's official geographic code\n"
@@ -114,13 +129,16 @@ def main():
               "-- current commune and municipal arrondissement, and the departments and\n"
               "-- regions that lists.sql does not hold. Written by\n"
               "-- scripts/communes-from-cog.py: do not edit by hand. The rows of lists.sql\n"
-              "-- are kept; BASSIN stays empty here (no public commune-to-basin table).\n")
+              "-- are kept; BASSIN stays empty here (no public commune-to-basin table).\n"
+              "-- NOM and NOMCOM: the name in capitals without accents; NOMMIN and\n"
+              f"-- NOMMCOM: the name as written; NOMCOM is NULL where the name is over\n"
+              f"-- {NOMCOM_WIDTH} characters ({len(too_long)} communes).\n")
     out.write(f"-- {len(region_rows)} regions, {len(department_rows)} departments, {len(commune_rows)} communes.\n")
     if region_rows:
         inserts(out, "INSERT INTO L_REGIONS (R_ID, R_NOM)", region_rows)
     if department_rows:
         inserts(out, "INSERT INTO L_DEPTM (D_ID, D_NOM, D_REGION)", department_rows)
-    inserts(out, "INSERT INTO L_COMMUNES (NUMERO, DEP, REG, NOM, NOMMIN)", commune_rows)
+    inserts(out, "INSERT INTO L_COMMUNES (NUMERO, DEP, REG, NOMCOM, NOMMCOM, NOM, NOMMIN)", commune_rows)
 
 
 if __name__ == "__main__":

@@ -201,20 +201,34 @@ TEST_F(StarterReferenceTest, LoadsIntoAnEmptyDatabaseAtTheCurrentVersion)
     EXPECT_EQ(schematest::rowCount(conn(), QStringLiteral("L_REGIONS")), 26);
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM L_COMMUNES WHERE (BASSIN IS NOT NULL)")),
               QVariant(qint64(14)));
+    // Each commune with its four names: NOM and NOMCOM in capitals, NOMMIN
+    // and NOMMCOM as written (NOMCOM, which the SANDRE export writes, is
+    // NULL, "∅", only where the name is longer than its 39 characters).
     const QString commune = QStringLiteral(
         "SELECT A.NUMERO || '|' || A.DEP || '|' || A.REG || '|' || A.NOM || '|' || A.NOMMIN || '|' || "
+        "COALESCE(A.NOMCOM, '∅') || '|' || COALESCE(A.NOMMCOM, '∅') || '|' || "
         "COALESCE(A.BASSIN, '') || '|' || B.D_NOM || '|' || C.R_NOM FROM L_COMMUNES A,L_DEPTM B,L_REGIONS C "
         "WHERE (A.DEP = B.D_ID) AND (A.REG = C.R_ID) AND (A.NUMERO = :NUMERO)");
     const std::pair<const char*, const char*> communes[] = {
-        {"21231", "21231|21|27|DIJON|Dijon||Côte-d'Or|Bourgogne-Franche-Comté"},
-        {"69383", "69383|69|84|LYON 3E ARRONDISSEMENT|Lyon 3e Arrondissement||Rhône|Auvergne-Rhône-Alpes"},
-        {"02565", "02565|02|32|OEUILLY|Œuilly||Aisne|Hauts-de-France"},
-        {"75056", "75056|75|11|PARIS|Paris|03|Paris|Île-de-France"}, // listed before: its basin stays
-        {"98735", "98735|987|987|PAPEETE|Papeete||Polynésie française|Polynésie française"},
+        {"21231", "21231|21|27|DIJON|Dijon|DIJON|Dijon||Côte-d'Or|Bourgogne-Franche-Comté"},
+        {"69383", "69383|69|84|LYON 3E ARRONDISSEMENT|Lyon 3e Arrondissement|LYON 3E ARRONDISSEMENT|"
+                  "Lyon 3e Arrondissement||Rhône|Auvergne-Rhône-Alpes"},
+        {"02565", "02565|02|32|OEUILLY|Œuilly|OEUILLY|Œuilly||Aisne|Hauts-de-France"},
+        {"75056", "75056|75|11|PARIS|Paris|PARIS|Paris|03|Paris|Île-de-France"}, // listed before: its basin stays
+        {"98735", "98735|987|987|PAPEETE|Papeete|PAPEETE|Papeete||Polynésie française|Polynésie française"},
+        {"51513", "51513|51|44|SAINT-REMY-EN-BOUZEMONT-SAINT-GENEST-ET-ISSON|Saint-Remy-en-Bouzemont-Saint-Genest-et-Isson|"
+                  "∅|Saint-Remy-en-Bouzemont-Saint-Genest-et-Isson||Marne|Grand Est"},
     };
     for (const auto& [numero, row] : communes)
         EXPECT_EQ(conn().scalar(commune, {{QStringLiteral("NUMERO"), QString::fromLatin1(numero)}}).toString(),
                   QString::fromUtf8(row));
+    // The same four names for every commune: only the six names too long for
+    // NOMCOM leave it empty.
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM L_COMMUNES WHERE (NOMCOM IS NULL)")),
+              QVariant(qint64(6)));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM L_COMMUNES WHERE (NOMCOM IS DISTINCT FROM NOM AND "
+                                           "NOMCOM IS NOT NULL) OR (NOMMCOM IS DISTINCT FROM NOMMIN) OR (NOM IS NULL)")),
+              QVariant(qint64(0)));
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM L_DEPTM WHERE D_REGION NOT IN (SELECT R_ID FROM L_REGIONS)")),
               QVariant(qint64(0)));
     EXPECT_EQ(nextValue(conn(), QStringLiteral("L_INTERVENANT_CODE_INTERVENANT_SEQ")), 1);
