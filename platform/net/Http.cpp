@@ -1,5 +1,7 @@
 #include "platform/net/Http.h"
 
+#include "platform/net/Failures.h"
+
 #include "platform/system/OffThread.h"
 
 #include <QFile>
@@ -133,58 +135,17 @@ void run(Transfer& t)
                          });
 }
 
-QString hostOf(const QByteArray& url)
-{
-    const QString host = QUrl(QString::fromUtf8(url)).host();
-    return host.isEmpty() ? QString::fromUtf8(url) : host;
-}
-
 Response finish(Transfer& t)
 {
-    const QString host = hostOf(t.url);
+    const QString host = hostOf(QString::fromUtf8(t.url));
     if (t.abort)
         throw NetError(QStringLiteral("L'échange avec « %1 » a été interrompu.").arg(host), true);
     if (t.tooBig)
         throw NetError(QStringLiteral("La réponse de « %1 » dépasse %2 octets.").arg(host).arg(t.options.maxAnswerBytes));
-    if (t.code != CURLE_OK) {
-        QString what;
-        switch (t.code) {
-        case CURLE_COULDNT_RESOLVE_HOST:
-            what = QStringLiteral("Le serveur « %1 » est introuvable").arg(host);
-            break;
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            what = QStringLiteral("Le proxy de « %1 » est introuvable").arg(host);
-            break;
-        case CURLE_COULDNT_CONNECT:
-            what = QStringLiteral("Connexion impossible au serveur « %1 »").arg(host);
-            break;
-        case CURLE_OPERATION_TIMEDOUT:
-            what = QStringLiteral("Le serveur « %1 » n'a pas répondu dans les délais").arg(host);
-            break;
-        case CURLE_UNSUPPORTED_PROTOCOL:
-        case CURLE_URL_MALFORMAT:
-            what = QStringLiteral("L'adresse « %1 » n'est pas une adresse http ou https valide")
-                       .arg(QString::fromUtf8(t.url));
-            break;
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_CACERT_BADFILE:
-            what = QStringLiteral("Connexion sécurisée impossible avec « %1 »").arg(host);
-            break;
-        default:
-            what = QStringLiteral("L'échange avec « %1 » a échoué").arg(host);
-            break;
-        }
-        const QString detail = t.error[0] ? QString::fromUtf8(t.error).trimmed()
-                                          : QString::fromUtf8(curl_easy_strerror(t.code));
-        throw NetError(QStringLiteral("%1 (%2).").arg(what, detail));
-    }
+    if (t.code != CURLE_OK)
+        throw NetError(transferFailure(int(t.code), QString::fromUtf8(t.url), QString::fromUtf8(t.error)));
     if (t.status >= 400)
-        throw NetError(QStringLiteral("Le serveur « %1 » a répondu : %2.")
-                           .arg(host,
-                                t.statusLine.isEmpty() ? QStringLiteral("HTTP %1").arg(t.status)
-                                                       : QString::fromLatin1(t.statusLine)));
+        throw NetError(statusFailure(QString::fromUtf8(t.url), int(t.status), QString::fromLatin1(t.statusLine)));
     Response r;
     r.status = int(t.status);
     r.body = std::move(t.body);

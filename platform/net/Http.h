@@ -18,8 +18,10 @@
 //     form.addText(QStringLiteral("nom"), name);
 //     const net::Response answer = net::post(url, form);
 //
-// A failure raises NetError with a French message: no connection, a name
-// not found, a time-out, an HTTP status of 400 or more, a refused address.
+// A failure raises NetError with a French message (platform/net/Failures.h):
+// no connection, a name not found, a time-out, a certificate or TLS failure,
+// an HTTP status of 400 or more, a refused address; libcurl's own text or the
+// server's status line follows in parentheses.
 
 #include <QByteArray>
 #include <QList>

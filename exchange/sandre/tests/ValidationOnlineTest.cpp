@@ -164,7 +164,8 @@ const QString kConforme = QStringLiteral("Le fichier conforme.xml est conforme."
 TEST_F(ValidationOnlineTest, VerdictsOfScriptedAnswers)
 {
     const QString error500 =
-        QStringLiteral("Erreur WebService Le serveur « 127.0.0.1 » a répondu : HTTP/1.1 500 Internal Server Error.");
+        QStringLiteral("Erreur WebService Le serveur « 127.0.0.1 » a répondu par une erreur : erreur interne du serveur "
+                       "(HTTP/1.1 500 Internal Server Error).");
     const OnlineCase cases[] = {
         {.what = "0, 3, 1", .states = {"0", "3", "1"}, .result = true, .reads = 3, .sleeps = 2, .messages = {kConforme},
          .certificateOpened = true},

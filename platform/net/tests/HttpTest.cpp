@@ -119,13 +119,19 @@ TEST(HttpTest, Failures)
         CallOptions options;
         const char* said;
     };
+    testsupport::LoopbackListener hangUp;
     CallOptions quick;
     quick.transferTimeoutMs = 300;
     CallOptions small;
     small.maxAnswerBytes = 1000;
     const Case cases[] = {
-        {"HTTP error status", server.url(QStringLiteral("/500")), {}, "HTTP/1.1 500 Internal Server Error"},
+        {"HTTP error status", server.url(QStringLiteral("/500")), {},
+         "a répondu par une erreur : erreur interne du serveur (HTTP/1.1 500 Internal Server Error)."},
         {"nothing listens", QStringLiteral("http://127.0.0.1:%1/x").arg(testsupport::closedLoopbackPort()), {}, "Connexion impossible"},
+        {"TLS with a server that hangs up at once", QStringLiteral("https://127.0.0.1:%1/x").arg(hangUp.port()), {},
+         "Connexion sécurisée impossible avec « 127.0.0.1 » ("},
+        {"a server that hangs up at once", QStringLiteral("http://127.0.0.1:%1/x").arg(hangUp.port()), {},
+         "La connexion avec le serveur « 127.0.0.1 » a été interrompue ("},
         {"a file address", QStringLiteral("file:///etc/hostname"), {}, "n'est pas une adresse http"},
         {"no address", QString(), {}, "n'est pas une adresse http"},
         {"answer too big", server.url(QStringLiteral("/big")), small, "dépasse 1000 octets"},
