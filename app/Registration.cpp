@@ -1,11 +1,8 @@
 #include "Registration.h"
 
 #include "consultation/ui/ConsultationAnalyse.h"
-#include "consultation/ui/PageDeversementA1.h"
-#include "consultation/ui/PageDeversementA2.h"
+#include "consultation/ui/NetworkTabs.h"
 #include "consultation/ui/PageEditions.h"
-#include "consultation/ui/PageRSDE.h"
-#include "consultation/ui/Synthese.h"
 #include "engine/formulas/NetworkPoints.h"
 #include "engine/formulas/NetworkSteps.h"
 #include "engine/formulas/RegulatoryPoints.h"
@@ -302,22 +299,8 @@ void registerParametrisation()
 // follow-up grids of the main window's "Suivi mesures".
 void registerNetworkConsultation()
 {
-    auto& tabs = consultationTabs().tabs;
-    tabs[consultation::TabDeversementA2] = [](TFicheConsultationAnalyse& w) -> ConsultationTab* {
-        return new TPageDeversementA2(w);
-    };
-    tabs[consultation::TabDeversementA1] = [](TFicheConsultationAnalyse& w) -> ConsultationTab* {
-        return new TPageDeversementA1(w);
-    };
-    tabs[consultation::TabRSDE] = [](TFicheConsultationAnalyse& w) -> ConsultationTab* { return new TPageRSDE(w); };
-    windows().followUpPlants = [](QWidget* owner) {
-        TFicheSynthese window(owner);
-        window.exec();
-    };
-    windows().followUpNetworks = [](QWidget* owner) {
-        TFicheSyntheseRes window(owner);
-        window.exec();
-    };
+    addNetworkTabs(consultationTabs());
+    addFollowUpWindows(windows());
 }
 
 // The report builders the reports tab offers.

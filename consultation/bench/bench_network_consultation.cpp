@@ -13,12 +13,11 @@
 //
 //   bench_network_consultation [repetitions]
 
+#include "consultation/bench/ConsultationBench.h"
 #include "consultation/core/CollectionDays.h"
-#include "consultation/bench/ListTiming.h"
-#include "consultation/core/GridLayouts.h"
 #include "consultation/core/Overflows.h"
 #include "consultation/core/Rsde.h"
-#include "consultation/ui/ConsultationAnalyse.h"
+#include "consultation/ui/NetworkTabs.h"
 #include "consultation/ui/PageDeversementA1.h"
 #include "consultation/ui/PageDeversementA2.h"
 #include "consultation/ui/PageRSDE.h"
@@ -27,19 +26,13 @@
 #include "engine/formulas/NetworkSteps.h"
 #include "engine/formulas/PlantOverflows.h"
 #include "engine/formulas/bench/NetworkBench.h"
-#include "engine/results/CalcLog.h"
 #include "engine/results/InstallSteps.h"
-#include "platform/db/Query.h"
 #include "shell/core/Globals.h"
-#include "shell/core/ModuleDonnees.h"
-#include "shell/testsupport/BenchSupport.h"
+#include "shell/testsupport/ConnectedModule.h"
 #include "toolkit/ui/EnhancedDBGrid.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QElapsedTimer>
 #include <QRadioButton>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -55,20 +48,13 @@ const QString kRsdePlant = QStringLiteral("BENCHRSDE001");
 constexpr int kRsdeYear = 2023;
 constexpr int kSubstances = 30;
 
-// What the lists join.
+// What the lists join: the labels of the codes and of the days' flags.
 void addLists(db::Connection& c)
 {
-    c.exec(QStringLiteral("INSERT INTO l_finalite (code_finalite, libelle) VALUES ('1', 'Autosurveillance'),"
-                          " ('11', 'RSDE')"));
+    addMeasureLabels(c);
     c.exec(QStringLiteral("INSERT INTO l_lib_spe (lib_id, lib_libelle) VALUES ('O', 'Oui'), ('N', 'Non'),"
                           " ('S', 'Sans objet'), ('D', 'Déclassé (Oui)'), ('R', 'Déclassé (Non)'),"
                           " ('P', 'Oui (utilisateur)'), ('Q', 'Non (utilisateur)')"));
-    c.exec(QStringLiteral("INSERT INTO l_remarque (code_remarque, mnemonique) VALUES ('1', 'Résultat'), ('10', '<LQ')"));
-    c.exec(QStringLiteral("INSERT INTO l_methodes_anal (cdmethode, nommethode) VALUES ('0', 'Inconnue')"));
-    c.exec(QStringLiteral("INSERT INTO l_qualif_anal (code_q, libelle) VALUES ('1', 'Correcte')"));
-    c.exec(QStringLiteral("INSERT INTO l_statut_anal (code_statut, libelle) VALUES ('A', 'Brute')"));
-    c.exec(QStringLiteral("INSERT INTO l_fract_anal (cdfractionanalysee, lbfractionanalysee) VALUES ('23', 'Eau brute')"));
-    c.exec(QStringLiteral("INSERT INTO l_intervenant (code_intervenant, nom) VALUES (0, 'Laboratoire')"));
 }
 
 // The micropollutant plant: inflow A3 (301) and outflow A4 (302) with daily
@@ -135,17 +121,6 @@ void generateRsde(db::Connection& c)
     c.exec(QStringLiteral("ANALYZE"));
 }
 
-// The window on a plant, shown, on a period entry.
-std::unique_ptr<TFicheConsultationAnalyse> window(const QString& plant, int period)
-{
-    auto w = std::make_unique<TFicheConsultationAnalyse>(nullptr, plant, QStringLiteral("Toutes"), QDate(2024, 6, 30),
-                                                         true);
-    w->show();
-    w->Periode->setCurrentIndex(period);
-    emit w->Periode->activated(period);
-    return w;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -156,10 +131,7 @@ int main(int argc, char** argv)
     const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     return runInOwnDatabase(QStringLiteral("bench_network_consultation"), [&](db::Connection& c) {
         using namespace benchnetworks;
-        QTemporaryDir folder;
-        const QString logs = folder.path() + QLatin1Char('/');
-        results::CalcLogSettingsScope logScope(results::CalcLogSettings{
-            [logs] { return logs; }, [logs] { return logs; }, [] { return QDateTime::currentDateTime(); }});
+        const DriverFolder folder;
         results::installAnnualSteps();
         formulas::installNetworkSteps();
 
@@ -179,28 +151,17 @@ int main(int argc, char** argv)
                     c.scalar(QStringLiteral("SELECT COUNT(*) FROM t_devers_j")).toLongLong(),
                     c.scalar(QStringLiteral("SELECT COUNT(*) FROM t_mesures_step")).toLongLong());
 
-        // The program's data module on the driver's database.
-        TFicheModuleDonnees module;
-        module.Connection.setParams(c.params());
-        module.Connection.open();
-        FicheModuleDonnees = &module;
+        // The program's data module on the driver's database, and the tabs
+        // as the program registers them.
+        ConnectedModule module;
+        module.connect(c.params());
         globals()._Admin = globals()._Admin2 = globals().AdministratorMode = true;
-        consultation::layoutFolder() = [logs] { return logs; };
-        auto& tabs = consultationTabs().tabs;
-        tabs[consultation::TabDeversementA2] = [](TFicheConsultationAnalyse& w) -> ConsultationTab* {
-            return new TPageDeversementA2(w);
-        };
-        tabs[consultation::TabDeversementA1] = [](TFicheConsultationAnalyse& w) -> ConsultationTab* {
-            return new TPageDeversementA1(w);
-        };
-        tabs[consultation::TabRSDE] = [](TFicheConsultationAnalyse& w) -> ConsultationTab* {
-            return new TPageRSDE(w);
-        };
+        addNetworkTabs(consultationTabs());
         std::vector<std::pair<const char*, Timing>> timings;
 
         // The network plant over "Toutes": the five years.
         {
-            auto w = window(kPlant, consultation::kPeriodToutes);
+            auto w = openWindow(kPlant, consultation::kPeriodToutes);
             const consultation::Period period = w->period();
             w->keyTab(Qt::Key_F9);
             auto* f9 = static_cast<TPageDeversementA1*>(w->tab(consultation::TabDeversementA1));
@@ -236,7 +197,7 @@ int main(int argc, char** argv)
         }
         // The micropollutant plant over its year.
         {
-            auto w = window(kRsdePlant, consultation::kPeriodPremiereAnnee); // 2023
+            auto w = openWindow(kRsdePlant, consultation::kPeriodPremiereAnnee); // 2023
             const consultation::Period period = w->period();
             w->keyTab(Qt::Key_F10);
             auto* f10 = static_cast<TPageRSDE*>(w->tab(consultation::TabRSDE));
@@ -281,6 +242,5 @@ int main(int argc, char** argv)
         for (const auto& [name, t] : timings)
             std::printf("%-42s %8d %10.3f %10.3f %8.2f\n", name, t.rows, t.window, t.floor, t.window / t.floor);
         consultationTabs() = ConsultationTabRegistry{};
-        FicheModuleDonnees = nullptr;
     });
 }

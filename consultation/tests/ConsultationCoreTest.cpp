@@ -24,22 +24,11 @@ protected:
     static Period march() { return orderedPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31)); }
     static Period year(int y) { return orderedPeriod(QDate(y, 1, 1), QDate(y, 12, 31)); }
 
-    // The rows of a statement, the given fields joined by "|".
+    // The rows of a statement, the given fields joined by "|" (dates as
+    // yyyy-MM-dd).
     static QStringList listed(const Statement& s, const QStringList& fields)
     {
-        db::Query q(c(), s.sql);
-        q.bind(s.params);
-        q.open();
-        QStringList out;
-        for (q.first(); !q.eof(); q.next()) {
-            QStringList cells;
-            for (const QString& f : fields) {
-                const db::Field v = q[f];
-                cells << (v.info().type == db::FieldType::DateTime ? v.toDate().toString(Qt::ISODate) : v.toString());
-            }
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
+        return ConsultationDbTest::listed(s, fields, QStringLiteral("yyyy-MM-dd"));
     }
 
     static QStringList points(const std::vector<DatedPoint>& series)

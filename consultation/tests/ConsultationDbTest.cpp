@@ -168,4 +168,22 @@ QDateTime ConsultationDbTest::day(int year, int month, int dayOfMonth)
     return db::naiveDateTime(QDate(year, month, dayOfMonth));
 }
 
+QStringList ConsultationDbTest::listed(const consultation::Statement& s, const QStringList& fields,
+                                       const QString& dateFormat)
+{
+    db::Query q(c(), s.sql);
+    q.bind(s.params);
+    q.open();
+    QStringList out;
+    for (q.first(); !q.eof(); q.next()) {
+        QStringList cells;
+        for (const QString& f : fields) {
+            const db::Field v = q[f];
+            cells << (v.info().type == db::FieldType::DateTime ? v.toDateTime().toString(dateFormat) : v.toString());
+        }
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
 } // namespace quendal::consultationtest

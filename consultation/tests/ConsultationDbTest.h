@@ -10,6 +10,7 @@
 // run; the grids' layout files go to a folder of the test's own.
 
 #include "consultation/core/Actions.h"
+#include "consultation/core/Queries.h"
 #include "plant/tests/PlantDbTest.h"
 
 #include <QStringList>
@@ -42,6 +43,9 @@ protected:
 
     static int point(const QString& work, const QString& location);
     static QDateTime day(int year, int month, int dayOfMonth);
+    // The rows of a statement, the given fields joined by "|", dates written
+    // with `dateFormat`.
+    static QStringList listed(const consultation::Statement& s, const QStringList& fields, const QString& dateFormat);
 
 private:
     std::unique_ptr<consultation::ConsultationComputationsScope> m_computations;

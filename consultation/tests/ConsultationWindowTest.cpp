@@ -7,6 +7,7 @@
 #include "consultation/core/GridLayouts.h"
 #include "consultation/tests/ConsultationDbTest.h"
 #include "consultation/tests/GridClicks.h"
+#include "consultation/tests/WindowFixture.h"
 #include "consultation/ui/Affichage.h"
 #include "consultation/ui/Charts.h"
 #include "consultation/ui/ConsultationAnalyse.h"
@@ -70,6 +71,7 @@ using quendal::consultationtest::column;
 using quendal::consultationtest::ConsultationDbTest;
 using quendal::consultationtest::doubleClickRow;
 using quendal::consultationtest::kToday;
+using quendal::consultationtest::WindowFixture;
 using quendal::testing::whenModal;
 
 namespace {
@@ -95,35 +97,25 @@ private:
     QStringList& m_log;
 };
 
-class ConsultationWindowTest : public ConsultationDbTest {
+class ConsultationWindowTest : public WindowFixture<ConsultationDbTest> {
 protected:
     void SetUp() override
     {
-        ConsultationDbTest::SetUp();
+        WindowFixture::SetUp();
         exec(QStringLiteral("INSERT INTO T_REJET (S_ID) VALUES ('P1')"));
-        globals().AdministratorMode = true;
-        globals()._Admin = true;
-        globals()._Admin2 = true;
         cardWindows() = CardWindowRegistry{};
-        consultationTabs() = ConsultationTabRegistry{};
         QApplication::clipboard()->clear();
     }
     void TearDown() override
     {
         cardWindows() = CardWindowRegistry{};
-        consultationTabs() = ConsultationTabRegistry{};
-        ConsultationDbTest::TearDown();
+        WindowFixture::TearDown();
     }
 
-    // The window on 2024, today being 31 March 2025, shown and active.
+    // The window on 2024 (or `annee`), shown and active.
     std::unique_ptr<TFicheConsultationAnalyse> open(bool mainEdition = true, const QString& annee = "2024")
     {
-        auto w = std::make_unique<TFicheConsultationAnalyse>(nullptr, QStringLiteral("P1"), annee, kToday,
-                                                             mainEdition);
-        w->show();
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
-        return w;
+        return openWindow(mainEdition, annee);
     }
 
     static QDateTimeAxis* dateAxis(TIndicatorChart* chart)

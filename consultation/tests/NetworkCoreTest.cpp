@@ -28,23 +28,8 @@ protected:
     // MM-dd, or yyyy-MM-dd hh:mm when `withTime`).
     static QStringList listed(const Statement& s, const QStringList& fields, bool withTime = false)
     {
-        db::Query q(c(), s.sql);
-        q.bind(s.params);
-        q.open();
-        QStringList out;
-        for (q.first(); !q.eof(); q.next()) {
-            QStringList cells;
-            for (const QString& f : fields) {
-                const db::Field v = q[f];
-                if (v.info().type == db::FieldType::DateTime)
-                    cells << v.toDateTime().toString(withTime ? QStringLiteral("yyyy-MM-dd hh:mm")
-                                                              : QStringLiteral("MM-dd"));
-                else
-                    cells << v.toString();
-            }
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
+        return NetworkDbTest::listed(s, fields,
+                                     withTime ? QStringLiteral("yyyy-MM-dd hh:mm") : QStringLiteral("MM-dd"));
     }
 
     static QStringList days(const CollectionFilter& f, const Period& p)

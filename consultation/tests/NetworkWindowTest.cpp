@@ -4,12 +4,14 @@
 
 #include "consultation/tests/GridClicks.h"
 #include "consultation/tests/NetworkDbTest.h"
+#include "consultation/tests/WindowFixture.h"
 #include "consultation/ui/ConsultationAnalyse.h"
 #include "consultation/ui/DetailPluvio.h"
 #include "consultation/ui/DetailsA2A5.h"
 #include "consultation/ui/DetailsRSDE.h"
 #include "consultation/ui/EvtCom.h"
 #include "consultation/ui/Legendes.h"
+#include "consultation/ui/NetworkTabs.h"
 #include "consultation/ui/PageDeversementA1.h"
 #include "consultation/ui/PageDeversementA2.h"
 #include "consultation/ui/PageRSDE.h"
@@ -46,45 +48,30 @@ using quendal::consultationtest::column;
 using quendal::consultationtest::doubleClickRow;
 using quendal::consultationtest::kToday;
 using quendal::consultationtest::NetworkDbTest;
+using quendal::consultationtest::WindowFixture;
 using quendal::testing::whenModal;
 
 namespace {
 
-class NetworkWindowTest : public NetworkDbTest {
+class NetworkWindowTest : public WindowFixture<NetworkDbTest> {
 protected:
     void SetUp() override
     {
-        NetworkDbTest::SetUp();
-        globals().AdministratorMode = true;
-        globals()._Admin = true;
-        globals()._Admin2 = true;
-        consultationTabs() = ConsultationTabRegistry{};
+        WindowFixture::SetUp();
         // As the program registers them.
-        auto& tabs = consultationTabs().tabs;
-        tabs[TabDeversementA2] = [](TFicheConsultationAnalyse& w) -> ConsultationTab* {
-            return new TPageDeversementA2(w);
-        };
-        tabs[TabDeversementA1] = [](TFicheConsultationAnalyse& w) -> ConsultationTab* {
-            return new TPageDeversementA1(w);
-        };
-        tabs[TabRSDE] = [](TFicheConsultationAnalyse& w) -> ConsultationTab* { return new TPageRSDE(w); };
+        addNetworkTabs(consultationTabs());
         m_opener = std::make_unique<results::LogOpenerScope>([this](const QString& path) { opened << path; });
     }
     void TearDown() override
     {
         m_opener.reset();
-        consultationTabs() = ConsultationTabRegistry{};
-        NetworkDbTest::TearDown();
+        WindowFixture::TearDown();
     }
 
     // The window on 2024, shown and active, on the tab of `key`.
     std::unique_ptr<TFicheConsultationAnalyse> open(int key)
     {
-        auto w = std::make_unique<TFicheConsultationAnalyse>(nullptr, QStringLiteral("P1"), QStringLiteral("2024"),
-                                                             kToday, true);
-        w->show();
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        auto w = openWindow();
         QTest::keyClick(w.get(), Qt::Key(key));
         return w;
     }
@@ -390,9 +377,7 @@ TEST_F(NetworkWindowTest, TheRecalculationAsksWhetherToKeepTheUsersChanges)
 
 TEST_F(NetworkWindowTest, WithoutAdministratorModeTheDaysAreOnlyShown)
 {
-    globals().AdministratorMode = false;
-    globals()._Admin = false;
-    globals()._Admin2 = false;
+    setAdministrator(false);
     auto w = open(Qt::Key_F9);
     auto* p = static_cast<TPageDeversementA1*>(w->tab(TabDeversementA1));
     p->RequeteDeversementA1->moveTo(2);
@@ -525,14 +510,7 @@ TEST_F(NetworkWindowTest, TheFollowUpGridsFromTheMainWindow)
     exec(QStringLiteral("INSERT INTO T_SYNTHESE_ANNUELLE (S_ID, ANNEE, RAPPORT, MESURES_COMPLETES) VALUES "
                         "('P1', 2018, 'Oui', 'Non')"));
     windows() = WindowRegistry{};
-    windows().followUpPlants = [](QWidget* owner) {
-        TFicheSynthese window(owner);
-        window.exec();
-    };
-    windows().followUpNetworks = [](QWidget* owner) {
-        TFicheSyntheseRes window(owner);
-        window.exec();
-    };
+    addFollowUpWindows(windows());
     TFichePrincipale main;
     main.show();
     ASSERT_TRUE(main.MenuSynthese->actions()[0]->isEnabled());

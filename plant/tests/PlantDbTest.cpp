@@ -1,26 +1,11 @@
 #include "plant/tests/PlantDbTest.h"
 
 #include "platform/db/Query.h"
-#include "platform/db/SqlText.h"
-#include "shell/core/Globals.h"
 
 namespace quendal::planttest {
 
-std::unique_ptr<schematest::SchemaDatabase> PlantDbTest::s_db;
-
-void PlantDbTest::SetUpTestSuite()
-{
-    s_db = std::make_unique<schematest::SchemaDatabase>();
-}
-
-void PlantDbTest::TearDownTestSuite()
-{
-    s_db.reset();
-}
-
 void PlantDbTest::SetUp()
 {
-    ASSERT_TRUE(dir.isValid());
     // Every table a test of this area fills starts empty.
     c().exec(QStringLiteral(
         "TRUNCATE t_step, t_rejet, t_hist_step, t_oblig_l, t_oblig_e, t_oblig_e_m, t_result_a, t_pt_mesure,"
@@ -28,23 +13,7 @@ void PlantDbTest::SetUp()
         " l_intervenant, l_j_lqana_labo, t_configuration, l_communes, l_nature_step, l_type_conf, l_type_rej,"
         " l_zs, l_param_as, l_j_param_rejet, t_gest_step, c_chemin, l_deptm, l_regions, l_agences, j_pmo_param,"
         " l_type_locpt, l_type_do, l_type_parametre3, t_dest_boues, t_sous_produits"));
-    module.connect(c().params());
-    globals() = Globals{};
-    globals().ExeFolder = dir.path() + QLatin1Char('/');
-    globals()._Ini = dir.filePath(QStringLiteral("Vantorel5.ini"));
-    prompts.clear();
-    promptsScope = std::make_unique<ui::PromptsScope>(prompts);
-}
-
-void PlantDbTest::TearDown()
-{
-    promptsScope.reset();
-}
-
-void PlantDbTest::exec(const QString& script)
-{
-    for (const QString& statement : db::splitStatements(script))
-        c().exec(statement);
+    AreaDbTest::SetUp();
 }
 
 QMap<QString, QString> PlantDbTest::row(const QString& sql, const db::Params& params)
@@ -59,21 +28,6 @@ QMap<QString, QString> PlantDbTest::row(const QString& sql, const db::Params& pa
     for (int i = 0; i < q.fieldCount(); ++i)
         values.insert(q.fieldInfo(i).name.toUpper(), q.field(i).isNull() ? QStringLiteral("∅") : q.field(i).toString());
     return values;
-}
-
-QStringList PlantDbTest::rows(const QString& sql, const db::Params& params)
-{
-    db::Query q(c(), sql);
-    q.bind(params);
-    q.open();
-    QStringList out;
-    for (q.first(); !q.eof(); q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.fieldCount(); ++i)
-            cells.append(q.field(i).isNull() ? QStringLiteral("∅") : q.field(i).toString());
-        out.append(cells.join(QLatin1Char('|')));
-    }
-    return out;
 }
 
 } // namespace quendal::planttest

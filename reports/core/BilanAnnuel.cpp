@@ -312,9 +312,7 @@ ReportSpec bilanAnnuelReport(const QString& step)
     spec.templateName = QStringLiteral("Modele_bilan_annuel_4");
     spec.tempFile = QStringLiteral("Annuel");
     spec.version = QStringLiteral("4.0");
-    spec.outputName = [](const ReportPeriod& p, const QString& safeStep) {
-        return QStringLiteral("Bilan_Annuel_%1_%2").arg(safeStep).arg(p.Annee);
-    };
+    spec.outputName = namedByYear(QStringLiteral("Bilan_Annuel_%1_%2"));
     spec.question = QStringLiteral("Voulez-vous voir le bilan annuel ?");
     spec.fillSheet = [step](SpreadsheetDoc& doc, const ReportPeriod& p) { fillBilanAnnuel(doc, step, p.Annee); };
     return spec;

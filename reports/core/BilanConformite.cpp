@@ -474,9 +474,7 @@ ReportSpec bilanConformiteReport(const QString& step)
     spec.templateName = QStringLiteral("Modele_conformite_1");
     spec.tempFile = QStringLiteral("Conformite");
     spec.version = QStringLiteral("1.2");
-    spec.outputName = [](const ReportPeriod& p, const QString& safeStep) {
-        return QStringLiteral("Bilan_Conformite_%1_%2").arg(safeStep).arg(p.Annee);
-    };
+    spec.outputName = namedByYear(QStringLiteral("Bilan_Conformite_%1_%2"));
     spec.question = QStringLiteral("Voulez-vous voir le bilan conformité ?");
     spec.fillSheet = [step](SpreadsheetDoc& doc, const ReportPeriod& p) { fillBilanConformite(doc, step, p.Annee); };
     return spec;

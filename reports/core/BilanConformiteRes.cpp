@@ -130,9 +130,7 @@ ReportSpec bilanConformiteResReport(const QString& step)
     spec.templateName = QStringLiteral("Modele_conformite_Res_1");
     spec.tempFile = QStringLiteral("ConformiteRes");
     spec.version = QStringLiteral("1.0");
-    spec.outputName = [](const ReportPeriod& p, const QString& safeStep) {
-        return QStringLiteral("Bilan_Conformite_Systeme_%1_%2").arg(safeStep, p.today.toString(QStringLiteral("yyyyMMdd")));
-    };
+    spec.outputName = namedByDay(QStringLiteral("Bilan_Conformite_Systeme_%1_%2"));
     spec.question = QStringLiteral("Voulez-vous voir le bilan de conformité ?");
     spec.fillText = [step, CODE_OUVRAGE, S_NOM](TextDoc& doc, const ReportPeriod&) {
         fillBilanConformiteRes(doc, step, CODE_OUVRAGE, S_NOM);

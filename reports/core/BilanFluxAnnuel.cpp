@@ -66,9 +66,7 @@ ReportSpec bilanFluxAnnuelReport(const QString& step)
     spec.tempFile = QStringLiteral("Flux");
     spec.version = QStringLiteral("1.1");
     // The name keeps its spelling ("Annel"): outputs already made carry it.
-    spec.outputName = [](const ReportPeriod& p, const QString& safeStep) {
-        return QStringLiteral("Bilan_Flux_Annel_%1_%2").arg(safeStep).arg(p.Annee);
-    };
+    spec.outputName = namedByYear(QStringLiteral("Bilan_Flux_Annel_%1_%2"));
     spec.question = QStringLiteral("Voulez-vous voir le bilan flux annuels ?");
     spec.fillSheet = [step](SpreadsheetDoc& doc, const ReportPeriod& p) { fillBilanFluxAnnuel(doc, step, p.Annee); };
     return spec;

@@ -233,9 +233,9 @@ ReportSpec sludgeReport(const QString& kind, const QString& step, const SludgeRe
     spec.templateName = parts.templateName;
     spec.tempFile = parts.tempFile;
     spec.version = parts.version;
-    spec.outputName = [work, format = parts.nameFormat](const ReportPeriod& p, const QString& safeStep) {
+    spec.outputName = [work, named = namedByDay(parts.nameFormat)](const ReportPeriod& p, const QString& safeStep) {
         work();
-        return format.arg(safeStep, p.today.toString(QStringLiteral("yyyyMMdd")));
+        return named(p, safeStep);
     };
     spec.dataCheck = [work, check = parts.dataCheck](const ReportPeriod& p) { return check(work(), p); };
     spec.question = QStringLiteral("Voulez-vous voir le bilan ?");

@@ -83,9 +83,7 @@ ReportSpec contactsReport(const QString& step)
     spec.templateName = QStringLiteral("Modele_tableauT1_1");
     spec.tempFile = QStringLiteral("T1");
     spec.version = QStringLiteral("1.0");
-    spec.outputName = [](const ReportPeriod& p, const QString& safeStep) {
-        return QStringLiteral("Tableau_T1_%1_%2").arg(safeStep, p.today.toString(QStringLiteral("yyyyMMdd")));
-    };
+    spec.outputName = namedByDay(QStringLiteral("Tableau_T1_%1_%2"));
     spec.question = QStringLiteral("Voulez-vous voir le tableau T1 ?");
     spec.fillSheet = [step](SpreadsheetDoc& doc, const ReportPeriod&) { fillContacts(doc, step); };
     return spec;

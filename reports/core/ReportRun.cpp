@@ -264,6 +264,18 @@ void OpenDocument(const ReportContext& ctx, int CpFile, const QString& SaveFileN
 
 } // namespace
 
+std::function<QString(const ReportPeriod&, const QString& step)> namedByDay(const QString& format)
+{
+    return [format](const ReportPeriod& p, const QString& safeStep) {
+        return format.arg(safeStep, p.today.toString(QStringLiteral("yyyyMMdd")));
+    };
+}
+
+std::function<QString(const ReportPeriod&, const QString& step)> namedByYear(const QString& format)
+{
+    return [format](const ReportPeriod& p, const QString& safeStep) { return format.arg(safeStep).arg(p.Annee); };
+}
+
 ReportOutcome runReport(ReportContext& ctx, const QString& step, const ReportSpec& spec)
 {
     ReportOutcome out;

@@ -115,6 +115,11 @@ struct ReportSpec {
     std::function<void(TextDoc&, const ReportPeriod&)> fillText;
 };
 
+// The usual output names: `format` ("Tableau_T1_%1_%2") given the plant's
+// code made safe, then the day of the run (yyyyMMdd) or the report's year.
+std::function<QString(const ReportPeriod&, const QString& step)> namedByDay(const QString& format);
+std::function<QString(const ReportPeriod&, const QString& step)> namedByYear(const QString& format);
+
 // How a run ended, for its callers' tests.
 struct ReportOutcome {
     // 1 the output written, -1 its copy failed, 0 nothing written.

@@ -167,9 +167,7 @@ ReportSpec syntheseReport(const QString& step)
     spec.templateName = QStringLiteral("Modele_Synth_ar_1");
     spec.tempFile = QStringLiteral("Arrete");
     spec.version = QStringLiteral("1.0");
-    spec.outputName = [](const ReportPeriod& p, const QString& safeStep) {
-        return QStringLiteral("Fiche_AP_%1_%2").arg(safeStep, p.today.toString(QStringLiteral("yyyyMMdd")));
-    };
+    spec.outputName = namedByDay(QStringLiteral("Fiche_AP_%1_%2"));
     spec.question = QStringLiteral("Voulez-vous voir la synthèse des données ?");
     spec.fillText = [step](TextDoc& doc, const ReportPeriod& p) { fillSynthese(doc, step, p.Annee); };
     return spec;

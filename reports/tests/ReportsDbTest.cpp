@@ -1,16 +1,10 @@
 #include "reports/tests/ReportsDbTest.h"
 
-#include "platform/db/Query.h"
-#include "platform/db/SqlText.h"
-#include "shell/core/Globals.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace quendal::reportstest {
-
-std::unique_ptr<schematest::SchemaDatabase> ReportsDbTest::s_db;
 
 QByteArray contents(const QString& path)
 {
@@ -26,58 +20,16 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-void ReportsDbTest::SetUpTestSuite()
-{
-    s_db = std::make_unique<schematest::SchemaDatabase>();
-}
-
-void ReportsDbTest::TearDownTestSuite()
-{
-    s_db.reset();
-}
-
 void ReportsDbTest::SetUp()
 {
-    ASSERT_TRUE(dir.isValid());
     resetTables();
-    module.connect(c().params());
-    globals() = Globals{};
-    globals().ExeFolder = dir.path() + QLatin1Char('/');
-    globals()._Ini = dir.filePath(QStringLiteral("Vantorel5.ini"));
-    prompts.clear();
-    promptsScope = std::make_unique<ui::PromptsScope>(prompts);
-}
-
-void ReportsDbTest::TearDown()
-{
-    promptsScope.reset();
+    AreaDbTest::SetUp();
 }
 
 void ReportsDbTest::resetTables()
 {
     c().exec(QStringLiteral("TRUNCATE t_step, t_rejet, t_hist_step, t_oblig_l, t_oblig_l_cp, t_autre_param, l_intervenant,"
                             " l_communes, l_type_rej, l_ar_nat, l_param_as, l_mois, l_documents, c_chemin"));
-}
-
-void ReportsDbTest::exec(const QString& script)
-{
-    for (const QString& statement : db::splitStatements(script))
-        c().exec(statement);
-}
-
-QStringList ReportsDbTest::rows(const QString& sql, const db::Params& params)
-{
-    db::Query q(c(), sql);
-    q.bind(params);
-    q.open();
-    QStringList out;
-    for (q.first(); !q.eof(); q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.fieldCount(); ++i)
-            cells.append(q.field(i).isNull() ? QStringLiteral("∅") : q.field(i).toString());
-        out.append(cells.join(QLatin1Char('|')));
-    }
-    return out;
 }
 
 void ReportsDbTest::seedPlant()

@@ -1,7 +1,8 @@
 #pragma once
 
 // The generated plants that the results benchmark and the results' reference
-// comparison compute: each plant with its collection system, measured every
+// comparison compute, and that the workbooks' and the consultation window's
+// benchmarks read: each plant with its collection system, measured every
 // day from `kRoadFirstYear` to `kRoadLastYear`, so that every step of
 // CalculGlobal's road has work. Header only, so that the benchmark drivers
 // (built without the tests) share it with the tests.

@@ -1,7 +1,6 @@
 #include "exchange/edilabo/ui/ImportationEdilabo.h"
 
 #include "exchange/edilabo/core/ResultsFiles.h"
-#include "platform/ui/Prompts.h"
 #include "shell/core/FileChooser.h"
 #include "shell/core/Globals.h"
 #include "shell/core/IniFile.h"
@@ -9,16 +8,12 @@
 #include "toolkit/ui/EnhancedEdit.h"
 #include "toolkit/ui/WindowGuard.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace quendal {
@@ -29,79 +24,25 @@ TFicheImportationEdilabo::TFicheImportationEdilabo(QWidget* owner)
 }
 
 TFicheImportationEdilabo::TFicheImportationEdilabo(QWidget* owner, db::Connection& connection)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : TImportFileWindow(owner, QStringLiteral("Importation d'un fichier EDILABO"),
+                        QStringLiteral("Nom du fichier à importer"))
     , m_connection(connection)
 {
-    setWindowTitle(QStringLiteral("Importation d'un fichier EDILABO"));
-
-    LabelNom = new QLabel(QStringLiteral("Nom du fichier à importer"), this);
-    LabelNom->setAlignment(Qt::AlignHCenter);
-    Nom = new TEnhancedEdit(this);
-    Nom->setReadOnly(true);
-    Nom->setFocusPolicy(Qt::NoFocus);
     Nom->setMaxLength(1024);
-    Nom->SetEditUseColorEnter(false);
-    Nom->SetColor(palette().color(QPalette::Button));
-    QPalette blue = Nom->palette();
-    blue.setColor(QPalette::Text, Qt::blue);
-    Nom->setPalette(blue);
-    Nom->setMinimumWidth(540);
-    LabelNom->setBuddy(Nom);
-    BoutonRecherche = new QPushButton(QStringLiteral("..."), this);
-    BoutonRecherche->setToolTip(QStringLiteral("Recherche du fichier texte"));
     BoutonRecherche->setFocusPolicy(Qt::NoFocus);
-    BoutonRecherche->setFixedWidth(32);
-    BoutonCommencer =
-        new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("Commencer"), this);
-    BoutonQuitter = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Quitter"), this);
-    for (QPushButton* b : {BoutonCommencer, BoutonQuitter}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(110);
-    }
-    BarreProgression = new QProgressBar(this);
-    BarreProgression->setTextVisible(false);
-    BarreProgression->setVisible(false);
-    LabelProgression = new QLabel(this);
-    LabelProgression->setVisible(false);
 
-    auto* nameRow = new QHBoxLayout;
-    nameRow->addWidget(Nom, 1);
-    nameRow->addWidget(BoutonRecherche);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BoutonCommencer);
-    buttons->addSpacing(24);
-    buttons->addWidget(BoutonQuitter);
-    buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(LabelNom);
-    layout->addLayout(nameRow);
+    layout->addLayout(nameRow());
     layout->addWidget(BarreProgression);
     layout->addWidget(LabelProgression);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow());
 
     connect(BoutonRecherche, &QPushButton::clicked, this,
             guardedSlot(this, &TFicheImportationEdilabo::BoutonRechercheClick));
     connect(BoutonCommencer, &QPushButton::clicked, this,
             guardedSlot(this, &TFicheImportationEdilabo::BoutonCommencerClick));
-    connect(BoutonQuitter, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TFicheImportationEdilabo::closeEvent(QCloseEvent* event)
-{
-    // A file being imported keeps the window open.
-    if (m_running) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void TFicheImportationEdilabo::reject()
-{
-    if (!m_running)
-        QDialog::reject();
 }
 
 void TFicheImportationEdilabo::BoutonRechercheClick()
@@ -121,21 +62,12 @@ void TFicheImportationEdilabo::BoutonRechercheClick()
 
 void TFicheImportationEdilabo::BoutonCommencerClick()
 {
-    if (Nom->IsNullT()) {
-        ui::prompts().beep();
-        ui::prompts().message(ui::MessageKind::Warning, QStringLiteral("Veuillez définir le nom du fichier à importer !"));
-        BoutonRecherche->setFocus();
+    if (!nameChosen())
         return;
-    }
-    m_running = true;
-    setButtonsEnabled(false);
-    const auto done = qScopeGuard([this] {
-        m_running = false;
-        setWorking(false);
-        setButtonsEnabled(true);
+    runImport([this] {
+        edilabo::importResultsFile(QDir::fromNativeSeparators(Nom->text()),
+                                   [this](const QString& xml, const QString&) { ImportXML(xml, Nom->text()); });
     });
-    edilabo::importResultsFile(QDir::fromNativeSeparators(Nom->text()),
-                               [this](const QString& xml, const QString&) { ImportXML(xml, Nom->text()); });
 }
 
 void TFicheImportationEdilabo::ImportXML(const QString& aTempFileName, const QString& aRealFileName)
@@ -150,11 +82,7 @@ void TFicheImportationEdilabo::ImportXML(const QString& aTempFileName, const QSt
         LabelProgression->setText(text);
         repaintNow(true);
     };
-    hooks.bar = [this](int position, int maximum) {
-        BarreProgression->setMaximum(std::max(maximum, 1));
-        BarreProgression->setValue(std::min(position, std::max(maximum, 1)));
-        repaintNow();
-    };
+    hooks.bar = [this](int position, int maximum) { showBar(position, maximum); };
     hooks.working = [this](bool working) { setWorking(working); };
     m_report = edilabo::ImportXML(m_connection, request, hooks);
 }
@@ -168,20 +96,6 @@ void TFicheImportationEdilabo::setWorking(bool working)
         BarreProgression->setValue(0);
     }
     repaintNow(true);
-}
-
-void TFicheImportationEdilabo::setButtonsEnabled(bool enabled)
-{
-    for (QPushButton* b : {BoutonCommencer, BoutonQuitter, BoutonRecherche})
-        b->setEnabled(enabled);
-}
-
-void TFicheImportationEdilabo::repaintNow(bool force)
-{
-    if (!force && m_repaint.isValid() && m_repaint.elapsed() < 100)
-        return;
-    m_repaint.start();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace quendal

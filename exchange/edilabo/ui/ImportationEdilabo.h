@@ -8,35 +8,19 @@
 // window open, until the file is done; it stays open for another file.
 
 #include "exchange/edilabo/core/ResultsImport.h"
-
-#include <QDialog>
-#include <QElapsedTimer>
-
-class QLabel;
-class QProgressBar;
-class QPushButton;
+#include "toolkit/ui/ImportFileWindow.h"
 
 namespace quendal {
-
-class TEnhancedEdit;
 
 namespace db {
 class Connection;
 }
 
-class TFicheImportationEdilabo : public QDialog {
+class TFicheImportationEdilabo : public TImportFileWindow {
     Q_OBJECT
 public:
     explicit TFicheImportationEdilabo(QWidget* owner);
     TFicheImportationEdilabo(QWidget* owner, db::Connection& connection);
-
-    QLabel* LabelNom;
-    TEnhancedEdit* Nom;
-    QPushButton* BoutonRecherche;
-    QPushButton* BoutonCommencer;
-    QPushButton* BoutonQuitter;
-    QProgressBar* BarreProgression;
-    QLabel* LabelProgression;
 
     // INI section "EDILABO", key "LOG", read by the search button.
     QString Edilabo;
@@ -48,20 +32,12 @@ public:
     void BoutonRechercheClick();
     void BoutonCommencerClick();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
-
 private:
     void ImportXML(const QString& aTempFileName, const QString& aRealFileName);
-    void setWorking(bool working);
-    void setButtonsEnabled(bool enabled);
-    void repaintNow(bool force = false);
+    void setWorking(bool working) override;
 
     db::Connection& m_connection;
     edilabo::ResultsReport m_report;
-    bool m_running = false;
-    QElapsedTimer m_repaint;
 };
 
 } // namespace quendal

@@ -1,6 +1,5 @@
 #include "exchange/sandre/ui/Importation.h"
 
-#include "platform/ui/Prompts.h"
 #include "shell/core/FileChooser.h"
 #include "shell/core/Globals.h"
 #include "shell/core/IniFile.h"
@@ -9,7 +8,6 @@
 #include "toolkit/ui/WindowGuard.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -18,8 +16,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace quendal {
@@ -37,68 +33,31 @@ TFicheImportation::TFicheImportation(QWidget* owner)
 }
 
 TFicheImportation::TFicheImportation(QWidget* owner, db::Connection& connection)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : TImportFileWindow(owner, QStringLiteral("Importation d'un fichier de mesure au format SANDRE"), kFileLabel)
     , m_connection(connection)
 {
-    setWindowTitle(QStringLiteral("Importation d'un fichier de mesure au format SANDRE"));
-
-    LabelNom = new QLabel(kFileLabel, this);
-    LabelNom->setAlignment(Qt::AlignHCenter);
-    Nom = new TEnhancedEdit(this);
-    Nom->setReadOnly(true);
-    Nom->setFocusPolicy(Qt::NoFocus);
-    Nom->SetEditUseColorEnter(false);
-    Nom->SetColor(palette().color(QPalette::Button));
-    QPalette blue = Nom->palette();
-    blue.setColor(QPalette::Text, Qt::blue);
-    Nom->setPalette(blue);
-    BoutonRecherche = new QPushButton(QStringLiteral("..."), this);
-    BoutonRecherche->setToolTip(QStringLiteral("Recherche du fichier texte"));
-    BoutonRecherche->setFixedWidth(32);
     LabelVersion = new QLabel(this);
     LabelVersion->setAlignment(Qt::AlignHCenter);
     LabelEtat = new QLabel(QStringLiteral("Vérification des données :"), this);
-    LabelProgression = new QLabel(this);
+    LabelEtat->setVisible(false);
     QPalette blueLabel = LabelProgression->palette();
     blueLabel.setColor(QPalette::WindowText, Qt::blue);
     LabelProgression->setPalette(blueLabel);
-    BarreProgression = new QProgressBar(this);
-    BarreProgression->setTextVisible(false);
-    BoutonCommencer = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("Commencer"), this);
-    BoutonQuitter = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Quitter"), this);
-    BoutonCommencer->setAutoDefault(false);
-    BoutonQuitter->setAutoDefault(false);
-    for (QPushButton* b : {BoutonCommencer, BoutonQuitter})
-        b->setMinimumWidth(110);
 
-    auto* nameRow = new QHBoxLayout;
-    nameRow->addWidget(Nom, 1);
-    nameRow->addWidget(BoutonRecherche);
     auto* progressRow = new QHBoxLayout;
     progressRow->addWidget(LabelEtat);
     progressRow->addWidget(LabelProgression, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BoutonCommencer);
-    buttons->addSpacing(24);
-    buttons->addWidget(BoutonQuitter);
-    buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(LabelNom);
-    layout->addLayout(nameRow);
+    layout->addLayout(nameRow());
     layout->addWidget(LabelVersion);
     layout->addLayout(progressRow);
     layout->addWidget(BarreProgression);
-    layout->addLayout(buttons);
-    for (QWidget* w : {static_cast<QWidget*>(LabelEtat), static_cast<QWidget*>(LabelProgression),
-                       static_cast<QWidget*>(BarreProgression)})
-        w->setVisible(false);
-    Nom->setMinimumWidth(540);
+    layout->addLayout(buttonRow());
 
     connect(BoutonRecherche, &QPushButton::clicked, this, guardedSlot(this, &TFicheImportation::BoutonRechercheClick));
     connect(BoutonCommencer, &QPushButton::clicked, this, guardedSlot(this, &TFicheImportation::BoutonCommencerClick));
-    connect(BoutonQuitter, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFicheImportation::keyPressEvent(QKeyEvent* event)
@@ -108,22 +67,6 @@ void TFicheImportation::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void TFicheImportation::closeEvent(QCloseEvent* event)
-{
-    // A file or folder being imported keeps the window open.
-    if (m_running) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void TFicheImportation::reject()
-{
-    if (!m_running)
-        QDialog::reject();
 }
 
 void TFicheImportation::toggleMode()
@@ -177,38 +120,29 @@ void TFicheImportation::BoutonCommencerClick()
         setWindowTitle(windowTitle()
                        + (RorC == QLatin1String("R") ? QStringLiteral(" - Remplacer") : QStringLiteral(" - Compléter")));
     const QString Cap = windowTitle();
-    if (Nom->IsNullT()) {
-        ui::prompts().beep();
-        ui::prompts().message(ui::MessageKind::Warning, QStringLiteral("Veuillez définir le nom du fichier à importer !"));
-        BoutonRecherche->setFocus();
+    if (!nameChosen())
         return;
-    }
 
-    m_running = true;
-    setButtonsEnabled(false);
-    const auto done = qScopeGuard([this] {
-        m_running = false;
-        setWorking(false);
-        setButtonsEnabled(true);
+    runImport([&] {
+        sandre::ImportFilesContext context;
+        context.settings = settings;
+        context.Forced = Forced;
+        context.importer = [this](const QString& xmlCopy, const QString& chosen) { importOne(xmlCopy, chosen); };
+        if (Tag == 1) {
+            aDir = Nom->text();
+            context.showName = [this](const QString& entry) {
+                Nom->setText(entry);
+                repaintNow(true);
+            };
+            context.counter = [this, Cap](int reached, int count) {
+                setWindowTitle(QStringLiteral("%1 %2 / %3").arg(Cap).arg(reached).arg(count));
+            };
+            sandre::importFolder(context, aDir);
+        } else {
+            sandre::importFile(context, Nom->text());
+        }
+        Forced = context.Forced;
     });
-    sandre::ImportFilesContext context;
-    context.settings = settings;
-    context.Forced = Forced;
-    context.importer = [this](const QString& xmlCopy, const QString& chosen) { importOne(xmlCopy, chosen); };
-    if (Tag == 1) {
-        aDir = Nom->text();
-        context.showName = [this](const QString& entry) {
-            Nom->setText(entry);
-            repaintNow(true);
-        };
-        context.counter = [this, Cap](int reached, int count) {
-            setWindowTitle(QStringLiteral("%1 %2 / %3").arg(Cap).arg(reached).arg(count));
-        };
-        sandre::importFolder(context, aDir);
-    } else {
-        sandre::importFile(context, Nom->text());
-    }
-    Forced = context.Forced;
 }
 
 void TFicheImportation::importOne(const QString& xmlCopy, const QString& chosen)
@@ -224,11 +158,7 @@ void TFicheImportation::importOne(const QString& xmlCopy, const QString& chosen)
         LabelProgression->setText(text);
         repaintNow();
     };
-    hooks.bar = [this](int position, int maximum) {
-        BarreProgression->setMaximum(std::max(maximum, 1));
-        BarreProgression->setValue(std::min(position, std::max(maximum, 1)));
-        repaintNow();
-    };
+    hooks.bar = [this](int position, int maximum) { showBar(position, maximum); };
     hooks.version = [this](const QString& text) {
         LabelVersion->setText(text);
         repaintNow(true);
@@ -258,20 +188,6 @@ void TFicheImportation::setWorking(bool working)
         m_waitCursor = false;
     }
     repaintNow(true);
-}
-
-void TFicheImportation::setButtonsEnabled(bool enabled)
-{
-    for (QPushButton* b : {BoutonRecherche, BoutonCommencer, BoutonQuitter})
-        b->setEnabled(enabled);
-}
-
-void TFicheImportation::repaintNow(bool force)
-{
-    if (!force && m_repaint.isValid() && m_repaint.elapsed() < 100)
-        return;
-    m_repaint.start();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace quendal

@@ -10,38 +10,23 @@
 
 #include "exchange/sandre/core/ImportFiles.h"
 #include "exchange/sandre/core/ImportXml.h"
-
-#include <QDialog>
-#include <QElapsedTimer>
-
-class QLabel;
-class QProgressBar;
-class QPushButton;
+#include "toolkit/ui/ImportFileWindow.h"
 
 namespace quendal {
-
-class TEnhancedEdit;
 
 namespace db {
 class Connection;
 }
 
-class TFicheImportation : public QDialog {
+class TFicheImportation : public TImportFileWindow {
     Q_OBJECT
 public:
     // On the data module's connection, or on `connection`.
     explicit TFicheImportation(QWidget* owner);
     TFicheImportation(QWidget* owner, db::Connection& connection);
 
-    QLabel* LabelNom;
-    TEnhancedEdit* Nom;
-    QPushButton* BoutonRecherche;
     QLabel* LabelVersion;
     QLabel* LabelEtat;
-    QLabel* LabelProgression;
-    QProgressBar* BarreProgression;
-    QPushButton* BoutonCommencer;
-    QPushButton* BoutonQuitter;
 
     // 0: file mode, 1: folder mode.
     int Tag = 0;
@@ -59,22 +44,14 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 
 private:
     // Imports one working copy (`chosen`: the file the user chose).
     void importOne(const QString& xmlCopy, const QString& chosen);
-    // The working layout of a file's import (true), or the window at rest.
-    void setWorking(bool working);
-    void setButtonsEnabled(bool enabled);
-    // Lets the window repaint, at most every 100 ms.
-    void repaintNow(bool force = false);
+    void setWorking(bool working) override;
 
     db::Connection& m_connection;
-    bool m_running = false;
     bool m_waitCursor = false;
-    QElapsedTimer m_repaint;
 };
 
 } // namespace quendal
