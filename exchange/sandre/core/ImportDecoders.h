@@ -12,6 +12,7 @@
 
 #include "platform/xml/Document.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
 #include <QString>
@@ -52,10 +53,10 @@ inline QString GetValue(const xml::Element& element)
 // namespace of the element given.
 class FctNames {
 public:
-    explicit FctNames(const xml::Element& element) : m_namespace(element.namespaceUri()) {}
+    explicit FctNames(const xml::Element& element) : m_namespace(element.namespaceUri().toUtf8()) {}
     bool is(const xml::Element& element, QByteArrayView localName) const
     {
-        return element.hasLocalName(localName) && element.namespaceUri() == m_namespace;
+        return element.hasLocalName(localName) && element.inNamespace(m_namespace);
     }
     // The value of the child of `parent` named `localName` into `target`
     // (the last one when there are several); `target` is left alone when
@@ -68,7 +69,7 @@ public:
     }
 
 private:
-    QString m_namespace;
+    QByteArray m_namespace;
 };
 
 // "DD/MM/YYYY", empty for no date.

@@ -129,14 +129,20 @@ void stagePoint(ImportRun& run, StagingBatch& points, const PointRead& p, const 
 
 // ------------------------------------------------------------------ plants
 
-void PlantReader::readPoint(const xml::Element& point)
+void PlantReader::beginPoint(const xml::Element&)
 {
-    PointRead p;
-    for (xml::Element child = point.firstChild(); child; child = child.nextSibling()) {
-        if (!readPointValue(m_run, m_names, child, p) && m_names.is(child, "Prlvt"))
-            readSample(child, p.PMO_CODE, p.FILE_TYPE);
-    }
-    stagePoint(m_run, m_batches.points, p, S_ID, QStringLiteral("3"), m_run.Forced);
+    m_point = PointRead();
+}
+
+void PlantReader::pointChild(const xml::Element& child)
+{
+    if (!readPointValue(m_run, m_names, child, m_point) && m_names.is(child, "Prlvt"))
+        readSample(child, m_point.PMO_CODE, m_point.FILE_TYPE);
+}
+
+void PlantReader::endPoint()
+{
+    stagePoint(m_run, m_batches.points, m_point, S_ID, QStringLiteral("3"), m_run.Forced);
 }
 
 void PlantReader::readSample(const xml::Element& prlvt, const QString& PMO_CODE, const QString& FILE_TYPE)

@@ -168,11 +168,39 @@ struct PlantBatches : WorkBatches {
     void flushAll();
 };
 
-class PlantReader {
+// A works element read child by child, as a stream hands them out (its
+// measurement points open: their own children one by one) or as its tree
+// holds them (read()). Both ways read the same.
+class WorkElementReader {
+public:
+    virtual ~WorkElementReader() = default;
+
+    // Every child of the works element in turn, then finish().
+    void read(const xml::Element& ouvrage);
+
+    // A child other than an open measurement point (a whole PointMesure is
+    // read as one).
+    virtual void child(const xml::Element& child) = 0;
+    // A measurement point: its start, each of its children, its end.
+    virtual void beginPoint(const xml::Element& point) = 0;
+    virtual void pointChild(const xml::Element& child) = 0;
+    virtual void endPoint() = 0;
+    // The end of the works element.
+    virtual void finish() = 0;
+
+protected:
+    void readPoint(const xml::Element& point);
+};
+
+class PlantReader final : public WorkElementReader {
 public:
     PlantReader(ImportRun& run, const xml::Element& ouvrage);
 
-    void read();
+    void child(const xml::Element& child) override;
+    void beginPoint(const xml::Element& point) override;
+    void pointChild(const xml::Element& child) override;
+    void endPoint() override;
+    void finish() override;
 
 private:
     struct Sample;
@@ -183,8 +211,7 @@ private:
     }
     void checkCommune();
 
-    // Measurement points, samples and analyses.
-    void readPoint(const xml::Element& point);
+    // Samples and analyses of the point being read.
     void readSample(const xml::Element& prlvt, const QString& PMO_CODE, const QString& FILE_TYPE);
     void readAnalysis(const xml::Element& analyse, const Sample& sample, const QString& PMO_CODE,
                       const QString& FILE_TYPE);
@@ -195,9 +222,9 @@ private:
     void readComment(const xml::Element& comment);
 
     ImportRun& m_run;
-    xml::Element m_ouvrage;
     FctNames m_names;
     PlantBatches m_batches;
+    PointRead m_point;
 
     QString S_ID;
     QString S_NOM;

@@ -26,19 +26,25 @@ struct SystemReader::Sample {
     QString SUPPORT;
 };
 
-void SystemReader::readPoint(const xml::Element& point)
+void SystemReader::beginPoint(const xml::Element&)
 {
-    PointRead p;
-    for (xml::Element child = point.firstChild(); child; child = child.nextSibling()) {
-        if (readPointValue(m_run, m_names, child, p))
-            continue;
-        if (m_names.is(child, "Prlvt"))
-            readSample(child, p.PMO_CODE, p.FILE_TYPE);
-        else if (m_names.is(child, "EvenPointMesure"))
-            readPointEvent(child, p.PMO_CODE);
-    }
+    m_point = PointRead();
+}
+
+void SystemReader::pointChild(const xml::Element& child)
+{
+    if (readPointValue(m_run, m_names, child, m_point))
+        return;
+    if (m_names.is(child, "Prlvt"))
+        readSample(child, m_point.PMO_CODE, m_point.FILE_TYPE);
+    else if (m_names.is(child, "EvenPointMesure"))
+        readPointEvent(child, m_point.PMO_CODE);
+}
+
+void SystemReader::endPoint()
+{
     if (known())
-        stagePoint(m_run, m_batches.points, p, SY_SANDRE, kSystem, true);
+        stagePoint(m_run, m_batches.points, m_point, SY_SANDRE, kSystem, true);
 }
 
 void SystemReader::readPointEvent(const xml::Element& event, const QString& PMO_CODE)
