@@ -108,6 +108,11 @@ bool Element::inNamespace(QByteArrayView namespaceUri) const
     return (m_node->ns ? view(m_node->ns->href) : QByteArrayView()) == namespaceUri;
 }
 
+QByteArrayView Element::localNameBytes() const
+{
+    return m_node ? view(m_node->name) : QByteArrayView();
+}
+
 QByteArrayView Element::unprefixedName() const
 {
     if (!m_node || (m_node->ns && m_node->ns->prefix))

@@ -91,6 +91,8 @@ public:
     // The local name's UTF-8 bytes when the element has no prefix, else an
     // empty view: the fast key of readers that compare names as written.
     QByteArrayView unprefixedName() const;
+    // The local name's UTF-8 bytes, prefix or not.
+    QByteArrayView localNameBytes() const;
 
     // The line of the start tag (1-based).
     int line() const;
