@@ -58,6 +58,12 @@ public:
     {
         return element.hasLocalName(localName) && element.inNamespace(m_namespace);
     }
+    // The local name of `element` when it is in the namespace, else an
+    // empty view: one look at an element compared with many names.
+    QByteArrayView nameOf(const xml::Element& element) const
+    {
+        return element.inNamespace(m_namespace) ? element.localNameBytes() : QByteArrayView();
+    }
     // The value of the child of `parent` named `localName` into `target`
     // (the last one when there are several); `target` is left alone when
     // there is none.

@@ -10,6 +10,7 @@
 #include "exchange/sandre/core/AnalysisTransform.h"
 #include "exchange/sandre/core/ImportDecoders.h"
 #include "exchange/sandre/core/ImportStaging.h"
+#include "platform/db/Value.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -24,7 +25,8 @@ namespace quendal::sandre {
 
 class ImportRun;
 
-// Staged values: an empty text, no date, as NULL.
+// Staged values: an empty text, no date, as NULL; a date at midnight, as a
+// naive timestamp (see stagedTimestamp).
 inline QVariant optionalText(const QString& text)
 {
     return text.isEmpty() ? QVariant() : QVariant(text);
@@ -35,7 +37,7 @@ inline QVariant optionalDateTime(const std::optional<QDateTime>& dt)
 }
 inline QVariant optionalDay(const std::optional<QDate>& date)
 {
-    return date ? QVariant(QDateTime(*date, QTime(0, 0))) : QVariant();
+    return date ? QVariant(db::naiveDateTime(*date)) : QVariant();
 }
 
 // One works row of P_ODP_SCL (a plant: "3", "4"; a collection system: "2",
@@ -84,6 +86,11 @@ AnalysisRead readAnalysisElement(const FctNames& names, const xml::Element& anal
 // What the transform of an analysis is given: the analysis as read, at a
 // point whose location is of the family `FILE_TYPE`.
 AnalysisIn analysisIn(const AnalysisRead& a, const QString& FILE_TYPE);
+// The key of an analysis among those of the file (ImportRun::analysisKeys):
+// its sampling day, finality, parameter, point, work and kind of work, and
+// fraction.
+QString analysisKey(const QDate& day, const AnalysisRead& a, const QString& PMO_CODE, const QString& work,
+                    const QString& kind);
 // "Impossible d'importer des valeurs négative (...) !"
 QString negativeLine(const QString& day, const QString& work, const QString& PMO_CODE, const AnalysisRead& a);
 
