@@ -309,9 +309,9 @@ void Run::merge()
     Import_EMT(run);
     Import_ODP(run, organisations);
     Import_PMO(run);
+    Import_001_and_002(run, organisations);
     PointIndex points;
     points.load(run);
-    Import_001_and_002(run, organisations, points);
     Import_EVO_PTM(run, points);
     Import_VLC(run);
     Import_REUT(run);
