@@ -9,9 +9,12 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace quendal::xml {
@@ -132,6 +135,18 @@ public:
 
     ~FileStream() override
     {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        if (m_parser.joinable())
+            m_parser.join();
+        // The parsing thread is gone: what it built is freed here, the
+        // elements handed out first, the rest with the document.
+        if (m_done)
+            m_released.push_back(m_done);
+        freeNodes(m_released);
         if (m_ctxt) {
             if (m_ctxt->myDoc)
                 xmlFreeDoc(m_ctxt->myDoc);
@@ -142,14 +157,22 @@ public:
 
     bool next() override
     {
-        release();
-        while (m_queue.empty()) {
-            if (m_finished)
-                return false;
-            parseChunk();
+        std::unique_lock lock(m_mutex);
+        if (!m_parser.joinable())
+            m_parser = std::thread([this] { parse(); });
+        if (m_done) {
+            m_released.push_back(m_done);
+            m_done = nullptr;
         }
-        const Pending p = m_queue.front();
-        m_queue.pop_front();
+        m_wake.notify_all();
+        m_wake.wait(lock, [this] { return !m_ready.empty() || m_ended; });
+        if (m_ready.empty()) {
+            if (m_failure)
+                std::rethrow_exception(m_failure);
+            return false;
+        }
+        const Pending p = m_ready.front();
+        m_ready.pop_front();
         event = p.event;
         element = Element(p.node);
         depth = p.depth;
@@ -165,32 +188,81 @@ private:
         int depth;
     };
 
+    // Events parsed ahead of the reader, at most, before the parse waits.
+    static constexpr size_t kAhead = 256;
+
     static FileStream* of(void* ctx)
     {
         auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
         return static_cast<FileStream*>(static_cast<detail::Refusal*>(ctxt->_private)->owner);
     }
 
-    // The element handed out last, once its reader is done with it.
-    void release()
+    static void freeNodes(std::vector<xmlNode*>& nodes)
     {
-        if (!m_done)
-            return;
-        xmlUnlinkNode(m_done);
-        xmlFreeNode(m_done);
-        m_done = nullptr;
+        for (xmlNode* node : nodes) {
+            xmlUnlinkNode(node);
+            xmlFreeNode(node);
+        }
+        nodes.clear();
     }
 
-    void parseChunk()
+    // The parsing thread: the file read and parsed a chunk at a time while
+    // the reader reads the events, never more than kAhead of them ahead;
+    // the elements the reader is done with are freed here, where the parser
+    // builds the tree they hang from. A fault ends the events (those of its
+    // chunk are not handed out) and is raised by next().
+    void parse() noexcept
     {
-        QByteArray chunk = m_file.read(kChunk);
-        if (m_file.error() != QFileDevice::NoError)
+        try {
+            for (;;) {
+                std::vector<xmlNode*> released;
+                {
+                    std::unique_lock lock(m_mutex);
+                    m_wake.wait(lock, [this] { return m_stop || m_ready.size() < kAhead; });
+                    if (m_stop)
+                        return;
+                    released.swap(m_released);
+                }
+                freeNodes(released);
+                const bool last = parseChunk();
+                {
+                    std::lock_guard lock(m_mutex);
+                    for (const Pending& p : m_parsed)
+                        m_ready.push_back(p);
+                    m_ended = last;
+                }
+                m_parsed.clear();
+                m_wake.notify_all();
+                if (last)
+                    return;
+            }
+        } catch (...) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_failure = std::current_exception();
+                m_ended = true;
+            }
+            m_wake.notify_all();
+        }
+    }
+
+    // Parses the next chunk of the file; true once the whole file is read.
+    bool parseChunk()
+    {
+        // One buffer for every chunk: no large allocation while the parse
+        // frees the elements read.
+        if (m_buffer.isEmpty())
+            m_buffer.resize(kChunk);
+        const qint64 read = m_file.read(m_buffer.data(), kChunk);
+        if (read < 0 || m_file.error() != QFileDevice::NoError)
             throw XmlError(
                 QStringLiteral("Le fichier « %1 » ne peut pas être lu (%2)").arg(fileName, m_file.errorString()));
-        const bool last = chunk.isEmpty();
+        const char* chunk = m_buffer.constData();
+        int size = int(read);
+        const bool last = size == 0;
         if (!m_ctxt) {
             // The first bytes tell the encoding.
-            const int head = int(std::min<qsizetype>(chunk.size(), 4));
+            const int head = std::min(size, 4);
             xmlSAXHandler sax;
             xmlSAXVersion(&sax, 2);
             sax.startElementNs = startElement;
@@ -202,24 +274,23 @@ private:
             sax.processingInstruction = instruction;
             sax.reference = reference;
             const QByteArray url = QFile::encodeName(fileName);
-            m_ctxt = xmlCreatePushParserCtxt(&sax, nullptr, chunk.constData(), head, url.constData());
+            m_ctxt = xmlCreatePushParserCtxt(&sax, nullptr, chunk, head, url.constData());
             if (!m_ctxt)
                 throw std::bad_alloc();
             xmlCtxtUseOptions(m_ctxt, detail::parseOptions(Entities::Refused));
             detail::guardParser(m_ctxt, m_refusal);
-            chunk.remove(0, head);
+            chunk += head;
+            size -= head;
         }
-        xmlParseChunk(m_ctxt, chunk.constData(), int(chunk.size()), last ? 1 : 0);
-        if (m_failure)
-            std::rethrow_exception(std::exchange(m_failure, nullptr));
+        xmlParseChunk(m_ctxt, chunk, size, last ? 1 : 0);
+        if (m_chooserFailure)
+            std::rethrow_exception(std::exchange(m_chooserFailure, nullptr));
         detail::raiseRefusedEntity(m_refusal);
         if (!m_ctxt->wellFormed || !m_ctxt->nsWellFormed)
             detail::raiseMalformed(m_ctxt, m_refusal);
-        if (last) {
-            m_finished = true;
-            if (!m_rootSeen)
-                throw XmlError(QStringLiteral("le document n'a pas d'élément racine"));
-        }
+        if (last && !m_rootSeen)
+            throw XmlError(QStringLiteral("le document n'a pas d'élément racine"));
+        return last;
     }
 
     // --- the parser's callbacks: an element is built only when it is
@@ -245,7 +316,7 @@ private:
                                          Element(s->m_open.empty() ? nullptr : s->m_open.back())};
             take = s->choose(tag);
         } catch (...) {
-            s->m_failure = std::current_exception();
+            s->m_chooserFailure = std::current_exception();
             xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
         }
         if (take == ElementStream::Take::Skip) {
@@ -259,7 +330,7 @@ private:
             s->m_whole = node;
         } else {
             s->m_open.push_back(node);
-            s->m_queue.push_back({ElementStream::Event::Start, node, level});
+            s->m_parsed.push_back({ElementStream::Event::Start, node, level});
         }
     }
 
@@ -276,21 +347,35 @@ private:
         if (s->m_wholeFrom >= 0) {
             if (level == s->m_wholeFrom) {
                 s->m_wholeFrom = -1;
-                s->m_queue.push_back({ElementStream::Event::Whole, s->m_whole, level});
+                s->m_parsed.push_back({ElementStream::Event::Whole, s->m_whole, level});
             }
             return;
         }
         xmlNode* node = s->m_open.back();
         s->m_open.pop_back();
-        s->m_queue.push_back({ElementStream::Event::End, node, level});
+        s->m_parsed.push_back({ElementStream::Event::End, node, level});
     }
 
-    // Texts, comments and instructions are kept inside whole elements only.
+    // Texts, comments and instructions are kept inside whole elements only;
+    // blanks that follow a child element (the indentation of element
+    // content) are not kept either: the text of an element holding elements
+    // is nothing to its reader.
     static bool keeps(void* ctx) { return of(ctx)->m_wholeFrom >= 0; }
     static void characters(void* ctx, const xmlChar* text, int length)
     {
-        if (keeps(ctx))
-            xmlSAX2Characters(ctx, text, length);
+        if (!keeps(ctx))
+            return;
+        const xmlNode* parent = static_cast<xmlParserCtxtPtr>(ctx)->node;
+        if (parent && parent->last && parent->last->type == XML_ELEMENT_NODE && blank(text, length))
+            return;
+        xmlSAX2Characters(ctx, text, length);
+    }
+    static bool blank(const xmlChar* text, int length)
+    {
+        for (const xmlChar* end = text + length; text != end; ++text)
+            if (*text > ' ' || (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r'))
+                return false;
+        return true;
     }
     static void cdata(void* ctx, const xmlChar* text, int length)
     {
@@ -313,19 +398,31 @@ private:
             xmlSAX2Reference(ctx, name);
     }
 
+    // The parsing thread's.
     QFile m_file;
+    QByteArray m_buffer;
     xmlParserCtxtPtr m_ctxt = nullptr;
     detail::Refusal m_refusal;
-    std::exception_ptr m_failure;
-    bool m_finished = false;
+    std::exception_ptr m_chooserFailure;
     bool m_rootSeen = false;
-
     int m_level = 0;       // depth of the next start tag
     int m_skipFrom = -1;   // depth of the skipped element being read
     int m_wholeFrom = -1;  // depth of the whole element being built
     xmlNode* m_whole = nullptr;
     std::vector<xmlNode*> m_open;
-    std::deque<Pending> m_queue;
+    std::vector<Pending> m_parsed; // the events of the chunk being parsed
+
+    // Shared, under the mutex.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Pending> m_ready;       // parsed, not yet handed out
+    std::vector<xmlNode*> m_released;  // handed out and done with, to free
+    std::exception_ptr m_failure;
+    bool m_ended = false;
+    bool m_stop = false;
+    std::thread m_parser;
+
+    // The reader's: the element handed out last.
     xmlNode* m_done = nullptr;
 };
 

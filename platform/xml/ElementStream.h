@@ -6,7 +6,11 @@
 // a small tree of Element handles), open (its start now, then each of its
 // children as it decides for them, then its end) or not at all (nothing of
 // it is kept). A whole element lives until the next event; an open one
-// until its end has been handed out.
+// until its end has been handed out, and only its name, namespace and
+// attributes may be read (its children come as their own events).
+//
+// A file is parsed on a thread of its own, a little ahead of the reader
+// (a few hundred events at most), so that parsing and reading overlap.
 //
 // Reading is as safe as Document's: no network access, no external DTD or
 // entity loaded, and a document that declares any entity is refused as
@@ -16,7 +20,9 @@
 // may be done with a document that is not well formed).
 //
 // The same events can be had from a document already read (a Document's
-// tree walked with the same choices), so that a reader has one way to read.
+// tree walked with the same choices), so that a reader has one way to read:
+// a streamed element reads as the tree's (blanks between child elements,
+// which no reader sees, are not kept).
 //
 //     ElementStream s = ElementStream::fromFile(path);
 //     s.setChooser([](const ElementStream::Tag& tag) {
@@ -50,10 +56,10 @@ public:
         QByteArrayView namespaceUri;
         Element parent;
     };
-    // Called while the document is parsed, ahead of the events (the start
-    // of an element may be chosen before the events of the elements before
-    // it are handed out): it decides from the tag alone, and must not
-    // throw. Without a chooser every element is taken whole.
+    // Called while the document is parsed, ahead of the events and, for a
+    // file, on the parsing thread: it decides from the tag alone, touches
+    // nothing the reader uses meanwhile, and must not throw. Set before the
+    // first event. Without a chooser every element is taken whole.
     using Chooser = std::function<Take(const Tag& tag)>;
 
     // Streams a file (raises XmlError when it cannot be opened).

@@ -20,7 +20,7 @@
 // rows of each staging table, the measurements, and, when the server loads
 // pg_stat_statements (scripts/run-bench.sh with
 // PG_CLUSTER_OPTIONS="-c shared_preload_libraries=pg_stat_statements"), the
-// statements each import ran. The recomputation of the works touched is
+// statements each import ran, and those the server spent most time in. The recomputation of the works touched is
 // left out (the engine has its own benchmark).
 
 #include "exchange/sandre/bench/BenchDatabase.h"
@@ -30,6 +30,7 @@
 #include "exchange/sandre/core/ImportXml.h"
 #include "platform/db/BatchWriter.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "platform/db/SqlText.h"
 #include "shell/core/Globals.h"
 #include "shell/testsupport/BenchSupport.h"
@@ -42,6 +43,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 #include <map>
 #include <vector>
@@ -107,12 +109,25 @@ QString phaseOf(const QString& message)
     return m.hasMatch() ? transfers.value(m.captured(1)) : QString();
 }
 
+// This process' processor time in seconds.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+struct PhaseTime {
+    double seconds = 0;
+    double cpu = 0; // of this process (the client)
+};
+
 // The seconds of each phase of one import: a phase starts once (a later
 // line naming it again, as the reuse transfer's second line, is part of
 // the phase under way).
 class PhaseClock {
 public:
-    PhaseClock() { m_timer.start(); enter(QStringLiteral("read")); }
+    PhaseClock() { m_timer.start(); m_cpu = cpuSeconds(); enter(QStringLiteral("read")); }
 
     void enter(const QString& phase)
     {
@@ -122,26 +137,31 @@ public:
         m_seen.insert(phase, true);
         m_current = phase;
     }
-    std::map<QString, double> stop()
+    std::map<QString, PhaseTime> stop()
     {
         close();
-        return m_seconds;
+        return m_times;
     }
 
 private:
     void close()
     {
         const qint64 now = m_timer.nsecsElapsed();
-        if (!m_current.isEmpty())
-            m_seconds[m_current] += double(now - m_since) / 1e9;
+        const double cpu = cpuSeconds();
+        if (!m_current.isEmpty()) {
+            m_times[m_current].seconds += double(now - m_since) / 1e9;
+            m_times[m_current].cpu += cpu - m_cpu;
+        }
         m_since = now;
+        m_cpu = cpu;
     }
 
     QElapsedTimer m_timer;
     QHash<QString, bool> m_seen;
     QString m_current;
     qint64 m_since = 0;
-    std::map<QString, double> m_seconds;
+    double m_cpu = 0;
+    std::map<QString, PhaseTime> m_times;
 };
 
 // Whether the server counts statements (pg_stat_statements loaded).
@@ -157,10 +177,11 @@ bool countsStatements(db::Connection& c)
 }
 
 struct Timed {
+    QStringList slowest; // the statements the server spent most time in
     double seconds = 0;
     double addedMb = 0;
     double peakMb = 0;
-    std::map<QString, double> phases;
+    std::map<QString, PhaseTime> phases;
     qint64 statements = -1;
     sandre::ImportOutcome outcome = sandre::ImportOutcome::Failed;
 };
@@ -196,10 +217,22 @@ Timed importFile(db::Connection& c, const QString& xml, const QString& logFolder
     timed.peakMb = double(testsupport::peakKb()) / 1024.0;
     timed.addedMb = timed.peakMb - double(before) / 1024.0;
     timed.outcome = report.outcome;
-    if (statements)
+    if (statements) {
         timed.statements = c.scalar(QStringLiteral("SELECT SUM(calls) - 1 FROM pg_stat_statements WHERE dbid = "
                                                    "(SELECT oid FROM pg_database WHERE datname = current_database())"))
                                .toLongLong();
+        db::Query slowest(c, QStringLiteral(
+                                 "SELECT total_exec_time, calls, rows, regexp_replace(LEFT(query, 70), '\\s+', ' ', 'g') "
+                                 "FROM pg_stat_statements WHERE dbid = (SELECT oid FROM pg_database WHERE datname = "
+                                 "current_database()) ORDER BY total_exec_time DESC LIMIT 8"));
+        slowest.open();
+        for (int row = 0; row < slowest.rowCount(); ++row)
+            timed.slowest << QStringLiteral("%1 ms %2 x %3 rows  %4")
+                                 .arg(slowest.value(row, 0).toDouble(), 8, 'f', 1)
+                                 .arg(slowest.value(row, 1).toLongLong(), 4)
+                                 .arg(slowest.value(row, 2).toLongLong(), 7)
+                                 .arg(slowest.value(row, 3).toString());
+    }
     return timed;
 }
 
@@ -231,12 +264,12 @@ double medianOf(const std::vector<Timed>& runs, double Timed::*field)
     return testsupport::median(v);
 }
 
-double medianPhase(const std::vector<Timed>& runs, const QString& phase)
+double medianPhase(const std::vector<Timed>& runs, const QString& phase, double PhaseTime::*field)
 {
     std::vector<double> v;
     for (const Timed& t : runs) {
         const auto it = t.phases.find(phase);
-        v.push_back(it == t.phases.end() ? 0.0 : it->second);
+        v.push_back(it == t.phases.end() ? 0.0 : it->second.*field);
     }
     return testsupport::median(v);
 }
@@ -312,15 +345,23 @@ int main(int argc, char** argv)
                         medianOf(replace, &Timed::peakMb));
             std::printf("%-26s %12.2f %12.2f\n", "floor, COPY (s)", floor, floor);
             std::printf("%-26s %12.1f %12.1f\n", "ratio to the floor", emptySeconds / floor, replaceSeconds / floor);
-            std::printf("phases (s)\n");
+            std::printf("phases (s; in brackets the client's processor time)\n");
             for (const QString& phase : phaseNames())
-                std::printf("  %-24s %12.3f %12.3f\n", qPrintable(phase), medianPhase(empty, phase),
-                            medianPhase(replace, phase));
+                std::printf("  %-24s %6.3f (%5.3f) %6.3f (%5.3f)\n", qPrintable(phase),
+                            medianPhase(empty, phase, &PhaseTime::seconds), medianPhase(empty, phase, &PhaseTime::cpu),
+                            medianPhase(replace, phase, &PhaseTime::seconds),
+                            medianPhase(replace, phase, &PhaseTime::cpu));
             std::printf("counts\n");
             std::printf("  %-24s %12lld %12lld\n", "measurements", rows, rows);
-            if (statements)
+            if (statements) {
                 std::printf("  %-24s %12lld %12lld\n", "statements", empty.front().statements,
                             replace.front().statements);
+                for (const auto& [kind, timed] : {std::pair{"empty db", &empty.front()}, {"Replace", &replace.front()}}) {
+                    std::printf("  the server's slowest statements, %s (first run):\n", kind);
+                    for (const QString& line : timed->slowest)
+                        std::printf("    %s\n", qPrintable(line));
+                }
+            }
             std::printf("  staged rows: %s\n", qPrintable(staged.join(QStringLiteral(", "))));
         }
     });

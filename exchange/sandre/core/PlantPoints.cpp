@@ -93,8 +93,14 @@ AnalysisIn analysisIn(const AnalysisRead& a, const QString& FILE_TYPE)
 QString analysisKey(const QDate& day, const AnalysisRead& a, const QString& PMO_CODE, const QString& work,
                     const QString& kind)
 {
-    return stagingKey({QString::number(day.toJulianDay()), a.FINALITE, a.CODE_PARAM, PMO_CODE, work, kind,
-                       a.F_ANALYSEE});
+    // As stagingKey() joins them, without a list in between.
+    const QChar separator(0x1F);
+    QString key;
+    key.reserve(64);
+    key.append(QString::number(day.toJulianDay()));
+    for (const QString* part : {&a.FINALITE, &a.CODE_PARAM, &PMO_CODE, &work, &kind, &a.F_ANALYSEE})
+        key.append(separator).append(*part);
+    return key;
 }
 
 QString negativeLine(const QString& day, const QString& work, const QString& PMO_CODE, const AnalysisRead& a)

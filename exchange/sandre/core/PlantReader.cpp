@@ -75,7 +75,9 @@ WorkBatches::WorkBatches(ImportRun& run, const QStringList& mesuresColumns)
     , commentaires(run, QStringLiteral("P_COMMENTAIRE"), stagingColumns(QStringLiteral("P_COMMENTAIRE")))
     , vlc(run, QStringLiteral("P_VLC"), stagingColumns(QStringLiteral("P_VLC")))
 {
-    // An analysis the table refused was not staged: a later twin may be.
+    // Twins of analyses are searched in the file's key set: an analysis the
+    // table refused was not staged, a later twin may be.
+    mesures.searchTwins(false);
     mesures.onRefused = [&run](const QString& key) { run.analysisKeys.remove(key); };
 }
 

@@ -2,16 +2,16 @@
 // inserted when no measurement has its key, or, in Replace mode, updates
 // the stored one unless that would lower its status.
 //
-// The work is done by the server over the staging table: one statement
-// tells what becomes of each staged row, in the order the rows were staged
-// (its point, the status of the stored measurement it meets), and reads
-// back only what the client must do itself: the lines of the log, the
-// organisations of each run of rows naming the same ones (SetIntervenant,
-// which may add organisations), the works touched. A second statement then
-// inserts and updates every row at once; an update that would change
-// nothing is not written. When the database refuses that statement, the
-// rows are written again through batches that undo and log each refused
-// row alone.
+// The work is done by the server over the staging table. One statement
+// decides what becomes of each staged row, in the order the rows were
+// staged (its point, the status of the stored measurement it meets), into
+// a scratch table; the client reads back only what it must do itself: the
+// lines of the log, the organisations of each run of rows naming the same
+// ones (SetIntervenant, which may add organisations), the works touched.
+// A second statement then inserts and updates every row at once; an update
+// that would change nothing is not written. When the database refuses that
+// statement, the rows are written again through batches that undo and log
+// each refused row alone.
 
 #include "exchange/sandre/core/ImportDecoders.h"
 #include "exchange/sandre/core/ImportTransfers.h"
@@ -42,10 +42,10 @@ const QStringList kValueColumns = {
 };
 
 // What each key and value column of a measurement is made of, from the
-// staged row C and the organisations O of its run: an empty text or a limit
-// of -1 staged for none is NULL.
+// staged row C, its point in the decisions D and the organisations O of its
+// run: an empty text or a limit of -1 staged for none is NULL.
 const QStringList kValueSources = {
-    QStringLiteral("C.PTM"),          QStringLiteral("C.DATE_MESURE"),  QStringLiteral("C.FINALITE"),
+    QStringLiteral("D.PTM"),          QStringLiteral("C.DATE_MESURE"),  QStringLiteral("C.FINALITE"),
     QStringLiteral("C.CODE_PARAM"),   QStringLiteral("C.F_ANALYSEE"),   QStringLiteral("C.VALEUR"),
     QStringLiteral("C.CODE_REM"),     QStringLiteral("C.CODE_U"),       QStringLiteral("C.METHODE"),
     QStringLiteral("C.QUALIF"),       QStringLiteral("C.STATUT"),       QStringLiteral("C.ACCREANA"),
@@ -57,8 +57,9 @@ const QStringList kValueSources = {
     QStringLiteral("NULLIF(C.AGREANA,'')"), QStringLiteral("C.INCERTANA"),
 };
 
-// The scratch tables: the organisations of each run, and the rows to
-// update when they go one batch at a time.
+// The scratch tables: what becomes of each staged row, the organisations
+// of each run, and the rows to update when they go one batch at a time.
+const QString kDecisions = QStringLiteral("imp_dec_mesures");
 const QString kRuns = QStringLiteral("imp_org_mesures");
 const QString kScratch = QStringLiteral("imp_maj_mesures");
 
@@ -71,23 +72,27 @@ QString statusRank(const QString& status)
         .arg(status);
 }
 
-// The staged measurements as the table C, in the order they were staged
-// (POS): PTM the point (the lowest CODE_PTM of the code, work and kind),
-// STORED the first character of the status of the stored measurement of
-// the same key, ACTION what becomes of the row ("M" its point is missing,
-// "I" inserted, "S" passed over in Complete mode, "U" updated, "R" refused
-// by the status rule), PROD, LABO and PREL its organisation codes (none as
-// empty), and, for the rows written (WRITTEN), RUN the number of the run of
-// consecutive written rows naming the same organisations, CHANGE 1 on the
-// first row of a run.
-QString stagedMeasurements(bool replace)
+// What becomes of each staged measurement, into the decisions table, in
+// the order the rows were staged (POS; TID the staged row): PTM its point
+// (the lowest CODE_PTM of the code, work and kind), STORED the first
+// character of the status of the stored measurement of the same key,
+// ACTION "M" its point is missing, "I" inserted, "S" passed over in
+// Complete mode, "U" updated, "R" refused by the status rule; PROD, LABO
+// and PREL its organisation codes (none as empty). The rows written are cut
+// into runs (RUN, CHANGE 1 on the first row of a run): a run's rows name
+// the same organisations as the row written before them. A run may be cut
+// where it need not be (after a row not written): its rows then resolve to
+// the same organisations again.
+QString decide(bool replace)
 {
     const QString mayReplace = QStringLiteral("%1 < 0 OR %2 < 0 OR %2 >= %1")
                                    .arg(statusRank(QStringLiteral("M.STATUT")), statusRank(QStringLiteral("S.STATUT")));
     return QStringLiteral(
+               "INSERT INTO %3 (POS,TID,PTM,STORED,ACTION,CHANGE,RUN,PMO_CODE,CODE_OUVRAGE,TYPE_OUVR_LOC,DATE_MESURE,"
+               "PROD,LABO,PREL) "
                "WITH P AS (SELECT DISTINCT ON (PMO_CODE,CODE_OUVRAGE,TYPE_OUVRAGE_LOC) PMO_CODE,CODE_OUVRAGE,"
                "TYPE_OUVRAGE_LOC,CODE_PTM FROM T_PT_MESURE ORDER BY PMO_CODE,CODE_OUVRAGE,TYPE_OUVRAGE_LOC,CODE_PTM), "
-               "A AS (SELECT ROW_NUMBER() OVER (ORDER BY S.ctid) AS POS,S.*,P.CODE_PTM AS PTM,"
+               "A0 AS (SELECT S.ctid AS TID,S.PMO_CODE,S.CODE_OUVRAGE,S.TYPE_OUVR_LOC,S.DATE_MESURE,P.CODE_PTM AS PTM,"
                "LEFT(M.STATUT,1) AS STORED,"
                "CASE WHEN P.CODE_PTM IS NULL THEN 'M' WHEN M.CODE_PTM IS NULL THEN 'I' WHEN NOT %1 THEN 'S' "
                "WHEN %2 THEN 'U' ELSE 'R' END AS ACTION,"
@@ -97,33 +102,41 @@ QString stagedMeasurements(bool replace)
                "(P.TYPE_OUVRAGE_LOC = S.TYPE_OUVR_LOC) "
                "LEFT JOIN T_MESURES_STEP M ON (M.CODE_PTM = P.CODE_PTM) AND (M.DATE_MESURE = S.DATE_MESURE) AND "
                "(M.FINALITE = S.FINALITE) AND (M.CODE_PARAM = S.CODE_PARAM) AND (M.F_ANALYSEE = S.F_ANALYSEE)), "
-               "B AS (SELECT A.*,ACTION IN ('I','U') AS WRITTEN,CASE WHEN PROD = LAG(PROD) OVER W AND "
-               "LABO = LAG(LABO) OVER W AND PREL = LAG(PREL) OVER W THEN 0 ELSE 1 END AS CHANGE FROM A "
-               "WINDOW W AS (PARTITION BY ACTION IN ('I','U') ORDER BY POS)), "
-               "C AS (SELECT B.*,CASE WHEN WRITTEN THEN SUM(CHANGE) OVER (PARTITION BY WRITTEN ORDER BY POS) END AS RUN "
-               "FROM B) ")
-        .arg(replace ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), mayReplace);
+               "A AS (SELECT A0.*,ROW_NUMBER() OVER W AS POS,CASE WHEN LAG(ACTION IN ('I','U')) OVER W AND "
+               "PROD = LAG(PROD) OVER W AND LABO = LAG(LABO) OVER W AND PREL = LAG(PREL) OVER W THEN 0 ELSE 1 END "
+               "AS CHANGE FROM A0 WINDOW W AS (ORDER BY TID)) "
+               "SELECT POS,TID,PTM,STORED,ACTION,CHANGE,"
+               "SUM(CASE WHEN ACTION IN ('I','U') THEN CHANGE ELSE 0 END) OVER (ORDER BY POS),"
+               "PMO_CODE,CODE_OUVRAGE,TYPE_OUVR_LOC,DATE_MESURE,PROD,LABO,PREL FROM A")
+        .arg(replace ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), mayReplace, kDecisions);
 }
 
 // The server's settings for the statements over the whole staged set: its
-// sorts in memory, and no compilation of expressions (it costs more than it
-// saves on statements run once). The former settings come back after.
+// sorts in memory, no compilation of expressions (it costs more than it
+// saves on statements run once), a small sample for the statistics of the
+// scratch tables. The former settings come back after.
 class WholeSetSettings {
 public:
     explicit WholeSetSettings(db::Connection& c)
         : m_connection(c)
     {
         db::Query q(c, QStringLiteral("SELECT current_setting('work_mem'),current_setting('jit'),"
-                                      "set_config('work_mem','128MB',true),set_config('jit','off',true)"));
+                                      "current_setting('default_statistics_target'),"
+                                      "set_config('work_mem','128MB',true),set_config('jit','off',true),"
+                                      "set_config('default_statistics_target','10',true)"));
         q.open();
         m_workMem = q.value(0, 0).toString();
         m_jit = q.value(0, 1).toString();
+        m_statistics = q.value(0, 2).toString();
     }
     ~WholeSetSettings()
     {
         try {
-            m_connection.exec(QStringLiteral("SELECT set_config('work_mem',:W,true),set_config('jit',:J,true)"),
-                              {{QStringLiteral("W"), m_workMem}, {QStringLiteral("J"), m_jit}});
+            m_connection.exec(QStringLiteral("SELECT set_config('work_mem',:W,true),set_config('jit',:J,true),"
+                                             "set_config('default_statistics_target',:S,true)"),
+                              {{QStringLiteral("W"), m_workMem},
+                               {QStringLiteral("J"), m_jit},
+                               {QStringLiteral("S"), m_statistics}});
         } catch (const db::DbError&) {
             // A transaction in error gives them back as it ends.
         }
@@ -135,6 +148,7 @@ private:
     db::Connection& m_connection;
     QString m_workMem;
     QString m_jit;
+    QString m_statistics;
 };
 
 // The rows to update, written to the scratch table and applied 10,000 at a
@@ -219,7 +233,6 @@ private:
     qint64 m_updated = 0;
 };
 
-
 // One run of the transfer.
 class MeasurementTransfer {
 public:
@@ -228,7 +241,6 @@ public:
         , m_c(run.connection())
         , m_organisations(organisations)
         , m_replace(run.ImportState == QLatin1String("REMPLACER"))
-        , m_staged(stagedMeasurements(m_replace))
     {
     }
 
@@ -272,17 +284,26 @@ private:
     // the works touched.
     void readDecisions()
     {
-        db::Query q(m_c, m_staged + QStringLiteral(
-            "SELECT 'R',POS,STORED::text,LEFT(STATUT,1)::text,CODE_OUVRAGE::text,CODE_PARAM::text,FINALITE::text,"
-            "F_ANALYSEE::text,NULL::bigint,NULL::bigint,DATE_MESURE,NULL::timestamp FROM C WHERE ACTION = 'R' "
-            "UNION ALL SELECT 'O',POS,CODE_OUVRAGE::text,PROD::text,LABO::text,PREL::text,NULL,NULL,RUN,NULL,NULL,NULL "
-            "FROM C WHERE WRITTEN AND (CHANGE = 1) "
-            "UNION ALL SELECT 'M',MIN(POS),PMO_CODE::text,CODE_OUVRAGE::text,NULL,NULL,NULL,NULL,COUNT(*),NULL,NULL,"
-            "NULL FROM C WHERE ACTION = 'M' GROUP BY PMO_CODE,CODE_OUVRAGE "
-            "UNION ALL SELECT 'W',MIN(POS),CODE_OUVRAGE::text,TYPE_OUVR_LOC::text,NULL,NULL,NULL,NULL,"
+        m_c.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (POS bigint, TID tid, PTM integer, STORED text,"
+                                " ACTION text, CHANGE integer, RUN bigint, PMO_CODE text, CODE_OUVRAGE text,"
+                                " TYPE_OUVR_LOC text, DATE_MESURE timestamp, PROD text, LABO text, PREL text)"
+                                " ON COMMIT DELETE ROWS")
+                     .arg(kDecisions));
+        m_c.exec(QStringLiteral("DELETE FROM ") + kDecisions);
+        m_c.exec(decide(m_replace));
+        m_c.exec(QStringLiteral("ANALYZE ") + kDecisions);
+        db::Query q(m_c, QStringLiteral(
+            "SELECT 'R',C.POS,C.STORED,LEFT(S.STATUT,1)::text,C.CODE_OUVRAGE,S.CODE_PARAM::text,S.FINALITE::text,"
+            "S.F_ANALYSEE::text,NULL::bigint,NULL::bigint,C.DATE_MESURE,NULL::timestamp FROM %1 C "
+            "JOIN P_MESURES_STEP S ON (S.ctid = C.TID) WHERE C.ACTION = 'R' "
+            "UNION ALL SELECT 'O',POS,CODE_OUVRAGE,PROD,LABO,PREL,NULL,NULL,RUN,NULL,NULL,NULL FROM %1 "
+            "WHERE (ACTION IN ('I','U')) AND (CHANGE = 1) "
+            "UNION ALL SELECT 'M',MIN(POS),PMO_CODE,CODE_OUVRAGE,NULL,NULL,NULL,NULL,COUNT(*),NULL,NULL,NULL FROM %1 "
+            "WHERE ACTION = 'M' GROUP BY PMO_CODE,CODE_OUVRAGE "
+            "UNION ALL SELECT 'W',MIN(POS),CODE_OUVRAGE,TYPE_OUVR_LOC,NULL,NULL,NULL,NULL,"
             "COUNT(*) FILTER (WHERE ACTION = 'I'),COUNT(*) FILTER (WHERE ACTION = 'U'),MIN(DATE_MESURE),"
-            "MAX(DATE_MESURE) FROM C WHERE WRITTEN GROUP BY CODE_OUVRAGE,TYPE_OUVR_LOC "
-            "ORDER BY 2"));
+            "MAX(DATE_MESURE) FROM %1 WHERE ACTION IN ('I','U') GROUP BY CODE_OUVRAGE,TYPE_OUVR_LOC "
+            "ORDER BY 2").arg(kDecisions));
         q.open();
         PreviousOrganisations previous;
         for (int row = 0; row < q.rowCount(); ++row) {
@@ -332,16 +353,16 @@ private:
 
     // The written rows with their organisations, as X: their key and value
     // columns, ACTION and POS.
-    QString writtenRows() const
+    static QString writtenRows()
     {
         QStringList columns = kKeyColumns;
         columns << kValueColumns;
         QStringList select;
         for (qsizetype i = 0; i < columns.size(); ++i)
             select << QStringLiteral("%1 AS %2").arg(kValueSources[i], columns[i]);
-        return m_staged + QStringLiteral(", X AS (SELECT C.POS,C.ACTION,%1 FROM C JOIN %2 O ON (O.RUN = C.RUN) "
-                                         "WHERE C.WRITTEN) ")
-                              .arg(select.join(QLatin1Char(',')), kRuns);
+        return QStringLiteral("WITH X AS (SELECT D.POS,D.ACTION,%1 FROM %2 D JOIN P_MESURES_STEP C ON (C.ctid = D.TID) "
+                              "JOIN %3 O ON (O.RUN = D.RUN) WHERE D.ACTION IN ('I','U')) ")
+            .arg(select.join(QLatin1Char(',')), kDecisions, kRuns);
     }
 
     qint64 writeAtOnce()
@@ -410,7 +431,6 @@ private:
     db::Connection& m_c;
     Organisations& m_organisations;
     bool m_replace;
-    QString m_staged;
 
     QList<Keys> m_runs;
     QList<Missing> m_missing;

@@ -197,3 +197,26 @@ TEST_F(ElementStreamTest, AFaultComesWhenTheParseReachesIt)
     EXPECT_GT(read, 10000);
     EXPECT_LT(read, 40000);
 }
+
+// A reader may stop at any event (a fault of its own): the stream ends with
+// it, whatever the parse had built ahead.
+TEST_F(ElementStreamTest, AReaderMayStopAnywhere)
+{
+    QByteArray xml("<R>");
+    for (int i = 0; i < 20000; ++i)
+        xml += "<open><a>" + QByteArray::number(i) + "</a><b><c>x</c></b></open>";
+    xml += "</R>";
+    const QString path = write(xml);
+    for (const int stopAt : {0, 1, 2, 3, 500, 50000, 79999}) {
+        ElementStream s = ElementStream::fromFile(path);
+        s.setChooser(byName);
+        int read = 0;
+        while (read < stopAt && s.next())
+            ++read;
+        EXPECT_EQ(read, stopAt);
+        if (stopAt == 3) {
+            ASSERT_EQ(s.event(), ElementStream::Event::Whole);
+            EXPECT_EQ(describe(s.element()), QStringLiteral("a=0"));
+        }
+    }
+}
