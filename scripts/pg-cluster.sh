@@ -1,7 +1,8 @@
 # Throwaway PostgreSQL 15 cluster for the tests, sourced by test.sh.
 # pg_cluster_start: initdb in a temporary folder, start on a free local port,
 #   as the postgres user when run as root (the server refuses root).
-#   Sets PG_CLUSTER_DIR and PG_CLUSTER_PORT.
+#   Sets PG_CLUSTER_DIR and PG_CLUSTER_PORT. PG_CLUSTER_OPTIONS, when set,
+#   adds server options (for instance "-c shared_preload_libraries=...").
 # pg_cluster_stop: stops the server and removes the folder.
 
 PG_BIN=${PG_BIN:-/usr/lib/postgresql/15/bin}
@@ -31,7 +32,7 @@ pg_cluster_start() {
     _pg_port_free "$PG_CLUSTER_PORT" || continue
     if _pg_as_owner "$PG_BIN/pg_ctl" -D "$PG_CLUSTER_DIR/data" -l "$PG_CLUSTER_DIR/server.log" -w -t 60 \
         -o "-p $PG_CLUSTER_PORT -c listen_addresses=127.0.0.1 -k $PG_CLUSTER_DIR -c fsync=off \
-            -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+            -c synchronous_commit=off -c full_page_writes=off -c max_connections=200 ${PG_CLUSTER_OPTIONS:-}" \
         start >/dev/null; then
       export PG_CLUSTER_DIR PG_CLUSTER_PORT
       return 0

@@ -228,8 +228,23 @@ BatchWriter& BatchWriter::operator<<(const QDateTime& v)
 
 BatchWriter& BatchWriter::operator<<(const QVariant& v)
 {
-    if (!v.isNull() && (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float))
-        return *this << v.toDouble();
+    if (v.isNull())
+        return *this << nullptr;
+    // The usual types written straight, as wire::encode would write them.
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: return *this << v.toDouble();
+    case QMetaType::QString: return *this << QStringView(*static_cast<const QString*>(v.constData()));
+    case QMetaType::Int:
+    case QMetaType::LongLong: return *this << v.toLongLong();
+    case QMetaType::QDateTime: {
+        const QDateTime& dt = *static_cast<const QDateTime*>(v.constData());
+        if (dt.isValid() && dt.date().year() >= 1 && dt.date().year() <= 9999)
+            return *this << dt;
+        break;
+    }
+    default: break;
+    }
     const std::optional<QByteArray> text = wire::encode(v);
     if (!text)
         return *this << nullptr;

@@ -1,5 +1,7 @@
 #include "platform/xml/Document.h"
 
+#include "platform/xml/ParseGuards.h"
+
 #include <QFile>
 
 #include <libxml/SAX2.h>
@@ -47,86 +49,6 @@ xmlNode* firstElementFrom(xmlNode* node)
         node = node->next;
     return node;
 }
-
-// What the parse met that is refused: the first entity declared (or, when
-// internal entities are admitted, the first other entity).
-struct Refusal {
-    Entities entities = Entities::Refused;
-    bool entityDeclared = false;
-    QString entity;
-    int line = 0;
-    int column = 0;
-    // The first fault the parser met (the later ones follow from it).
-    bool faulted = false;
-    QString reason;
-    int code = 0;
-    int faultLine = 0;
-    int faultColumn = 0;
-};
-
-void keepFirstFault(void* context, xmlErrorPtr error)
-{
-    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
-    auto* refusal = static_cast<Refusal*>(ctxt->_private);
-    if (!error || refusal->faulted || error->level < XML_ERR_ERROR)
-        return;
-    refusal->faulted = true;
-    refusal->reason = error->message ? QString::fromUtf8(error->message).trimmed() : QString();
-    refusal->code = error->code;
-    refusal->faultLine = error->line;
-    refusal->faultColumn = error->int2;
-}
-
-void refuse(void* context, const xmlChar* name)
-{
-    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
-    auto* refusal = static_cast<Refusal*>(ctxt->_private);
-    if (!refusal->entityDeclared) {
-        refusal->entityDeclared = true;
-        refusal->entity = qstring(name);
-        refusal->line = ctxt->input ? ctxt->input->line : 0;
-        refusal->column = ctxt->input ? ctxt->input->col : 0;
-    }
-    // Nothing of the declaration is kept, and nothing after it is read.
-    xmlStopParser(ctxt);
-}
-
-void refuseEntity(void* context, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId,
-                  xmlChar* content)
-{
-    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
-    const auto* refusal = static_cast<const Refusal*>(ctxt->_private);
-    if (refusal->entities == Entities::InternalOnly && type == XML_INTERNAL_GENERAL_ENTITY) {
-        xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
-        return;
-    }
-    refuse(context, name);
-}
-
-void refuseUnparsedEntity(void* context, const xmlChar* name, const xmlChar*, const xmlChar*, const xmlChar*)
-{
-    refuse(context, name);
-}
-
-// No entity and no external subset is ever looked for outside the document.
-xmlParserInputPtr resolveNothing(void*, const xmlChar*, const xmlChar*)
-{
-    return nullptr;
-}
-
-void ignoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
-
-void initialiseOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
-}
-
-// What may be read: nothing from the network, no DTD loaded, no entity
-// substituted (no XML_PARSE_NOENT, DTDLOAD, DTDATTR, DTDVALID, XINCLUDE or
-// HUGE); errors are not printed, they are raised; lines beyond 65535 kept.
-constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES
-    | XML_PARSE_COMPACT;
 
 } // namespace
 
@@ -177,6 +99,18 @@ bool Element::hasName(QByteArrayView name) const
 bool Element::hasLocalName(QByteArrayView localName) const
 {
     return m_node && view(m_node->name) == localName;
+}
+
+bool Element::inNamespace(QByteArrayView namespaceUri) const
+{
+    if (!m_node)
+        return false;
+    return (m_node->ns ? view(m_node->ns->href) : QByteArrayView()) == namespaceUri;
+}
+
+QByteArrayView Element::localNameBytes() const
+{
+    return m_node ? view(m_node->name) : QByteArrayView();
 }
 
 QByteArrayView Element::unprefixedName() const
@@ -321,7 +255,7 @@ Document Document::fromMemory(const QByteArray& data, const QString& name, Entit
 
 Document Document::fromMemory(const QByteArray& data, const QString& name, Entities entities, _xmlDict* dictionary)
 {
-    initialiseOnce();
+    detail::initialiseParser();
     if (data.size() > INT_MAX)
         throw XmlError(QStringLiteral("Le document « %1 » est trop grand pour être lu.").arg(name));
     std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
@@ -332,41 +266,18 @@ Document Document::fromMemory(const QByteArray& data, const QString& name, Entit
         ctxt->dict = dictionary;
         xmlDictReference(dictionary);
     }
-    Refusal refusal;
+    detail::Refusal refusal;
     refusal.entities = entities;
-    ctxt->_private = &refusal;
-    ctxt->sax->entityDecl = refuseEntity;
-    ctxt->sax->unparsedEntityDecl = refuseUnparsedEntity;
-    ctxt->sax->resolveEntity = resolveNothing;
-    ctxt->sax->externalSubset = ignoreExternalSubset;
-    ctxt->sax->serror = keepFirstFault;
+    detail::guardParser(ctxt.get(), refusal);
 
     const QByteArray url = QFile::encodeName(name);
-    const int options = entities == Entities::InternalOnly ? kOptions | XML_PARSE_NOENT : kOptions;
     xmlDocPtr parsed = xmlCtxtReadMemory(ctxt.get(), data.constData(), int(data.size()),
-                                         url.isEmpty() ? nullptr : url.constData(), nullptr, options);
+                                         url.isEmpty() ? nullptr : url.constData(), nullptr,
+                                         detail::parseOptions(entities));
     Document doc(parsed, name);
-    if (refusal.entityDeclared) {
-        const QString reason = entities == Entities::Refused
-            ? QStringLiteral("le document déclare l'entité « %1 » (ligne %2) : les documents qui déclarent des entités "
-                             "sont refusés")
-                  .arg(refusal.entity)
-                  .arg(refusal.line)
-            : QStringLiteral("le document déclare l'entité externe ou paramètre « %1 » (ligne %2) : seules les "
-                             "entités internes sont admises")
-                  .arg(refusal.entity)
-                  .arg(refusal.line);
-        throw XmlError(reason, reason, XML_ERR_ENTITY_PROCESSING, refusal.line, refusal.column);
-    }
-    if (!parsed || !ctxt->wellFormed || !ctxt->nsWellFormed) {
-        if (!refusal.faulted) {
-            refusal.reason = QStringLiteral("document illisible");
-            if (const xmlError* error = xmlCtxtGetLastError(ctxt.get()))
-                keepFirstFault(ctxt.get(), const_cast<xmlErrorPtr>(error));
-        }
-        throw XmlError(QStringLiteral("XML mal formé, ligne %1 : %2").arg(refusal.faultLine).arg(refusal.reason),
-                       refusal.reason, refusal.code, refusal.faultLine, refusal.faultColumn);
-    }
+    detail::raiseRefusedEntity(refusal);
+    if (!parsed || !ctxt->wellFormed || !ctxt->nsWellFormed)
+        detail::raiseMalformed(ctxt.get(), refusal);
     if (!doc.root())
         throw XmlError(QStringLiteral("le document n'a pas d'élément racine"));
     return doc;
@@ -388,7 +299,7 @@ void keepRootName(void* context, const xmlChar* localName, const xmlChar* prefix
 
 std::optional<QString> rootElementName(const QByteArray& data)
 {
-    initialiseOnce();
+    detail::initialiseParser();
     if (data.size() > INT_MAX)
         return std::nullopt;
     // A parser that only hears of the first start tag: the declarations of
@@ -404,7 +315,7 @@ std::optional<QString> rootElementName(const QByteArray& data)
     if (!ctxt)
         throw std::bad_alloc();
     ctxt->_private = &name;
-    xmlCtxtUseOptions(ctxt.get(), kOptions);
+    xmlCtxtUseOptions(ctxt.get(), detail::parseOptions(Entities::Refused));
     xmlParseChunk(ctxt.get(), data.constData(), int(data.size()), 1);
     return name;
 }

@@ -85,9 +85,14 @@ public:
     // Exact comparisons, case included, without building a QString.
     bool hasName(QByteArrayView name) const;
     bool hasLocalName(QByteArrayView localName) const;
+    // Whether the element's namespace is `namespaceUri` (empty: none),
+    // without building a QString.
+    bool inNamespace(QByteArrayView namespaceUri) const;
     // The local name's UTF-8 bytes when the element has no prefix, else an
     // empty view: the fast key of readers that compare names as written.
     QByteArrayView unprefixedName() const;
+    // The local name's UTF-8 bytes, prefix or not.
+    QByteArrayView localNameBytes() const;
 
     // The line of the start tag (1-based).
     int line() const;

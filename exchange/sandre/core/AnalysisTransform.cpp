@@ -1,5 +1,6 @@
 #include "exchange/sandre/core/AnalysisTransform.h"
 
+#include "platform/db/Value.h"
 #include "toolkit/core/DefaultCommonLibrary.h"
 
 #include <array>
@@ -82,14 +83,19 @@ AnalysisOut transformAnalysis(const AnalysisIn& in)
     return out;
 }
 
+std::optional<QDateTime> stagedTimestamp(const std::optional<QDate>& date, const QTime& time)
+{
+    if (!date || *date < QDate(1950, 1, 1))
+        return std::nullopt;
+    return db::naiveDateTime(*date, time.isValid() ? time : QTime(0, 0));
+}
+
 std::optional<QDateTime> stagedDateTime(const std::optional<QDate>& date, const QTime& time)
 {
-    if (!date)
+    const std::optional<QDateTime> staged = stagedTimestamp(date, time);
+    if (!staged)
         return std::nullopt;
-    const QDateTime dt(*date, time.isValid() ? time : QTime(0, 0));
-    if (dt < QDateTime(QDate(1950, 1, 1), QTime(0, 0)))
-        return std::nullopt;
-    return dt;
+    return QDateTime(staged->date(), staged->time());
 }
 
 } // namespace quendal::sandre

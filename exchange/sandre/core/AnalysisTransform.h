@@ -57,7 +57,10 @@ double threeDigits(double x);
 AnalysisOut transformAnalysis(const AnalysisIn& in);
 
 // The date with its time of day, or nothing when there is no date or when it
-// falls before 1 January 1950.
+// falls before 1 January 1950: in local time, and as the naive timestamp
+// that is staged (the wall-clock fields as written, Qt::UTC spec, as the
+// data layer reads and writes timestamps: no time zone moves them).
 std::optional<QDateTime> stagedDateTime(const std::optional<QDate>& date, const QTime& time);
+std::optional<QDateTime> stagedTimestamp(const std::optional<QDate>& date, const QTime& time);
 
 } // namespace quendal::sandre

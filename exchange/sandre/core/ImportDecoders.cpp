@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 
 namespace quendal::sandre {
@@ -21,6 +22,42 @@ int digitsAt(const QString& text, int from, int count)
         n = n * 10 + (c.unicode() - '0');
     }
     return n;
+}
+
+// A number written plainly, "-12.5", "0.002", "7": an optional minus, an
+// integer part without leading zero, an optional fraction. Read without the
+// locale's parser, to the same value; nothing for any other text.
+std::optional<double> plainNumber(QStringView text)
+{
+    constexpr qsizetype kLongest = 40;
+    const qsizetype n = text.size();
+    if (n == 0 || n > kLongest)
+        return std::nullopt;
+    char bytes[kLongest];
+    qsizetype i = 0;
+    if (text[0] == QLatin1Char('-'))
+        bytes[i++] = '-';
+    const qsizetype integer = i;
+    for (; i < n && text[i].isDigit() && text[i].unicode() < 128; ++i)
+        bytes[i] = char(text[i].unicode());
+    const qsizetype integerDigits = i - integer;
+    if (integerDigits == 0 || (integerDigits > 1 && bytes[integer] == '0'))
+        return std::nullopt;
+    if (i < n) {
+        if (text[i] != QLatin1Char('.') || i + 1 == n)
+            return std::nullopt;
+        bytes[i++] = '.';
+        for (; i < n; ++i) {
+            if (!text[i].isDigit() || text[i].unicode() >= 128)
+                return std::nullopt;
+            bytes[i] = char(text[i].unicode());
+        }
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(bytes, bytes + n, value);
+    if (error != std::errc() || end != bytes + n)
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -61,6 +98,8 @@ double GetFloat(const QString& aFloat, double Default)
     const qsizetype comma = text.indexOf(QLatin1Char(','));
     if (comma >= 0)
         text[comma] = QLatin1Char('.');
+    if (const std::optional<double> plain = plainNumber(text))
+        return *plain;
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;

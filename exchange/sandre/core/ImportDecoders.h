@@ -12,6 +12,7 @@
 
 #include "platform/xml/Document.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
 #include <QString>
@@ -52,10 +53,16 @@ inline QString GetValue(const xml::Element& element)
 // namespace of the element given.
 class FctNames {
 public:
-    explicit FctNames(const xml::Element& element) : m_namespace(element.namespaceUri()) {}
+    explicit FctNames(const xml::Element& element) : m_namespace(element.namespaceUri().toUtf8()) {}
     bool is(const xml::Element& element, QByteArrayView localName) const
     {
-        return element.hasLocalName(localName) && element.namespaceUri() == m_namespace;
+        return element.hasLocalName(localName) && element.inNamespace(m_namespace);
+    }
+    // The local name of `element` when it is in the namespace, else an
+    // empty view: one look at an element compared with many names.
+    QByteArrayView nameOf(const xml::Element& element) const
+    {
+        return element.inNamespace(m_namespace) ? element.localNameBytes() : QByteArrayView();
     }
     // The value of the child of `parent` named `localName` into `target`
     // (the last one when there are several); `target` is left alone when
@@ -68,7 +75,7 @@ public:
     }
 
 private:
-    QString m_namespace;
+    QByteArray m_namespace;
 };
 
 // "DD/MM/YYYY", empty for no date.

@@ -16,6 +16,10 @@
 
 #include "platform/xml/Document.h"
 
+namespace quendal::xml {
+class ElementStream;
+}
+
 namespace quendal::sandre {
 
 class ImportRun;
@@ -39,6 +43,11 @@ void ReadSystemeCollecte(ImportRun& run, const xml::Element& Ouvrage);
 // tables the readers look up, then hands each child of the FctAssain root to
 // its reader, in the file's order. A document whose root is not FctAssain
 // stages nothing.
+//
+// Read from a stream, a plant or collection system is read child by child
+// and each of its measurement points sample by sample: the memory used does
+// not grow with the file. Read from its tree, a document reads the same.
+void ReadDocument(ImportRun& run, xml::ElementStream& stream);
 void ReadDocument(ImportRun& run, const xml::Document& document);
 
 // "Date illisible (%1) : donnée ignorée (Ouvrage : %2, %3)."

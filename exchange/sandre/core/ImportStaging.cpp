@@ -103,7 +103,7 @@ StagingBatch::~StagingBatch() = default;
 void StagingBatch::append(const QVariantList& values, const QString& key)
 {
     m_rowKeys.push_back(key);
-    if (!key.isEmpty())
+    if (m_searchTwins && !key.isEmpty())
         m_pendingKeys.insert(key);
     m_writer->addRow(values);
     if (++m_pendingRows >= m_batchRows)

@@ -84,8 +84,10 @@ public:
     const QString& table() const { return m_table; }
 
     // Whether a row with that key is pending (appended since the batch was
-    // last written).
+    // last written). Unless twins are searched by another way
+    // (searchTwins(false): pending() is then never true).
     bool pending(const QString& key) const { return m_pendingKeys.contains(key); }
+    void searchTwins(bool search) { m_searchTwins = search; }
     int pendingRows() const { return m_pendingRows; }
 
     // Appends a row, its values in the order of the columns; `key` is what a
@@ -103,6 +105,7 @@ private:
     QString m_table;
     std::unique_ptr<db::BatchWriter> m_writer;
     QSet<QString> m_pendingKeys;
+    bool m_searchTwins = true;
     int m_pendingRows = 0;
     // Keys of the rows appended since the last flush, by their number in the
     // writer (from m_firstRow).

@@ -133,8 +133,9 @@ private:
 
 // The measurements: inserted when not stored, in Replace mode updated under
 // the status rule; a measurement whose point is missing is left out, one
-// log line per point.
-void Import_001_and_002(ImportRun& run, Organisations& organisations, const PointIndex& points);
+// log line per point. Their points are those of the database once
+// Import_PMO is done.
+void Import_001_and_002(ImportRun& run, Organisations& organisations);
 // The events of measurement points.
 void Import_EVO_PTM(ImportRun& run, const PointIndex& points);
 // The sludge and by-product destinations with their connections.

@@ -14,6 +14,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/Prompts.h"
 #include "platform/xml/Document.h"
+#include "platform/xml/ElementStream.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/PlantLock.h"
@@ -69,27 +70,50 @@ ImportStepsScope::~ImportStepsScope()
 
 // --------------------------------------------------------------------- run
 
-QStringList plantCodesOf(const xml::Document& document)
+namespace {
+
+// What is known of a document before anything is locked or staged: read to
+// its end (so that a document that is not well formed stops the file
+// first), whether its root is FctAssain, and its plant codes.
+struct Outline {
+    bool fctAssain = false;
+    QStringList plants;
+};
+
+Outline outlineOf(xml::ElementStream& stream)
 {
+    using Take = xml::ElementStream::Take;
+    Outline outline;
+    stream.setChooser([&](const xml::ElementStream::Tag& tag) {
+        if (tag.depth == 0) {
+            outline.fctAssain = tag.localName == "FctAssain";
+            return outline.fctAssain ? Take::Open : Take::Skip;
+        }
+        // The parent, the root or a plant, is in the root's namespace.
+        const bool ours = tag.parent.inNamespace(tag.namespaceUri);
+        if (tag.depth == 1)
+            return ours && tag.localName == "OuvrageDepollution" ? Take::Open : Take::Skip;
+        return ours && tag.localName == "CdOuvrageDepollution" ? Take::Whole : Take::Skip;
+    });
     QStringList codes;
-    const xml::Element root = document.root();
-    if (!root || !root.hasLocalName("FctAssain"))
-        return codes;
-    const FctNames names(root);
-    for (xml::Element ouvrage = root.firstChild(); ouvrage; ouvrage = ouvrage.nextSibling()) {
-        if (!names.is(ouvrage, "OuvrageDepollution"))
-            continue;
-        for (xml::Element code = ouvrage.firstChild(); code; code = code.nextSibling())
-            if (names.is(code, "CdOuvrageDepollution"))
-                codes << GetValue(code);
-    }
+    while (stream.next())
+        if (stream.event() == xml::ElementStream::Event::Whole)
+            codes << GetValue(stream.element());
     std::stable_sort(codes.begin(), codes.end(),
                      [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    QStringList unique;
     for (const QString& code : codes)
-        if (!code.isEmpty() && (unique.isEmpty() || unique.last().compare(code, Qt::CaseInsensitive) != 0))
-            unique << code;
-    return unique;
+        if (!code.isEmpty()
+            && (outline.plants.isEmpty() || outline.plants.last().compare(code, Qt::CaseInsensitive) != 0))
+            outline.plants << code;
+    return outline;
+}
+
+} // namespace
+
+QStringList plantCodesOf(const xml::Document& document)
+{
+    xml::ElementStream stream = xml::ElementStream::over(document);
+    return outlineOf(stream).plants;
 }
 
 namespace {
@@ -285,9 +309,9 @@ void Run::merge()
     Import_EMT(run);
     Import_ODP(run, organisations);
     Import_PMO(run);
+    Import_001_and_002(run, organisations);
     PointIndex points;
     points.load(run);
-    Import_001_and_002(run, organisations, points);
     Import_EVO_PTM(run, points);
     Import_VLC(run);
     Import_REUT(run);
@@ -380,16 +404,17 @@ void Run::showLogs()
 
 ImportReport Run::go()
 {
-    std::optional<xml::Document> document;
+    Outline outline;
     try {
-        document.emplace(xml::Document::fromFile(request.aFileName));
+        xml::ElementStream scan = xml::ElementStream::fromFile(request.aFileName);
+        outline = outlineOf(scan);
     } catch (const xml::XmlError& e) {
         fail(e.message());
         return report;
     }
     // A document of another exchange is refused before anything is locked
     // or staged.
-    if (const xml::Element root = document->root(); !root || !root.hasLocalName("FctAssain")) {
+    if (!outline.fctAssain) {
         wrongScenario();
         return report;
     }
@@ -420,7 +445,7 @@ ImportReport Run::go()
     });
 
     try {
-        if (const std::optional<QString> refusal = lockPlantsForImport(c, plantCodesOf(*document), workstation)) {
+        if (const std::optional<QString> refusal = lockPlantsForImport(c, outline.plants, workstation)) {
             refuse(ImportOutcome::Refused, *refusal);
             return report;
         }
@@ -435,7 +460,8 @@ ImportReport Run::go()
             working = true;
             if (hooks.working)
                 hooks.working(true);
-            ReadDocument(run, *document);
+            xml::ElementStream stream = xml::ElementStream::fromFile(request.aFileName);
+            ReadDocument(run, stream);
             tx.commit();
         }
         run.releaseMessages();

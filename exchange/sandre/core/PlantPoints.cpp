@@ -24,51 +24,52 @@ AnalysisRead readAnalysisElement(const FctNames& names, const xml::Element& anal
 {
     AnalysisRead a;
     for (xml::Element child = analyse.firstChild(); child; child = child.nextSibling()) {
-        if (names.is(child, "DateReceptionEchantillon")) {
+        const QByteArrayView name = names.nameOf(child);
+        if (name == "DateReceptionEchantillon") {
             a.DRECHANT = GetDate(GetValue(child));
-        } else if (names.is(child, "HeureReceptionEchantillon")) {
+        } else if (name == "HeureReceptionEchantillon") {
             a.HRECHANT = GetTime(GetValue(child));
-        } else if (names.is(child, "DateAnalyse")) {
+        } else if (name == "DateAnalyse") {
             a.DANALYSE = GetDate(GetValue(child));
-        } else if (names.is(child, "HeureAnalyse")) {
+        } else if (name == "HeureAnalyse") {
             a.HANALYSE = GetTime(GetValue(child));
-        } else if (names.is(child, "RsAnalyse")) {
+        } else if (name == "RsAnalyse") {
             a.VALEUR = GetFloat(GetValue(child), 0);
-        } else if (names.is(child, "CdRemAnalyse")) {
+        } else if (name == "CdRemAnalyse") {
             a.CODE_REM = GetValue(child);
-        } else if (names.is(child, "InSituAnalyse")) {
+        } else if (name == "InSituAnalyse") {
             a.INSITUANALYSE = GetValue(child);
-        } else if (names.is(child, "StatutRsAnalyse")) {
+        } else if (name == "StatutRsAnalyse") {
             a.STATUT = GetValue(child);
-        } else if (names.is(child, "QualRsAnalyse")) {
+        } else if (name == "QualRsAnalyse") {
             a.QUALIF = GetValue(child);
-        } else if (names.is(child, "FractionAnalysee")) {
+        } else if (name == "FractionAnalysee") {
             names.readChild(child, "CdFractionAnalysee", a.F_ANALYSEE);
-        } else if (names.is(child, "MethodeAna")) {
+        } else if (name == "MethodeAna") {
             names.readChild(child, "CdMethode", a.METHODE);
-        } else if (names.is(child, "Parametre")) {
+        } else if (name == "Parametre") {
             names.readChild(child, "CdParametre", a.CODE_PARAM);
-        } else if (names.is(child, "UniteMesure")) {
+        } else if (name == "UniteMesure") {
             names.readChild(child, "CdUniteMesure", a.CODE_U);
-        } else if (names.is(child, "Laboratoire")) {
+        } else if (name == "Laboratoire") {
             readOrganisation(names, child, a.LABORATOIRE, a.LAB_NOM, a.LAB_TYPE);
-        } else if (names.is(child, "Producteur")) {
+        } else if (name == "Producteur") {
             readOrganisation(names, child, a.PRODUCTEUR, a.PROD_NOM, a.PROD_TYPE);
-        } else if (names.is(child, "FinaliteAnalyse")) {
+        } else if (name == "FinaliteAnalyse") {
             a.FINALITE = GetValue(child);
-        } else if (names.is(child, "LDAna")) {
+        } else if (name == "LDAna") {
             a.LDANA = GetFloat(GetValue(child), -1);
-        } else if (names.is(child, "LQAna")) {
+        } else if (name == "LQAna") {
             a.LQANA = GetFloat(GetValue(child), -1);
-        } else if (names.is(child, "LSAna")) {
+        } else if (name == "LSAna") {
             a.LSANA = GetFloat(GetValue(child), -1);
-        } else if (names.is(child, "AccreAna")) {
+        } else if (name == "AccreAna") {
             a.ACCREANA = GetValue(child);
-        } else if (names.is(child, "AgreAna")) {
+        } else if (name == "AgreAna") {
             a.AGREANA = GetValue(child);
-        } else if (names.is(child, "IncertAna")) {
+        } else if (name == "IncertAna") {
             a.INCERTANA = GetFloat(GetValue(child), 0);
-        } else if (names.is(child, "ComAna")) {
+        } else if (name == "ComAna") {
             a.COMANA = GetValue(child);
         }
     }
@@ -87,6 +88,19 @@ AnalysisIn analysisIn(const AnalysisRead& a, const QString& FILE_TYPE)
     in.LQANA = a.LQANA;
     in.LSANA = a.LSANA;
     return in;
+}
+
+QString analysisKey(const QDate& day, const AnalysisRead& a, const QString& PMO_CODE, const QString& work,
+                    const QString& kind)
+{
+    // As stagingKey() joins them, without a list in between.
+    const QChar separator(0x1F);
+    QString key;
+    key.reserve(64);
+    key.append(QString::number(day.toJulianDay()));
+    for (const QString* part : {&a.FINALITE, &a.CODE_PARAM, &PMO_CODE, &work, &kind, &a.F_ANALYSEE})
+        key.append(separator).append(*part);
+    return key;
 }
 
 QString negativeLine(const QString& day, const QString& work, const QString& PMO_CODE, const AnalysisRead& a)
@@ -129,36 +143,43 @@ void stagePoint(ImportRun& run, StagingBatch& points, const PointRead& p, const 
 
 // ------------------------------------------------------------------ plants
 
-void PlantReader::readPoint(const xml::Element& point)
+void PlantReader::beginPoint(const xml::Element&)
 {
-    PointRead p;
-    for (xml::Element child = point.firstChild(); child; child = child.nextSibling()) {
-        if (!readPointValue(m_run, m_names, child, p) && m_names.is(child, "Prlvt"))
-            readSample(child, p.PMO_CODE, p.FILE_TYPE);
-    }
-    stagePoint(m_run, m_batches.points, p, S_ID, QStringLiteral("3"), m_run.Forced);
+    m_point = PointRead();
+}
+
+void PlantReader::pointChild(const xml::Element& child)
+{
+    if (!readPointValue(m_run, m_names, child, m_point) && m_names.is(child, "Prlvt"))
+        readSample(child, m_point.PMO_CODE, m_point.FILE_TYPE);
+}
+
+void PlantReader::endPoint()
+{
+    stagePoint(m_run, m_batches.points, m_point, S_ID, QStringLiteral("3"), m_run.Forced);
 }
 
 void PlantReader::readSample(const xml::Element& prlvt, const QString& PMO_CODE, const QString& FILE_TYPE)
 {
     Sample s;
     for (xml::Element child = prlvt.firstChild(); child; child = child.nextSibling()) {
-        if (m_names.is(child, "DatePrlvt")) {
+        const QByteArrayView name = m_names.nameOf(child);
+        if (name == "DatePrlvt") {
             s.dateText = GetValue(child);
             s.DPRLVT = GetDate(s.dateText);
-        } else if (m_names.is(child, "HeurePrlvt")) {
+        } else if (name == "HeurePrlvt") {
             s.HPRLVT = GetTime(GetValue(child));
-        } else if (m_names.is(child, "DureePrlvt")) {
+        } else if (name == "DureePrlvt") {
             s.DUREEPRLVT = GetValue(child);
-        } else if (m_names.is(child, "Preleveur")) {
+        } else if (name == "Preleveur") {
             readOrganisation(m_names, child, s.PRELEVEUR, s.PREL_NOM, s.PREL_TYPE);
-        } else if (m_names.is(child, "ConformitePrlvt")) {
+        } else if (name == "ConformitePrlvt") {
             s.CONFORMPRLVT = GetValue(child);
-        } else if (m_names.is(child, "AccrePrlvt")) {
+        } else if (name == "AccrePrlvt") {
             s.ACCREPRLVT = GetValue(child);
-        } else if (m_names.is(child, "Support")) {
+        } else if (name == "Support") {
             m_names.readChild(child, "CdSupport", s.SUPPORT);
-        } else if (m_names.is(child, "Analyse")) {
+        } else if (name == "Analyse") {
             readAnalysis(child, s, PMO_CODE, FILE_TYPE);
         }
     }
@@ -175,22 +196,20 @@ void PlantReader::readAnalysis(const xml::Element& analyse, const Sample& sample
                                       QStringLiteral("Point : %1, Paramètre : %2").arg(PMO_CODE, a.CODE_PARAM)));
         return;
     }
-    const QDateTime DATE_MESURE(*sample.DPRLVT, QTime(0, 0));
-    const QString day = importDate(sample.DPRLVT);
 
     // A twin of an analysis staged earlier in the file (in this plant
     // element or an earlier one) keeps the first.
-    const QString key = stagingKey({sample.DPRLVT->toString(Qt::ISODate), a.FINALITE, a.CODE_PARAM, PMO_CODE, S_ID,
-                                    QStringLiteral("3"), a.F_ANALYSEE});
+    const QString key = analysisKey(*sample.DPRLVT, a, PMO_CODE, S_ID, QStringLiteral("3"));
     if (m_run.Forced && m_run.analysisKeys.contains(key)) {
         m_run.WriteLog(QStringLiteral("Valeur en doublon (Date : %1, Ouvrage : %2, Point : %3, Paramètre : %4, "
                                       "Finalité : %5, Fraction : %6, Valeur : %7).")
-                           .arg(day, S_ID, PMO_CODE, a.CODE_PARAM, a.FINALITE, a.F_ANALYSEE, importNumber(a.VALEUR)));
+                           .arg(importDate(sample.DPRLVT), S_ID, PMO_CODE, a.CODE_PARAM, a.FINALITE, a.F_ANALYSEE,
+                                importNumber(a.VALEUR)));
         return;
     }
     if (!m_run.lookups.hasParametre(a.CODE_PARAM)) {
         m_run.WriteLog(QStringLiteral("Le paramètre <%1>, pour la station <%2> - <%3>, le <%4> n'existe pas (ignorée).")
-                           .arg(a.CODE_PARAM, S_ID, S_NOM, day));
+                           .arg(a.CODE_PARAM, S_ID, S_NOM, importDate(sample.DPRLVT)));
         return;
     }
 
@@ -198,18 +217,18 @@ void PlantReader::readAnalysis(const xml::Element& analyse, const Sample& sample
     in.substances = m_run.lookups.hasSubstances(a.CODE_PARAM);
     const AnalysisOut out = transformAnalysis(in);
     if (out.negative) {
-        m_run.WriteLog(negativeLine(day, S_ID, PMO_CODE, a));
+        m_run.WriteLog(negativeLine(importDate(sample.DPRLVT), S_ID, PMO_CODE, a));
     } else {
         if (m_run.Forced)
             m_run.analysisKeys.insert(key);
         m_batches.mesures.append(
-            {DATE_MESURE, a.FINALITE, a.CODE_PARAM, out.VALEUR, a.CODE_REM, PMO_CODE, S_ID, QStringLiteral("3"),
-             out.CODE_U, a.F_ANALYSEE, a.METHODE, a.QUALIF, a.STATUT, a.ACCREANA, optionalText(a.COMANA),
-             optionalDateTime(stagedDateTime(a.DANALYSE, a.HANALYSE)), a.INSITUANALYSE, a.LABORATOIRE, out.LDANA,
+            {db::naiveDateTime(*sample.DPRLVT), a.FINALITE, a.CODE_PARAM, out.VALEUR, a.CODE_REM, PMO_CODE, S_ID,
+             QStringLiteral("3"), out.CODE_U, a.F_ANALYSEE, a.METHODE, a.QUALIF, a.STATUT, a.ACCREANA, optionalText(a.COMANA),
+             optionalDateTime(stagedTimestamp(a.DANALYSE, a.HANALYSE)), a.INSITUANALYSE, a.LABORATOIRE, out.LDANA,
              out.LQANA, out.LSANA, a.PRODUCTEUR, sample.SUPPORT, sample.DUREEPRLVT, optionalText(sample.PRELEVEUR),
              optionalText(sample.CONFORMPRLVT), optionalText(sample.ACCREPRLVT),
-             optionalDateTime(stagedDateTime(a.DRECHANT, a.HRECHANT)),
-             optionalDateTime(stagedDateTime(sample.DPRLVT, sample.HPRLVT)), a.AGREANA, a.INCERTANA},
+             optionalDateTime(stagedTimestamp(a.DRECHANT, a.HRECHANT)),
+             optionalDateTime(stagedTimestamp(sample.DPRLVT, sample.HPRLVT)), a.AGREANA, a.INCERTANA},
             key);
     }
 

@@ -2,9 +2,13 @@
 
 #include "exchange/sandre/core/ImportReaders.h"
 #include "exchange/sandre/core/ImportRun.h"
+#include "exchange/sandre/core/SystemReader.h"
 #include "platform/db/Connection.h"
+#include "platform/xml/ElementStream.h"
 
 #include <QHash>
+
+#include <memory>
 
 namespace quendal::sandre {
 
@@ -71,7 +75,9 @@ WorkBatches::WorkBatches(ImportRun& run, const QStringList& mesuresColumns)
     , commentaires(run, QStringLiteral("P_COMMENTAIRE"), stagingColumns(QStringLiteral("P_COMMENTAIRE")))
     , vlc(run, QStringLiteral("P_VLC"), stagingColumns(QStringLiteral("P_VLC")))
 {
-    // An analysis the table refused was not staged: a later twin may be.
+    // Twins of analyses are searched in the file's key set: an analysis the
+    // table refused was not staged, a later twin may be.
+    mesures.searchTwins(false);
     mesures.onRefused = [&run](const QString& key) { run.analysisKeys.remove(key); };
 }
 
@@ -113,38 +119,58 @@ void PlantBatches::flushAll()
     reut.flush();
 }
 
+void WorkElementReader::read(const xml::Element& ouvrage)
+{
+    const FctNames names(ouvrage);
+    for (xml::Element c = ouvrage.firstChild(); c; c = c.nextSibling()) {
+        if (names.is(c, "PointMesure"))
+            readPoint(c);
+        else
+            child(c);
+    }
+    finish();
+}
+
+void WorkElementReader::readPoint(const xml::Element& point)
+{
+    beginPoint(point);
+    for (xml::Element c = point.firstChild(); c; c = c.nextSibling())
+        pointChild(c);
+    endPoint();
+}
+
 PlantReader::PlantReader(ImportRun& run, const xml::Element& ouvrage)
     : m_run(run)
-    , m_ouvrage(ouvrage)
     , m_names(ouvrage)
     , m_batches(run)
 {
 }
 
-void PlantReader::read()
+void PlantReader::child(const xml::Element& child)
 {
-    for (xml::Element child = m_ouvrage.firstChild(); child; child = child.nextSibling()) {
-        if (m_names.is(child, "CdOuvrageDepollution")) {
-            S_ID = GetValue(child);
-        } else if (m_names.is(child, "NomOuvrageDepollution")) {
-            S_NOM = GetValue(child);
-        } else if (m_names.is(child, "Commune")) {
-            m_names.readChild(child, "CdCommune", S_C_INSEE);
-        } else if (m_names.is(child, "PointMesure")) {
-            readPoint(child);
-        } else if (m_names.is(child, "EvenOuvrageAssainissement")) {
-            readEvent(child);
-        } else if (m_names.is(child, "CommentairesGlobaux")) {
-            readComment(child);
-        } else if (m_names.is(child, "ValeurCaracteristiqueRejet")) {
-            readValue(child);
-        } else if (m_names.is(child, "MaitreDOuvrage")) {
-            readOrganisation(m_names, child, MOUVRAGE, MO_NOM, MO_TYPE);
-        } else if (m_names.is(child, "Exploitant")) {
-            readOrganisation(m_names, child, EXPLOITANT, EX_NOM, EX_TYPE);
-        }
+    if (m_names.is(child, "CdOuvrageDepollution")) {
+        S_ID = GetValue(child);
+    } else if (m_names.is(child, "NomOuvrageDepollution")) {
+        S_NOM = GetValue(child);
+    } else if (m_names.is(child, "Commune")) {
+        m_names.readChild(child, "CdCommune", S_C_INSEE);
+    } else if (m_names.is(child, "PointMesure")) {
+        readPoint(child);
+    } else if (m_names.is(child, "EvenOuvrageAssainissement")) {
+        readEvent(child);
+    } else if (m_names.is(child, "CommentairesGlobaux")) {
+        readComment(child);
+    } else if (m_names.is(child, "ValeurCaracteristiqueRejet")) {
+        readValue(child);
+    } else if (m_names.is(child, "MaitreDOuvrage")) {
+        readOrganisation(m_names, child, MOUVRAGE, MO_NOM, MO_TYPE);
+    } else if (m_names.is(child, "Exploitant")) {
+        readOrganisation(m_names, child, EXPLOITANT, EX_NOM, EX_TYPE);
     }
+}
 
+void PlantReader::finish()
+{
     // The operator first: an owner with the operator's code is not staged
     // again, and the operator's name is kept.
     stageOrganisation(EXPLOITANT, EX_NOM, EX_TYPE);
@@ -168,24 +194,97 @@ void PlantReader::checkCommune()
 
 void ReadOuvrageDepollution(ImportRun& run, const xml::Element& Ouvrage)
 {
-    PlantReader(run, Ouvrage).read();
+    PlantReader(run, Ouvrage).read(Ouvrage);
+}
+
+namespace {
+
+// The walk of the FctAssain root: the Scenario whole, each plant and
+// collection system open, with their measurement points open, everything
+// else in them whole; any other child of the root is passed over.
+class DocumentWalk {
+public:
+    explicit DocumentWalk(ImportRun& run)
+        : m_run(run)
+    {
+    }
+
+    xml::ElementStream::Take choose(const xml::ElementStream::Tag& tag) const
+    {
+        using Take = xml::ElementStream::Take;
+        if (tag.depth == 0)
+            return tag.localName == "FctAssain" ? Take::Open : Take::Skip;
+        // The parent, the root or a works element, is in the root's
+        // namespace.
+        const bool ours = tag.parent.inNamespace(tag.namespaceUri);
+        if (tag.depth == 1) {
+            if (ours && (tag.localName == "OuvrageDepollution" || tag.localName == "SystemeCollecte"))
+                return Take::Open;
+            return ours && tag.localName == "Scenario" ? Take::Whole : Take::Skip;
+        }
+        if (tag.depth == 2 && ours && tag.localName == "PointMesure")
+            return Take::Open;
+        return Take::Whole;
+    }
+
+    void start(const xml::Element& element, int depth)
+    {
+        if (depth == 0) {
+            m_run.lookups.load(m_run.connection());
+        } else if (depth == 1) {
+            if (element.hasLocalName("OuvrageDepollution"))
+                m_work = std::make_unique<PlantReader>(m_run, element);
+            else
+                m_work = std::make_unique<SystemReader>(m_run, element);
+        } else {
+            m_work->beginPoint(element);
+        }
+    }
+
+    void whole(const xml::Element& element, int depth)
+    {
+        if (depth == 1)
+            ReadScenario(m_run, element);
+        else if (depth == 2)
+            m_work->child(element);
+        else
+            m_work->pointChild(element);
+    }
+
+    void end(int depth)
+    {
+        if (depth == 1) {
+            m_work->finish();
+            m_work.reset();
+        } else if (depth == 2) {
+            m_work->endPoint();
+        }
+    }
+
+private:
+    ImportRun& m_run;
+    std::unique_ptr<WorkElementReader> m_work;
+};
+
+} // namespace
+
+void ReadDocument(ImportRun& run, xml::ElementStream& stream)
+{
+    DocumentWalk walk(run);
+    stream.setChooser([&walk](const xml::ElementStream::Tag& tag) { return walk.choose(tag); });
+    while (stream.next()) {
+        switch (stream.event()) {
+        case xml::ElementStream::Event::Start: walk.start(stream.element(), stream.depth()); break;
+        case xml::ElementStream::Event::Whole: walk.whole(stream.element(), stream.depth()); break;
+        case xml::ElementStream::Event::End: walk.end(stream.depth()); break;
+        }
+    }
 }
 
 void ReadDocument(ImportRun& run, const xml::Document& document)
 {
-    const xml::Element root = document.root();
-    if (!root || !root.hasLocalName("FctAssain"))
-        return;
-    run.lookups.load(run.connection());
-    const FctNames names(root);
-    for (xml::Element child = root.firstChild(); child; child = child.nextSibling()) {
-        if (names.is(child, "Scenario"))
-            ReadScenario(run, child);
-        else if (names.is(child, "OuvrageDepollution"))
-            ReadOuvrageDepollution(run, child);
-        else if (names.is(child, "SystemeCollecte"))
-            ReadSystemeCollecte(run, child);
-    }
+    xml::ElementStream stream = xml::ElementStream::over(document);
+    ReadDocument(run, stream);
 }
 
 QString unreadableDate(const QString& text, const QString& work, const QString& what)

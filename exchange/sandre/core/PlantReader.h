@@ -10,6 +10,7 @@
 #include "exchange/sandre/core/AnalysisTransform.h"
 #include "exchange/sandre/core/ImportDecoders.h"
 #include "exchange/sandre/core/ImportStaging.h"
+#include "platform/db/Value.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -24,7 +25,8 @@ namespace quendal::sandre {
 
 class ImportRun;
 
-// Staged values: an empty text, no date, as NULL.
+// Staged values: an empty text, no date, as NULL; a date at midnight, as a
+// naive timestamp (see stagedTimestamp).
 inline QVariant optionalText(const QString& text)
 {
     return text.isEmpty() ? QVariant() : QVariant(text);
@@ -35,7 +37,7 @@ inline QVariant optionalDateTime(const std::optional<QDateTime>& dt)
 }
 inline QVariant optionalDay(const std::optional<QDate>& date)
 {
-    return date ? QVariant(QDateTime(*date, QTime(0, 0))) : QVariant();
+    return date ? QVariant(db::naiveDateTime(*date)) : QVariant();
 }
 
 // One works row of P_ODP_SCL (a plant: "3", "4"; a collection system: "2",
@@ -84,6 +86,11 @@ AnalysisRead readAnalysisElement(const FctNames& names, const xml::Element& anal
 // What the transform of an analysis is given: the analysis as read, at a
 // point whose location is of the family `FILE_TYPE`.
 AnalysisIn analysisIn(const AnalysisRead& a, const QString& FILE_TYPE);
+// The key of an analysis among those of the file (ImportRun::analysisKeys):
+// its sampling day, finality, parameter, point, work and kind of work, and
+// fraction.
+QString analysisKey(const QDate& day, const AnalysisRead& a, const QString& PMO_CODE, const QString& work,
+                    const QString& kind);
 // "Impossible d'importer des valeurs négative (...) !"
 QString negativeLine(const QString& day, const QString& work, const QString& PMO_CODE, const AnalysisRead& a);
 
@@ -168,11 +175,39 @@ struct PlantBatches : WorkBatches {
     void flushAll();
 };
 
-class PlantReader {
+// A works element read child by child, as a stream hands them out (its
+// measurement points open: their own children one by one) or as its tree
+// holds them (read()). Both ways read the same.
+class WorkElementReader {
+public:
+    virtual ~WorkElementReader() = default;
+
+    // Every child of the works element in turn, then finish().
+    void read(const xml::Element& ouvrage);
+
+    // A child other than an open measurement point (a whole PointMesure is
+    // read as one).
+    virtual void child(const xml::Element& child) = 0;
+    // A measurement point: its start, each of its children, its end.
+    virtual void beginPoint(const xml::Element& point) = 0;
+    virtual void pointChild(const xml::Element& child) = 0;
+    virtual void endPoint() = 0;
+    // The end of the works element.
+    virtual void finish() = 0;
+
+protected:
+    void readPoint(const xml::Element& point);
+};
+
+class PlantReader final : public WorkElementReader {
 public:
     PlantReader(ImportRun& run, const xml::Element& ouvrage);
 
-    void read();
+    void child(const xml::Element& child) override;
+    void beginPoint(const xml::Element& point) override;
+    void pointChild(const xml::Element& child) override;
+    void endPoint() override;
+    void finish() override;
 
 private:
     struct Sample;
@@ -183,8 +218,7 @@ private:
     }
     void checkCommune();
 
-    // Measurement points, samples and analyses.
-    void readPoint(const xml::Element& point);
+    // Samples and analyses of the point being read.
     void readSample(const xml::Element& prlvt, const QString& PMO_CODE, const QString& FILE_TYPE);
     void readAnalysis(const xml::Element& analyse, const Sample& sample, const QString& PMO_CODE,
                       const QString& FILE_TYPE);
@@ -195,9 +229,9 @@ private:
     void readComment(const xml::Element& comment);
 
     ImportRun& m_run;
-    xml::Element m_ouvrage;
     FctNames m_names;
     PlantBatches m_batches;
+    PointRead m_point;
 
     QString S_ID;
     QString S_NOM;

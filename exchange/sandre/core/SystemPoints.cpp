@@ -26,19 +26,25 @@ struct SystemReader::Sample {
     QString SUPPORT;
 };
 
-void SystemReader::readPoint(const xml::Element& point)
+void SystemReader::beginPoint(const xml::Element&)
 {
-    PointRead p;
-    for (xml::Element child = point.firstChild(); child; child = child.nextSibling()) {
-        if (readPointValue(m_run, m_names, child, p))
-            continue;
-        if (m_names.is(child, "Prlvt"))
-            readSample(child, p.PMO_CODE, p.FILE_TYPE);
-        else if (m_names.is(child, "EvenPointMesure"))
-            readPointEvent(child, p.PMO_CODE);
-    }
+    m_point = PointRead();
+}
+
+void SystemReader::pointChild(const xml::Element& child)
+{
+    if (readPointValue(m_run, m_names, child, m_point))
+        return;
+    if (m_names.is(child, "Prlvt"))
+        readSample(child, m_point.PMO_CODE, m_point.FILE_TYPE);
+    else if (m_names.is(child, "EvenPointMesure"))
+        readPointEvent(child, m_point.PMO_CODE);
+}
+
+void SystemReader::endPoint()
+{
     if (known())
-        stagePoint(m_run, m_batches.points, p, SY_SANDRE, kSystem, true);
+        stagePoint(m_run, m_batches.points, m_point, SY_SANDRE, kSystem, true);
 }
 
 void SystemReader::readPointEvent(const xml::Element& event, const QString& PMO_CODE)
@@ -103,22 +109,20 @@ void SystemReader::readAnalysis(const xml::Element& analyse, const Sample& sampl
                                       QStringLiteral("Point : %1, Paramètre : %2").arg(PMO_CODE, a.CODE_PARAM)));
         return;
     }
-    const QString day = importDate(sample.DATE_MESURE);
-
     // A twin of an analysis staged earlier in the file (in this element or
     // an earlier one of the same code) keeps the first.
-    const QString key = stagingKey({sample.DATE_MESURE->toString(Qt::ISODate), a.FINALITE, a.CODE_PARAM, PMO_CODE,
-                                    SY_SANDRE, kSystem, a.F_ANALYSEE});
+    const QString key = analysisKey(*sample.DATE_MESURE, a, PMO_CODE, SY_SANDRE, kSystem);
     if (m_run.analysisKeys.contains(key)) {
         m_run.WriteLog(QStringLiteral("Valeur en doublons (Date : %1, Ouvrage : %2, Point : %3, Paramètre : %4, "
                                       "Finalité : %5, Fraction : %6, Valeur : %7).")
-                           .arg(day, SY_SANDRE, PMO_CODE, a.CODE_PARAM, a.FINALITE, a.F_ANALYSEE, importNumber(a.VALEUR)));
+                           .arg(importDate(sample.DATE_MESURE), SY_SANDRE, PMO_CODE, a.CODE_PARAM, a.FINALITE,
+                                a.F_ANALYSEE, importNumber(a.VALEUR)));
         return;
     }
     if (!m_run.lookups.hasParametre(a.CODE_PARAM)) {
         m_run.WriteLog(QStringLiteral("Le paramètre <%1>, pour le systéme de collecte <%2> - <%3>, le <%4> n'existe pas "
                                       "(ignorée).")
-                           .arg(a.CODE_PARAM, SY_SANDRE, SY_LIBELLE, day));
+                           .arg(a.CODE_PARAM, SY_SANDRE, SY_LIBELLE, importDate(sample.DATE_MESURE)));
         return;
     }
 
@@ -126,13 +130,13 @@ void SystemReader::readAnalysis(const xml::Element& analyse, const Sample& sampl
     in.campaignRules = false;
     const AnalysisOut out = transformAnalysis(in);
     if (out.negative) {
-        m_run.WriteLog(negativeLine(day, SY_SANDRE, PMO_CODE, a));
+        m_run.WriteLog(negativeLine(importDate(sample.DATE_MESURE), SY_SANDRE, PMO_CODE, a));
     } else {
         m_run.analysisKeys.insert(key);
-        m_batches.mesures.append({QDateTime(*sample.DATE_MESURE, QTime(0, 0)), a.FINALITE, a.CODE_PARAM, out.VALEUR,
+        m_batches.mesures.append({db::naiveDateTime(*sample.DATE_MESURE), a.FINALITE, a.CODE_PARAM, out.VALEUR,
                                   a.CODE_REM, PMO_CODE, SY_SANDRE, kSystem, out.CODE_U, a.F_ANALYSEE, a.METHODE,
                                   a.QUALIF, a.STATUT, a.ACCREANA, optionalText(a.COMANA),
-                                  optionalDateTime(stagedDateTime(a.DANALYSE, a.HANALYSE)), a.INSITUANALYSE,
+                                  optionalDateTime(stagedTimestamp(a.DANALYSE, a.HANALYSE)), a.INSITUANALYSE,
                                   a.LABORATOIRE, out.LDANA, out.LQANA, out.LSANA, a.PRODUCTEUR, sample.SUPPORT},
                                  key);
     }

@@ -31,7 +31,6 @@ void SystemBatches::flushAll()
 
 SystemReader::SystemReader(ImportRun& run, const xml::Element& ouvrage)
     : m_run(run)
-    , m_ouvrage(ouvrage)
     , m_names(ouvrage)
     , m_batches(run)
 {
@@ -42,26 +41,28 @@ bool SystemReader::known() const
     return m_run.lookups.hasCollectionSystem(SY_SANDRE);
 }
 
-void SystemReader::read()
+void SystemReader::child(const xml::Element& child)
 {
-    for (xml::Element child = m_ouvrage.firstChild(); child; child = child.nextSibling()) {
-        if (m_names.is(child, "CdSystemeCollecte")) {
-            SY_SANDRE = GetValue(child);
-        } else if (m_names.is(child, "LbSystemeCollecte")) {
-            SY_LIBELLE = GetValue(child);
-        } else if (m_names.is(child, "AgglomerationAssainissement")) {
-            m_names.readChild(child, "CdAgglomerationAssainissement", SY_CD_AGGLO);
-            m_names.readChild(child, "NomAgglomerationAssainissement", SY_LB_AGGLO);
-        } else if (m_names.is(child, "PointMesure")) {
-            readPoint(child);
-        } else if (m_names.is(child, "EvenOuvrageAssainissement")) {
-            readEvent(child);
-        } else if (m_names.is(child, "CommentairesGlobaux")) {
-            readComment(child);
-        } else if (m_names.is(child, "ValeurCaracteristiqueRejet")) {
-            readValue(child);
-        }
+    if (m_names.is(child, "CdSystemeCollecte")) {
+        SY_SANDRE = GetValue(child);
+    } else if (m_names.is(child, "LbSystemeCollecte")) {
+        SY_LIBELLE = GetValue(child);
+    } else if (m_names.is(child, "AgglomerationAssainissement")) {
+        m_names.readChild(child, "CdAgglomerationAssainissement", SY_CD_AGGLO);
+        m_names.readChild(child, "NomAgglomerationAssainissement", SY_LB_AGGLO);
+    } else if (m_names.is(child, "PointMesure")) {
+        readPoint(child);
+    } else if (m_names.is(child, "EvenOuvrageAssainissement")) {
+        readEvent(child);
+    } else if (m_names.is(child, "CommentairesGlobaux")) {
+        readComment(child);
+    } else if (m_names.is(child, "ValeurCaracteristiqueRejet")) {
+        readValue(child);
     }
+}
+
+void SystemReader::finish()
+{
     m_batches.flushAll();
 
     // The works row, whether the system is known or not: the transfer tells
@@ -106,7 +107,7 @@ void SystemReader::readComment(const xml::Element& comment)
 
 void ReadSystemeCollecte(ImportRun& run, const xml::Element& Ouvrage)
 {
-    SystemReader(run, Ouvrage).read();
+    SystemReader(run, Ouvrage).read(Ouvrage);
 }
 
 } // namespace quendal::sandre

@@ -31,11 +31,15 @@ struct SystemBatches : WorkBatches {
     void flushAll();
 };
 
-class SystemReader {
+class SystemReader final : public WorkElementReader {
 public:
     SystemReader(ImportRun& run, const xml::Element& ouvrage);
 
-    void read();
+    void child(const xml::Element& child) override;
+    void beginPoint(const xml::Element& point) override;
+    void pointChild(const xml::Element& child) override;
+    void endPoint() override;
+    void finish() override;
 
 private:
     struct Sample;
@@ -43,8 +47,7 @@ private:
     // Whether a plant carries the system's code: its elements are staged.
     bool known() const;
 
-    // Measurement points, their samples and analyses, their events.
-    void readPoint(const xml::Element& point);
+    // Samples and analyses of the point being read, its events.
     void readSample(const xml::Element& prlvt, const QString& PMO_CODE, const QString& FILE_TYPE);
     void readAnalysis(const xml::Element& analyse, const Sample& sample, const QString& PMO_CODE,
                       const QString& FILE_TYPE);
@@ -56,9 +59,9 @@ private:
     void readComment(const xml::Element& comment);
 
     ImportRun& m_run;
-    xml::Element m_ouvrage;
     FctNames m_names;
     SystemBatches m_batches;
+    PointRead m_point;
 
     QString SY_SANDRE;
     QString SY_LIBELLE;

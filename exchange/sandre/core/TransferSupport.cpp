@@ -29,6 +29,13 @@ void TransferProgress::step(int position)
     m_run.moveBar(position, m_maximum);
 }
 
+void TransferProgress::finish()
+{
+    m_run.UpdateMessage(
+        QStringLiteral("Transfert des données <%1> (%2 sur %3)").arg(m_name).arg(m_maximum).arg(m_maximum));
+    m_run.moveBar(m_maximum, m_maximum);
+}
+
 // -------------------------------------------------------------------- keys
 
 QString joinKey(const QVariantList& parts)

@@ -27,6 +27,8 @@ public:
     void setMaximum(int maximum);
     // Before the row `position` (0 for the first).
     void step(int position);
+    // Every row done.
+    void finish();
 
 private:
     ImportRun& m_run;

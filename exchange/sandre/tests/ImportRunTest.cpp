@@ -527,6 +527,97 @@ TEST_F(ImportRunTest, MeasurementsOfAPointNotWrittenAreToldOncePerPoint)
     EXPECT_TRUE(r.log.contains(QStringLiteral("Mesures ajoutées (ou modifiées) dans la base : 2")));
 }
 
+// Measurements the database refuses are undone one by one and logged, the
+// others written; only these count. In Replace mode, a row the file changes
+// in one column only (its comment gone) is written, an identical one counts
+// as updated.
+TEST_F(ImportRunTest, MeasurementsTheDatabaseRefusesAreLoggedOneByOne)
+{
+    c().exec(QStringLiteral("CREATE OR REPLACE FUNCTION refuse_value() RETURNS trigger LANGUAGE plpgsql AS "
+                            "$$ BEGIN IF NEW.VALEUR = 13 THEN RAISE EXCEPTION 'valeur 13 refusée'; END IF; "
+                            "RETURN NEW; END $$"));
+    c().exec(QStringLiteral("CREATE TRIGGER refuse_value BEFORE INSERT OR UPDATE ON T_MESURES_STEP FOR EACH ROW "
+                            "EXECUTE FUNCTION refuse_value()"));
+    const char* stored =
+        "INSERT INTO T_MESURES_STEP (CODE_PTM, DATE_MESURE, FINALITE, CODE_PARAM, F_ANALYSEE, VALEUR, CODE_REM, CODE_U,"
+        " COMANA, LABORATOIRE, PRODUCTEUR, PRELEVEUR) VALUES (2, '2023-03-20', '1', '1313', '23', 10, '1', '162', NULL,"
+        " 0, 0, 0), (2, '2023-03-20', '1', '1305', '23', 21, '1', '162', 'ancien', 0, 0, 0),"
+        " (2, '2023-03-20', '1', '1552', '23', 31, '1', '120', NULL, 0, 0, 0)";
+    struct Case {
+        const char* mode;
+        const char* stored; // rows of the day before the import
+        const char* value;  // the file's value of 1313
+        QStringList rows;   // parameter|value|comment after it
+        QStringList lines;  // the transfer's lines between its first and last
+    };
+    const Case cases[] = {
+        {"C", "", "13", {"1305|21|∅", "1552|31|∅"},
+         {"Erreur lors du batch insert 1 [valeur 13 refusée]", "Mesures ajoutées (ou modifiées) dans la base : 2"}},
+        {"R", stored, "13", {"1305|21|∅", "1313|10|∅", "1552|31|∅"},
+         {"Erreur lors du batch update 1 [valeur 13 refusée]", "Mesures ajoutées (ou modifiées) dans la base : 2"}},
+        {"R", stored, "12", {"1305|21|∅", "1313|12|∅", "1552|31|∅"},
+         {"Mesures ajoutées (ou modifiées) dans la base : 3"}},
+    };
+    for (const Case& c : cases) {
+        exec(QStringLiteral("DELETE FROM T_MESURES_STEP WHERE DATE_MESURE = '2023-03-20'"));
+        if (*c.stored)
+            exec(QString::fromUtf8(c.stored));
+        const QByteArray document = fct(plant(
+            kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                           sample(QStringLiteral("2023-03-20"),
+                                  analyse(QStringLiteral("1313"), QString::fromLatin1(c.value))
+                                      + analyse(QStringLiteral("1305"), QStringLiteral("21"))
+                                      + analyse(QStringLiteral("1552"), QStringLiteral("31"), QStringLiteral("120"))))));
+        const Imported r = import(document, true, QString::fromLatin1(c.mode));
+        ASSERT_EQ(r.report.outcome, ImportOutcome::Imported) << c.mode;
+        EXPECT_EQ(rows(QStringLiteral("SELECT CODE_PARAM, VALEUR, COMANA FROM T_MESURES_STEP WHERE DATE_MESURE = "
+                                      "'2023-03-20' ORDER BY CODE_PARAM")),
+                  c.rows)
+            << c.mode << c.value;
+        QStringList lines{QStringLiteral("<Prlvt> contenue(s) dans le fichier et non ignorée(s) : 3")};
+        lines << c.lines << QStringLiteral("Fin de l'importation <Prlvt>");
+        EXPECT_EQ(linesOf(r.log, QStringLiteral("<Prlvt>"), QStringLiteral("Fin de l'importation <Prlvt>")), lines)
+            << c.mode << c.value;
+        exec(QStringLiteral("DELETE FROM T_LOG_IMPORTS"));
+    }
+    c().exec(QStringLiteral("DROP TRIGGER refuse_value ON T_MESURES_STEP"));
+}
+
+// The organisations of a measurement follow the row written before it (of
+// any work): a code named again in the same role keeps that row's
+// organisation. A row not written (its status kept) is no previous row,
+// and its organisations are not looked for.
+TEST_F(ImportRunTest, OrganisationsFollowTheRowWrittenBefore)
+{
+    exec(QStringLiteral("INSERT INTO T_MESURES_STEP (CODE_PTM, DATE_MESURE, FINALITE, CODE_PARAM, F_ANALYSEE, VALEUR, "
+                        "STATUT) VALUES (2, '2023-03-20', '1', '1305', '23', 20, 'C')"));
+    const auto laboratory = [](const char* scheme, const char* code) {
+        return QStringLiteral("<Laboratoire><CdIntervenant schemeAgencyID=\"%1\">%2</CdIntervenant>"
+                              "<NomIntervenant>Labo %2</NomIntervenant></Laboratoire>")
+            .arg(QLatin1String(scheme), QLatin1String(code));
+    };
+    const QByteArray document = fct(
+        plant(kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                             sample(QStringLiteral("2023-03-20"),
+                                    analyse(QStringLiteral("1313"), QStringLiteral("11"), QStringLiteral("162"),
+                                            laboratory("SIRET", "LABRUN"))
+                                        + analyse(QStringLiteral("1305"), QStringLiteral("21"), QStringLiteral("162"),
+                                                  statut("B") + laboratory("SANDRE", "AUTRE")))))
+        + plant(kPlantClos, point(QStringLiteral("1"), QStringLiteral("A3"),
+                                  sample(QStringLiteral("2023-03-20"),
+                                         analyse(QStringLiteral("1553"), QStringLiteral("4"), QStringLiteral("19"),
+                                                 laboratory("SANDRE", "LABRUN"))))));
+    const Imported r = import(document, true, QStringLiteral("R"));
+    ASSERT_EQ(r.report.outcome, ImportOutcome::Imported);
+    SCOPED_TRACE(r.log.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(rows(QStringLiteral("SELECT CODE_PTM, CODE_PARAM, VALEUR, LABORATOIRE FROM T_MESURES_STEP WHERE "
+                                  "DATE_MESURE = '2023-03-20' ORDER BY CODE_PTM, CODE_PARAM")),
+              (QStringList{"2|1305|20|0", "2|1313|11|8", "20|1553|4|8"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT CODE_INTERVENANT, CODE_SIRET, CODE_SAND FROM L_INTERVENANT WHERE "
+                                  "CODE_INTERVENANT > 7")),
+              QStringList{QStringLiteral("8|LABRUN|∅")});
+}
+
 TEST_F(ImportRunTest, HostileFiles)
 {
     // A document declaring an entity is refused before anything happens.
