@@ -60,7 +60,7 @@ bool DeleteTable(db::Connection& connection, const QString& aTable, QString* err
             *error = QStringLiteral("%1 n'est pas une table de l'importation").arg(aTable);
         return false;
     }
-    return db::trySavepoint(connection, [&] { connection.exec(QStringLiteral("DELETE FROM ") + aTable); }, error);
+    return db::trySavepoint(connection, [&] { connection.exec(QStringLiteral("TRUNCATE ") + aTable); }, error);
 }
 
 void emptyStagingTables(db::Connection& connection, const StagingGuard&)

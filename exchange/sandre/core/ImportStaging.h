@@ -61,9 +61,12 @@ private:
     db::Connection& m_connection;
 };
 
-// Empties one staging table ("DELETE FROM"), inside a savepoint when a
-// transaction is open: false, with the server's message in `error`, when it
-// failed. Only the nine tables are accepted.
+// Empties one staging table, inside a savepoint when a transaction is open:
+// false, with the server's message in `error`, when it failed. Only the nine
+// tables are accepted. The table is truncated (the guard keeps every other
+// import away from it): an earlier file's rows leave no dead index entries
+// behind, against which the keys of the next file's rows, often the same,
+// would be checked one by one.
 bool DeleteTable(db::Connection& connection, const QString& aTable, QString* error = nullptr);
 // Empties the nine tables in their order; the guard must be held. A table
 // that cannot be emptied would hand an earlier import's rows to the
