@@ -33,7 +33,7 @@ ElementStream::Tag tagOf(xmlNode* node, int depth, xmlNode* parent)
 }
 
 // Bytes read from the file at a time.
-constexpr qint64 kChunk = 256 * 1024;
+constexpr qint64 kChunk = 64 * 1024;
 
 } // namespace
 
@@ -164,7 +164,10 @@ public:
             m_released.push_back(m_done);
             m_done = nullptr;
         }
-        m_wake.notify_all();
+        // The parse, held back, goes on once the events ahead are down to
+        // half: it is woken once for many events, not for each one.
+        if (m_parseHeld && m_ready.size() <= kResume)
+            m_wake.notify_all();
         m_wake.wait(lock, [this] { return !m_ready.empty() || m_ended; });
         if (m_ready.empty()) {
             if (m_failure)
@@ -189,7 +192,9 @@ private:
     };
 
     // Events parsed ahead of the reader, at most, before the parse waits.
-    static constexpr size_t kAhead = 256;
+    static constexpr size_t kAhead = 32;
+    // Events ahead below which a held parse goes on.
+    static constexpr size_t kResume = kAhead / 2;
 
     static FileStream* of(void* ctx)
     {
@@ -207,7 +212,8 @@ private:
     }
 
     // The parsing thread: the file read and parsed a chunk at a time while
-    // the reader reads the events, never more than kAhead of them ahead;
+    // the reader reads the events; once kAhead events wait, the parse waits
+    // until the reader has taken half of them;
     // the elements the reader is done with are freed here, where the parser
     // builds the tree they hang from. A fault ends the events (those of its
     // chunk are not handed out) and is raised by next().
@@ -218,7 +224,11 @@ private:
                 std::vector<xmlNode*> released;
                 {
                     std::unique_lock lock(m_mutex);
-                    m_wake.wait(lock, [this] { return m_stop || m_ready.size() < kAhead; });
+                    if (m_ready.size() >= kAhead) {
+                        m_parseHeld = true;
+                        m_wake.wait(lock, [this] { return m_stop || m_ready.size() <= kResume; });
+                        m_parseHeld = false;
+                    }
                     if (m_stop)
                         return;
                     released.swap(m_released);
@@ -420,6 +430,7 @@ private:
     std::exception_ptr m_failure;
     bool m_ended = false;
     bool m_stop = false;
+    bool m_parseHeld = false;          // the parse waits for the reader
     std::thread m_parser;
 
     // The reader's: the element handed out last.

@@ -10,7 +10,7 @@
 // attributes may be read (its children come as their own events).
 //
 // A file is parsed on a thread of its own, a little ahead of the reader
-// (a few hundred events at most), so that parsing and reading overlap.
+// (a few dozen events), so that parsing and reading overlap.
 //
 // Reading is as safe as Document's: no network access, no external DTD or
 // entity loaded, and a document that declares any entity is refused as
