@@ -14,7 +14,10 @@ namespace quendal::db {
 
 namespace {
 
-constexpr qsizetype StreamChunk = 256 * 1024;
+// Rows are sent as soon as this much of them is ready: the server works
+// on them while the batch fills, and what is left for it when the batch
+// ends, and the writer waits, is small.
+constexpr qsizetype StreamChunk = 32 * 1024;
 
 char* twoDigits(char* p, int v)
 {
