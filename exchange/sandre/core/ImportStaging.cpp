@@ -102,10 +102,22 @@ StagingBatch::~StagingBatch() = default;
 
 void StagingBatch::append(const QVariantList& values, const QString& key)
 {
+    startRow(key);
+    for (const QVariant& value : values)
+        *m_writer << value;
+    endRow();
+}
+
+void StagingBatch::startRow(const QString& key)
+{
     m_rowKeys.push_back(key);
     if (m_searchTwins && !key.isEmpty())
         m_pendingKeys.insert(key);
-    m_writer->addRow(values);
+}
+
+void StagingBatch::endRow()
+{
+    m_writer->endRow();
     if (++m_pendingRows >= m_batchRows)
         flush();
 }

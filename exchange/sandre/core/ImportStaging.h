@@ -96,6 +96,16 @@ public:
     // Appends a row, its values in the order of the columns; `key` is what a
     // later twin is searched by (empty for a table without key).
     void append(const QVariantList& values, const QString& key = {});
+    // The same, the row's values given to the writer by `write`, each as
+    // its own type (no list of variants in between): they are written as
+    // the same values in a list would be.
+    template <typename Write>
+    void appendWith(Write&& write, const QString& key = {})
+    {
+        startRow(key);
+        write(*m_writer);
+        endRow();
+    }
     // Writes the pending rows.
     void flush();
 
@@ -104,6 +114,9 @@ public:
     std::function<void(const QString& key)> onRefused;
 
 private:
+    void startRow(const QString& key);
+    void endRow();
+
     ImportRun& m_run;
     QString m_table;
     std::unique_ptr<db::BatchWriter> m_writer;

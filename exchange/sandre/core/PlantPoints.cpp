@@ -6,6 +6,7 @@
 #include "exchange/sandre/core/ImportReaders.h"
 #include "exchange/sandre/core/ImportRun.h"
 #include "exchange/sandre/core/PlantReader.h"
+#include "platform/db/BatchWriter.h"
 
 namespace quendal::sandre {
 
@@ -221,14 +222,17 @@ void PlantReader::readAnalysis(const xml::Element& analyse, const Sample& sample
     } else {
         if (m_run.Forced)
             m_run.analysisKeys.insert(key);
-        m_batches.mesures.append(
-            {db::naiveDateTime(*sample.DPRLVT), a.FINALITE, a.CODE_PARAM, out.VALEUR, a.CODE_REM, PMO_CODE, S_ID,
-             QStringLiteral("3"), out.CODE_U, a.F_ANALYSEE, a.METHODE, a.QUALIF, a.STATUT, a.ACCREANA, optionalText(a.COMANA),
-             optionalDateTime(stagedTimestamp(a.DANALYSE, a.HANALYSE)), a.INSITUANALYSE, a.LABORATOIRE, out.LDANA,
-             out.LQANA, out.LSANA, a.PRODUCTEUR, sample.SUPPORT, sample.DUREEPRLVT, optionalText(sample.PRELEVEUR),
-             optionalText(sample.CONFORMPRLVT), optionalText(sample.ACCREPRLVT),
-             optionalDateTime(stagedTimestamp(a.DRECHANT, a.HRECHANT)),
-             optionalDateTime(stagedTimestamp(sample.DPRLVT, sample.HPRLVT)), a.AGREANA, a.INCERTANA},
+        m_batches.mesures.appendWith(
+            [&](db::BatchWriter& row) {
+                row << db::naiveDateTime(*sample.DPRLVT) << a.FINALITE << a.CODE_PARAM << out.VALEUR << a.CODE_REM
+                    << PMO_CODE << S_ID << QStringView(u"3") << out.CODE_U << a.F_ANALYSEE << a.METHODE << a.QUALIF
+                    << a.STATUT << a.ACCREANA << optionalText(a.COMANA)
+                    << optionalDateTime(stagedTimestamp(a.DANALYSE, a.HANALYSE)) << a.INSITUANALYSE << a.LABORATOIRE
+                    << out.LDANA << out.LQANA << out.LSANA << a.PRODUCTEUR << sample.SUPPORT << sample.DUREEPRLVT
+                    << optionalText(sample.PRELEVEUR) << optionalText(sample.CONFORMPRLVT)
+                    << optionalText(sample.ACCREPRLVT) << optionalDateTime(stagedTimestamp(a.DRECHANT, a.HRECHANT))
+                    << optionalDateTime(stagedTimestamp(sample.DPRLVT, sample.HPRLVT)) << a.AGREANA << a.INCERTANA;
+            },
             key);
     }
 
