@@ -212,6 +212,10 @@ std::optional<QString> Element::attribute(QByteArrayView name, QByteArrayView na
         const QByteArrayView uri = a->ns ? view(a->ns->href) : QByteArrayView();
         if (uri != namespaceUri)
             continue;
+        // Most values are one text node: read it without a copy in between.
+        const xmlNode* only = a->children;
+        if (only && !only->next && only->type == XML_TEXT_NODE)
+            return only->content ? QString::fromUtf8(view(only->content)) : QString(QLatin1String(""));
         xmlChar* value = xmlNodeListGetString(m_node->doc, a->children, 1);
         QString result = value ? QString::fromUtf8(chars(value)) : QString(QLatin1String(""));
         xmlFree(value);

@@ -250,6 +250,12 @@ TEST(DocumentTest, InternalEntitiesOnly)
                   .root()
                   .text(),
               QStringLiteral("valeur"));
+    // In an attribute too, with the text around it.
+    EXPECT_EQ(Document::fromMemory("<!DOCTYPE R [<!ENTITY e \"valeur\">]><R a=\"une &e; &amp; la fin\"/>", {},
+                                   Entities::InternalOnly)
+                  .root()
+                  .attribute("a"),
+              QStringLiteral("une valeur & la fin"));
     const QByteArray refused[] = {
         "<!DOCTYPE R [<!ENTITY e SYSTEM \"" + url + "\">]><R>&e;</R>",
         "<!DOCTYPE R [<!ENTITY % p SYSTEM \"" + url + "\"> %p;]><R/>",
