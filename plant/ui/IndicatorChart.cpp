@@ -84,7 +84,7 @@ QImage markerImage(TIndicatorChart::Marker marker, int size, const QColor& fill,
     return image;
 }
 
-// A series as its spec draws it: a line (with markers at its points when it
+// A series as its SeriesSpec draws it: a line (with markers at its points when it
 // has some), or markers alone.
 QXYSeries* makeSeries(const TIndicatorChart::SeriesSpec& spec)
 {

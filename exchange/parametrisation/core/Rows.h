@@ -100,7 +100,7 @@ struct FileRow {
     QList<int> lines;
 };
 
-// Reads a DATA row. Children that are no field of the spec go to `other`
+// Reads a DATA row. Children that name no field of the table go to `other`
 // when given and are passed over otherwise. Raises LoadError for a field's
 // element holding elements.
 FileRow readRow(const xml::Element& data, const TableSpec& spec,

@@ -25,7 +25,7 @@
 
 namespace quendal::parametrisation {
 
-// A row to write: its values in the order of the write spec's columns, and
+// A row to write: its values in the order of the WriteSpec's columns, and
 // its position in the file (to report in the file's order).
 struct PreparedRow {
     qint64 order = 0;
@@ -65,7 +65,7 @@ public:
     // INSERT of every column (keys, values and insert-only ones).
     QList<Refusal> insert(const QList<const PreparedRow*>& rows);
     // UPDATE of the value columns of the rows found by their keys; nothing
-    // when the spec has no value column.
+    // when the table has no value column.
     QList<Refusal> update(const QList<const PreparedRow*>& rows);
 
 private:
