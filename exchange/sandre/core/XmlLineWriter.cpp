@@ -90,15 +90,14 @@ QString Float_To_XML(double aFloat)
     while (digits.size() > 1 && digits.endsWith('0'))
         digits.chop(1);
 
+    const QByteArray sign = negative ? QByteArrayLiteral("-") : QByteArray();
     QByteArray out;
-    if (negative)
-        out.append('-');
     if (exponent >= 15 || exponent < -5) {
         out.append(digits.at(0));
         if (digits.size() > 1)
             out.append('.').append(digits.mid(1));
         out.append('E').append(QByteArray::number(exponent));
-        return QString::fromLatin1(out); // an exponent is never cut
+        return QString::fromLatin1(sign + out); // an exponent is never cut
     }
     if (exponent >= 0) {
         const int whole = exponent + 1;
@@ -110,7 +109,16 @@ QString Float_To_XML(double aFloat)
     } else {
         out.append("0.").append(QByteArray(-exponent - 1, '0')).append(digits);
     }
-    return QString::fromLatin1(out.left(15));
+    // 15 characters besides the sign: the whole part (15 digits at most)
+    // stays whole, only decimals go; none left, no separator.
+    out.truncate(15);
+    if (out.contains('.')) {
+        while (out.endsWith('0'))
+            out.chop(1);
+        if (out.endsWith('.'))
+            out.chop(1);
+    }
+    return QString::fromLatin1(sign + out);
 }
 
 QString xmlCharacters(const QString& text)

@@ -32,9 +32,10 @@ QString Date_To_XML(const QDateTime& aDate);
 QString Time_To_XML(const QDateTime& aTime);
 // The number in general form: 15 significant digits, "." as separator,
 // trailing zeros dropped; fixed notation from 0.00001 up to 15 digits before
-// the separator, cut to its first 15 characters; otherwise scientific
-// notation, "1.5E-7", written whole. Empty for a number that is not finite
-// (callers refuse those before).
+// the separator, cut to its first 15 characters besides a minus sign (so
+// only decimals are cut, and -1E14 keeps its 15 digits); otherwise
+// scientific notation, "1.5E-7", written whole. Empty for a number that is
+// not finite (callers refuse those before).
 QString Float_To_XML(double aFloat);
 
 // The text without the characters XML 1.0 cannot hold (control characters
