@@ -88,9 +88,11 @@ QTime GetTime(const QString& aTime)
     return QTime(0, 0);
 }
 
-double GetFloat(const QString& aFloat, double Default)
+FileNumber readFileNumber(const QString& aText)
 {
-    QString text = aFloat.trimmed();
+    QString text = aText.trimmed();
+    if (text.isEmpty())
+        return {};
     // The file's separator, whichever it is, becomes the reader's.
     const qsizetype point = text.indexOf(QLatin1Char('.'));
     if (point >= 0)
@@ -99,14 +101,32 @@ double GetFloat(const QString& aFloat, double Default)
     if (comma >= 0)
         text[comma] = QLatin1Char('.');
     if (const std::optional<double> plain = plainNumber(text))
-        return *plain;
+        return {FileNumber::Number, *plain};
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
     const double value = c.toDouble(text, &ok);
-    if (!ok || !std::isfinite(value))
-        return Default;
-    return value;
+    if (ok && std::isfinite(value))
+        return {FileNumber::Number, value};
+    // Not a number, or one that is not finite or out of the doubles' range:
+    // the text read whole as a number tells them apart.
+    const QByteArray bytes = text.toLatin1();
+    const char* begin = bytes.constData();
+    const char* end = begin + bytes.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    double parsed = 0;
+    const auto [stop, error] = std::from_chars(begin, end, parsed);
+    const bool whole = stop == end && begin != end;
+    if (whole && (error == std::errc::result_out_of_range || (error == std::errc() && !std::isfinite(parsed))))
+        return {FileNumber::NonFinite, 0};
+    return {FileNumber::Unreadable, 0};
+}
+
+double GetFloat(const QString& aFloat, double Default)
+{
+    const FileNumber n = readFileNumber(aFloat);
+    return n.kind == FileNumber::Number ? n.value : Default;
 }
 
 QString GetValue(const QString& aValue)

@@ -33,10 +33,19 @@ std::optional<QDate> GetDate(const QString& aDate);
 // midnight for an empty text or one that is not a time.
 QTime GetTime(const QString& aTime);
 
-// A number: the text trimmed, its first "." and then its first "," taken as
-// the decimal separator. `Default` for an empty text, a text that is not a
-// number after that (a thousands separator makes one) and for a number that
-// is not finite.
+// A number of a file: the text trimmed, its first "." and then its first
+// "," taken as the decimal separator. What the text held: nothing, a
+// number, a text that is not a number after that (a thousands separator
+// makes one), or a number that is not finite ("NaN", "inf") or that no
+// double holds ("1e309", "1e-400").
+struct FileNumber {
+    enum Kind { Empty, Number, Unreadable, NonFinite };
+    Kind kind = Empty;
+    double value = 0; // set for a Number only
+};
+FileNumber readFileNumber(const QString& text);
+
+// The number of readFileNumber(), `Default` for any other text.
 double GetFloat(const QString& aFloat, double Default);
 
 // The text with every "|" replaced by "_".

@@ -8,6 +8,8 @@
 #include "exchange/sandre/core/PlantReader.h"
 #include "platform/db/BatchWriter.h"
 
+#include <cmath>
+
 namespace quendal::sandre {
 
 // A sample's values, from their initial values for each Prlvt.
@@ -20,6 +22,58 @@ struct PlantReader::Sample {
     QString ACCREPRLVT = QStringLiteral("1");
     QString PRELEVEUR, PREL_TYPE, PREL_NOM, SUPPORT;
 };
+
+namespace {
+
+// A number of the analysis into `target`: the number read, else
+// `fallback`. A text that is no number refuses the analysis when
+// `unreadableRefuses`, one not finite or out of range always; the first
+// such element is kept in `a.refused`.
+void readAnalysisNumber(AnalysisRead& a, const char* element, const QString& text, bool unreadableRefuses,
+                        double fallback, double& target, QString* written = nullptr)
+{
+    if (written)
+        *written = text;
+    const FileNumber n = readFileNumber(text);
+    target = n.kind == FileNumber::Number ? n.value : fallback;
+    if (n.kind == FileNumber::Number)
+        return;
+    const bool refuses = n.kind == FileNumber::NonFinite || (n.kind == FileNumber::Unreadable && unreadableRefuses);
+    if (refuses && !a.refused)
+        a.refused = RefusedNumber{QLatin1String(element), text, n.kind == FileNumber::Unreadable};
+}
+
+} // namespace
+
+QString refusedNumberLine(const RefusedNumber& number, const QString& work, const QString& what)
+{
+    const QString line = number.unreadable
+                             ? QStringLiteral("Valeur illisible (%1) : donnée ignorée (Ouvrage : %2, %3, %4).")
+                             : QStringLiteral("Valeur non finie ou hors limites (%1) : donnée ignorée (Ouvrage : %2, "
+                                              "%3, %4).");
+    return line.arg(number.text, work, what, number.element);
+}
+
+std::optional<RefusedNumber> outOfRange(const AnalysisRead& a, const AnalysisOut& out)
+{
+    const struct {
+        double value;
+        const char* element;
+        const QString& text;
+    } numbers[] = {{out.VALEUR, "RsAnalyse", a.VALEUR_TEXT},
+                   {out.LDANA, "LDAna", a.LDANA_TEXT},
+                   {out.LQANA, "LQAna", a.LQANA_TEXT},
+                   {out.LSANA, "LSAna", a.LSANA_TEXT}};
+    for (const auto& n : numbers)
+        if (!std::isfinite(n.value))
+            return RefusedNumber{QLatin1String(n.element), n.text, false};
+    return std::nullopt;
+}
+
+QString analysisPlace(const QString& PMO_CODE, const AnalysisRead& a, const QDate& day)
+{
+    return QStringLiteral("Point : %1, Paramètre : %2, Date : %3").arg(PMO_CODE, a.CODE_PARAM, importDate(day));
+}
 
 AnalysisRead readAnalysisElement(const FctNames& names, const xml::Element& analyse)
 {
@@ -35,7 +89,7 @@ AnalysisRead readAnalysisElement(const FctNames& names, const xml::Element& anal
         } else if (name == "HeureAnalyse") {
             a.HANALYSE = GetTime(GetValue(child));
         } else if (name == "RsAnalyse") {
-            a.VALEUR = GetFloat(GetValue(child), 0);
+            readAnalysisNumber(a, "RsAnalyse", GetValue(child), true, 0, a.VALEUR, &a.VALEUR_TEXT);
         } else if (name == "CdRemAnalyse") {
             a.CODE_REM = GetValue(child);
         } else if (name == "InSituAnalyse") {
@@ -59,17 +113,17 @@ AnalysisRead readAnalysisElement(const FctNames& names, const xml::Element& anal
         } else if (name == "FinaliteAnalyse") {
             a.FINALITE = GetValue(child);
         } else if (name == "LDAna") {
-            a.LDANA = GetFloat(GetValue(child), -1);
+            readAnalysisNumber(a, "LDAna", GetValue(child), false, -1, a.LDANA, &a.LDANA_TEXT);
         } else if (name == "LQAna") {
-            a.LQANA = GetFloat(GetValue(child), -1);
+            readAnalysisNumber(a, "LQAna", GetValue(child), false, -1, a.LQANA, &a.LQANA_TEXT);
         } else if (name == "LSAna") {
-            a.LSANA = GetFloat(GetValue(child), -1);
+            readAnalysisNumber(a, "LSAna", GetValue(child), false, -1, a.LSANA, &a.LSANA_TEXT);
         } else if (name == "AccreAna") {
             a.ACCREANA = GetValue(child);
         } else if (name == "AgreAna") {
             a.AGREANA = GetValue(child);
         } else if (name == "IncertAna") {
-            a.INCERTANA = GetFloat(GetValue(child), 0);
+            readAnalysisNumber(a, "IncertAna", GetValue(child), false, 0, a.INCERTANA);
         } else if (name == "ComAna") {
             a.COMANA = GetValue(child);
         }
@@ -197,6 +251,11 @@ void PlantReader::readAnalysis(const xml::Element& analyse, const Sample& sample
                                       QStringLiteral("Point : %1, Paramètre : %2").arg(PMO_CODE, a.CODE_PARAM)));
         return;
     }
+    // A result that cannot be read is never taken for 0.
+    if (a.refused) {
+        m_run.WriteLog(refusedNumberLine(*a.refused, S_ID, analysisPlace(PMO_CODE, a, *sample.DPRLVT)));
+        return;
+    }
 
     // A twin of an analysis staged earlier in the file (in this plant
     // element or an earlier one) keeps the first.
@@ -219,6 +278,9 @@ void PlantReader::readAnalysis(const xml::Element& analyse, const Sample& sample
     const AnalysisOut out = transformAnalysis(in);
     if (out.negative) {
         m_run.WriteLog(negativeLine(importDate(sample.DPRLVT), S_ID, PMO_CODE, a));
+    } else if (const std::optional<RefusedNumber> over = outOfRange(a, out)) {
+        m_run.WriteLog(refusedNumberLine(*over, S_ID, analysisPlace(PMO_CODE, a, *sample.DPRLVT)));
+        return;
     } else {
         if (m_run.Forced)
             m_run.analysisKeys.insert(key);

@@ -70,13 +70,30 @@ void readOrganisation(const FctNames& names, const xml::Element& element, QStrin
 void stageOrganisation(StagingBatch& intervenants, const QString& work, const QString& code, const QString& name,
                        const QString& scheme);
 
+// A number of an element that makes the import refuse what holds it: the
+// element's name, its text, and whether it is no number at all or one that
+// is not finite or out of range.
+struct RefusedNumber {
+    QString element;
+    QString text;
+    bool unreadable = false;
+};
+// "Valeur illisible (%1) : donnée ignorée (Ouvrage : %2, %3, %4)." or
+// "Valeur non finie ou hors limites (%1) : ...", the element's name last.
+QString refusedNumberLine(const RefusedNumber& number, const QString& work, const QString& what);
+
 // An Analyse element as read, every value from its initial one. A limit of
-// -1 was not given.
+// -1 was not given. A result that is no number (an empty one is 0), or any
+// of its numbers that is not finite or out of range, refuses the analysis
+// (`refused`, the first such element); a limit or an uncertainty that is no
+// number is not given.
 struct AnalysisRead {
     std::optional<QDate> DRECHANT, DANALYSE;
     QTime HRECHANT = QTime(0, 0), HANALYSE = QTime(0, 0);
     double VALEUR = 0, INCERTANA = 0;
     double LDANA = -1, LQANA = -1, LSANA = -1;
+    QString VALEUR_TEXT, LDANA_TEXT, LQANA_TEXT, LSANA_TEXT; // as written, for the log
+    std::optional<RefusedNumber> refused;
     QString METHODE = QStringLiteral("0");
     QString AGREANA = QStringLiteral("1");
     QString CODE_REM, INSITUANALYSE, STATUT, QUALIF, FINALITE, ACCREANA, COMANA, F_ANALYSEE, CODE_PARAM, CODE_U;
@@ -86,6 +103,11 @@ AnalysisRead readAnalysisElement(const FctNames& names, const xml::Element& anal
 // What the transform of an analysis is given: the analysis as read, at a
 // point whose location is of the family `FILE_TYPE`.
 AnalysisIn analysisIn(const AnalysisRead& a, const QString& FILE_TYPE);
+// The first of the analysis' numbers that the transform took out of the
+// doubles' range (a result scaled to µg/L, say), or nothing.
+std::optional<RefusedNumber> outOfRange(const AnalysisRead& a, const AnalysisOut& out);
+// "Point : %1, Paramètre : %2, Date : %3" of an analysis, for the log.
+QString analysisPlace(const QString& PMO_CODE, const AnalysisRead& a, const QDate& day);
 // The key of an analysis among those of the file (ImportRun::analysisKeys):
 // its sampling day, finality, parameter, point, work and kind of work, and
 // fraction.
@@ -115,12 +137,16 @@ struct ValueRead {
     QString dateText;                // as written, for the log
     QString PERIODE, CODE_PARAM, support, TYPE_OUVRAGE_AVAL;
     QString CODE_OUVRAGE_AVAL = QStringLiteral("000000000000");
-    double VAL_CARACT = 0;
+    double VAL_CARACT = 0; // 0 when empty
+    // A value that is no number, not finite or out of range: the value is
+    // not staged.
+    std::optional<RefusedNumber> refused;
 };
 ValueRead readValueElement(const FctNames& names, const xml::Element& value);
 // The flow nature of a value of `work`, once the checks every work makes
-// passed: a date that reads, a support L_TYPE_FLUX knows (each refusal a
-// line of the log), a nature that is not empty. Nothing when refused.
+// passed: a date that reads, a value that reads, a support L_TYPE_FLUX
+// knows (each refusal a line of the log), a nature that is not empty.
+// Nothing when refused.
 std::optional<QString> valueNature(ImportRun& run, const ValueRead& v, const QString& work);
 // A by-product over a period of "365" is refused, with its log line.
 bool refusedByProductYear(ImportRun& run, const ValueRead& v, const QString& NATURE_FLUX, const QString& work);

@@ -26,7 +26,13 @@ ValueRead readValueElement(const FctNames& names, const xml::Element& value)
             names.readChild(child, "TypeOuvrageAval", v.TYPE_OUVRAGE_AVAL);
             names.readChild(child, "CdOuvrageAval", v.CODE_OUVRAGE_AVAL);
         } else if (names.is(child, "ValeurCaracteristique")) {
-            v.VAL_CARACT = GetFloat(GetValue(child), 0);
+            const QString text = GetValue(child);
+            const FileNumber n = readFileNumber(text);
+            v.VAL_CARACT = n.kind == FileNumber::Number ? n.value : 0;
+            if (n.kind == FileNumber::Unreadable || n.kind == FileNumber::NonFinite)
+                v.refused = RefusedNumber{QStringLiteral("ValeurCaracteristique"), text, n.kind == FileNumber::Unreadable};
+            else
+                v.refused.reset();
         }
     }
     return v;
@@ -37,6 +43,12 @@ std::optional<QString> valueNature(ImportRun& run, const ValueRead& v, const QSt
     if (!v.DATE_DEBUT) {
         run.WriteLog(
             unreadableDate(v.dateText, work, QStringLiteral("Valeur caractéristique, Paramètre : %1").arg(v.CODE_PARAM)));
+        return std::nullopt;
+    }
+    if (v.refused) {
+        run.WriteLog(refusedNumberLine(*v.refused, work,
+                                       QStringLiteral("Valeur caractéristique, Paramètre : %1, Date : %2")
+                                           .arg(v.CODE_PARAM, importDate(v.DATE_DEBUT))));
         return std::nullopt;
     }
     const std::optional<QString> nature = run.lookups.nature(v.support);

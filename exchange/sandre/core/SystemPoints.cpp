@@ -109,6 +109,11 @@ void SystemReader::readAnalysis(const xml::Element& analyse, const Sample& sampl
                                       QStringLiteral("Point : %1, Paramètre : %2").arg(PMO_CODE, a.CODE_PARAM)));
         return;
     }
+    // A result that cannot be read is never taken for 0.
+    if (a.refused) {
+        m_run.WriteLog(refusedNumberLine(*a.refused, SY_SANDRE, analysisPlace(PMO_CODE, a, *sample.DATE_MESURE)));
+        return;
+    }
     // A twin of an analysis staged earlier in the file (in this element or
     // an earlier one of the same code) keeps the first.
     const QString key = analysisKey(*sample.DATE_MESURE, a, PMO_CODE, SY_SANDRE, kSystem);
@@ -131,6 +136,9 @@ void SystemReader::readAnalysis(const xml::Element& analyse, const Sample& sampl
     const AnalysisOut out = transformAnalysis(in);
     if (out.negative) {
         m_run.WriteLog(negativeLine(importDate(sample.DATE_MESURE), SY_SANDRE, PMO_CODE, a));
+    } else if (const std::optional<RefusedNumber> over = outOfRange(a, out)) {
+        m_run.WriteLog(refusedNumberLine(*over, SY_SANDRE, analysisPlace(PMO_CODE, a, *sample.DATE_MESURE)));
+        return;
     } else {
         m_run.analysisKeys.insert(key);
         m_batches.mesures.append({db::naiveDateTime(*sample.DATE_MESURE), a.FINALITE, a.CODE_PARAM, out.VALEUR,

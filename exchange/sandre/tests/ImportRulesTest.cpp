@@ -55,6 +55,32 @@ TEST(ImportDecodersTest, GetFloatTakesPointOrCommaAndFallsBackOnTheDefault)
     EXPECT_EQ(GetFloat(QString(), 0), 0);
 }
 
+TEST(ImportDecodersTest, ReadFileNumberTellsNoNumberFromOneOutOfRange)
+{
+    using K = FileNumber;
+    struct Case {
+        const char* text;
+        FileNumber::Kind kind;
+        double value;
+    };
+    const Case cases[] = {
+        {"12.5", K::Number, 12.5},  {"12,5", K::Number, 12.5},   {" -7 ", K::Number, -7},
+        {"2e3", K::Number, 2000},   {"1E308", K::Number, 1e308}, {"", K::Empty, 0},
+        {"   ", K::Empty, 0},       {"abc", K::Unreadable, 0},   {"douze", K::Unreadable, 0},
+        {"1.234,5", K::Unreadable, 0}, {"12.5.3", K::Unreadable, 0}, {"1e", K::Unreadable, 0},
+        {"0x10", K::Unreadable, 0}, {"NaN", K::NonFinite, 0},    {"nan", K::NonFinite, 0},
+        {"inf", K::NonFinite, 0},   {"-Infinity", K::NonFinite, 0}, {"1e309", K::NonFinite, 0},
+        {"-1E309", K::NonFinite, 0}, {"+1e309", K::NonFinite, 0}, {"1,5e400", K::NonFinite, 0},
+    };
+    for (const Case& c : cases) {
+        const FileNumber n = readFileNumber(QString::fromLatin1(c.text));
+        EXPECT_EQ(n.kind, c.kind) << c.text;
+        if (c.kind == K::Number) {
+            EXPECT_EQ(n.value, c.value) << c.text;
+        }
+    }
+}
+
 TEST(ImportDecodersTest, GetTimeAndGetValue)
 {
     struct Case {

@@ -525,6 +525,66 @@ TEST_F(ImportStagingTest, RefusedContentIsLogged)
     EXPECT_EQ(count(QStringLiteral("P_PT_MESURE")), 1);
 }
 
+TEST_F(ImportStagingTest, ANumberThatCannotBeReadRefusesItsAnalysisAlone)
+{
+    const QString work = QStringLiteral("033000000017");
+    const auto a = [](const char* param, const char* value, const QString& more = {}) {
+        return analyse(QLatin1String(param), QString::fromUtf8(value), QStringLiteral("162"), more);
+    };
+    const QString campaign = QStringLiteral("<FinaliteAnalyse>11</FinaliteAnalyse>");
+    const QString body = plant(
+        work,
+        point(QStringLiteral("1"), QStringLiteral("A2"),
+              sample(QStringLiteral("2023-03-01"),
+                     a("1305", "abc") + a("1313", "12.5") + a("1552", "NaN") + a("1080", "1e309")
+                         // An empty result is 0; a limit that is no number is no limit.
+                         + a("5440", "") + a("1449", "3", QStringLiteral("<LDAna>abc</LDAna><LQAna>5</LQAna>"))
+                         // A limit out of range, a result scaled to µg/L out of range.
+                         + a("1553", "4", QStringLiteral("<LQAna>1E309</LQAna>")) + a("1388", "1e306", campaign)
+                         + a("1387", "2e-3", campaign))
+                  + sample(QStringLiteral("2023-03-02"), a("1305", "douze") + a("1313", "8")))
+            + QStringLiteral(
+            "<ValeurCaracteristiqueRejet><DateFinPeriodeReference>2023-03-31</DateFinPeriodeReference>"
+            "<PeriodeCalcul>1</PeriodeCalcul><Parametre><CdParametre>1799</CdParametre></Parametre>"
+            "<Support><CdSupport>6</CdSupport></Support><Destination><TypeOuvrageAval>U</TypeOuvrageAval></Destination>"
+            "<ValeurCaracteristique>douze</ValeurCaracteristique></ValeurCaracteristiqueRejet>"
+            "<ValeurCaracteristiqueRejet><DateFinPeriodeReference>2023-04-30</DateFinPeriodeReference>"
+            "<PeriodeCalcul>1</PeriodeCalcul><Parametre><CdParametre>1799</CdParametre></Parametre>"
+            "<Support><CdSupport>6</CdSupport></Support><Destination><TypeOuvrageAval>U</TypeOuvrageAval></Destination>"
+            "<ValeurCaracteristique>2500</ValeurCaracteristique></ValeurCaracteristiqueRejet>"));
+    const Staging s = stage(fct(body));
+    const auto line = [&](const char* kind, const char* text, const char* what, const char* element) {
+        return QStringLiteral("%1 (%2) : donnée ignorée (Ouvrage : %3, %4, %5).")
+            .arg(QString::fromUtf8(kind), QLatin1String(text), work, QString::fromUtf8(what), QLatin1String(element));
+    };
+    EXPECT_EQ(s.log,
+              (QStringList{
+                  line("Valeur illisible", "abc", "Point : 1, Paramètre : 1305, Date : 01/03/2023", "RsAnalyse"),
+                  line("Valeur non finie ou hors limites", "NaN", "Point : 1, Paramètre : 1552, Date : 01/03/2023",
+                       "RsAnalyse"),
+                  line("Valeur non finie ou hors limites", "1e309", "Point : 1, Paramètre : 1080, Date : 01/03/2023",
+                       "RsAnalyse"),
+                  line("Valeur non finie ou hors limites", "1E309", "Point : 1, Paramètre : 1553, Date : 01/03/2023",
+                       "LQAna"),
+                  line("Valeur non finie ou hors limites", "1e306", "Point : 1, Paramètre : 1388, Date : 01/03/2023",
+                       "RsAnalyse"),
+                  line("Valeur illisible", "douze", "Point : 1, Paramètre : 1305, Date : 02/03/2023", "RsAnalyse"),
+                  line("Valeur illisible", "douze", "Valeur caractéristique, Paramètre : 1799, Date : 31/03/2023",
+                       "ValeurCaracteristique"),
+              }))
+        << s.log.join(QLatin1Char('\n')).toStdString();
+    // The other analyses and the other value go in.
+    EXPECT_EQ(rows(QStringLiteral("SELECT DATE_MESURE::date::text,FINALITE,CODE_PARAM,VALEUR,CODE_U,LDANA,LQANA "
+                                  "FROM P_MESURES_STEP ORDER BY 1,3")),
+              (QStringList{QStringLiteral("2023-03-01|1|1313|12.5|162|-1|-1"),
+                           QStringLiteral("2023-03-01|11|1387|0.002|162|-1|0.002"),
+                           QStringLiteral("2023-03-01|1|1449|3|162|-1|5"),
+                           QStringLiteral("2023-03-01|1|5440|0|162|-1|-1"),
+                           QStringLiteral("2023-03-02|1|1313|8|162|-1|-1")}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT DATE_DEBUT::date::text,VAL_CARACT FROM P_VLC")),
+              QStringList{QStringLiteral("2023-04-30|2.5")});
+}
+
 TEST_F(ImportStagingTest, BatchesOfTenThousandRowsLoseNoGoodRow)
 {
     // 10,002 analyses, one sample a day: the sixth's remark code is too long

@@ -162,7 +162,7 @@ TEST_F(SystemStagingTest, AnAnalysisAtANetworkPointIsConvertedByItsLocation)
         const char* result;   // RsAnalyse as written
         const char* unit;
         const char* more;     // further children of the analysis
-        const char* staged;   // VALEUR|CODE_U|LDANA|LQANA|LSANA|DHANALYSE
+        const char* staged;   // VALEUR|CODE_U|LDANA|LQANA|LSANA|DHANALYSE, none when refused
     };
     const Case cases[] = {
         {"A1", "1340", "10", "162", "<LQAna>2</LQAna>", "2.26|168|-1|0.452|-1|∅"},
@@ -177,7 +177,8 @@ TEST_F(SystemStagingTest, AnAnalysisAtANetworkPointIsConvertedByItsLocation)
         {"A1", "1388", "5", "162", "<FinaliteAnalyse>11</FinaliteAnalyse>", "5|162|-1|-1|-1|∅"},
         {"A1", "1305", "2,5", "162", "", "2.5|162|-1|-1|-1|∅"},
         {"A1", "1305", "2.5", "162", "", "2.5|162|-1|-1|-1|∅"},
-        {"A1", "1305", "1.234,5", "162", "", "0|162|-1|-1|-1|∅"},
+        // A result that is no number is refused, never taken for 0.
+        {"A1", "1305", "1.234,5", "162", "", nullptr},
         {"A1", "1305", "0", "162", "", "0|162|-1|-1|-1|∅"},
         {"A1", "1305", "1", "162", "<DateAnalyse>1949-12-31</DateAnalyse><HeureAnalyse>23:00:00</HeureAnalyse>",
          "1|162|-1|-1|-1|∅"},
@@ -194,7 +195,7 @@ TEST_F(SystemStagingTest, AnAnalysisAtANetworkPointIsConvertedByItsLocation)
                                        analyse(QLatin1String(c.param), QString::fromUtf8(c.result),
                                                QLatin1String(c.unit), more))))));
         EXPECT_EQ(rows(QStringLiteral("SELECT VALEUR, CODE_U, LDANA, LQANA, LSANA, DHANALYSE FROM P_MESURES_STEP")),
-                  QStringList{QString::fromUtf8(c.staged)})
+                  c.staged ? QStringList{QString::fromUtf8(c.staged)} : QStringList())
             << c.location << " " << c.param << " " << c.result << " " << c.more;
     }
 
@@ -341,6 +342,40 @@ TEST_F(SystemStagingTest, PointsEventsValuesAndCommentsWithTheirRefusals)
                   "Nature du flux inconnu (99), le 30/09/2023, pour m'ouvrage SC0001, pour le paramètre 1098.",
                   "Date illisible (2023-02-30) : donnée ignorée (Ouvrage : SC0001, Valeur caractéristique, Paramètre : "
                   "1098).",
+              }))
+        << s.log.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(SystemStagingTest, ANumberThatCannotBeReadRefusesItsAnalysisAlone)
+{
+    const QString body =
+        point(QStringLiteral("R1"), QStringLiteral("A1"),
+              sample(QStringLiteral("2023-06-01"),
+                     analyse(QStringLiteral("1305"), QStringLiteral("NaN"))
+                         + analyse(QStringLiteral("1313"), QStringLiteral("abc"))
+                         + analyse(QStringLiteral("1552"), QStringLiteral("1e309"))
+                         + analyse(QStringLiteral("1553"), QStringLiteral("4"), QStringLiteral("19"),
+                                   QStringLiteral("<LSAna>-inf</LSAna>"))
+                         + analyse(QStringLiteral("1080"), QStringLiteral("7,5"))))
+        + value(QStringLiteral("2023-10-31"), QStringLiteral("1099"), QStringLiteral("10"), QStringLiteral("1e309"))
+        + value(QStringLiteral("2023-11-30"), QStringLiteral("1099"), QStringLiteral("10"), QStringLiteral("3000"));
+    const Staging s = stage(fct(systeme(QStringLiteral("SC0001"), body)));
+
+    EXPECT_EQ(measures(), QStringList{"2023-06-01|R1|1080|1|23|7.5|162|-1|-1|-1"});
+    EXPECT_EQ(table(QStringLiteral("P_VLC"), QStringLiteral("CODE_PARAM, DATE_DEBUT::date::text, VAL_CARACT")),
+              QStringList{"1099|2023-11-30|3"});
+    EXPECT_EQ(s.log,
+              (QStringList{
+                  "Valeur non finie ou hors limites (NaN) : donnée ignorée (Ouvrage : SC0001, Point : R1, Paramètre : "
+                  "1305, Date : 01/06/2023, RsAnalyse).",
+                  "Valeur illisible (abc) : donnée ignorée (Ouvrage : SC0001, Point : R1, Paramètre : 1313, Date : "
+                  "01/06/2023, RsAnalyse).",
+                  "Valeur non finie ou hors limites (1e309) : donnée ignorée (Ouvrage : SC0001, Point : R1, Paramètre : "
+                  "1552, Date : 01/06/2023, RsAnalyse).",
+                  "Valeur non finie ou hors limites (-inf) : donnée ignorée (Ouvrage : SC0001, Point : R1, Paramètre : "
+                  "1553, Date : 01/06/2023, LSAna).",
+                  "Valeur non finie ou hors limites (1e309) : donnée ignorée (Ouvrage : SC0001, Valeur caractéristique, "
+                  "Paramètre : 1099, Date : 31/10/2023, ValeurCaracteristique).",
               }))
         << s.log.join(QLatin1Char('\n')).toStdString();
 }
