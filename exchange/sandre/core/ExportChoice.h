@@ -36,14 +36,19 @@ struct ExportChoice {
     QString author;                // the emitter's contact person
     QDate today;                   // the day of the export (date of the file)
 
-    // The plants' own data is exported: "Stations" with at least one
-    // finality ("Stations" alone exports nothing of the plants).
-    bool exportsPlants() const { return stations && (autosurveillance || rsde); }
-    // "AS", "RSDE" or "SCL" at the end of the document's name.
+    // A kind of data is chosen: "Stations" with at least one finality, or
+    // "Systèmes de collecte".
+    bool typeChosen() const { return (stations && (autosurveillance || rsde)) || networks; }
+    // The plants' own data is exported: "Stations" is checked. Without
+    // "Autosurveillance" that is the micropollutant campaign's data (with
+    // no finality at all, beside "Systèmes de collecte").
+    bool exportsPlants() const { return stations; }
+    // "AS" ("Stations" with "Autosurveillance"), "RSDE" ("Stations" without
+    // it) or "SCL" (no "Stations") at the end of the document's name.
     QString typeSuffix() const;
     // The condition on the finality of a plant's rows, appended to a
-    // statement: empty with both finalities, else "<> '11'" or "= '11'"
-    // on `column`.
+    // statement: empty with both finalities, "<> '11'" on `column` with
+    // "Autosurveillance" alone, else "= '11'".
     QString plantFinalityCondition(const QString& column) const;
     // Bounds of the statements: the first day at 00:00, and the day after
     // the last at 00:00 (excluded), so that the whole last day counts.

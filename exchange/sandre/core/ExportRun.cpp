@@ -15,11 +15,73 @@
 #include "toolkit/core/TextFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <filesystem>
+#include <system_error>
 
 namespace quendal::sandre {
 
 namespace {
+
+std::filesystem::path fsPath(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// The file that stood at a path before it is replaced, kept under a name of
+// its own beside it (a second link to it, or a copy) until the replacement
+// is final: put back, or, when there was none, the new file removed.
+class FormerFile {
+public:
+    explicit FormerFile(const QString& path) : m_path(path)
+    {
+        const QFileInfo info(path);
+        if (!info.isFile())
+            return;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QString kept = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".")
+                                 + QString::number(QRandomGenerator::global()->generate(), 36);
+            std::error_code error;
+            std::filesystem::create_hard_link(fsPath(path), fsPath(kept), error);
+            if (error == std::errc::file_exists)
+                continue;
+            // A file system without links: a copy.
+            if (!error || QFile::copy(path, kept))
+                m_kept = kept;
+            break;
+        }
+        if (m_kept.isEmpty())
+            throw FileError(QStringLiteral("Impossible de garder le fichier %1 le temps de le remplacer.")
+                                .arg(QDir::toNativeSeparators(path)));
+    }
+    ~FormerFile()
+    {
+        if (!m_kept.isEmpty())
+            QFile::remove(m_kept);
+    }
+    FormerFile(const FormerFile&) = delete;
+    FormerFile& operator=(const FormerFile&) = delete;
+
+    // The former file back in its place (no file, when there was none).
+    void restore()
+    {
+        std::error_code error;
+        if (m_kept.isEmpty()) {
+            std::filesystem::remove(fsPath(m_path), error);
+            return;
+        }
+        std::filesystem::rename(fsPath(m_kept), fsPath(m_path), error);
+        if (!error)
+            m_kept.clear();
+    }
+
+private:
+    QString m_path;
+    QString m_kept;
+};
 
 // One document being written: its .xml file (replaced only once complete),
 // the text writer over it, its log and its content writers.
@@ -42,8 +104,10 @@ public:
     FctAssainWriter& content() { return m_content; }
     ExportLog& log() { return m_log; }
 
-    // Closes the root element and puts the .zip, the .xml and the log in
-    // place of the former ones.
+    // Closes the root element and puts the .xml, then the .zip, then the log
+    // in place of the former ones. A document that cannot be put in place
+    // leaves the former document and archive; an archive that cannot, the
+    // former document back beside the former archive.
     ExportedDocument save()
     {
         m_content.XMLEnd();
@@ -52,12 +116,18 @@ public:
         done.xml = m_xmlPath;
         done.zip = QFileInfo(m_xmlPath).path() + QLatin1Char('/') + QFileInfo(m_xmlPath).completeBaseName()
                    + QStringLiteral(".zip");
-        zip::ZipWriter archive(done.zip);
-        archive.addFile(QFileInfo(m_xmlPath).fileName(), m_file.temporaryFileName());
-        archive.commit();
+        FormerFile former(m_file.fileName());
         if (!m_file.commit())
             throw FileError(QStringLiteral("Impossible d'écrire le fichier %1 : %2")
                                 .arg(QDir::toNativeSeparators(m_xmlPath), m_file.errorString()));
+        try {
+            zip::ZipWriter archive(done.zip);
+            archive.addFile(QFileInfo(m_xmlPath).fileName(), m_file.fileName());
+            archive.commit();
+        } catch (...) {
+            former.restore();
+            throw;
+        }
         m_log.save(m_logPath);
         if (!m_log.isEmpty())
             done.log = m_logPath;
@@ -122,7 +192,7 @@ ExportResult runExport(db::Connection& connection, const ExportRequest& request,
         refuse(QStringLiteral("Veuillez sélectionner au moins une station !"));
         return result;
     }
-    if (!choice.exportsPlants() && !choice.networks) {
+    if (!choice.typeChosen()) {
         refuse(QStringLiteral("Veuillez sélectionner le type d'export : Station (Finalités) ou Système de collecte !"));
         return result;
     }

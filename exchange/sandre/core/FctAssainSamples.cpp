@@ -107,15 +107,20 @@ void FctAssainWriter::WriteXMLPrlvt(qint64 Code_Ptm, const QString& TYPE_OUVRAGE
     QString sql = kSamplesSql;
     if (TYPE_OUVRAGE_LOC != QLatin1String("2"))
         sql += m_choice.plantFinalityCondition(QStringLiteral("A.FINALITE"));
-    // Rows of one sample follow each other; within it, a steady order.
-    sql += QStringLiteral(" ORDER BY A.SUPPORT,A.DATE_MESURE,A.CODE_PARAM,A.FINALITE,A.F_ANALYSEE");
+    // Rows of one sample follow each other, the micropollutant campaign's
+    // after the others of their day and support; within it, a steady order.
+    sql += QStringLiteral(" ORDER BY A.SUPPORT,A.DATE_MESURE,(A.FINALITE = '11'),A.CODE_PARAM,A.FINALITE,A.F_ANALYSEE");
     db::Query q(m_connection, sql);
     q.bind(QStringLiteral("PTM"), Code_Ptm).bind(QStringLiteral("DEBUT"), m_choice.from()).bind(QStringLiteral("FIN"), m_choice.until());
     q.open();
 
+    // A sample gathers the kept rows of one date and support; those of the
+    // micropollutant campaign (finality "11") make a sample of their own, with
+    // the campaign's head, whatever else was measured that day.
     bool sampleOpen = false;
     QDateTime lDatePrlvt;
     QString lCdSupport;
+    bool lCampaign = false;
     for (int r = 0; r < q.rowCount(); ++r) {
         const SampleRow row{q, r};
         const QString CODE_PARAM = row.text(col::CODE_PARAM);
@@ -144,12 +149,14 @@ void FctAssainWriter::WriteXMLPrlvt(qint64 Code_Ptm, const QString& TYPE_OUVRAGE
         }
         if (Traitement) {
             const QString SUPPORT = row.text(col::SUPPORT);
-            if (!sampleOpen || DATE_MESURE != lDatePrlvt || SUPPORT != lCdSupport) {
+            const bool campaign = row.rsde();
+            if (!sampleOpen || DATE_MESURE != lDatePrlvt || SUPPORT != lCdSupport || campaign != lCampaign) {
                 if (sampleOpen)
                     m_writer.WriteXMLEndTag(QStringLiteral("Prlvt"));
                 sampleOpen = true;
                 lDatePrlvt = DATE_MESURE;
                 lCdSupport = SUPPORT;
+                lCampaign = campaign;
                 openSample(row);
             }
             writeAnalysis(row, factor, unit, CodeErreur);

@@ -49,12 +49,13 @@ TEST_F(ExportChecksTest, MeasurementsCountAtRegulatoryPointsOnlyAndByFinality)
     choice.rsde = true;
     EXPECT_EQ(checks.plantCounts(QStringLiteral("P")).measurements, 1);
     EXPECT_TRUE(checks.CheckaData(QStringLiteral("P")));
-    // "Stations" unticked, or ticked without a finality: no plant data.
+    // "Stations" unticked: no plant data; ticked without a finality: the
+    // micropollutant campaign's.
     choice.stations = false;
     EXPECT_FALSE(checks.CheckaData(QStringLiteral("P")));
     choice.stations = true;
     choice.rsde = false;
-    EXPECT_FALSE(checks.CheckaData(QStringLiteral("P")));
+    EXPECT_TRUE(checks.CheckaData(QStringLiteral("P")));
     choice.autosurveillance = true;
     measure(1, "2023-05-02", "2");
     EXPECT_EQ(checks.plantCounts(QStringLiteral("P")).measurements, 1);

@@ -150,14 +150,19 @@ TEST_F(ExportDocumentTest, Samples)
     EXPECT_EQ(doc->values(network + QStringLiteral("[s:DatePrlvt='2023-06-02']/s:Support/s:CdSupport")),
               (QStringList{QStringLiteral("3"), QStringLiteral("6")}));
     EXPECT_EQ(doc->count(network + QStringLiteral("[s:DatePrlvt='2023-06-02'][1]/s:Analyse")), 2);
-    // A finality 11 row first in its sample gives the sample its head; the
-    // next analysis has none of the finality 11 elements.
+    // The micropollutant campaign's analyses of a day make a sample of their
+    // own, after the other finalities' of that day and support, with the
+    // campaign's head; the others have none, nor the campaign's elements.
     const QString rsde = network + QStringLiteral("[s:DatePrlvt='2023-06-01']");
+    EXPECT_EQ(doc->count(rsde), 2);
+    EXPECT_EQ(doc->count(rsde + QStringLiteral("[1]/s:HeurePrlvt")), 0);
+    EXPECT_EQ(doc->values(rsde + QStringLiteral("[2]/s:HeurePrlvt")), QStringList{QStringLiteral("09:30:00")});
     EXPECT_EQ(doc->values(rsde + QStringLiteral("/s:HeurePrlvt")), QStringList{QStringLiteral("09:30:00")});
     EXPECT_EQ(doc->values(rsde + QStringLiteral("/s:DureePrlvt")), QStringList{QStringLiteral("24:00:00")});
     EXPECT_EQ(doc->values(rsde + QStringLiteral("/s:Preleveur/s:CdIntervenant")), QStringList{QStringLiteral("44306184100047")});
-    EXPECT_EQ(doc->values(rsde + QStringLiteral("/s:Analyse/s:FinaliteAnalyse")),
-              (QStringList{QStringLiteral("11"), QStringLiteral("1"), QStringLiteral("1")}));
+    EXPECT_EQ(doc->values(rsde + QStringLiteral("[1]/s:Analyse/s:FinaliteAnalyse")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+    EXPECT_EQ(doc->values(rsde + QStringLiteral("[2]/s:Analyse/s:FinaliteAnalyse")), QStringList{QStringLiteral("11")});
     EXPECT_EQ(doc->values(rsde + QStringLiteral("/s:Analyse[1]/s:HeureReceptionEchantillon")), QStringList{QStringLiteral("08:00:05")});
     EXPECT_EQ(doc->values(rsde + QStringLiteral("/s:Analyse[1]/s:DateAnalyse")), QStringList{QStringLiteral("2023-06-03")});
     EXPECT_EQ(doc->values(rsde + QStringLiteral("/s:Analyse[1]/s:IncertAna")), QStringList{QStringLiteral("12.5")});

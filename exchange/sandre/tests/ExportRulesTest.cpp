@@ -42,17 +42,22 @@ TEST(ExportChoices, KindOfDataSuffixAndFinality)
 {
     struct Case {
         bool stations, autosurveillance, rsde, networks;
-        bool plants;
+        bool chosen, plants;
         const char* suffix;
         const char* finality;
     };
     const Case cases[] = {
-        {true, true, false, false, true, "AS", " AND (A.FINALITE <> '11')"},
-        {true, false, true, true, true, "RSDE", " AND (A.FINALITE = '11')"},
-        {true, true, true, false, true, "AS", ""},
-        {false, false, false, true, false, "SCL", ""},
-        // "Stations" without a finality exports nothing of the plants.
-        {true, false, false, true, false, "SCL", ""},
+        {true, true, false, false, true, true, "AS", " AND (A.FINALITE <> '11')"},
+        {true, false, true, true, true, true, "RSDE", " AND (A.FINALITE = '11')"},
+        {true, false, true, false, true, true, "RSDE", " AND (A.FINALITE = '11')"},
+        {true, true, true, false, true, true, "AS", ""},
+        {false, false, false, true, true, false, "SCL", ""},
+        // "Stations" without a finality beside "Systèmes de collecte": the
+        // plants' micropollutant campaign.
+        {true, false, false, true, true, true, "RSDE", " AND (A.FINALITE = '11')"},
+        // Nothing chosen.
+        {true, false, false, false, false, true, "RSDE", " AND (A.FINALITE = '11')"},
+        {false, false, false, false, false, false, "SCL", ""},
     };
     for (const Case& c : cases) {
         ExportChoice choice;
@@ -60,10 +65,13 @@ TEST(ExportChoices, KindOfDataSuffixAndFinality)
         choice.autosurveillance = c.autosurveillance;
         choice.rsde = c.rsde;
         choice.networks = c.networks;
-        EXPECT_EQ(choice.exportsPlants(), c.plants) << c.suffix;
-        EXPECT_EQ(choice.typeSuffix(), QString::fromLatin1(c.suffix));
+        const std::string name = std::to_string(&c - cases);
+        EXPECT_EQ(choice.typeChosen(), c.chosen) << name;
+        EXPECT_EQ(choice.exportsPlants(), c.plants) << name;
+        EXPECT_EQ(choice.typeSuffix(), QString::fromLatin1(c.suffix)) << name;
         if (c.plants) {
-            EXPECT_EQ(choice.plantFinalityCondition(QStringLiteral("A.FINALITE")), QString::fromLatin1(c.finality));
+            EXPECT_EQ(choice.plantFinalityCondition(QStringLiteral("A.FINALITE")), QString::fromLatin1(c.finality))
+                << name;
         }
     }
     // The statements' bounds: the whole last day.

@@ -314,3 +314,159 @@ TEST_F(ExportRunTest, AFailedRunLeavesTheFormerFilesWhole)
     EXPECT_EQ(compareWithGolden(QStringLiteral("fct_assain_v4.xml"), readBytes(d.xml)), QString());
     EXPECT_EQ(compareWithGolden(QStringLiteral("export_v4.log"), readBytes(d.log)), QString());
 }
+
+TEST_F(ExportRunTest, FileNamesAndBlocksFollowTheKindOfData)
+{
+    struct Case {
+        bool stations, autosurveillance, rsde, networks;
+        QStringList selected;
+        const char* name;          // after the SIRET and the period
+        int plants, systems;       // blocks written
+        const char* finalities;    // of the plants' analyses
+    };
+    const QList<Case> cases = {
+        {true, true, false, false, {kPlantFargue, kPlantClos}, "AS", 2, 0, "1"},
+        {true, true, false, true, {kPlantFargue, kPlantClos}, "AS", 2, 1, "1"},
+        {true, true, true, true, {kPlantFargue, kPlantClos}, "AS", 2, 1, "1 11"},
+        {true, false, true, false, {kPlantFargue, kPlantClos}, "RSDE", 1, 0, "11"},
+        {true, false, true, true, {kPlantFargue, kPlantClos}, "RSDE", 1, 1, "11"},
+        // "Stations" without a finality beside "Systèmes de collecte": a
+        // micropollutant document, with the plants' campaign.
+        {true, false, false, true, {kPlantFargue, kPlantClos}, "RSDE", 1, 1, "11"},
+        {true, false, false, true, {kPlantFargue}, "-033000000001RSDE", 1, 1, "11"},
+        {false, false, false, true, {kPlantFargue, kPlantClos}, "SCL", 0, 1, ""},
+        {false, false, false, true, {kPlantFargue}, "-033000000001SCL", 0, 1, ""},
+    };
+    for (const Case& c : cases) {
+        ExportRequest r = request(c.selected);
+        r.choice.stations = c.stations;
+        r.choice.autosurveillance = c.autosurveillance;
+        r.choice.rsde = c.rsde;
+        r.choice.networks = c.networks;
+        const ExportResult result = run(r);
+        ASSERT_TRUE(result.done) << c.name;
+        ASSERT_EQ(result.documents.size(), 1);
+        EXPECT_EQ(QFileInfo(result.documents.first().xml).fileName(),
+                  kGoldenSiret + QStringLiteral("-01012023-31122023") + QLatin1String(c.name) + QStringLiteral(".xml"));
+        const XmlReadBack doc(readBytes(result.documents.first().xml));
+        EXPECT_EQ(doc.count(QStringLiteral("//s:OuvrageDepollution")), c.plants) << c.name;
+        EXPECT_EQ(doc.count(QStringLiteral("//s:SystemeCollecte")), c.systems) << c.name;
+        QStringList finalities = doc.values(QStringLiteral("//s:OuvrageDepollution//s:FinaliteAnalyse"));
+        finalities.removeDuplicates();
+        finalities.sort();
+        EXPECT_EQ(finalities.join(QLatin1Char(' ')), QLatin1String(c.finalities)) << c.name;
+    }
+}
+
+namespace {
+
+// The samples of a document, each as written (from its start tag to its end
+// tag), those of the micropollutant campaign or the others.
+QStringList samplesOf(const QByteArray& xml, bool campaign)
+{
+    QStringList found;
+    const QString text = QString::fromUtf8(xml);
+    for (qsizetype from = text.indexOf(QStringLiteral("<Prlvt>")); from >= 0;
+         from = text.indexOf(QStringLiteral("<Prlvt>"), from + 1)) {
+        const qsizetype to = text.indexOf(QStringLiteral("</Prlvt>"), from);
+        const QString sample = text.mid(from, to - from);
+        if (sample.contains(QStringLiteral("<FinaliteAnalyse>11<")) == campaign)
+            found << sample;
+    }
+    return found;
+}
+
+} // namespace
+
+TEST_F(ExportRunTest, MicropollutantSamplesKeepTheirHeadInACombinedDocument)
+{
+    // A day of the campaign at the plant's inlet that self-monitoring
+    // measured too, its first parameter measured for both.
+    exec(QStringLiteral(
+        "UPDATE T_MESURES_STEP SET PRELEVEUR = 6, DHPRLVT = '2023-03-11 09:30', DUREEPRLVT = '24:00:00',"
+        " CONFORMPRLVT = '0', ACCREPRLVT = '1' WHERE CODE_PTM = 2 AND FINALITE = '11';"
+        "INSERT INTO T_MESURES_STEP (CODE_PTM, DATE_MESURE, FINALITE, CODE_PARAM, F_ANALYSEE, VALEUR, CODE_REM, CODE_U,"
+        " SUPPORT, INSITUANALYSE, STATUT, QUALIF, METHODE, LDANA, LQANA, LSANA, LABORATOIRE, PRODUCTEUR, PRELEVEUR,"
+        " DHPRLVT, DUREEPRLVT, CONFORMPRLVT, ACCREPRLVT) VALUES"
+        " (2, '2023-03-11', '1', '1305', '23', 0.02, '1', '163', '3', '0', 'A', '1', '0', 0, 0, 0, 0, 0, NULL, NULL,"
+        " NULL, NULL, NULL),"
+        " (2, '2023-03-11', '11', '1305', '23', 0.03, '1', '163', '3', '0', 'A', '1', '0', 0, 0, 0, 4, 0, 6,"
+        " '2023-03-11 09:30', '24:00:00', '0', '1')"));
+    const auto exportOf = [&](bool autosurveillance) {
+        ExportRequest r = request({kPlantFargue});
+        r.choice.networks = false;
+        r.choice.autosurveillance = autosurveillance;
+        r.choice.rsde = true;
+        const ExportResult result = run(r);
+        EXPECT_TRUE(result.done);
+        return readBytes(result.documents.first().xml);
+    };
+    const QByteArray alone = exportOf(false);
+    const QByteArray combined = exportOf(true);
+
+    const QStringList campaign = samplesOf(alone, true);
+    ASSERT_EQ(campaign.size(), 1);
+    EXPECT_TRUE(campaign.first().contains(QStringLiteral("<HeurePrlvt>09:30:00</HeurePrlvt>")));
+    EXPECT_TRUE(campaign.first().contains(QStringLiteral("<CdIntervenant schemeAgencyID=\"SIRET\">44306184100047")));
+    EXPECT_EQ(campaign.first().count(QStringLiteral("<Analyse>")), 2);
+    // The same sample, head and analyses, in the combined document; no sample
+    // there mixes the campaign with self-monitoring.
+    EXPECT_EQ(samplesOf(combined, true), campaign);
+    for (const QString& sample : samplesOf(combined, false)) {
+        EXPECT_FALSE(sample.contains(QStringLiteral("<HeurePrlvt>"))) << sample.toStdString();
+    }
+    const XmlReadBack doc(combined);
+    EXPECT_EQ(doc.values(QStringLiteral("//s:Prlvt[s:DatePrlvt='2023-03-11']/s:Analyse/s:FinaliteAnalyse")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("11"), QStringLiteral("11")}));
+}
+
+TEST_F(ExportRunTest, TheDocumentIsPutInPlaceBeforeItsArchiveOrNeitherIs)
+{
+    ExportResult first = run(goldenRequest(4));
+    ASSERT_TRUE(first.done);
+    const ExportedDocument d = first.documents.first();
+    const auto mark = [](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("ancien");
+    };
+
+    // A document that cannot be put in place (a folder took its name while it
+    // was written): the former archive stays, no new one.
+    mark(d.zip);
+    ExportHooks hooks;
+    hooks.progressIntervalMs = 0;
+    bool blocked = false;
+    hooks.progress = [&](const QString&, const QString&) {
+        if (blocked)
+            return;
+        blocked = true;
+        ASSERT_TRUE(QFile::remove(d.xml));
+        ASSERT_TRUE(QDir().mkpath(d.xml));
+        mark(d.xml + QStringLiteral("/ancien.xml"));
+    };
+    EXPECT_THROW(runExport(c(), goldenRequest(4), hooks), FileError);
+    EXPECT_TRUE(blocked);
+    EXPECT_EQ(readBytes(d.zip), QByteArray("ancien"));
+    EXPECT_EQ(readBytes(d.xml + QStringLiteral("/ancien.xml")), QByteArray("ancien"));
+    EXPECT_EQ(filesIn(exports()), QStringList{QFileInfo(d.zip).fileName()});
+
+    // An archive that cannot be put in place: the former document is put back.
+    ASSERT_TRUE(QDir(d.xml).removeRecursively());
+    ASSERT_TRUE(QFile::remove(d.zip));
+    mark(d.xml);
+    ASSERT_TRUE(QDir().mkpath(d.zip));
+    EXPECT_THROW(run(goldenRequest(4)), zip::ZipError);
+    EXPECT_EQ(readBytes(d.xml), QByteArray("ancien"));
+    EXPECT_EQ(filesIn(exports()), QStringList{QFileInfo(d.xml).fileName()});
+    // Without a former document, none is left.
+    ASSERT_TRUE(QFile::remove(d.xml));
+    EXPECT_THROW(run(goldenRequest(4)), zip::ZipError);
+    EXPECT_EQ(filesIn(exports()), QStringList());
+
+    // Then a run puts both in place.
+    ASSERT_TRUE(QDir(d.zip).removeRecursively());
+    ASSERT_TRUE(run(goldenRequest(4)).done);
+    EXPECT_EQ(compareWithGolden(QStringLiteral("fct_assain_v4.xml"), readBytes(d.xml)), QString());
+    EXPECT_TRUE(zip::ZipReader(d.zip).read(0) == readBytes(d.xml));
+}

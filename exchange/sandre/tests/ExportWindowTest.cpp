@@ -153,11 +153,14 @@ TEST_F(ExportWindowTest, FinalityBoxes)
     click(w.ExpRes);
     click(w.Version4);
     const sandre::ExportRequest r = w.request();
+    // "Stations" without a finality, beside "Systèmes de collecte": the
+    // plants' micropollutant campaign.
     EXPECT_TRUE(r.choice.stations);
-    EXPECT_FALSE(r.choice.exportsPlants());
+    EXPECT_TRUE(r.choice.typeChosen());
+    EXPECT_TRUE(r.choice.exportsPlants());
     EXPECT_TRUE(r.choice.networks);
     EXPECT_EQ(r.choice.version, 4);
-    EXPECT_EQ(r.choice.typeSuffix(), QStringLiteral("SCL"));
+    EXPECT_EQ(r.choice.typeSuffix(), QStringLiteral("RSDE"));
     EXPECT_EQ(r.plants.size(), 4);
 }
 
