@@ -3,8 +3,8 @@
 # Idempotent: when everything is already there it prints nothing and exits 0.
 # With --with-office it adds what the program itself needs on the desktop and
 # the tests do not: the office suite with its windows, which the program opens
-# its sheets and reports with, and the desktop's opener of folders and
-# documents (xdg-open). The run command asks for them. Without, the suite
+# its sheets and reports with (and its French interface), and the desktop's
+# opener of folders and documents (xdg-open). The run command asks for them. Without, the suite
 # without windows that converts and prints them (the tests need it).
 set -euo pipefail
 
@@ -28,7 +28,7 @@ PACKAGES=(
   procps util-linux
 )
 if [ "${1:-}" = --with-office ]; then
-  PACKAGES+=(libreoffice-calc libreoffice-writer xdg-utils)
+  PACKAGES+=(libreoffice-calc libreoffice-writer libreoffice-l10n-fr xdg-utils)
 fi
 
 missing=()

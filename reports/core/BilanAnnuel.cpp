@@ -178,7 +178,9 @@ void fillTableauAnnuel(SheetCells& sheet, const Year& y, const ExtraParams& CPar
             const QString norms = QStringLiteral("MAX_") + block;
             const QString rhe = QStringLiteral("RHE_") + block;
             const auto write = [&](int row, const QString& suffix) {
-                const auto value = [&](const char* column) { return q[QString::fromLatin1(column) + suffix].toDouble(); };
+                // A norm never entered empties its cell; one entered as 0
+                // shows 0.
+                const auto value = [&](const char* column) { return q[QString::fromLatin1(column) + suffix]; };
                 sheet.number(norms, row, 0, value("C_MAX_S"), true);
                 sheet.number(norms, row, 1, value("R_ELIM_MIN"), true);
                 sheet.number(norms, row, 2, value("F_MAX_S"), true);

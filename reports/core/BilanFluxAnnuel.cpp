@@ -22,7 +22,7 @@ void FillBilan(SheetCells& sheet, const QString& step, int Annee)
     for (q.first(); !q.eof(); q.next()) {
         // Each parameter's block is "B1_<code>".
         const QString block = QStringLiteral("B1_") + q[QStringLiteral("CODE_PARAM")].toString();
-        const auto value = [&](const char* column) { return q[QString::fromLatin1(column)].toDouble(); };
+        const auto value = [&](const char* column) { return q[QString::fromLatin1(column)]; };
         sheet.number(block, 0, 0, value("MOY_C"), true);
         sheet.number(block, 0, 1, value("MOY_F_T_IN"), true);
         sheet.number(block, 0, 2, value("MOY_R"), true);

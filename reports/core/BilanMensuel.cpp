@@ -81,9 +81,12 @@ void FillLocation(SheetCells& sheet, const QString& loc, bool withPh, const Mont
         if (shown.contains(key))
             continue;
         shown.insert(key);
-        const double value = q[QStringLiteral("VALEUR")].toDouble();
+        const db::Field value = q[QStringLiteral("VALEUR")];
         if (code == QLatin1String("1552")) {
-            sheet.number(loc + QStringLiteral("_1552"), d - 1, 0, flowValue(value), true);
+            if (value.isNull())
+                sheet.number(loc + QStringLiteral("_1552"), d - 1, 0, value, true);
+            else
+                sheet.number(loc + QStringLiteral("_1552"), d - 1, 0, flowValue(value.toDouble()), true);
         } else if (code == QLatin1String("1302")) {
             if (withPh)
                 sheet.number(loc + QStringLiteral("_1302"), d - 1, 0, value, true);
@@ -139,10 +142,10 @@ void FillStation(SheetCells& sheet, const Month& m)
             const int d = q[QStringLiteral("DATE_MESURE")].toDateTime().date().day();
             for (const QString& block : m.blocksOf(q[QStringLiteral("CODE_PARAM")].toString())) {
                 const QString anchor = QStringLiteral("B1_") + block;
-                sheet.number(anchor, d - 1, 0, q[QStringLiteral("CONCENTRATION")].toDouble(), true);
+                sheet.number(anchor, d - 1, 0, q[QStringLiteral("CONCENTRATION")], true);
                 if (q[QStringLiteral("FA3")].toDouble() != -1)
-                    sheet.number(anchor, d - 1, 1, q[QStringLiteral("RENDEMENT")].toDouble(), true);
-                sheet.number(anchor, d - 1, 2, q[QStringLiteral("FLUX_SORTIE")].toDouble(), true);
+                    sheet.number(anchor, d - 1, 1, q[QStringLiteral("RENDEMENT")], true);
+                sheet.number(anchor, d - 1, 2, q[QStringLiteral("FLUX_SORTIE")], true);
             }
         }
     }
@@ -166,7 +169,7 @@ void FillStation(SheetCells& sheet, const Month& m)
                 const auto row = [&](int dy, const char* prefix) {
                     for (int dx = 0; dx < 3; ++dx) {
                         const QString column = QString::fromLatin1(prefix) + QLatin1Char("CRF"[dx]);
-                        sheet.number(anchor, dy, dx, q[column].toDouble(), true);
+                        sheet.number(anchor, dy, dx, q[column], true);
                     }
                 };
                 if (samples)
@@ -196,7 +199,7 @@ void FillStation(SheetCells& sheet, const Month& m)
                 suffix = QStringLiteral("_EX2");
             else if (in("CAS_PARTICULIER1", "MOIS_DEBUT_EX1", "MOIS_FIN_EX1"))
                 suffix = QStringLiteral("_EX1");
-            const auto limit = [&](const char* column) { return q[QString::fromLatin1(column) + suffix].toDouble(); };
+            const auto limit = [&](const char* column) { return q[QString::fromLatin1(column) + suffix]; };
             for (const QString& block : blocks) {
                 const QString anchor = QStringLiteral("CMAX_") + block;
                 sheet.number(anchor, 0, 0, limit("C_MAX_S"), true);

@@ -130,6 +130,14 @@ void SheetCells::number(const QString& name, int dy, int dx, double value, bool 
     ExcelWriteLineDouble(m_doc, m_page, row + dy, column + dx, value, showIfZero);
 }
 
+void SheetCells::number(const QString& name, int dy, int dx, const db::Field& value, bool showIfZero)
+{
+    if (!value.isNull())
+        number(name, dy, dx, value.toDouble(), showIfZero);
+    else if (showIfZero)
+        text(name, dy, dx, QString());
+}
+
 void SheetCells::integer(const QString& name, int dy, int dx, qint64 value, bool showIfZero)
 {
     const auto [row, column] = at(name);

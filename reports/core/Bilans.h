@@ -86,6 +86,9 @@ public:
 
     // Writes at the named cell moved `dy` rows and `dx` columns.
     void number(const QString& name, int dy, int dx, double value, bool showIfZero);
+    // A value of the database: NULL (never entered) empties the cell where a
+    // 0 would be shown, and leaves it as the template has it otherwise.
+    void number(const QString& name, int dy, int dx, const db::Field& value, bool showIfZero);
     void integer(const QString& name, int dy, int dx, qint64 value, bool showIfZero);
     void text(const QString& name, int dy, int dx, const QString& value);
     void hideColumn(const QString& name, int dx);

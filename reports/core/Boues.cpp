@@ -177,7 +177,7 @@ void typeSludgeTable(TextDoc& doc, const SludgeWork& work, const DaySpan& span, 
         for (const char* column : {"VOLUME", "MASSE", "MS"}) {
             const db::Field f = q[QString::fromLatin1(column)];
             if (numbers == SludgeNumbers::TwoDecimals)
-                typeTwoDecimals(doc, f.toDouble());
+                WordWriteDouble(doc, optionalNumber(f), true, 2, -1, true);
             else
                 typeText(doc, storedNumberText(f.value()));
         }

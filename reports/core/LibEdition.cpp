@@ -28,6 +28,20 @@ QString dateText(const std::optional<QDate>& value, const QString& DateFormat)
 
 // --- spreadsheets ------------------------------------------------------------------
 
+std::optional<double> optionalNumber(const db::Field& field)
+{
+    if (field.isNull())
+        return std::nullopt;
+    return field.toDouble();
+}
+
+std::optional<qint64> optionalInteger(const db::Field& field)
+{
+    if (field.isNull())
+        return std::nullopt;
+    return field.toLongLong();
+}
+
 int GetSheetIndex(const SpreadsheetDoc& doc, const QString& PageName)
 {
     return doc.sheetIndex(PageName);
@@ -186,6 +200,12 @@ void WriteWordFieldInteger(TextDoc& doc, const QString& aField, qint64 aValue, b
     writeField(doc, aField, [&] { return ShowIfZero || aValue != 0 ? numberText(double(aValue), 0) : QString(); });
 }
 
+void WriteWordFieldDouble(TextDoc& doc, const QString& aField, const std::optional<double>& aValue, bool ShowIfZero,
+                          int NS)
+{
+    writeField(doc, aField, [&] { return aValue && (ShowIfZero || *aValue != 0) ? numberText(*aValue, NS) : QString(); });
+}
+
 void WriteWordFieldDate(TextDoc& doc, const QString& aField, const std::optional<QDate>& aFieldValue,
                         const QString& DateFormat)
 {
@@ -220,6 +240,22 @@ void WordWriteDouble(TextDoc& doc, double aValue, bool ShowIfZero, int NS, int F
 void WordWriteInteger(TextDoc& doc, qint64 aValue, bool ShowIfZero, int Flag, bool _Move)
 {
     WordWriteText(doc, ShowIfZero || aValue != 0 ? numberText(double(aValue), 0) : QString(), Flag, _Move);
+}
+
+void WordWriteDouble(TextDoc& doc, const std::optional<double>& aValue, bool ShowIfZero, int NS, int Flag, bool _Move)
+{
+    if (aValue)
+        WordWriteDouble(doc, *aValue, ShowIfZero, NS, Flag, _Move);
+    else
+        WordWriteText(doc, QString(), Flag, _Move);
+}
+
+void WordWriteInteger(TextDoc& doc, const std::optional<qint64>& aValue, bool ShowIfZero, int Flag, bool _Move)
+{
+    if (aValue)
+        WordWriteInteger(doc, *aValue, ShowIfZero, Flag, _Move);
+    else
+        WordWriteText(doc, QString(), Flag, _Move);
 }
 
 void WordWriteDate(TextDoc& doc, const std::optional<QDate>& aValue, const QString& DateFormat, int Flag, bool _Move)

@@ -14,6 +14,7 @@
 // other failure shows "Erreur de remplissage : <field> (<reason>) !" and the
 // filling goes on.
 
+#include "platform/db/Dataset.h"
 #include "platform/office/SpreadsheetDoc.h"
 #include "platform/office/TextDoc.h"
 
@@ -37,6 +38,11 @@ QString numberText(double value, int NS);
 // The date in `DateFormat` ("DD/MM/YYYY"); empty for no date and for a
 // date of 1940 or earlier (which includes the empty date 30/12/1899).
 QString dateText(const std::optional<QDate>& value, const QString& DateFormat);
+
+// A number of the database as the reports write it: nothing for NULL (a
+// value never entered prints as an empty cell, never as 0).
+std::optional<double> optionalNumber(const db::Field& field);
+std::optional<qint64> optionalInteger(const db::Field& field);
 
 // --- spreadsheets ---------------------------------------------------------------
 
@@ -76,6 +82,9 @@ void WriteWordFieldString(TextDoc& doc, const QString& aField, const QString& aF
 // Written when ShowIfZero or the value is not 0, else cleared.
 void WriteWordFieldDouble(TextDoc& doc, const QString& aField, double aValue, bool ShowIfZero, int NS);
 void WriteWordFieldInteger(TextDoc& doc, const QString& aField, qint64 aValue, bool ShowIfZero);
+// The same for a value that may be unset: cleared when unset.
+void WriteWordFieldDouble(TextDoc& doc, const QString& aField, const std::optional<double>& aValue, bool ShowIfZero,
+                          int NS);
 // Written when the date is after 1940, else cleared.
 void WriteWordFieldDate(TextDoc& doc, const QString& aField, const std::optional<QDate>& aFieldValue,
                         const QString& DateFormat);
@@ -89,6 +98,10 @@ void WordWriteText(TextDoc& doc, const QString& aText, int Flag, bool _Move);
 void WordWriteString(TextDoc& doc, const QString& aText, int Flag, bool _Move);
 void WordWriteDouble(TextDoc& doc, double aValue, bool ShowIfZero, int NS, int Flag, bool _Move);
 void WordWriteInteger(TextDoc& doc, qint64 aValue, bool ShowIfZero, int Flag, bool _Move);
+// The same for a value that may be unset: the cell is left empty (and the
+// cursor moves on all the same).
+void WordWriteDouble(TextDoc& doc, const std::optional<double>& aValue, bool ShowIfZero, int NS, int Flag, bool _Move);
+void WordWriteInteger(TextDoc& doc, const std::optional<qint64>& aValue, bool ShowIfZero, int Flag, bool _Move);
 void WordWriteDate(TextDoc& doc, const std::optional<QDate>& aValue, const QString& DateFormat, int Flag, bool _Move);
 // Deletes the table row at the cursor `Rows` times (nothing for 0 or less).
 void WordDeleteLine(TextDoc& doc, int Rows);

@@ -23,7 +23,7 @@ QString GetMois(qint64 aMois)
 
 void typeLimit(TextDoc& doc, const db::Query& q, const QString& column)
 {
-    WordWriteDouble(doc, q[column].toDouble(), true, 2, -1, true);
+    WordWriteDouble(doc, optionalNumber(q[column]), true, 2, -1, true);
 }
 
 void typeText(TextDoc& doc, const QString& text)
@@ -69,8 +69,9 @@ void fillSynthese(TextDoc& doc, const QString& step, int Annee)
     const QString S_NOM = text("S_NOM");
     const QString S_C_INSEE = text("S_C_INSEE");
     const QString NOMMIN = text("NOMMIN");
-    const double S_X = found ? plant[QStringLiteral("S_X")].toDouble() : 0;
-    const double S_Y = found ? plant[QStringLiteral("S_Y")].toDouble() : 0;
+    // Coordinates never entered are left empty, not written as 0.
+    const std::optional<double> S_X = found ? optionalNumber(plant[QStringLiteral("S_X")]) : std::nullopt;
+    const std::optional<double> S_Y = found ? optionalNumber(plant[QStringLiteral("S_Y")]) : std::nullopt;
 
     // Discharge.
     QString R_NOM;
@@ -109,7 +110,11 @@ void fillSynthese(TextDoc& doc, const QString& step, int Annee)
     history.open();
     history.first();
     const bool settings = !history.isEmpty();
-    const auto number = [&](const char* column) { return settings ? history[QString::fromLatin1(column)].toDouble() : 0.0; };
+    // Without yearly settings every capacity reads 0; a capacity never
+    // entered in them is left empty.
+    const auto number = [&](const char* column) {
+        return settings ? optionalNumber(history[QString::fromLatin1(column)]) : std::optional<double>(0.0);
+    };
     WriteWordFieldDouble(doc, QStringLiteral("C_eh"), number("S_CAP_EH"), true, 2);
     WriteWordFieldDouble(doc, QStringLiteral("C_kg"), number("S_CAP_KG"), true, 0);
     WriteWordFieldDouble(doc, QStringLiteral("Deb_n"), number("S_DEBIT_N"), true, 0);
@@ -126,7 +131,7 @@ void fillSynthese(TextDoc& doc, const QString& step, int Annee)
         if (!q.isEmpty()) {
             for (q.first(); !q.eof(); q.next()) {
                 typeText(doc, q[QStringLiteral("LIB_LONG")].toString());
-                WordWriteInteger(doc, q[QStringLiteral("NB_MES_AN")].toLongLong(), true, -1, true);
+                WordWriteInteger(doc, optionalInteger(q[QStringLiteral("NB_MES_AN")]), true, -1, true);
                 typeLimit(doc, q, QStringLiteral("C_MAX_S"));
                 typeText(doc, q[QStringLiteral("ETOU")].toString());
                 typeLimit(doc, q, QStringLiteral("R_ELIM_MIN"));

@@ -182,6 +182,16 @@ TEST_F(BuildersTest, TheSynthesisFieldsFromThePlantsLatestSettings)
     EXPECT_EQ(bare.fields.value(QStringLiteral("C_eh")), QStringLiteral("0,00"));
     EXPECT_EQ(bare.fields.value(QStringLiteral("Deb_n")), QStringLiteral("0"));
     EXPECT_EQ(bare.fields.value(QStringLiteral("A_N")), QString());
+
+    // Coordinates and a capacity never entered: the fields emptied, not 0.
+    exec(QStringLiteral("UPDATE t_step SET s_x = NULL, s_y = NULL;"
+                        "INSERT INTO t_hist_step (s_id, annee_validite, s_cap_eh, s_cap_kg, s_debit_n, s_ar_nat)"
+                        " VALUES ('060000000001', 2023, NULL, 0, 2400, '9')"));
+    RecordingText unset = synthesisTemplate();
+    fillSynthese(unset, kStep, 2024);
+    for (const char* field : {"X_step", "Y_step", "C_eh"})
+        EXPECT_EQ(unset.fields.value(QString::fromLatin1(field), QStringLiteral("(non écrit)")), QString()) << field;
+    EXPECT_EQ(unset.fields.value(QStringLiteral("C_kg")), QStringLiteral("0")) << "a capacity entered as 0";
 }
 
 TEST_F(BuildersTest, TheSynthesisTables)
@@ -191,7 +201,7 @@ TEST_F(BuildersTest, TheSynthesisTables)
     const QStringList dco = {QStringLiteral("DCO"), QStringLiteral("24"), QStringLiteral("125,00"), QStringLiteral("Ou"),
                              QStringLiteral("75,00"), QStringLiteral("Et"), QStringLiteral("300,50"), QStringLiteral("250,00")};
     const QStringList dbo = {QStringLiteral("DBO5"), QStringLiteral("12"), QStringLiteral("25,00"), QStringLiteral("Et"),
-                             QStringLiteral("80,00"), QStringLiteral("Ou"), QStringLiteral("0,00"), QStringLiteral("50,00")};
+                             QStringLiteral("80,00"), QStringLiteral("Ou"), QString(), QStringLiteral("50,00")}; // load limit never entered
     struct Case {
         const char* name;
         std::function<void()> seed;

@@ -226,6 +226,15 @@ TEST_F(PageEditionTest, DocumentsAndTheReportsFolder)
     EXPECT_EQ(launcher.opened, (QStringList{pdf + QStringLiteral("ARRETE2015.pdf"), reports() + kStep}));
     EXPECT_TRUE(QDir(reports() + kStep).exists());
     EXPECT_EQ(prompts.messages(), QStringList());
+
+    // No program to open the folder: said, with the folder.
+    launcher.failure = QStringLiteral("aucun programme n'est disponible pour l'ouvrir, xdg-open a répondu : code 3");
+    page.BoutonVoirEtat->click();
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+              QStringList{QStringLiteral("Aucun programme n'a pu ouvrir le dossier %1 : ouvrez-le avec votre gestionnaire de "
+                                         "fichiers.\n(aucun programme n'est disponible pour l'ouvrir, xdg-open a répondu : "
+                                         "code 3)")
+                              .arg(reports() + kStep)});
 }
 
 // The real picker and the real run, as a user clicks them: the picker

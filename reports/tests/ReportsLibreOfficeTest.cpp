@@ -133,3 +133,50 @@ TEST_F(ReportsLibreOfficeTest, ContactsAndSynthesisOpenWithThePlantsValues)
                                               QStringLiteral("80,00"), QStringLiteral("Ou"), QStringLiteral("0,01"), QStringLiteral("50,00")}));
     }
 }
+
+// A plant without coordinates, a capacity and a load limit never entered:
+// the synthesis sheet read back by LibreOffice shows them empty, never 0; a
+// limit entered as 0 shows its 0.
+TEST_F(ReportsLibreOfficeTest, SynthesisLeavesValuesNeverEnteredEmpty)
+{
+    seedPlant();
+    exec(QStringLiteral(
+        "UPDATE t_step SET s_x = NULL, s_y = NULL;"
+        "INSERT INTO l_param_as (code, lib_long) VALUES ('1313', 'DBO5');"
+        "INSERT INTO l_ar_nat (ar_id, ar_libelle) VALUES ('9', 'Arrêté du 21 juillet 2015');"
+        "INSERT INTO t_hist_step (s_id, annee_validite, s_cap_eh, s_cap_kg, s_debit_n, s_ar_nat) VALUES ('060000000001', 2023, NULL, 720, 2400, '9');"
+        "INSERT INTO t_oblig_l (code_step, code_param, annee_validite, nb_mes_an, c_max_s, etou, r_elim_min, etou_f, f_max_s, c_redhib_s)"
+        " VALUES ('060000000001', '1313', 2024, 12, 25, 'Et', 80, 'Ou', NULL, 0)"));
+    QDir().mkpath(templates());
+    QDir().mkpath(reports());
+    exec(QStringLiteral("INSERT INTO c_chemin (id, chemin) VALUES ('MODELE', '%1'), ('ETAT', '%2')").arg(templates(), reports()));
+    globals().DoOpenOffice = true;
+    ReportContext ctx = context();
+    prompts.replyConfirm(false);
+    const ReportOutcome sheet = runReport(ctx, kStep, syntheseReport(kStep));
+    ASSERT_EQ(sheet.CpFile, 1) << prompts.messages().join(QLatin1Char('\n')).toStdString();
+
+    const QString profile = dir.filePath(QStringLiteral("profil"));
+    QDir().mkpath(profile);
+    const QString txt = dir.filePath(QStringLiteral("txt"));
+    const office::OfficeOutcome ran = office::check::convertAll({sheet.FinalFileName}, office::check::plainText(), txt, profile);
+    ASSERT_TRUE(ran.ok()) << ran.message.toStdString();
+    const QStringList lines = office::check::readLines(QDir(txt).filePath(QFileInfo(sheet.FinalFileName).completeBaseName() + QStringLiteral(".txt")));
+    const QString all = lines.join(QLatin1Char('\n'));
+    const auto line = [&](const QString& start) {
+        for (const QString& l : lines)
+            if (l.startsWith(start))
+                return l.simplified();
+        ADD_FAILURE() << start.toStdString() << "\n" << all.toStdString();
+        return QString();
+    };
+    EXPECT_EQ(line(QStringLiteral("Coordonnées")), QStringLiteral("Coordonnées : X = ; Y ="));
+    EXPECT_EQ(line(QStringLiteral("Capacité nominale")), QStringLiteral("Capacité nominale : EH"));
+    // The general case's row: the load limit empty, the redhibitory limit
+    // entered as 0.
+    const qsizetype dbo = lines.indexOf(QStringLiteral("DBO5"));
+    ASSERT_GE(dbo, 0) << all.toStdString();
+    EXPECT_EQ(lines.mid(dbo, 8), (QStringList{QStringLiteral("DBO5"), QStringLiteral("12"), QStringLiteral("25,00"), QStringLiteral("Et"),
+                                              QStringLiteral("80,00"), QStringLiteral("Ou"), QString(), QStringLiteral("0,00")}))
+        << all.toStdString();
+}

@@ -211,3 +211,43 @@ TEST_F(WorkbooksLibreOfficeTest, TheFiveWorkbooksOpenWithTheirValues)
         EXPECT_EQ(right, kStation);
     }
 }
+
+// A limit never entered (NULL) is an empty cell of both workbooks, never a
+// 0; a limit entered as 0 keeps its 0.
+TEST_F(WorkbooksLibreOfficeTest, LimitsNeverEnteredAreEmptyCellsAndZerosEnteredStay)
+{
+    // BOD5's load limits were never entered; ammonium's yield limit was
+    // entered as 0.
+    exec(QStringLiteral("UPDATE t_oblig_l SET f_max_s = NULL, f_max_s_ex2 = NULL WHERE code_param = '1313'"));
+    globals().DoOpenOffice = true;
+    yearMonth = std::make_pair(2024, 3);
+    const Made march = make(bilanMensuelReport(kStep), QStringLiteral("Modele_bilan_mensuel_3.ods"));
+    year = 2024;
+    const Made annual = make(bilanAnnuelReport(kStep), QStringLiteral("Modele_bilan_annuel_4.ods"));
+
+    const QString profile = dir.filePath(QStringLiteral("profil"));
+    QDir().mkpath(profile);
+    csv = dir.filePath(QStringLiteral("csv"));
+    const office::OfficeOutcome ran =
+        office::check::convertAll({march.path, annual.path}, office::check::csvEverySheet(), csv, profile);
+    ASSERT_TRUE(ran.ok()) << ran.message.toStdString();
+
+    // The month: concentration and yield limits written, the load limit
+    // empty.
+    EXPECT_EQ(number(at(march, QStringLiteral("CMAX_1313"))), 25);
+    EXPECT_EQ(number(at(march, QStringLiteral("CMAX_1313"), 0, 1)), 80);
+    EXPECT_EQ(at(march, QStringLiteral("CMAX_1313"), 0, 2), QString());
+    EXPECT_EQ(number(at(march, QStringLiteral("CMAX_1335"), 0, 1)), 0);
+    EXPECT_EQ(number(at(march, QStringLiteral("CMAX_1335"), 0, 2)), 8);
+
+    // The year: the general row, the first period's row (general norms,
+    // BOD5 having no first special case) and the second special case.
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_FALSE(at(annual, QStringLiteral("MAX_1313"), row).isEmpty());
+        EXPECT_EQ(at(annual, QStringLiteral("MAX_1313"), row, 2), QString());
+    }
+    EXPECT_EQ(number(at(annual, QStringLiteral("MAX_1313"), 2, 1)), 70);
+    EXPECT_EQ(number(at(annual, QStringLiteral("MAX_1335"), 0, 1)), 0);
+    EXPECT_EQ(number(at(annual, QStringLiteral("MAX_1314"), 0, 2)), 300);
+}

@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 
+#include <cmath>
 #include <optional>
 #include <set>
 
@@ -236,20 +237,22 @@ QList<At> marchCells()
         c += row(ST, QStringLiteral("DEP_PARAM1"), dy, {n(10), n(20), n(14.5)});
     // limits in force in March: 1314's first special period (March to June),
     // the general case elsewhere (1313's second period runs November to
-    // February)
-    const auto limits = [&](const QString& block, double cmax, double rmin, double fmax, double redhib) {
+    // February); a limit never entered (NULL) empties its cell, one entered
+    // as 0 shows 0
+    const V unset = t(QString());
+    const auto limits = [&](const QString& block, double cmax, double rmin, double fmax, V redhib) {
         c += row(ST, QStringLiteral("CMAX_") + block, 0, {n(cmax), n(rmin), n(fmax)});
-        c += {{ST, QStringLiteral("CMAX_") + block, 1, 0, n(redhib)}};
+        c += {{ST, QStringLiteral("CMAX_") + block, 1, 0, redhib}};
     };
-    limits(QStringLiteral("1305"), 35, 90, 50, 85);
-    limits(QStringLiteral("1313"), 25, 80, 30, 50);
-    limits(QStringLiteral("1314"), 150, 70, 350, 300);
-    limits(QStringLiteral("1319"), 10, 70, 15, 20);
-    limits(QStringLiteral("1335"), 5, 0, 8, 10);
-    limits(QStringLiteral("1551"), 15, 70, 20, 0);
-    limits(QStringLiteral("1350"), 2, 80, 3, 0);
-    limits(QStringLiteral("PARAM1"), 50, 0, 60, 70);
-    limits(QStringLiteral("PARAM2"), 1000, 99, 0, 0);
+    limits(QStringLiteral("1305"), 35, 90, 50, n(85));
+    limits(QStringLiteral("1313"), 25, 80, 30, n(50));
+    limits(QStringLiteral("1314"), 150, 70, 350, n(300));
+    limits(QStringLiteral("1319"), 10, 70, 15, n(20));
+    limits(QStringLiteral("1335"), 5, 0, 8, n(10));
+    limits(QStringLiteral("1551"), 15, 70, 20, unset);
+    limits(QStringLiteral("1350"), 2, 80, 3, unset);
+    limits(QStringLiteral("PARAM1"), 50, 0, 60, n(70));
+    limits(QStringLiteral("PARAM2"), 1000, 99, 0, unset);
     return c;
 }
 
@@ -492,11 +495,12 @@ QList<At> annualCells(double xmax, double xmaxf)
     c += {{AN, QStringLiteral("MAX_CP1"), 0, 0, t(QStringLiteral("Période 1 (de début Mars à fin Juin)"))},
           {AN, QStringLiteral("MAX_CP2"), 0, 0, t(QStringLiteral("Période 2 (de début Novembre à fin Février)"))}};
     c += row(AN, QStringLiteral("MAX_CP2"), 1, {n(3), n(6), n(11), n(2)});
+    // (a redhibitory value never entered, NaN here, empties its cell)
     const auto norms = [&](const QString& block, std::array<std::array<double, 4>, 3> rows) {
         for (int i = 0; i < 3; ++i) {
             c += row(AN, QStringLiteral("MAX_") + block, i, {n(rows[i][0]), n(rows[i][1]), n(rows[i][2])});
             if (block != QLatin1String("1551") && block != QLatin1String("1350"))
-                c += {{AN, QStringLiteral("RHE_") + block, i, 0, n(rows[i][3])}};
+                c += {{AN, QStringLiteral("RHE_") + block, i, 0, std::isnan(rows[i][3]) ? t(QString()) : n(rows[i][3])}};
         }
     };
     norms(QStringLiteral("1305"), {{{35, 90, 50, 85}, {35, 90, 50, 85}, {35, 90, 50, 85}}});
@@ -507,7 +511,8 @@ QList<At> annualCells(double xmax, double xmaxf)
     norms(QStringLiteral("1551"), {{{15, 70, 20, 0}, {15, 70, 20, 0}, {15, 70, 20, 0}}});
     norms(QStringLiteral("1350"), {{{2, 80, 3, 0}, {2, 80, 3, 0}, {2, 80, 3, 0}}});
     norms(QStringLiteral("PARAM1"), {{{50, 0, 60, 70}, {50, 0, 60, 70}, {50, 0, 60, 70}}});
-    norms(QStringLiteral("PARAM2"), {{{1000, 99, 0, 0}, {1000, 99, 0, 0}, {1000, 99, 0, 0}}});
+    const double never = std::nan("");
+    norms(QStringLiteral("PARAM2"), {{{1000, 99, 0, never}, {1000, 99, 0, never}, {1000, 99, 0, never}}});
     // indicators: a 0 is not written (1305's and 1319's shares outside
     // normal conditions, 1350 without balances)
     const auto indicators = [&](const QString& code, std::initializer_list<V> values) {

@@ -225,7 +225,7 @@ void TPageEdition::BoutonVoirEtatClick()
     }
     QString error;
     if (!documentLauncher().open(*folder, &error))
-        ui::warning(QStringLiteral("Impossible d'ouvrir le dossier %1 (%2) !").arg(*folder, error));
+        ui::warning(folderNotOpenedMessage(*folder, error));
 }
 
 void TPageEdition::reportClicked(Report report)

@@ -371,7 +371,9 @@ TEST_F(MainWindowTest, FolderViewsSayWhichFolderCouldNotBeOpened)
         asked << c.folder;
         EXPECT_EQ(launcher.opened, asked);
         EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
-                  QStringList{QStringLiteral("Impossible d'ouvrir le dossier %1 (xdg-open introuvable)").arg(c.folder)});
+                  QStringList{QStringLiteral("Aucun programme n'a pu ouvrir le dossier %1 : ouvrez-le avec votre "
+                                             "gestionnaire de fichiers.\n(xdg-open introuvable)")
+                                  .arg(c.folder)});
     }
 }
 

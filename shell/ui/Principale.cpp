@@ -97,10 +97,7 @@ void openFolder(const QString& folder)
     if (documentLauncher().open(folder, &reason))
         return;
     ui::prompts().beep();
-    ui::prompts().message(ui::MessageKind::Warning,
-                          reason.isEmpty()
-                              ? QStringLiteral("Impossible d'ouvrir le dossier %1").arg(folder)
-                              : QStringLiteral("Impossible d'ouvrir le dossier %1 (%2)").arg(folder, reason));
+    ui::prompts().message(ui::MessageKind::Warning, folderNotOpenedMessage(folder, reason));
 }
 
 } // namespace

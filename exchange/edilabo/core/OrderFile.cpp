@@ -359,7 +359,17 @@ void Order::WriteXMLPrelevement(XmlLineWriter& w, int PTM, int GRP)
 OrderResult ExportXML(db::Connection& connection, const OrderRequest& request, const QString& aDir,
                       const OrderClock& clock, const XmlLineWriter::Progress& progress)
 {
-    return Order(connection, request, clock).run(aDir, progress);
+    const OrderResult result = Order(connection, request, clock).run(aDir, progress);
+    // Where the order went, once everything is in place.
+    if (result.ordered)
+        ui::prompts().message(ui::MessageKind::Information, orderWrittenMessage(result));
+    return result;
+}
+
+QString orderWrittenMessage(const OrderResult& result)
+{
+    return QStringLiteral("Commande correctement terminée.\nFichier de commande : %1\nArchive : %2")
+        .arg(QDir::toNativeSeparators(result.xml), QDir::toNativeSeparators(result.zip));
 }
 
 } // namespace quendal::edilabo

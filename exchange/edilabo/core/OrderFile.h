@@ -80,8 +80,14 @@ struct OrderResult {
 
 // Writes the order in `aDir`. Nothing ticked: the flags of every point go
 // to "N", no file is written, and the user is told ("Aucun paramètre n'a
-// été sélectionné !"). The status bar follows the lines through `progress`.
+// été sélectionné !"). Written: the user is told where the file and its
+// archive are (orderWrittenMessage). The status bar follows the lines
+// through `progress`.
 OrderResult ExportXML(db::Connection& connection, const OrderRequest& request, const QString& aDir,
                       const OrderClock& clock = {}, const sandre::XmlLineWriter::Progress& progress = {});
+
+// "Commande correctement terminée." and the paths of the order file and of
+// its archive, each on its line.
+QString orderWrittenMessage(const OrderResult& result);
 
 } // namespace quendal::edilabo

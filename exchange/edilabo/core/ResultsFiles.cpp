@@ -1,10 +1,13 @@
 #include "exchange/edilabo/core/ResultsFiles.h"
 
+#include "exchange/edilabo/core/ResultsImport.h"
 #include "exchange/sandre/core/ImportFiles.h"
 #include "exchange/sandre/core/Validation.h"
 #include "platform/ui/Prompts.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <memory>
@@ -57,6 +60,24 @@ bool findResultsFile(sandre::WorkingCopy& copy)
     return false;
 }
 
+// A file the check refused: the reason said in a warning and appended, with
+// the moment, to the file's results log in the journals folder.
+void tellNotImported(const QString& path, const QString& reason)
+{
+    const QString logPath = resultsLogPath(path);
+    const QString line = QStringLiteral("%1 Fichier non importé : %2.")
+                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")), reason);
+    QFile log(logPath);
+    const QByteArray bytes = line.toUtf8() + "\r\n";
+    const QString written = log.open(QIODevice::WriteOnly | QIODevice::Append) && log.write(bytes) == bytes.size()
+                                    && log.flush()
+                                ? QStringLiteral("Le motif est écrit dans le journal d'importation %1.")
+                                      .arg(QDir::toNativeSeparators(logPath))
+                                : QStringLiteral("Le journal d'importation %1 ne peut pas être écrit (%2).")
+                                      .arg(QDir::toNativeSeparators(logPath), log.errorString());
+    warn(QStringLiteral("Le fichier %1 n'a pas été importé : %2.\n%3").arg(QDir::toNativeSeparators(path), reason, written));
+}
+
 } // namespace
 
 bool importResultsFile(const QString& path, const std::function<void(const QString&, const QString&)>& importer)
@@ -81,8 +102,12 @@ bool importResultsFile(const QString& path, const std::function<void(const QStri
     bool Forced = true;
     const QString version = sandre::GetXmlScenario(copy->xml, QStringLiteral("LABO_DEST"));
     const ResultsFileCheck& check = resultsFileCheck();
-    if (check && !check(copy->zip, copy->xml, version, true, Forced))
+    sandre::checkRefusal().clear();
+    if (check && !check(copy->zip, copy->xml, version, true, Forced)) {
+        const QString reason = sandre::checkRefusal();
+        tellNotImported(path, reason.isEmpty() ? QStringLiteral("le contrôle du fichier ne l'a pas accepté") : reason);
         return false;
+    }
     importer(copy->xml, path);
     return true;
 }

@@ -182,6 +182,10 @@ TEST_F(OrderTest, GoldenOrderAndItsArchive)
     ASSERT_TRUE(result.ordered);
     EXPECT_EQ(result.xml, out + name + QStringLiteral(".xml"));
     EXPECT_EQ(result.zip, out + name + QStringLiteral(".zip"));
+    // The end says where the order and its archive are.
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("Commande correctement terminée.\nFichier de commande : %1\n"
+                                                             "Archive : %2")
+                                                  .arg(out + name + QStringLiteral(".xml"), out + name + QStringLiteral(".zip"))});
     const QByteArray bytes = readBytes(result.xml);
     EXPECT_EQ(compareWithGolden(QStringLiteral("com_labo.xml"), bytes), QString());
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF<?xml"));

@@ -10,6 +10,7 @@
 #include "platform/testsupport/EnvironmentScope.h"
 #include "platform/zip/Zip.h"
 #include "shell/core/Globals.h"
+#include "toolkit/core/TextFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,6 +142,17 @@ TEST_F(ResultsFilesTest, TheChecksVerdict)
         EXPECT_FALSE(importResultsFile(xml, importer));
     }
     EXPECT_EQ(imports, 0);
+    // Said, and written to the file's log in the journals folder.
+    const QString log = dir.filePath(QStringLiteral("Journaux/resultats.log"));
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+              QStringList{QStringLiteral("Le fichier %1 n'a pas été importé : le contrôle du fichier ne l'a pas accepté.\n"
+                                         "Le motif est écrit dans le journal d'importation %2.")
+                              .arg(QDir::toNativeSeparators(xml), QDir::toNativeSeparators(log))});
+    QStringList lines = readTextFile(log).lines;
+    lines.removeAll(QString());
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().endsWith(QStringLiteral(" Fichier non importé : le contrôle du fichier ne l'a pas accepté.")))
+        << lines.first().toStdString();
     EXPECT_TRUE(leftInTmp().isEmpty());
     {
         const ResultsFileCheckScope fail([](const QString&, const QString&, const QString&, bool, bool&) -> bool {
@@ -175,14 +187,19 @@ TEST_F(ResultsFilesTest, LocalCheckWithControlFiles)
     prompts.clear();
     EXPECT_FALSE(importResultsFile(writeFile(QStringLiteral("sans_scenario.xml"), headless), importer));
     EXPECT_EQ(imported.size(), 1);
-    ASSERT_FALSE(prompts.messages().isEmpty());
-    EXPECT_TRUE(prompts.messages().last().startsWith(QStringLiteral("Erreur XML"))) << prompts.messages().last().toStdString();
+    ASSERT_EQ(prompts.messages().size(), 2);
+    EXPECT_TRUE(prompts.messages().first().startsWith(QStringLiteral("Erreur XML"))) << prompts.messages().first().toStdString();
+    EXPECT_TRUE(prompts.messages().last().contains(QStringLiteral(" n'a pas été importé : le fichier n'est pas conforme au schéma du SANDRE.")))
+        << prompts.messages().last().toStdString();
 
     QByteArray other = kFile;
     other.replace("LABO_DEST", "COM_LABO");
     prompts.clear();
     EXPECT_FALSE(importResultsFile(writeFile(QStringLiteral("commande.xml"), other), importer));
-    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
-              QStringList{QStringLiteral("Ce fichier ne correspond pas au bon scénario d'échange !")});
+    const QStringList warnings = prompts.messages(ui::MessageKind::Warning);
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_EQ(warnings.first(), QStringLiteral("Ce fichier ne correspond pas au bon scénario d'échange !"));
+    EXPECT_TRUE(warnings.last().contains(QStringLiteral(" n'a pas été importé : le fichier ne correspond pas au bon scénario d'échange.")))
+        << warnings.last().toStdString();
     EXPECT_TRUE(leftInTmp().isEmpty());
 }

@@ -50,6 +50,8 @@ void ResultsDbTest::SetUp()
 {
     EdilaboDbTest::SetUp();
     seed();
+    // The journals (and reports) folder in the test's folder.
+    c().exec(QStringLiteral("INSERT INTO C_CHEMIN (ID,CHEMIN) VALUES ('ETAT',:E)"), {{QStringLiteral("E"), dir.path() + QLatin1Char('/')}});
     computations.clear();
     edilabo::ResultsSteps steps;
     const auto record = [this](const char* what, const edilabo::Recomputation& r) {

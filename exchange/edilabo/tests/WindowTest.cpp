@@ -195,9 +195,14 @@ TEST_F(WindowTest, TheOrderForm)
     const QString folder = dir.filePath(QStringLiteral("commandes"));
     QDir().mkpath(folder);
     chooser.reply(folder);
+    prompts.clear();
     QTest::mouseClick(f.BoutonOk, Qt::LeftButton);
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Commande_LABO DÉP_33_20240315_033000000001_42.xml")));
+    const QString written = folder + QStringLiteral("/Commande_LABO DÉP_33_20240315_033000000001_42");
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Information),
+              QStringList{QStringLiteral("Commande correctement terminée.\nFichier de commande : %1.xml\nArchive : %1.zip")
+                              .arg(written)});
     EXPECT_EQ(IniFile(globals()._Ini).readString(QStringLiteral("REP"), QStringLiteral("IMPORT")), folder + QLatin1Char('/'));
     EXPECT_TRUE(chooser.dialogs().last().initialFolder.isEmpty()) << "nothing written back after a failure";
     EXPECT_TRUE(f.PanelCompte->text().isEmpty());

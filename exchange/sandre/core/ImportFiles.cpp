@@ -1,5 +1,7 @@
 #include "exchange/sandre/core/ImportFiles.h"
 
+#include "exchange/sandre/core/ImportRun.h"
+#include "exchange/sandre/core/Validation.h"
 #include "platform/ui/Prompts.h"
 #include "platform/zip/Zip.h"
 #include "shell/core/Globals.h"
@@ -134,13 +136,46 @@ QString importQuestion(const QString& path)
     return QStringLiteral("Importation du fichier %1 ?").arg(QDir::toNativeSeparators(path));
 }
 
+// Why a file was refused by its check, as the check said it.
+QString refusalOfCheck()
+{
+    const QString reason = checkRefusal();
+    return reason.isEmpty() ? QStringLiteral("le contrôle du fichier ne l'a pas accepté") : reason;
+}
+
 } // namespace
+
+void tellNotImported(const QString& journals, const QDate& day, const QString& path, const QString& reason)
+{
+    const QString line = QStringLiteral("Fichier non importé : %1.").arg(reason);
+    ImportLog log(journals.isEmpty() ? GetJournauxPath() : journals, path, day);
+    QString written;
+    try {
+        // The day's log of that file keeps what an earlier run wrote.
+        const QDateTime now = QDateTime::currentDateTime();
+        if (!QFileInfo::exists(log.path()))
+            log.start(now);
+        log.write(line);
+        log.finish(now);
+        written = QStringLiteral("Le motif est écrit dans le journal d'importation %1.")
+                      .arg(QDir::toNativeSeparators(log.path()));
+    } catch (const FileError& e) {
+        written = e.message();
+    }
+    ui::prompts().beep();
+    ui::prompts().message(ui::MessageKind::Warning,
+                          QStringLiteral("Le fichier %1 n'a pas été importé : %2.\n%3")
+                              .arg(QDir::toNativeSeparators(path), reason, written));
+}
 
 void importFile(ImportFilesContext& context, const QString& path)
 {
+    const auto notImported = [&](const QString& reason) { tellNotImported(context.journals, context.day, path, reason); };
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QLatin1String("xml") && suffix != QLatin1String("zip"))
+    if (suffix != QLatin1String("xml") && suffix != QLatin1String("zip")) {
+        notImported(QStringLiteral("seuls les fichiers .xml et .zip s'importent"));
         return;
+    }
     std::unique_ptr<WorkingCopy> copy;
     try {
         copy = suffix == QLatin1String("xml") ? WorkingCopy::ofXml(path) : WorkingCopy::ofZip(path);
@@ -149,12 +184,22 @@ void importFile(ImportFilesContext& context, const QString& path)
         ui::prompts().message(ui::MessageKind::Warning, f.message);
         return;
     }
-    if (!check(context, *copy, true))
+    checkRefusal().clear();
+    if (!check(context, *copy, true)) {
+        notImported(refusalOfCheck());
         return;
+    }
     const QString& confirm = context.settings.Confirm;
-    if (confirm.isEmpty() || confirm == QLatin1String("P")
-        || (confirm == QLatin1String("O") && ui::prompts().confirm(importQuestion(path))))
+    if (confirm.isEmpty() || confirm == QLatin1String("P")) {
         context.importer(copy->xml, path);
+    } else if (confirm != QLatin1String("O")) {
+        notImported(QStringLiteral("le réglage CONFIRM=%1 de la section DEBUG du fichier INI demande le contrôle seul")
+                        .arg(confirm));
+    } else if (ui::prompts().confirm(importQuestion(path))) {
+        context.importer(copy->xml, path);
+    } else {
+        notImported(QStringLiteral("importation refusée à la question"));
+    }
 }
 
 void importFolder(ImportFilesContext& context, const QString& folder)

@@ -94,11 +94,19 @@ struct ImportFilesContext {
     QDate day = QDate::currentDate();
 };
 
-// File mode: an ".xml" or ".zip" file (extension compared lower-cased;
-// another extension does nothing). A copy or an archive that fails, or an
-// archive entry with an absolute path, a ".." step or a link, is told in a
-// warning and nothing is imported.
+// File mode: an ".xml" or ".zip" file (extension compared lower-cased).
+// A copy or an archive that fails, or an archive entry with an absolute
+// path, a ".." step or a link, is told in a warning and nothing is
+// imported. Any other run that imports nothing (another extension, a check
+// that refuses the file or cannot be made, CONFIRM) ends by saying so with
+// its reason (tellNotImported).
 void importFile(ImportFilesContext& context, const QString& path);
+
+// A file that was not imported: the reason said in a warning (which names
+// the log) and written as "Fichier non importé : <reason>." to the file's
+// import log of the day in `journals` (the journals folder when empty),
+// appended to what that log holds already.
+void tellNotImported(const QString& journals, const QDate& day, const QString& path, const QString& reason);
 
 // Folder mode: every ".xml" file of the folder, by name (the other entries
 // are counted, not imported). What fails with a working copy is written to

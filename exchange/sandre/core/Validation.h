@@ -27,6 +27,14 @@ QString scenarioRoot(const QString& aType);
 // any other scenario when none is found. Never fails and shows nothing.
 QString GetXmlScenario(const QString& aFilename, const QString& aType);
 
+// --- why a file was refused ------------------------------------------------
+
+// Why the last check of a file (TestXMLFile, TestLocalXMLFile) refused it,
+// in French, to be said where the file's run ends ("les fichiers de
+// contrôle sont absents du dossier ..."); empty after a check that accepted
+// its file. The checks run on the windows' thread, one at a time.
+QString& checkRefusal();
+
 // --- local check ---------------------------------------------------------
 
 // The control files of a scenario: "FCT_ASSAIN" in the XSD folder, any

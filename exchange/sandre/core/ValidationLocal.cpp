@@ -10,8 +10,10 @@
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/Services.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -104,6 +106,12 @@ QString transform(const xml::Document& sheet, const xml::Document& document)
 
 } // namespace
 
+QString& checkRefusal()
+{
+    static QString refusal;
+    return refusal;
+}
+
 ControlFiles controlFiles(const QString& aType)
 {
     if (aType == QLatin1String("FCT_ASSAIN")) {
@@ -118,19 +126,32 @@ ControlFiles controlFiles(const QString& aType)
 
 bool TestLocalXMLFile(const QString& XML_FILENAME, ValidationWait& Parent, const QString& aType, bool Verbose)
 {
+    QString& refusal = checkRefusal();
+    // Until the file is found conforming, or forced through.
+    refusal = QStringLiteral("le contrôle local a refusé le fichier");
     const ControlFiles files = controlFiles(aType);
-    for (const QString& path : {files.xsd, files.xsl1, files.xsl2}) {
-        if (!QFileInfo(path).isFile()) {
-            if (Verbose) {
-                ui::prompts().beep();
-                ui::warning(QStringLiteral("Les fichiers de contrôle des XSD ou XSL sont absents !"));
-            }
-            return false;
+    QStringList missing;
+    for (const QString& path : {files.xsd, files.xsl1, files.xsl2})
+        if (!QFileInfo(path).isFile())
+            missing.append(QFileInfo(path).fileName());
+    if (!missing.isEmpty()) {
+        // The folder looked in, so that the user knows where the files go.
+        const QString folder = QDir::toNativeSeparators(QFileInfo(files.xsd).absolutePath());
+        refusal = QStringLiteral("les fichiers de contrôle sont absents du dossier %1 (%2)")
+                      .arg(folder, missing.join(QStringLiteral(", ")));
+        if (Verbose) {
+            ui::prompts().beep();
+            ui::warning(QStringLiteral("Les fichiers de contrôle des XSD ou XSL sont absents du dossier %1 !\n"
+                                       "Fichiers manquants : %2.")
+                            .arg(folder, missing.join(QStringLiteral(", "))));
         }
+        return false;
     }
     // libxml2 and libxslt are part of the program: nothing to look for.
-    if (!IsGoodScenario(XML_FILENAME, aType, Verbose))
+    if (!IsGoodScenario(XML_FILENAME, aType, Verbose)) {
+        refusal = QStringLiteral("le fichier ne correspond pas au bon scénario d'échange");
         return false;
+    }
     serveEvents();
 
     // The schema, by its target namespace.
@@ -157,10 +178,13 @@ bool TestLocalXMLFile(const QString& XML_FILENAME, ValidationWait& Parent, const
     // The file: well formed, then valid.
     const std::optional<xml::Document> document =
         load(XML_FILENAME, xml::Entities::Refused, QStringLiteral("Erreur XML : "), Verbose);
-    if (!document)
+    if (!document) {
+        refusal = QStringLiteral("le fichier n'est pas un document XML lisible");
         return false;
+    }
     const auto fault = offThread<std::optional<xml::ValidationFault>>([&] { return schema->validate(*document); });
     if (fault) {
+        refusal = QStringLiteral("le fichier n'est pas conforme au schéma du SANDRE");
         if (Verbose)
             ShowError(QStringLiteral("Erreur XML : ") + validityFault(*fault, XML_FILENAME));
         return false;
@@ -191,15 +215,18 @@ bool TestLocalXMLFile(const QString& XML_FILENAME, ValidationWait& Parent, const
         const QString Transform2 = transform(*xsl2, *document);
         serveEvents();
         if (Transform1.isEmpty() && Transform2.isEmpty()) {
+            refusal.clear();
             if (Verbose)
                 ui::information(QStringLiteral("Le fichier %1 est conforme.").arg(QFileInfo(XML_FILENAME).fileName()));
             return true;
         }
         Parent.closeForReport();
         const RuleVerdict verdict = ruleVerdict(dataConnection(), ruleReportText(Transform1, Transform2));
-        if (Verbose)
-            return showRuleReport(verdict, XML_FILENAME);
-        return verdict.forcingOffered();
+        refusal = QStringLiteral("le fichier ne respecte pas les règles de contrôle du SANDRE");
+        const bool accepted = Verbose ? showRuleReport(verdict, XML_FILENAME) : verdict.forcingOffered();
+        if (accepted)
+            refusal.clear();
+        return accepted;
     } catch (const std::exception& e) {
         if (Verbose)
             ShowError(QStringLiteral("Erreur XSL 2 : Transformation (%1)").arg(errorMessage(e)));

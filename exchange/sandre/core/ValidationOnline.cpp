@@ -114,6 +114,8 @@ bool TestXMLFile(const QString& aFileName, const QString& aXMLFileName, const QS
             ui::prompts().message(kind, text);
     };
     const QString fileName = QFileInfo(aXMLFileName).fileName();
+    QString& refusal = checkRefusal();
+    refusal.clear();
 
     const std::unique_ptr<ValidationWait> wait = createWaitWindow();
     serveEvents();
@@ -134,10 +136,22 @@ bool TestXMLFile(const QString& aFileName, const QString& aXMLFileName, const QS
             result = true;
         }
         Forced = result;
+        if (result)
+            refusal.clear();
+        else
+            refusal += QStringLiteral(", et l'importation n'a pas été forcée");
     };
+    // Why the service could not give its verdict.
+    QString unreachable;
     const auto offerLocalTest = [&] {
-        if (Verbose && ui::prompts().confirm(kUnreachable))
+        if (Verbose && ui::prompts().confirm(kUnreachable)) {
             LocalTest();
+            if (!result)
+                refusal = QStringLiteral("le contrôle en ligne n'a pas abouti (%1) et %2").arg(unreachable, refusal);
+        } else {
+            refusal = QStringLiteral("le contrôle en ligne n'a pas abouti (%1) et le contrôle local n'a pas été fait")
+                          .arg(unreachable);
+        }
     };
 
     if (!globals().DoSandre) {
@@ -149,6 +163,8 @@ bool TestXMLFile(const QString& aFileName, const QString& aXMLFileName, const QS
     for (const auto& [value, missing] : {std::pair{CODE_SIRET, QStringLiteral("code SIRET")},
                                          std::pair{NOM_INTER, QStringLiteral("code nom")}}) {
         if (value.isEmpty()) {
+            refusal = QStringLiteral("l'organisme du poste (signature) n'a pas de %1, que le contrôle en ligne demande")
+                          .arg(missing);
             if (Verbose) {
                 ui::prompts().beep();
                 ui::warning(QStringLiteral("L'intervenant utilisé pour la configuration (signature) du poste n'a pas de %1.")
@@ -181,9 +197,12 @@ bool TestXMLFile(const QString& aFileName, const QString& aXMLFileName, const QS
         const net::Response answer = net::post(GetHttpParseurSANDRE(), form, options);
         QString why;
         links = readAnswer(answer.body, &why);
-        if (!links)
+        if (!links) {
+            unreachable = why;
             tell(ui::MessageKind::Warning, QStringLiteral("Erreur WebService %1").arg(why));
+        }
     } catch (const net::NetError& e) {
+        unreachable = e.cancelled() ? QStringLiteral("attente arrêtée") : e.message();
         if (!e.cancelled())
             tell(ui::MessageKind::Warning, QStringLiteral("Erreur WebService %1").arg(e.message()));
     }
@@ -209,6 +228,7 @@ bool TestXMLFile(const QString& aFileName, const QString& aXMLFileName, const QS
     }
 
     if (wait->GetStopXML()) {
+        unreachable = QStringLiteral("attente arrêtée");
         offerLocalTest();
         return result;
     }
@@ -216,8 +236,10 @@ bool TestXMLFile(const QString& aFileName, const QString& aXMLFileName, const QS
         tell(ui::MessageKind::Information, QStringLiteral("Le fichier %1 est conforme.").arg(fileName));
         result = true;
     } else if (Acceptation == QLatin1String("2")) {
+        refusal = QStringLiteral("le contrôle en ligne du SANDRE a jugé le fichier non conforme");
         tell(ui::MessageKind::Information, QStringLiteral("Le fichier %1 n'est pas conforme.").arg(fileName));
     } else {
+        refusal = QStringLiteral("une erreur s'est produite pendant le contrôle en ligne du fichier");
         tell(ui::MessageKind::Information,
              QStringLiteral("Une erreur s'est produite pendant le contrôle du fichier %1.").arg(fileName));
     }

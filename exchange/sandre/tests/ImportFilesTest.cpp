@@ -5,6 +5,7 @@
 // refused archives.
 
 #include "exchange/sandre/core/ImportFiles.h"
+#include "exchange/sandre/core/ImportRun.h"
 #include "exchange/sandre/core/ImportTransfers.h"
 #include "platform/testsupport/QtPrinters.h"
 #include "platform/testsupport/ScriptedPrompts.h"
@@ -229,11 +230,23 @@ TEST_F(FilesTest, ConfirmInFileMode)
         const QString* file;
         std::optional<bool> answer; // the question's answer, when one is asked
         bool imported;
+        QString reason = {};        // why not, said at the end
+    };
+    const QString refused = QStringLiteral("le contrôle du fichier ne l'a pas accepté");
+    const auto checkOnly = [](const char* value) {
+        return QStringLiteral("le réglage CONFIRM=%1 de la section DEBUG du fichier INI demande le contrôle seul")
+            .arg(QLatin1String(value));
     };
     const Case cases[] = {
-        {"", &good, std::nullopt, true},     {"P", &good, std::nullopt, true}, {"O", &good, true, true},
-        {"O", &good, false, false},          {"N", &good, std::nullopt, false}, {"n", &good, std::nullopt, false},
-        {"X", &good, std::nullopt, false},   {"", &bad, std::nullopt, false},  {"O", &bad, std::nullopt, false},
+        {"", &good, std::nullopt, true},
+        {"P", &good, std::nullopt, true},
+        {"O", &good, true, true},
+        {"O", &good, false, false, QStringLiteral("importation refusée à la question")},
+        {"N", &good, std::nullopt, false, checkOnly("N")},
+        {"n", &good, std::nullopt, false, checkOnly("n")},
+        {"X", &good, std::nullopt, false, checkOnly("X")},
+        {"", &bad, std::nullopt, false, refused},
+        {"O", &bad, std::nullopt, false, refused},
     };
     for (const Case& c : cases) {
         imported.clear();
@@ -249,6 +262,22 @@ TEST_F(FilesTest, ConfirmInFileMode)
         EXPECT_TRUE(checked.value(0).endsWith(QLatin1String("verbose"))) << c.confirm;
         EXPECT_EQ(prompts.questions().size(), c.answer ? 1 : 0) << c.confirm;
         EXPECT_TRUE(prompts.allRepliesUsed()) << c.confirm;
+        // A run that imports nothing ends by saying why, in the window and
+        // in the file's import log.
+        const QString log = context.journals + QLatin1Char('/') + ImportLog::fileName(*c.file, context.day);
+        if (c.reason.isEmpty()) {
+            EXPECT_TRUE(prompts.messages().isEmpty()) << c.confirm;
+        } else {
+            EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+                      QStringList{QStringLiteral("Le fichier %1 n'a pas été importé : %2.\nLe motif est écrit dans le "
+                                                 "journal d'importation %3.")
+                                      .arg(QDir::toNativeSeparators(*c.file), c.reason, QDir::toNativeSeparators(log))})
+                << c.confirm;
+            QFile f(log);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.confirm;
+            EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("\r\nFichier non importé : %1.\r\n").arg(c.reason)))
+                << c.confirm;
+        }
     }
     EXPECT_EQ(checked.first(), QStringLiteral("MAUVAIS.XML MAUVAIS.zip verbose"));
 
@@ -262,6 +291,21 @@ TEST_F(FilesTest, ConfirmInFileMode)
     EXPECT_FALSE(QFileInfo::exists(copies[0]));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(copies[0]).path()));
     EXPECT_EQ(imported, QStringList{QStringLiteral("bon <- Bilan 2023.xml")});
+}
+
+// A file that is neither ".xml" nor ".zip" is not imported, and the run
+// says so.
+TEST_F(FilesTest, AnotherExtensionIsSaidNotImported)
+{
+    const QString text = write(QStringLiteral("mesures.txt"), "bon");
+    importFile(context, text);
+    EXPECT_TRUE(imported.isEmpty());
+    EXPECT_TRUE(checked.isEmpty());
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages().first().startsWith(
+        QStringLiteral("Le fichier %1 n'a pas été importé : seuls les fichiers .xml et .zip s'importent.\n")
+            .arg(QDir::toNativeSeparators(text))))
+        << prompts.messages().first().toStdString();
 }
 
 TEST_F(FilesTest, ConfirmInFolderMode)

@@ -7,7 +7,9 @@
 #include "platform/testsupport/LoopbackListener.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace quendal;
 using namespace quendal::sandre;
@@ -42,7 +44,13 @@ struct LocalCase {
     bool beep = false;
 };
 
-const QString kControlsMissing = QStringLiteral("Les fichiers de contrôle des XSD ou XSL sont absents !");
+// The warning of missing control files: the folder looked in and the files
+// that are not there.
+QString controlsMissing(const QString& folder, const QString& files)
+{
+    return QStringLiteral("Les fichiers de contrôle des XSD ou XSL sont absents du dossier %1 !\nFichiers manquants : %2.")
+        .arg(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()), files);
+}
 const QString kWrongScenario = QStringLiteral("Ce fichier ne correspond pas au bon scénario d'échange !");
 
 } // namespace
@@ -53,7 +61,9 @@ TEST_F(ValidationLocalTest, CasesOverTheFixtureFiles)
         {.what = "conforme, comments before the root", .file = QStringLiteral("conforme.xml"), .result = true,
          .message = QStringLiteral("Le fichier conforme.xml est conforme.")},
         {.what = "conforme, silent", .file = QStringLiteral("conforme.xml"), .verbose = false, .result = true},
-        {.what = "schema missing", .file = QStringLiteral("conforme.xml"), .xsd = QString(), .message = kControlsMissing,
+        {.what = "schema missing", .file = QStringLiteral("conforme.xml"), .xsd = QString(),
+         .message = QStringLiteral("Les fichiers de contrôle des XSD ou XSL sont absents du dossier <XSD> !\n"
+                                   "Fichiers manquants : sandre_sc_fct_assain_court.xsd."),
          .beep = true},
         {.what = "second sheet missing, silent", .file = QStringLiteral("conforme.xml"), .xsl2 = QString(), .verbose = false},
         {.what = "root FCT_ASSAIN", .file = QStringLiteral("upper_root.xml"), .message = kWrongScenario, .beep = true},
@@ -117,8 +127,9 @@ TEST_F(ValidationLocalTest, CasesOverTheFixtureFiles)
         {.what = "a local document()", .file = QStringLiteral("conforme.xml"), .xsl2 = QStringLiteral("referentiel.xsl"),
          .report = {QStringLiteral("!E4.11/ouvrage inconnu 033000000001")}, .reported = true},
     };
-    for (const LocalCase& c : cases) {
+    for (LocalCase c : cases) {
         SCOPED_TRACE(c.what);
+        c.message.replace(QStringLiteral("<XSD>"), QDir::toNativeSeparators(QFileInfo(xsdFolder).absoluteFilePath()));
         putControls(QStringLiteral("FCT_ASSAIN"), c.xsd, c.xsl1, c.xsl2);
         prompts.clear();
         errors.clear();
@@ -164,7 +175,10 @@ TEST_F(ValidationLocalTest, LaboratoryFilesUseTheEdilaboFolder)
                 QStringLiteral("silent.xsl"));
     putControls(QStringLiteral("LABO_DEST"), QStringLiteral("labo_dest.xsd"), QStringLiteral("silent.xsl"), QString());
     EXPECT_FALSE(check(file, QStringLiteral("LABO_DEST"), true));
-    EXPECT_EQ(prompts.messages(), QStringList{kControlsMissing}) << "the XSD folder's referentiel is not taken";
+    EXPECT_EQ(prompts.messages(), QStringList{controlsMissing(edilaboFolder, QStringLiteral("regles_referentiel.xsl"))})
+        << "the XSD folder's referentiel is not taken";
+    EXPECT_EQ(checkRefusal(), QStringLiteral("les fichiers de contrôle sont absents du dossier %1 (regles_referentiel.xsl)")
+                                  .arg(QDir::toNativeSeparators(QFileInfo(edilaboFolder).absoluteFilePath())));
 
     putControls(QStringLiteral("LABO_DEST"), QStringLiteral("labo_dest.xsd"), QStringLiteral("silent.xsl"),
                 QStringLiteral("blocking.xsl"));

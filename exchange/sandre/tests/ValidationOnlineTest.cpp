@@ -7,6 +7,7 @@
 #include "exchange/sandre/tests/ValidationTestSupport.h"
 
 #include "exchange/sandre/core/ExportRun.h"
+#include "exchange/sandre/core/ImportFiles.h"
 #include "platform/net/Http.h"
 #include "platform/testsupport/EnvironmentScope.h"
 #include "platform/testsupport/FakeHttpServer.h"
@@ -16,7 +17,9 @@
 #include "shell/core/Globals.h"
 #include "shell/core/IniFile.h"
 #include "toolkit/core/DefaultCommonLibrary.h"
+#include "toolkit/core/TextFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <mutex>
@@ -440,4 +443,62 @@ TEST_F(ValidationOnlineTest, TheExportChecksItsDocument)
     EXPECT_EQ(messages[2], QStringLiteral("Le fichier %1 est conforme.").arg(name)) << "checked locally";
     EXPECT_EQ(prompts.questions(), QStringList{kUnreachable});
     exportFileCheck() = nullptr;
+}
+
+// A file import on a workstation without network and without the control
+// files: the service cannot be reached, the local check finds no control
+// files; nothing is imported and the run ends by saying so, with the
+// reason and the folder looked in, in the window and in the file's import
+// log. Declining the local check is said the same way.
+TEST_F(ValidationOnlineTest, AFileWhoseCheckCannotRunEndsWithTheReasonAndAJournalLine)
+{
+    setParser(QStringLiteral("http://127.0.0.1:%1/PS/parseurSANDRE").arg(testsupport::closedLoopbackPort()));
+    putControls(QStringLiteral("FCT_ASSAIN"), QString(), QString(), QString());
+    importFileCheck() = [](const QString& zip, const QString& xml, bool verbose, bool& forced) {
+        return TestXMLFile(zip, xml, QStringLiteral("FCT_ASSAIN"), GetXmlScenario(xml, QStringLiteral("FCT_ASSAIN")), verbose,
+                           forced);
+    };
+    const QString journals = dir.filePath(QStringLiteral("journaux"));
+    QDir().mkpath(journals);
+    const QString log = journals + QStringLiteral("/Import_CONFORME_20250207.log");
+    const QString folder = QDir::toNativeSeparators(QFileInfo(xsdFolder).absoluteFilePath());
+    const QString missing = QStringLiteral("sandre_sc_fct_assain_court.xsd, regles_fct_assain.xsl, regles_referentiel.xsl");
+
+    for (const bool local : {true, false}) {
+        SCOPED_TRACE(local ? "local check asked" : "local check declined");
+        prompts.clear();
+        prompts.replyConfirm(local);
+        ImportFilesContext context;
+        context.journals = journals;
+        context.day = QDate(2025, 2, 7);
+        int imported = 0;
+        context.importer = [&](const QString&, const QString&) { ++imported; };
+        importFile(context, xmlPath);
+        EXPECT_EQ(imported, 0);
+
+        const QStringList messages = prompts.messages();
+        ASSERT_EQ(messages.size(), local ? 3 : 2) << messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(messages.first().startsWith(QStringLiteral("Erreur WebService Connexion impossible")))
+            << messages.first().toStdString();
+        const QString online = messages.first().mid(QStringLiteral("Erreur WebService ").size());
+        if (local) {
+            EXPECT_EQ(messages[1], QStringLiteral("Les fichiers de contrôle des XSD ou XSL sont absents du dossier %1 !\n"
+                                                  "Fichiers manquants : %2.")
+                                       .arg(folder, missing));
+        }
+        const QString reason =
+            local ? QStringLiteral("le contrôle en ligne n'a pas abouti (%1) et les fichiers de contrôle sont absents du "
+                                   "dossier %2 (%3)")
+                        .arg(online, folder, missing)
+                  : QStringLiteral("le contrôle en ligne n'a pas abouti (%1) et le contrôle local n'a pas été fait").arg(online);
+        EXPECT_EQ(messages.last(), QStringLiteral("Le fichier %1 n'a pas été importé : %2.\nLe motif est écrit dans le "
+                                                  "journal d'importation %3.")
+                                       .arg(QDir::toNativeSeparators(xmlPath), reason, QDir::toNativeSeparators(log)));
+        const QStringList lines = readTextFile(log).lines;
+        EXPECT_TRUE(lines.contains(QStringLiteral("Fichier non importé : %1.").arg(reason))) << lines.join(QLatin1Char('\n')).toStdString();
+    }
+    // The second run added its lines to the day's log of the file.
+    const QStringList lines = readTextFile(log).lines;
+    EXPECT_EQ(lines.filter(QStringLiteral("Fichier non importé : ")).size(), 2);
+    importFileCheck() = nullptr;
 }
