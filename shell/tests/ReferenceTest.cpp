@@ -178,7 +178,7 @@ TEST_F(StarterReferenceTest, LoadsIntoAnEmptyDatabaseAtTheCurrentVersion)
     EXPECT_EQ(schematest::rowCount(conn(), QStringLiteral("BASE_STATUT")), 26);
 
     // The lookups of the program find the rows.
-    EXPECT_EQ(GetUnite(QStringLiteral("1313"), QStringLiteral("CODE_UNITE_T"), QStringLiteral("L")), QStringLiteral("mg/L"));
+    EXPECT_EQ(GetUnite(QStringLiteral("1313"), QStringLiteral("CODE_UNITE_T"), QStringLiteral("L")), QStringLiteral("mg(O2)/L"));
     EXPECT_EQ(GetUnite(QStringLiteral("1313"), QStringLiteral("CODE_UNITE_TB"), QStringLiteral("C")), QStringLiteral("129"));
     EXPECT_EQ(GetUnite(QStringLiteral("5296"), QStringLiteral("CODE_UNITE_S"), QStringLiteral("L")), QStringLiteral("µg/L"));
     EXPECT_EQ(GetUniteFlux(GetUnite(QStringLiteral("1350"), QStringLiteral("CODE_UNITE_T"), QStringLiteral("L"))),
@@ -294,7 +294,24 @@ TEST_F(StarterReferenceTest, TheListsShowTheSandreNamesAndUnits)
         {"1319 short label", textOf(conn(), court, s("1319")), s("NKJ")},
         {"1433 name", textOf(conn(), nom, s("1433")), s("Orthophosphates (PO4)")},
         {"1433 in the lists", textOf(conn(), libLong, s("1433")), s("Orthophosphates (PO4)")},
-        {"1313 water unit", GetUnite(s("1313"), s("CODE_UNITE_T"), s("L")), s("mg/L")},
+        {"1313 water unit", GetUnite(s("1313"), s("CODE_UNITE_T"), s("L")), s("mg(O2)/L")},
+        {"1305 water unit", GetUnite(s("1305"), s("CODE_UNITE_T"), s("C")), s("162")},
+        {"1314 water unit", GetUnite(s("1314"), s("CODE_UNITE_T"), s("C")), s("162")},
+        {"1319 water unit", GetUnite(s("1319"), s("CODE_UNITE_S"), s("L")), s("mg(N)/L")},
+        {"1340 water unit", GetUnite(s("1340"), s("CODE_UNITE_T"), s("C")), s("168")},
+        {"1350 water unit", GetUnite(s("1350"), s("CODE_UNITE_S"), s("L")), s("mg(P)/L")},
+        {"1433 other points' unit", GetUnite(s("1433"), s("CODE_UNITE_TM"), s("C")), s("177")},
+        {"1551 water unit", GetUnite(s("1551"), s("CODE_UNITE_T"), s("C")), s("168")},
+        {"1799 characteristic unit", GetUniteVLC(s("1799"), s("CODE_UNITE_S"), s("C")), s("67")},
+        {"1799 journals' unit", GetUniteVLC(s("1799"), s("CODE_UNITE_T"), s("L")), s("t")},
+        {"1099 characteristic unit", GetUniteVLC(s("1099"), s("CODE_UNITE_S"), s("L")), s("kg")},
+        {"1098 characteristic unit", GetUniteVLC(s("1098"), s("CODE_UNITE_S"), s("C")), s("115")},
+        {"1098 journals' unit", GetUniteVLC(s("1098"), s("CODE_UNITE_T"), s("L")), s("m3")},
+        {"support 31", textOf(conn(), support, s("31")), s("Boue d'épuration")},
+        {"support 32", textOf(conn(), support, s("32")), s("Matières de dessablage")},
+        {"support 35", textOf(conn(), support, s("35")), s("Refus de dégrillage")},
+        {"fraction 126", textOf(conn(), QStringLiteral("SELECT LBFRACTIONANALYSEE FROM L_FRACT_ANAL WHERE (CDFRACTIONANALYSEE = :KEY)"), s("126")),
+         s("Fraction brute de boue d'épuration")},
         {"unit 160", textOf(conn(), unite, s("160")), s("mg/(kg MS)")},
         {"1625 sludge unit", GetUnite(s("1625"), s("CODE_UNITE_TB"), s("L")), s("mg/(kg MS)")},
         {"unit 129", textOf(conn(), unite, s("129")), s("µg/kg")},
@@ -387,7 +404,19 @@ TEST_F(StarterReferenceTest, OnlyTheCodesWithoutAPublicNameKeepANeutralOne)
                   "SELECT STRING_AGG(DISTINCT U, ',') FROM (SELECT CODE_UNITE_S AS U FROM L_J_PARAM_UNITE "
                   "UNION SELECT CODE_UNITE_T FROM L_J_PARAM_UNITE UNION SELECT CODE_UNITE_SB FROM L_J_PARAM_UNITE "
                   "UNION SELECT CODE_UNITE_TB FROM L_J_PARAM_UNITE UNION SELECT CODE_UNITE_SM FROM L_J_PARAM_UNITE "
-                  "UNION SELECT CODE_UNITE_TM FROM L_J_PARAM_UNITE) A WHERE U NOT IN (SELECT CODE_UNITE FROM L_UNITES)")),
+                  "UNION SELECT CODE_UNITE_TM FROM L_J_PARAM_UNITE UNION SELECT CODE_UNITE_S FROM L_J_PARAM_UNITE_VLC "
+                  "UNION SELECT CODE_UNITE_T FROM L_J_PARAM_UNITE_VLC) A WHERE U NOT IN (SELECT CODE_UNITE FROM L_UNITES)")),
+              QVariant());
+    // Every support a location or a nature of flow names is in the list of
+    // supports, and the fraction of a location is one of its support.
+    EXPECT_EQ(conn().scalar(QStringLiteral(
+                  "SELECT STRING_AGG(DISTINCT S, ',') FROM (SELECT SUPPORT AS S FROM L_TYPE_LOCPT UNION SELECT SUPPORT "
+                  "FROM L_TYPE_FLUX) A WHERE S NOT IN (SELECT CDSUPPORT FROM L_SUPPORTS_ANAL)")),
+              QVariant());
+    EXPECT_EQ(conn().scalar(QStringLiteral(
+                  "SELECT STRING_AGG(A.CODE, ',' ORDER BY A.CODE) FROM L_TYPE_LOCPT A WHERE (A.F_ANALYSEE IS NOT NULL) "
+                  "AND NOT EXISTS (SELECT 1 FROM L_FRACT_ANAL B WHERE (B.CDFRACTIONANALYSEE = A.F_ANALYSEE) "
+                  "AND (B.CDSUPPORT = A.SUPPORT))")),
               QVariant());
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM L_UNITES WHERE (LIBELLE LIKE 'Unité %')")),
               QVariant(qint64(0)));

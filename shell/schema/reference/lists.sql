@@ -216,23 +216,31 @@ INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CH
 INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('9', 'Dénombrement < Valeur', 'Dénombrement < Valeur', 'N', '<', 'N', 'N', 'N', 'O', 'N', 'N');
 INSERT INTO L_REMARQUE (CODE_REMARQUE, MNEMONIQUE, LIBELLE, UTILISE, SIGNE, U_CHIMIQUE, U_ENVIRONT, U_HYDROBIO, U_MICROBIO, U_PHYSIQUE, U_SYNTHESE) VALUES ('10', '< seuil de quantification', 'Résultat < au seuil de quantification', 'O', '<', 'O', 'O', 'N', 'N', 'O', 'O');
 
--- SANDRE supports (sampled media): water, and the two other supports that
--- external inputs admit.
+-- SANDRE supports (sampled media): water, the two other supports that
+-- external inputs admit, and the supports of what leaves a work (sludge,
+-- sand, screenings, cleaning matter), which the natures of flows below name.
 INSERT INTO L_SUPPORTS_ANAL (CDSUPPORT, LBSUPPORT, STSUPPORT) VALUES ('3', 'Eau', 'Validé');
+INSERT INTO L_SUPPORTS_ANAL (CDSUPPORT, LBSUPPORT, STSUPPORT) VALUES ('31', 'Boue d''épuration', 'Validé');
+INSERT INTO L_SUPPORTS_ANAL (CDSUPPORT, LBSUPPORT, STSUPPORT) VALUES ('32', 'Matières de dessablage', 'Validé');
 INSERT INTO L_SUPPORTS_ANAL (CDSUPPORT, LBSUPPORT, STSUPPORT) VALUES ('34', 'Matières de vidange', 'Validé');
+INSERT INTO L_SUPPORTS_ANAL (CDSUPPORT, LBSUPPORT, STSUPPORT) VALUES ('35', 'Refus de dégrillage', 'Validé');
 INSERT INTO L_SUPPORTS_ANAL (CDSUPPORT, LBSUPPORT, STSUPPORT) VALUES ('36', 'Matières de curage', 'Validé');
 
--- SANDRE analysed fractions.
+-- SANDRE analysed fractions: raw and filtered water, and the raw sludge of
+-- the sludge points.
 INSERT INTO L_FRACT_ANAL (CDFRACTIONANALYSEE, LBFRACTIONANALYSEE, STFRACTIONANALYSEE, CDSUPPORT) VALUES ('23', 'Eau brute', 'Validé', '3');
 INSERT INTO L_FRACT_ANAL (CDFRACTIONANALYSEE, LBFRACTIONANALYSEE, STFRACTIONANALYSEE, CDSUPPORT) VALUES ('3', 'Phase aqueuse de l''eau (filtrée, centrifugée...)', 'Validé', '3');
+INSERT INTO L_FRACT_ANAL (CDFRACTIONANALYSEE, LBFRACTIONANALYSEE, STFRACTIONANALYSEE, CDSUPPORT) VALUES ('126', 'Fraction brute de boue d''épuration', 'Validé', '31');
 
 -- SANDRE analysis methods: the method of a result whose method is not known.
 INSERT INTO L_METHODES_ANAL (CDMETHODE, LBLONGMETHODE, NOMMETHODE, STMETHODE) VALUES ('0', 'Méthode inconnue', 'Méthode inconnue', 'Validé');
 
 -- SANDRE units: the label is the unit's SANDRE symbol. COEF_FLUX divides
--- flow (m3/j) times concentration into a load in kg/j. 129 is the SANDRE
--- "µg/kg": the sludge unit of the conventional parameters keeps that code,
--- which stored measurements and exchange files carry.
+-- flow (m3/j) times concentration into a load in kg/j: 1000 for every
+-- concentration in milligrams per litre, whatever it is expressed as
+-- (mg/L, mg(O2)/L, mg(N)/L, mg(P)/L). 129 is the SANDRE "µg/kg": the sludge
+-- unit of the conventional parameters keeps that code, which stored
+-- measurements and exchange files carry.
 INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('X', 'X', 1);
 INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('1', 'Abs/m', 1);
 INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('27', '°C', 1);
@@ -249,6 +257,9 @@ INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('133', 'µg/L', 10
 INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('147', 'µS/cm', 1);
 INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('160', 'mg/(kg MS)', 1);
 INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('162', 'mg/L', 1000);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('168', 'mg(N)/L', 1000);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('175', 'mg(O2)/L', 1000);
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('177', 'mg(P)/L', 1000);
 INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('184', 'mm', 1);
 INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('203', 'min', 1);
 INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('219', 'n/g', 1);
@@ -262,6 +273,12 @@ INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('361', 'mg(Na2O)/L
 INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('399', '% MB', 1);
 INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('400', '% MS', 1);
 INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('551', 'pg/(g MG)', 1);
+-- The tonne, in which the sludge and by-product journals show and store dry
+-- matter and masses. No public source at hand gives its SANDRE code: it
+-- carries a code of its own, "t", which no SANDRE code can be (they are
+-- numbers, and "X"). Exchange files never carry it: they are written in the
+-- SANDRE unit of the characteristic values (kg, below).
+INSERT INTO L_UNITES (CODE_UNITE, LIBELLE, COEF_FLUX) VALUES ('t', 't', 1);
 
 -- Kinds of parameters and formula operands ("G" comes with version 2).
 INSERT INTO L_TYPE_PARAMETRE3 (CODE_TYPE, LIBELLE) VALUES ('A', 'Autre');
@@ -293,18 +310,23 @@ INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_
 INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('1420', 'Débit instantané', 'Q Inst.', 'Débit instantané', 'Quantitatif', 'Z', 'N', 'N', 'D', '1');
 INSERT INTO L_PARAM_AS (CODE, NOM, LIB_COURT, LIB_LONG, NATURE, FREQUENT, LISTE_OBLIG, LISTE_EU, TYPE_PARAM, INSITUANALYSE) VALUES ('5011', 'Paramètre 5011', '5011', 'Paramètre 5011', 'Quantitatif', 'Z', 'N', 'N', 'D', '1');
 
--- Units of the concentrations: mg/L for water and other points, 129 for
--- sludge (see the units above).
+-- Units of the concentrations at water and other points: the unit SANDRE
+-- admits for the parameter, as it is expressed (mg(O2)/L for BOD5, mg(N)/L
+-- for the nitrogen forms, mg(P)/L for the phosphorus forms; mg/L for the
+-- suspended solids and the COD, which SANDRE admits in mg/L). Nitrates,
+-- nitrites, ammonium and orthophosphates take the unit in which the SANDRE
+-- import stores them once converted (mg(N)/L, mg(P)/L), one of the units
+-- SANDRE admits for them. 129 for sludge (see the units above).
 INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1305', '162', '162', 1, '129', '129', 1, '162', '162', 1);
-INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1313', '162', '162', 1, '129', '129', 1, '162', '162', 1);
+INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1313', '175', '175', 1, '129', '129', 1, '175', '175', 1);
 INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1314', '162', '162', 1, '129', '129', 1, '162', '162', 1);
-INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1319', '162', '162', 1, '129', '129', 1, '162', '162', 1);
-INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1335', '162', '162', 1, '129', '129', 1, '162', '162', 1);
-INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1339', '162', '162', 1, '129', '129', 1, '162', '162', 1);
-INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1340', '162', '162', 1, '129', '129', 1, '162', '162', 1);
-INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1350', '162', '162', 1, '129', '129', 1, '162', '162', 1);
-INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1433', '162', '162', 1, '129', '129', 1, '162', '162', 1);
-INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1551', '162', '162', 1, '129', '129', 1, '162', '162', 1);
+INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1319', '168', '168', 1, '129', '129', 1, '168', '168', 1);
+INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1335', '168', '168', 1, '129', '129', 1, '168', '168', 1);
+INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1339', '168', '168', 1, '129', '129', 1, '168', '168', 1);
+INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1340', '168', '168', 1, '129', '129', 1, '168', '168', 1);
+INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1350', '177', '177', 1, '129', '129', 1, '177', '177', 1);
+INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1433', '177', '177', 1, '129', '129', 1, '177', '177', 1);
+INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1551', '168', '168', 1, '129', '129', 1, '168', '168', 1);
 
 -- Units of the other parameters: the first unit SANDRE admits for the
 -- parameter, in every set (the daily volume 1552 in m3/j).
@@ -318,27 +340,43 @@ INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_
 INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1099', '67', '67', 1, '67', '67', 1, '67', '67', 1);
 INSERT INTO L_J_PARAM_UNITE (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF, CODE_UNITE_SB, CODE_UNITE_TB, COEF_B, CODE_UNITE_SM, CODE_UNITE_TM, COEF_M) VALUES ('1420', '117', '117', 1, '117', '117', 1, '117', '117', 1);
 
+-- Units of the characteristic values of what leaves a work (sludge,
+-- by-products, reused water): CODE_UNITE_T the unit the journals show and
+-- store (dry matter and masses in tonnes, volumes in m3), CODE_UNITE_S the
+-- SANDRE unit of the parameter (kg for 1799 and 1099, m3 for 1098), COEF
+-- the factor from the first to the second. The import divides dry matter
+-- and masses by 1000: the export multiplies them by as much.
+INSERT INTO L_J_PARAM_UNITE_VLC (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF) VALUES ('1799', '67', 't', 1000);
+INSERT INTO L_J_PARAM_UNITE_VLC (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF) VALUES ('1099', '67', 't', 1000);
+INSERT INTO L_J_PARAM_UNITE_VLC (CODE, CODE_UNITE_S, CODE_UNITE_T, COEF) VALUES ('1098', '115', '115', 1);
+
 -- Localisations of measurement points: the regulatory points of the plant
 -- (A2 to A7, unique per plant) and of the collection system (A1, R1), the
 -- reagents (S15) and the plant's physical point of general measurements (2).
--- A8 and S19 come with version 12.
+-- A8 and S19 come with version 12. The produced sludge (A6) is sampled as
+-- SANDRE's sewage sludge (support 31), raw (fraction 126).
 INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('A1', 'Déversoir du système de collecte (A1)', 2, 'N', 'R', 'R', '3', '23');
 INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('R1', 'Déversoir du système de collecte (R1)', 2, 'N', 'R', 'R', '3', '23');
 INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('A2', 'Déversoir en tête de station', 3, 'O', 'R', 'E', '3', '23');
 INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('A3', 'Entrée de la station', 3, 'O', 'R', 'E', '3', '23');
 INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('A4', 'Sortie de la station', 3, 'O', 'R', 'E', '3', '23');
 INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('A5', 'By-pass en cours de traitement', 3, 'O', 'R', 'E', '3', '23');
-INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('A6', 'Boues produites', 3, 'O', 'R', 'B', NULL, NULL);
+INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('A6', 'Boues produites', 3, 'O', 'R', 'B', '31', '126');
 INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('A7', 'Apports extérieurs', 3, 'O', 'R', 'M', '3', '23');
 INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('S15', 'Réactifs', 3, 'N', 'L', 'M', NULL, NULL);
 INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2', 'Point de mesures générales', 3, 'N', 'P', 'E', '3', '23');
 
--- Natures of flows leaving a work ("7" comes with version 13).
-INSERT INTO L_TYPE_FLUX (CODE_FLUX, LIBELLE, SUPPORT) VALUES ('2', 'Boues', NULL);
+-- Natures of flows leaving a work ("7" comes with version 13), each with the
+-- SANDRE support of the same meaning, which exchange files carry and by
+-- which the import finds the nature again: sludge 31 "Boue d'épuration",
+-- sand 32 "Matières de dessablage", screenings 35 "Refus de dégrillage",
+-- cleaning matter 36 "Matières de curage". No SANDRE support means oil and
+-- grease (nature 3): it has none, and goes out with an empty support.
+INSERT INTO L_TYPE_FLUX (CODE_FLUX, LIBELLE, SUPPORT) VALUES ('2', 'Boues', '31');
 INSERT INTO L_TYPE_FLUX (CODE_FLUX, LIBELLE, SUPPORT) VALUES ('3', 'Sous-produit 3', NULL);
-INSERT INTO L_TYPE_FLUX (CODE_FLUX, LIBELLE, SUPPORT) VALUES ('4', 'Sous-produit 4', NULL);
-INSERT INTO L_TYPE_FLUX (CODE_FLUX, LIBELLE, SUPPORT) VALUES ('5', 'Sous-produit 5', NULL);
-INSERT INTO L_TYPE_FLUX (CODE_FLUX, LIBELLE, SUPPORT) VALUES ('6', 'Sous-produit 6', NULL);
+INSERT INTO L_TYPE_FLUX (CODE_FLUX, LIBELLE, SUPPORT) VALUES ('4', 'Sous-produit 4', '32');
+INSERT INTO L_TYPE_FLUX (CODE_FLUX, LIBELLE, SUPPORT) VALUES ('5', 'Sous-produit 5', '35');
+INSERT INTO L_TYPE_FLUX (CODE_FLUX, LIBELLE, SUPPORT) VALUES ('6', 'Sous-produit 6', '36');
 
 -- Monitoring modes of a collection system in rainy weather.
 INSERT INTO L_TYPE_SURV (CODE, LIBELLE) VALUES ('V', 'Volume');
@@ -423,8 +461,8 @@ INSERT INTO L_LIB_SPE (LIB_ID, LIB_LIBELLE) VALUES ('I', 'Inconnu');
 -- tab lists only points whose size names a row, and the physical point
 -- editor writes "B"; their labels are not known with confidence. The plant's
 -- physical localisations beside "2": water ("2V" to "2M") and sludge ("2B",
--- "2Q"), with neutral labels; the sludge ones have no support nor fraction,
--- as the produced sludge "A6".
+-- "2Q"), with neutral labels; the sludge ones have the support and the
+-- fraction of the produced sludge "A6".
 INSERT INTO L_TYPE_DO (CODE, LIBELLE) VALUES ('A', 'Taille A');
 INSERT INTO L_TYPE_DO (CODE, LIBELLE) VALUES ('B', 'Taille B');
 INSERT INTO L_TYPE_DO (CODE, LIBELLE) VALUES ('C', 'Taille C');
@@ -436,8 +474,8 @@ INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE,
 INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2G', 'Point physique 2G', 3, 'N', 'P', 'E', '3', '23');
 INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2S', 'Point physique 2S', 3, 'N', 'P', 'E', '3', '23');
 INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2M', 'Point physique 2M', 3, 'N', 'P', 'E', '3', '23');
-INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2B', 'Point physique 2B', 3, 'N', 'P', 'B', NULL, NULL);
-INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2Q', 'Point physique 2Q', 3, 'N', 'P', 'B', NULL, NULL);
+INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2B', 'Point physique 2B', 3, 'N', 'P', 'B', '31', '126');
+INSERT INTO L_TYPE_LOCPT (CODE, LIBELLE, TYPE_OUVRAGE, UNICITE, CATEGORIE, FILE, SUPPORT, F_ANALYSEE) VALUES ('2Q', 'Point physique 2Q', 3, 'N', 'P', 'B', '31', '126');
 
 -- The physical localisation of a collection system's points (the
 -- collection-system physical point card offers those of TYPE_OUVRAGE 2 and
