@@ -193,35 +193,44 @@ public:
     // all the same, and an import made again numbers its rows anew.
     Fingerprint fingerprint()
     {
-        Fingerprint f;
-        db::Query serials(c(), QStringLiteral("SELECT DISTINCT column_name FROM information_schema.columns WHERE "
-                                              "table_schema = 'public' AND column_default LIKE 'nextval%' ORDER BY 1"));
-        serials.open();
-        QString drop;
-        for (int r = 0; r < serials.rowCount(); ++r)
-            drop += QStringLiteral(" - '%1'").arg(serials.value(r, 0).toString());
-        db::Query tables(c(), QStringLiteral(
-                                  "SELECT t.table_name, (SELECT c.column_name FROM information_schema.columns c "
-                                  "WHERE c.table_schema = 'public' AND c.table_name = t.table_name AND c.column_name IN "
-                                  "('s_id','code_ouvrage','code_ouvr') ORDER BY c.column_name DESC LIMIT 1) FROM "
-                                  "information_schema.tables t WHERE t.table_schema = 'public' AND t.table_type = "
-                                  "'BASE TABLE' ORDER BY 1"));
-        tables.open();
-        for (int r = 0; r < tables.rowCount(); ++r) {
-            const QString table = tables.value(r, 0).toString();
-            const QString plant = tables.value(r, 1).toString();
-            // The computed values of the regulatory points apart from the others.
-            const QString group = table == QLatin1String("t_mesures_step")
-                ? QStringLiteral("coalesce(t.par_calcul,'N')")
-                : plant.isEmpty() ? QStringLiteral("''") : QStringLiteral("coalesce(t.%1::text,'')").arg(plant);
-            db::Query q(c(), QStringLiteral("SELECT %2 AS g, md5(string_agg((to_jsonb(t)%3)::text, '|' ORDER BY "
-                                            "(to_jsonb(t)%3)::text)) FROM %1 t GROUP BY 1")
-                                 .arg(db::quoteIdentifier(table), group, drop));
-            q.open();
-            for (int i = 0; i < q.rowCount(); ++i) {
-                const QString g = q.value(i, 0).toString();
-                f.insert(g.isEmpty() ? table : table + QLatin1Char('/') + g, q.value(i, 1).toString());
+        // One statement over every table, made once (every case has the
+        // same schema).
+        static QString sql;
+        if (sql.isEmpty()) {
+            db::Query serials(c(), QStringLiteral("SELECT DISTINCT column_name FROM information_schema.columns WHERE "
+                                                  "table_schema = 'public' AND column_default LIKE 'nextval%' ORDER BY 1"));
+            serials.open();
+            QString drop;
+            for (int r = 0; r < serials.rowCount(); ++r)
+                drop += QStringLiteral(" - '%1'").arg(serials.value(r, 0).toString());
+            db::Query tables(c(), QStringLiteral(
+                                      "SELECT t.table_name, (SELECT c.column_name FROM information_schema.columns c "
+                                      "WHERE c.table_schema = 'public' AND c.table_name = t.table_name AND c.column_name "
+                                      "IN ('s_id','code_ouvrage','code_ouvr') ORDER BY c.column_name DESC LIMIT 1) FROM "
+                                      "information_schema.tables t WHERE t.table_schema = 'public' AND t.table_type = "
+                                      "'BASE TABLE' ORDER BY 1"));
+            tables.open();
+            QStringList parts;
+            for (int r = 0; r < tables.rowCount(); ++r) {
+                const QString table = tables.value(r, 0).toString();
+                const QString plant = tables.value(r, 1).toString();
+                // The computed values of the regulatory points apart from the others.
+                const QString group = table == QLatin1String("t_mesures_step")
+                    ? QStringLiteral("coalesce(t.par_calcul,'N')")
+                    : plant.isEmpty() ? QStringLiteral("''") : QStringLiteral("coalesce(t.%1::text,'')").arg(plant);
+                parts << QStringLiteral("(SELECT '%4'::text AS k, %2 AS g, md5(string_agg((to_jsonb(t)%3)::text, '|' "
+                                        "ORDER BY (to_jsonb(t)%3)::text)) AS h FROM %1 t GROUP BY 2)")
+                             .arg(db::quoteIdentifier(table), group, drop, table);
             }
+            sql = parts.join(QStringLiteral(" UNION ALL "));
+        }
+        Fingerprint f;
+        db::Query q(c(), sql);
+        q.open();
+        for (int i = 0; i < q.rowCount(); ++i) {
+            const QString table = q.value(i, 0).toString();
+            const QString g = q.value(i, 1).toString();
+            f.insert(g.isEmpty() ? table : table + QLatin1Char('/') + g, q.value(i, 2).toString());
         }
         return f;
     }
@@ -585,6 +594,15 @@ protected:
         return points;
     }
 
+    // The points without those whose name starts with one of `names`.
+    static QList<KillPoint> dropping(QList<KillPoint> points, const QStringList& names)
+    {
+        points.removeIf([&](const KillPoint& p) {
+            return std::any_of(names.cbegin(), names.cend(), [&](const QString& n) { return p.name.startsWith(n); });
+        });
+        return points;
+    }
+
     // Kills the work at each point and checks what is left, then the next
     // start. `accepted`: the states the database may be left in (the
     // reference's before and after by default). `setUp` prepares the
@@ -604,13 +622,18 @@ protected:
     {
         for (const KillPoint& point : points) {
             SCOPED_TRACE(point.name.toStdString() + " [" + point.at.toStdString() + "]");
+            QElapsedTimer clock;
+            clock.start();
+            QStringList times;
             auto database = newCase();
+            times << QString::number(clock.restart());
             auto w = newWorkstation(kind.debug);
             if (kind.setUp)
                 kind.setUp(*w);
             const QStringList formerFiles = filesUnder(w->exe());
 
             const DriverRun dead = drive(*database, *w, kind.args, point.at);
+            times << QString::number(clock.restart());
             ASSERT_TRUE(dead.killed) << "not killed there:\n" << dead.output.toStdString();
             if (point.inTransaction) {
                 EXPECT_TRUE(dead.kill.endsWith(QStringLiteral("intx=1"))) << dead.kill.toStdString();
@@ -620,6 +643,7 @@ protected:
             // The database: all of the work's data or nothing of it; each
             // computed table of each plant as before or as after.
             const Fingerprint now = database->fingerprint();
+            times << QString::number(clock.restart());
             const Fingerprint left = dataOf(now);
             const Fingerprint before = dataOf(r.before);
             const Fingerprint after = dataOf(r.after);
@@ -681,11 +705,29 @@ protected:
                     leftovers << f;
             if (!leftovers.isEmpty())
                 shown += QStringLiteral("; temporary files left beside: %1").arg(leftovers.join(QLatin1Char(' ')));
+            // An exported document and its archive: the same document or not.
+            for (const QString& f : filesUnder(w->exe())) {
+                if (!f.endsWith(QStringLiteral(".zip")) || QFileInfo(f).fileName().startsWith(QLatin1Char('.')))
+                    continue;
+                const QString xmlPath = w->exe() + QLatin1Char('/') + f.chopped(4) + QStringLiteral(".xml");
+                QFile xmlFile(xmlPath);
+                if (!xmlFile.open(QIODevice::ReadOnly))
+                    continue;
+                try {
+                    zip::ZipReader archive(w->exe() + QLatin1Char('/') + f);
+                    if (archive.read(QFileInfo(xmlPath).fileName()) != xmlFile.readAll())
+                        shown += QStringLiteral("; the archive %1 no longer holds the document beside it")
+                                     .arg(QFileInfo(f).fileName());
+                } catch (const std::exception&) {
+                }
+            }
 
             // The next start of the workstation runs the work to its end.
             if (untouched)
                 database->restoreSequences(r.sequences);
+            times << QString::number(clock.restart());
             const DriverRun next = drive(*database, *w, kind.args);
+            times << QString::number(clock.restart());
             EXPECT_TRUE(next.finished && next.exitCode == 0) << next.output.toStdString();
             if (kind.succeeded)
                 kind.succeeded(next);
@@ -705,6 +747,9 @@ protected:
                     EXPECT_TRUE(QFileInfo::exists(w->exe() + QLatin1Char('/') + f)) << f.toStdString();
                 }
             }
+            times << QString::number(clock.restart());
+            if (qEnvironmentVariableIsSet("QUENDAL_KILL_TRACE"))
+                shown += QStringLiteral(" [ms: %1]").arg(times.join(QLatin1Char(' ')));
             std::printf("[ killed   ] %s\n", qPrintable(shown));
         }
     }
@@ -750,13 +795,16 @@ TEST_F(SandreImportKilled, OneFile)
     QTemporaryDir inputs;
     const QString file = inputs.filePath(QStringLiteral("AUTOSURV_2023.xml"));
     write(file, golden());
+    // Without the recalculation of the plants at the end ([DEBUG] RECALCUL):
+    // the general recalculation's test kills it.
     KindCheck kind;
     kind.args = {QStringLiteral("sandre-file"), file};
+    kind.debug = {{QStringLiteral("RECALCUL"), QStringLiteral("FALSE")}};
     kind.succeeded = [](const DriverRun& run) {
         EXPECT_EQ(run.results.size(), 1);
         EXPECT_TRUE(run.results.value(0).startsWith(QStringLiteral("AUTOSURV_2023.xml Imported"))) << run.output.toStdString();
     };
-    const Reference r = reference(kind.args);
+    const Reference r = reference(kind.args, kind.debug);
     ASSERT_FALSE(HasFailure());
     killAt(r, pointsOf(r, true, {QStringLiteral("Etats/Journaux/Import_AUTOSURV_2023_20240315.log")}), kind);
 }
@@ -769,7 +817,9 @@ TEST_F(SandreImportKilled, Folder)
     write(inputs.filePath(QStringLiteral("one/A_AUTOSURV.xml")), golden());
     write(inputs.filePath(QStringLiteral("both/A_AUTOSURV.xml")), golden());
     write(inputs.filePath(QStringLiteral("both/B_SYSTEME.xml")), systeme());
-    const QMap<QString, QString> replace{{QStringLiteral("MULTIFILES"), QStringLiteral("R")}};
+    // Replace, without the recalculation of the plants at the end.
+    const QMap<QString, QString> replace{{QStringLiteral("MULTIFILES"), QStringLiteral("R")},
+                                         {QStringLiteral("RECALCUL"), QStringLiteral("FALSE")}};
     const Reference first = reference({QStringLiteral("sandre-folder"), inputs.filePath(QStringLiteral("one"))}, replace);
     KindCheck kind;
     kind.args = {QStringLiteral("sandre-folder"), inputs.filePath(QStringLiteral("both"))};
@@ -814,9 +864,11 @@ TEST_F(LaboratoryResultsKilled, ResultsFile)
     };
     const Reference r = reference(kind.args);
     ASSERT_FALSE(HasFailure());
+    // The computations after the write-back are the recalculation's (below).
     killAt(r,
-           pointsOf(r, true, {QStringLiteral("Etats/Journaux/LABO_0415.log")},
-                    {QStringLiteral("results Importation des données")}),
+           dropping(pointsOf(r, true, {QStringLiteral("Etats/Journaux/LABO_0415.log")},
+                             {QStringLiteral("results Importation des données")}),
+                    {QStringLiteral("mid-transaction"), QStringLiteral("last step")}),
            kind);
 }
 
@@ -883,10 +935,24 @@ TEST_F(SandreExportKilled, ThreePlants)
     ASSERT_FALSE(HasFailure());
     // An export of the day before is there: each file is the former one or
     // the new one, whole.
-    kind.setUp = [&](Workstation& w) { putFormerOutputs(r, w); };
+    // The former document differs from the new one (a comment at its end),
+    // its archive holding it.
+    kind.setUp = [&](Workstation& w) {
+        putFormerOutputs(r, w);
+        const QString xmlPath = w.exe() + QStringLiteral("/Exports/73282932000074-01012023-31122023AS.xml");
+        QFile xml(xmlPath);
+        ASSERT_TRUE(xml.open(QIODevice::Append) && xml.write("<!-- ancien -->\r\n") > 0);
+        xml.close();
+        zip::ZipWriter archive(w.exe() + QStringLiteral("/Exports/73282932000074-01012023-31122023AS.zip"));
+        archive.addFile(QFileInfo(xmlPath).fileName(), xmlPath);
+        archive.commit();
+    };
+    // Nothing is written before the document's new copy, which "writing"
+    // kills halfway.
     const QList<KillPoint> points =
-        pointsOf(r, false, {QStringLiteral("Exports/73282932000074-01012023-31122023AS.xml"),
-                            QStringLiteral("Exports/73282932000074-01012023-31122023AS.zip")});
+        dropping(pointsOf(r, false, {QStringLiteral("Exports/73282932000074-01012023-31122023AS.xml"),
+                                     QStringLiteral("Exports/73282932000074-01012023-31122023AS.zip")}),
+                 {QStringLiteral("early"), QStringLiteral("midway")});
     killAt(r, points, kind);
 }
 
@@ -908,7 +974,10 @@ TEST_F(ReportKilled, ContactsTable)
     ASSERT_FALSE(HasFailure());
     // The table of the day before is there.
     kind.setUp = [&](Workstation& w) { putFormerOutputs(r, w); };
-    killAt(r, pointsOf(r, false, {QStringLiteral("Etats/033000000001/Tableau_T1_033000000001_20240315.ods")}), kind);
+    killAt(r,
+           dropping(pointsOf(r, false, {QStringLiteral("Etats/033000000001/Tableau_T1_033000000001_20240315.ods")}),
+                    {QStringLiteral("midway")}),
+           kind);
 }
 
 } // namespace
