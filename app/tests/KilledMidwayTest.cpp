@@ -7,8 +7,8 @@
 // place. Afterwards:
 //
 //   - the database holds all of the work's file or nothing of it (per file
-//     for a folder; per table and plant for the recalculation, which
-//     rebuilds each table of each plant in its own transaction);
+//     for a folder); each computed table of each plant is as before or as
+//     after (the computations rebuild each in a transaction of its own);
 //   - the plant locks left are the dead workstation's only, and its next
 //     start removes them;
 //   - no output file (export, archive, report, log) is left half-written
@@ -20,7 +20,9 @@
 //
 // Each case works in a database copied from the kind's seeded one. The
 // points are taken from a reference run's trace, so that they follow the
-// work as it is.
+// work as it is. Each case prints a line telling where it was killed and
+// what it left; QUENDAL_KILL_TRACE=1 prints the reference runs' traces and
+// the cases' timings besides.
 
 #include "exchange/edilabo/tests/ResultsTestSupport.h"
 #include "exchange/parametrisation/tests/CompleteFile.h"
@@ -349,7 +351,6 @@ protected:
     }
     void TearDown() override
     {
-        seeded.reset();
         if (!seedName.isEmpty()) {
             try {
                 db::Connection admin(testsupport::clusterParams());
@@ -756,7 +757,6 @@ protected:
 
     QString workstation;
     QString seedName;
-    std::unique_ptr<CaseDatabase> seeded;
     int cases = 0;
 };
 
@@ -832,7 +832,12 @@ TEST_F(SandreImportKilled, Folder)
     };
     const Reference r = reference(kind.args, replace);
     ASSERT_FALSE(HasFailure());
-    killAt(r, pointsOf(r, true, {QStringLiteral("Etats/Journaux/Import_B_SYSTEME_20240315.log")}), kind);
+    // The points of one file's run (early, after the commit) are the test
+    // above's.
+    killAt(r,
+           dropping(pointsOf(r, true, {QStringLiteral("Etats/Journaux/Import_B_SYSTEME_20240315.log")}),
+                    {QStringLiteral("early"), QStringLiteral("after the commit")}),
+           kind);
 }
 
 
