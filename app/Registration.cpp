@@ -207,16 +207,24 @@ void showJournal(QWidget* owner, const QString& step)
     window.exec();
 }
 
+// A journal whose year filter starts on the year the card shows.
+template <typename Window>
+void showJournalOnYear(QWidget* owner, const QString& step, int annee)
+{
+    Window window(owner, step, annee);
+    window.exec();
+}
+
 // The sludge, by-product and reuse journals that the card's entry tab opens,
 // of the plant and of its collection system; each recomputes what it must
 // when it closes.
 void registerJournals()
 {
     CardWindowRegistry& w = cardWindows();
-    w.saisieBoue = showJournal<TFicheSaisieBoue>;
-    w.saisieBoueRes = showJournal<TFicheSaisieBoueRes>;
-    w.saisieBoue365 = showJournal<TFicheSaisieBoue365>;
-    w.saisieBoue365Res = showJournal<TFicheSaisieBoue365Res>;
+    w.saisieBoue = showJournalOnYear<TFicheSaisieBoue>;
+    w.saisieBoueRes = showJournalOnYear<TFicheSaisieBoueRes>;
+    w.saisieBoue365 = showJournalOnYear<TFicheSaisieBoue365>;
+    w.saisieBoue365Res = showJournalOnYear<TFicheSaisieBoue365Res>;
     w.saisieSousProduit = showJournal<TFicheSaisieSousProduit>;
     w.saisieSousProduitRes = showJournal<TFicheSaisieSousProduitRes>;
     w.saisieReut = showJournal<TFicheSaisieReut>;

@@ -61,7 +61,7 @@ QString conformity(const SideFacts& side, bool national)
         return QStringLiteral("Oui");
     if (side.supRedh == kOui) {
         const QString limits =
-            QStringLiteral("concentration (%1) > valeur réhdibitoire (%2)")
+            QStringLiteral("concentration (%1) > valeur rédhibitoire (%2)")
                 .arg(side.concentration, dayNumber(side.obligation.cRedhibS));
         return side.conform == QLatin1String("R") ? QStringLiteral("Rédhibitoire, car ") + limits
                                                    : QStringLiteral("Exclu, car HCNF et ") + limits;

@@ -391,7 +391,7 @@ RsdeTexts rsdeTexts(const QString& step, const QString& stationName, const RsdeS
                      .arg(annee)
                      .arg(row.integer(QStringLiteral("S_CAP_EH")));
     t.typeRejet = rejectTypeLine(row.text(QStringLiteral("R_TYPE")), &t.freshWater);
-    t.duretee = QStringLiteral("Duretée du milieu : %1").arg(row.integer(QStringLiteral("DURETEE")));
+    t.duretee = QStringLiteral("Dureté du milieu : %1").arg(row.integer(QStringLiteral("DURETEE")));
     t.qmna5 = QStringLiteral("QMNA5 : %1 m3/j").arg(n("QMNA5"));
     t.parametre = QStringLiteral("%1 - %2").arg(substance.code, substance.libCourt);
     t.famille = QStringLiteral("Famille : %1").arg(row.text(QStringLiteral("FAMILLE")));

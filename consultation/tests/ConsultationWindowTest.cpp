@@ -709,10 +709,15 @@ TEST_F(ConsultationWindowTest, TheChartsFollowTheDailyResults)
     // No parameter chosen on the daily results: empty charts.
     EXPECT_EQ(g->GrapheConcentration->series(kSeriesAS)->count(), 0);
     EXPECT_TRUE(g->GrapheConcentration->chartTitle().isEmpty());
+    // ...and a line that says where the parameter is chosen.
+    EXPECT_TRUE(g->LabelChoixParametre->isVisibleTo(g));
+    EXPECT_EQ(g->LabelChoixParametre->text(),
+              QStringLiteral("Choisissez un paramètre dans l'onglet « Conc., rend. & flux (F5) » pour afficher ses graphes."));
     QTest::keyClick(w.get(), Qt::Key_F5);
     choose(w->PageResultat->ParametreResultat, 0); // DBO5
     EXPECT_TRUE(w->flags().isSet(RefreshOnglet5));
     QTest::keyClick(w.get(), Qt::Key_F6);
+    EXPECT_FALSE(g->LabelChoixParametre->isVisibleTo(g));
     EXPECT_EQ(g->GrapheConcentration->series(kSeriesAS)->count(), 2);
     EXPECT_EQ(g->GrapheConcentration->chartTitle(), QStringLiteral("DBO5 (mg/L)"));
     EXPECT_EQ(g->GrapheRendement->chartTitle(), QStringLiteral("DBO5 (%)"));

@@ -315,8 +315,8 @@ TEST(DayExplanationTest, EachCaseInWords)
              f.local.conform = QStringLiteral("E");
              f.national.supRedh = f.local.supRedh = QStringLiteral("O");
          },
-         cnf + "Oui", conf + "Rédhibitoire, car concentration (30,00) > valeur réhdibitoire (28,00)", cnf + "Oui",
-         conf + "Exclu, car HCNF et concentration (30,00) > valeur réhdibitoire (28,00)"},
+         cnf + "Oui", conf + "Rédhibitoire, car concentration (30,00) > valeur rédhibitoire (28,00)", cnf + "Oui",
+         conf + "Exclu, car HCNF et concentration (30,00) > valeur rédhibitoire (28,00)"},
         {"nationally both criteria named",
          [](DayFacts& f) { f.national.conform = QStringLiteral("N"); },
          cnf + "Oui",

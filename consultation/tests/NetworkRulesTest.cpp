@@ -448,7 +448,7 @@ TEST(RsdeNarrativeTest, TheOtherTabsTexts)
     EXPECT_EQ(t.capacite, QStringLiteral("Capacité nominale pour l'année 2024 : 12000 EH"));
     EXPECT_EQ(t.typeRejet.text, QStringLiteral("Type de rejet : Eau douce"));
     EXPECT_TRUE(t.freshWater);
-    EXPECT_EQ(t.duretee, QStringLiteral("Duretée du milieu : 3"));
+    EXPECT_EQ(t.duretee, QStringLiteral("Dureté du milieu : 3"));
     EXPECT_EQ(t.qmna5, QStringLiteral("QMNA5 : 2\u00A0500 m3/j"));
     EXPECT_EQ(t.parametre, QStringLiteral("1388 - Cadmium"));
     EXPECT_EQ(t.famille, QStringLiteral("Famille : Métaux"));

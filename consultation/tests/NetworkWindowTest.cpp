@@ -274,7 +274,7 @@ TEST_F(NetworkWindowTest, AnAdministratorChangesADayThroughItsDialogs)
         auto* dialog = qobject_cast<TFicheDeclassement*>(d);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->LabelDeclassement1->text(),
-                  QStringLiteral("Délcassement de la valeur du point de mesure Déversoir Garonne"));
+                  QStringLiteral("Déclassement de la valeur du point de mesure Déversoir Garonne"));
         EXPECT_EQ(dialog->LabelDeclassement2->text(), QStringLiteral("pour la journée du 05/03/2024"));
         dialog->Commentaire->setPlainText(QStringLiteral("  \n "));
         dialog->BoutonOk->click();

@@ -25,7 +25,7 @@ const std::vector<GridColumn> kSludgeColumns{
     {"DATE_DEBUT", "Date", 80, Qt::AlignCenter},
     {"MASSE", "Masse (t)", 100, Qt::AlignRight},
     {"VOLUME", "Volume (m3)", 100, Qt::AlignRight},
-    {"MS", "Matière séche (t)", 90, Qt::AlignRight},
+    {"MS", "Matière sèche (t)", 90, Qt::AlignRight},
     {"LIBELLE", "Destination", 348, Qt::AlignLeft},
     {"CODE_OUVRAGE_AVAL", "Code ouvrage destination", 120, Qt::AlignCenter},
     {"CODE_OUVRAGE_AMONT", "Code ouvrage", 120, Qt::AlignCenter},
@@ -33,7 +33,7 @@ const std::vector<GridColumn> kSludgeColumns{
 
 const std::vector<GridColumn> kYearlyColumns{
     {"DATE_DEBUT", "Date", 80, Qt::AlignCenter},
-    {"MS", "Matière séche (t)", 90, Qt::AlignRight},
+    {"MS", "Matière sèche (t)", 90, Qt::AlignRight},
     {"LIBELLE", "Destination", 550, Qt::AlignLeft},
     {"CODE_OUVRAGE_AVAL", "Code ouvrage destination", 120, Qt::AlignCenter},
     {"CODE_OUVRAGE_AMONT", "Code ouvrage", 120, Qt::AlignCenter},

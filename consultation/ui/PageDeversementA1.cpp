@@ -52,10 +52,10 @@ const std::vector<GridColumn> kColumns{
 
 const char* const kCaptions[] = {"Année",
                                  "Nombre d'année de mesure",
-                                 "Volume deversé",
-                                 "% Volume deversé",
-                                 "Flux deversé",
-                                 "% Flux deversé",
+                                 "Volume déversé",
+                                 "% Volume déversé",
+                                 "Flux déversé",
+                                 "% Flux déversé",
                                  "DO avec devers >= 20 j/an",
                                  "DO avec devers < 20 j/an",
                                  "Nbr. Jours dev. Temps sec",
@@ -336,7 +336,7 @@ void TPageDeversementA1::BoutonDeversClick()
     const QString point = currentValue(RequeteDeversementA1, QStringLiteral("PMO_LIBELLE")).toString();
     const QString finalite = currentValue(RequeteDeversementA1, QStringLiteral("LIB_FINA")).toString();
     if (!isDeclassified(devers)) {
-        TFicheDeclassement dialog(&window(), QStringLiteral("Délcassement de la valeur du point de mesure %1").arg(point),
+        TFicheDeclassement dialog(&window(), QStringLiteral("Déclassement de la valeur du point de mesure %1").arg(point),
                                   QStringLiteral("pour la journée du %1").arg(dayText(*day)),
                                   QStringLiteral("pour la finalite %1 ?").arg(finalite));
         if (dialog.exec() != QDialog::Accepted)
@@ -374,7 +374,7 @@ void TPageDeversementA1::BoutonForcerRecalcul3Click()
 
 void TPageDeversementA1::BoutonExportation2Click()
 {
-    DBToolsDeversA1->SetTitreExcel(QStringLiteral("Gestion du systéme de collecte  (%1)").arg(window().sySandre()));
+    DBToolsDeversA1->SetTitreExcel(QStringLiteral("Gestion du système de collecte  (%1)").arg(window().sySandre()));
     DBToolsDeversA1->OpenOffice = globals().DoOpenOffice;
     DBToolsDeversA1->Imprimer(true, false);
 }

@@ -5,6 +5,7 @@
 #include "plant/ui/IndicatorChart.h"
 #include "shell/core/ModuleDonnees.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 #include <QXYSeries>
 
@@ -17,8 +18,18 @@ TPageGraphiques::TPageGraphiques(TFicheConsultationAnalyse& w) : ConsultationTab
     GrapheConcentration = resultChart(QStringLiteral("C. Max"), LastSeries::Redhibitoire, w.chartHint(), this);
     GrapheRendement = resultChart(QStringLiteral("R. Min."), LastSeries::Event, w.chartHint(), this);
     GrapheFlux = resultChart(QStringLiteral("F. Max"), LastSeries::Comment, w.chartHint(), this);
+    LabelChoixParametre = new QLabel(
+        QStringLiteral("Choisissez un paramètre dans l'onglet « Conc., rend. & flux (F5) » pour afficher ses graphes."),
+        this);
+    LabelChoixParametre->setAlignment(Qt::AlignCenter);
+    LabelChoixParametre->setWordWrap(true);
+    QFont bold = LabelChoixParametre->font();
+    bold.setBold(true);
+    LabelChoixParametre->setFont(bold);
+    LabelChoixParametre->setStyleSheet(QStringLiteral("color: #400040;"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(LabelChoixParametre);
     for (TIndicatorChart* chart : {GrapheConcentration, GrapheRendement, GrapheFlux})
         layout->addWidget(chart, 1);
 }
@@ -30,6 +41,7 @@ void TPageGraphiques::DoRefreshOnglet5()
     const Period period = w.period();
     const ResultCharts charts = readResultCharts(dataConnection(), w.step(), results->parametre(),
                                                  results->national(), period, results->currentRow());
+    LabelChoixParametre->setVisible(results->parametre().isEmpty());
     const ChartAxis axis = chartAxis(period);
     showChart(GrapheConcentration, charts.concentration, axis);
     showChart(GrapheRendement, charts.rendement, axis);

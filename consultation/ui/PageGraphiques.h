@@ -9,6 +9,8 @@
 #include "consultation/core/Charts.h"
 #include "consultation/ui/ConsultationAnalyse.h"
 
+class QLabel;
+
 namespace quendal {
 
 class TIndicatorChart;
@@ -26,6 +28,9 @@ public:
     // each drawn chart follows it.
     void moveSelect(const consultation::CurrentRow& row);
 
+    // Shown while no parameter is chosen on the daily results: says where
+    // to choose the one the charts draw.
+    QLabel* LabelChoixParametre;
     TIndicatorChart* GrapheConcentration;
     TIndicatorChart* GrapheRendement;
     TIndicatorChart* GrapheFlux;

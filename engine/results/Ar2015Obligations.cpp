@@ -107,19 +107,19 @@ public:
         }
         const double storedR = db::toDouble(rElimMin);
         if (r && *r > storedR) {
-            announce(QStringLiteral("Remlacement du rendement d'elimination minimun [%1 par %2] pour le paramètre [%3 - %4]"),
+            announce(QStringLiteral("Remplacement du rendement d'élimination minimum [%1 par %2] pour le paramètre [%3 - %4]"),
                      storedR, valueR, param, label);
             rElimMin = *r;
         }
         const double storedC = db::toDouble(cMaxS);
         if (c && *c < storedC) {
-            announce(QStringLiteral("Remlacement de la concentration maximum [%1 par %2] pour le paramètre [%3 - %4]"),
+            announce(QStringLiteral("Remplacement de la concentration maximum [%1 par %2] pour le paramètre [%3 - %4]"),
                      storedC, valueC, param, label);
             cMaxS = *c;
         }
         const double storedRD = db::toDouble(cRedhibS);
         if (rd && *rd < storedRD) {
-            announce(QStringLiteral("Remlacement de la concentration rédhibitoire [%1 par %2] pour le paramètre [%3 - %4]"),
+            announce(QStringLiteral("Remplacement de la concentration rédhibitoire [%1 par %2] pour le paramètre [%3 - %4]"),
                      storedRD, valueRD, param, label);
             cRedhibS = *rd;
         }
@@ -214,7 +214,7 @@ public:
 private:
     void announceCount(int stored, int national, const QString& param, const QString& label)
     {
-        m_pending.append(QStringLiteral("Remlacement du nombre d'échantillon [%1 par %2] pour le paramètre [%3 - %4]")
+        m_pending.append(QStringLiteral("Remplacement du nombre d'échantillon [%1 par %2] pour le paramètre [%3 - %4]")
                              .arg(stored)
                              .arg(national)
                              .arg(param, label));

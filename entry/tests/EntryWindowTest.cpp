@@ -144,7 +144,7 @@ TEST_F(EntryWindowTest, NoGridWithoutAPhysicalPointWithParameters)
 TEST_F(EntryWindowTest, CollectionSystemButtonsFollowTheCodeAndTheLock)
 {
     cardWindows().saisieVisiteASRes = [](QWidget*, const QString&, int) {};
-    cardWindows().saisieBoueRes = [](QWidget*, const QString&) {};
+    cardWindows().saisieBoueRes = [](QWidget*, const QString&, int) {};
     {
         TFicheStation card(nullptr, QStringLiteral("P1"), PageMesure, CardEdition{true, false});
         auto* page = qobject_cast<TPageMesure*>(card.page(PageMesure));
@@ -276,13 +276,89 @@ TEST_F(EntryWindowTest, TypingMovingAndClosingTheGrid)
               (QStringList{QStringLiteral("2024-03-01|1313|12.5"), QStringLiteral("2024-03-01|1314|40")}));
     w.Grille->setCurrentIndex(cell(w, 2, "1313"));
     QTest::keyClicks(editor(w), QStringLiteral("8"));
-    QTest::keyClick(editor(w), Qt::Key_Escape); // closes the window, keeping what was typed
+    QTest::keyClick(editor(w), Qt::Key_Down);
+    QTest::keyClick(editor(w), Qt::Key_Escape); // nothing typed in the cell: closes the window
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(db::toDouble(
                   c().scalar(QStringLiteral("SELECT VALEUR FROM T_MESURES_STEP WHERE DATE_MESURE = '2024-04-02'"))),
               8.0);
     EXPECT_EQ(computed, (QStringList{QStringLiteral("points P1 1 2024-03-01 2024-04-02"),
                                      QStringLiteral("global P1 1 2024-03-01 2024-04-02")}));
+}
+
+// Escape in a cell being typed in cancels the typing: the cell shows its
+// stored value again and nothing is saved. Escape in a cell not being typed
+// in closes the grid, saving what was validated before.
+TEST_F(EntryWindowTest, EscapeCancelsTheTypingThenClosesTheGrid)
+{
+    exec(QStringLiteral(
+        "INSERT INTO T_MESURES_STEP (CODE_PTM, DATE_MESURE, FINALITE, CODE_PARAM, F_ANALYSEE, VALEUR, CODE_REM, QUALIF)"
+        " VALUES (1, '2024-03-15', '1', '1314', '23', 40, '1', '1'), (1, '2024-03-16', '1', '1313', '23', 10, '1', '1')"));
+    const auto stored = [this] {
+        return rows(QStringLiteral("SELECT DATE_MESURE::date::text, CODE_PARAM, VALEUR FROM T_MESURES_STEP"
+                                   " WHERE CODE_PTM = 1 ORDER BY 1, 2"));
+    };
+    const QStringList before = stored();
+    ASSERT_EQ(before, (QStringList{QStringLiteral("2024-03-15|1314|40"), QStringLiteral("2024-03-16|1313|10")}));
+
+    {
+        SCOPED_TRACE("typing over a stored value, then Escape twice");
+        TFicheSaisieVisiteAS w(nullptr, QStringLiteral("P1"), 2024, QStringLiteral("1"), recording());
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.Classeur->setCurrentIndex(2); // March
+        w.Grille->setCurrentIndex(cell(w, 15, "1314"));
+        TEnhancedEdit* e = editor(w);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(e->text(), QStringLiteral("40,000"));
+        e->selectAll();
+        QTest::keyClicks(e, QStringLiteral("99"));
+        ASSERT_EQ(e->text(), QStringLiteral("99"));
+        QTest::keyClick(e, Qt::Key_Escape);
+        // The typing is gone, the window stays.
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.Grille->currentIndex(), cell(w, 15, "1314"));
+        ASSERT_EQ(editor(w), e);
+        EXPECT_EQ(e->text(), QStringLiteral("40,000"));
+        EXPECT_EQ(w.session().model().value(15, w.session().model().columnOf(QStringLiteral("1314"))), 40.0);
+        EXPECT_FALSE(w.session().modified());
+        // Leaving the cell now changes nothing either.
+        QTest::keyClick(e, Qt::Key_Down);
+        EXPECT_EQ(w.gridModel().data(cell(w, 15, "1314"), Qt::DisplayRole).toString(), QStringLiteral("40,000"));
+        EXPECT_FALSE(w.session().modified());
+        // An empty cell typed in and cancelled stays empty.
+        QTest::keyClicks(editor(w), QStringLiteral("7"));
+        QTest::keyClick(editor(w), Qt::Key_Escape);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(editor(w)->text().isEmpty());
+        // Nothing is being typed: Escape closes.
+        QTest::keyClick(editor(w), Qt::Key_Escape);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(stored(), before);
+        EXPECT_TRUE(computed.isEmpty());
+    }
+    {
+        SCOPED_TRACE("a value validated, then typing cancelled, then Escape");
+        TFicheSaisieVisiteAS w(nullptr, QStringLiteral("P1"), 2024, QStringLiteral("1"), recording());
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.Classeur->setCurrentIndex(2);
+        w.Grille->setCurrentIndex(cell(w, 16, "1313"));
+        editor(w)->selectAll();
+        QTest::keyClicks(editor(w), QStringLiteral("30"));
+        QTest::keyClick(editor(w), Qt::Key_Down); // validated
+        QTest::keyClicks(editor(w), QStringLiteral("77"));
+        QTest::keyClick(editor(w), Qt::Key_Escape);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.Grille->currentIndex(), cell(w, 17, "1313"));
+        QTest::keyClick(editor(w), Qt::Key_Escape);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(stored(), (QStringList{QStringLiteral("2024-03-15|1314|40"), QStringLiteral("2024-03-16|1313|30")}));
+        EXPECT_EQ(computed, (QStringList{QStringLiteral("points P1 1 2024-03-16 2024-03-16"),
+                                         QStringLiteral("global P1 1 2024-03-16 2024-03-16")}));
+    }
 }
 
 TEST_F(EntryWindowTest, PastingAndTheMetadataDialog)

@@ -226,6 +226,51 @@ TEST_F(NetworkWindowTest, TheMetadataDialog)
     EXPECT_EQ(computed, QStringList{s("points P1 1 2024-03-12 2024-03-12")});
 }
 
+// Escape in a cell being typed in restores the cell and saves nothing;
+// Escape in a cell not being typed in closes the grid, saving what was
+// validated before.
+TEST_F(NetworkWindowTest, EscapeCancelsTheTypingThenClosesTheGrid)
+{
+    exec(s("INSERT INTO T_MESURES_STEP (CODE_PTM, DATE_MESURE, FINALITE, CODE_PARAM, F_ANALYSEE, VALEUR, CODE_REM,"
+           " QUALIF) VALUES (11, '2024-03-15', '1', '1313', '23', 40, '1', '1')"));
+    const auto stored = [this] {
+        return rows(s("SELECT CODE_PTM || ' ' || DATE_MESURE::date::text, CODE_PARAM, VALEUR FROM T_MESURES_STEP"
+                      " ORDER BY 1, 2"));
+    };
+    TFicheSaisieVisiteASRes w(nullptr, s("P1"), 2024, recording());
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.Classeur->setCurrentIndex(2); // March
+
+    // 99 typed over the stored 40, then Escape: 40 again, nothing changed.
+    w.Grille->setCurrentIndex(cell(w, 15, "1313"));
+    TEnhancedEdit* e = editor(w);
+    ASSERT_NE(e, nullptr);
+    e->selectAll();
+    QTest::keyClicks(e, s("99"));
+    QTest::keyClick(e, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(e->text(), s("40,000"));
+    EXPECT_EQ(w.session().model().value(15, w.session().model().columnOf(s("1313"))), 40.0);
+    EXPECT_FALSE(w.session().modified());
+
+    // A value validated on the next day, then a typing cancelled.
+    QTest::keyClick(e, Qt::Key_Down);
+    QTest::keyClicks(editor(w), s("25"));
+    QTest::keyClick(editor(w), Qt::Key_Down);
+    QTest::keyClicks(editor(w), s("8"));
+    QTest::keyClick(editor(w), Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(editor(w)->text().isEmpty());
+
+    // Nothing being typed: Escape closes, saving the validated value only.
+    QTest::keyClick(editor(w), Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(stored(), (QStringList{s("11 2024-03-15|1313|40"), s("11 2024-03-16|1313|25")}));
+    EXPECT_EQ(computed, QStringList{s("points P1 1 2024-03-16 2024-03-16")});
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);

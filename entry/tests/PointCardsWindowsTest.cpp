@@ -370,7 +370,7 @@ TEST_F(PointCardsWindowsTest, ThePlantsCardAndItsPicker)
         auto* picker = qobject_cast<TFicheSaisieFormuleAutre*>(d);
         ASSERT_NE(picker, nullptr);
         EXPECT_EQ(qobject_cast<TFicheSaisieFormuleAutreRes*>(d), nullptr);
-        EXPECT_EQ(titleOf(picker->RequetePointPhysique, QStringLiteral("PMO_CODE")), QStringLiteral("Indenfiant"));
+        EXPECT_EQ(titleOf(picker->RequetePointPhysique, QStringLiteral("PMO_CODE")), QStringLiteral("Identifiant"));
         clickRow(picker->PointPhysique, 0);
         picker->BoutonOk->click();
     });

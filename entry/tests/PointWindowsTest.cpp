@@ -286,7 +286,7 @@ TEST_F(PointWindowsTest, TheLabelPrompt)
         prompt.show();
         prompt.BoutonOk->click();
         EXPECT_TRUE(prompt.isVisible());
-        EXPECT_EQ(prompts.messages(), QStringList{"Veuilez saisir un libellé non vide !"});
+        EXPECT_EQ(prompts.messages(), QStringList{"Veuillez saisir un libellé non vide !"});
         prompt.Libelle->setText(QStringLiteral(" Bord "));
         prompt.BoutonOk->click();
         EXPECT_EQ(prompt.result(), QDialog::Accepted);

@@ -50,7 +50,7 @@ TFicheLibellePoint::TFicheLibellePoint(QWidget* aOwner, const QString& aLibelle)
 void TFicheLibellePoint::BoutonOkClick()
 {
     if (Libelle->text().trimmed().isEmpty())
-        return ShowErrorAndFocus(QStringLiteral("Veuilez saisir un libellé non vide !"), Libelle);
+        return ShowErrorAndFocus(QStringLiteral("Veuillez saisir un libellé non vide !"), Libelle);
     accept();
 }
 

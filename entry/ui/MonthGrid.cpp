@@ -175,11 +175,25 @@ void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     auto* e = static_cast<TEnhancedEdit*>(editor);
     // The value is never read again from its own text: only what the user
     // changed counts.
-    const QString initial = e->property(kInitialText).toString();
-    if (removeThousandsSeparators(e->text()) == removeThousandsSeparators(initial))
+    if (!isTyping(e))
         return;
     model->setData(index, e->text(), Qt::EditRole);
     e->setProperty(kInitialText, index.data(Qt::EditRole).toString());
+}
+
+bool CellDelegate::isTyping(const TEnhancedEdit* editor)
+{
+    return removeThousandsSeparators(editor->text())
+        != removeThousandsSeparators(editor->property(kInitialText).toString());
+}
+
+bool CellDelegate::cancelTyping(TEnhancedEdit* editor)
+{
+    if (!isTyping(editor))
+        return false;
+    editor->setText(editor->property(kInitialText).toString());
+    editor->selectAll();
+    return true;
 }
 
 void CellDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
@@ -195,12 +209,14 @@ bool CellDelegate::eventFilter(QObject* watched, QEvent* event)
         emit m_view->cellDoubleClicked(m_view->currentIndex());
         return true;
     }
-    // Escape belongs to the window (it closes it): what was typed in the
-    // cell is kept, not thrown away as an item view would.
+    // Escape in a cell being typed in cancels the typing: the cell shows
+    // again what it held, nothing reaches the month. Escape in a cell left
+    // as it was belongs to the window, which closes (keeping what was
+    // validated before).
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        if (auto* editor = qobject_cast<QWidget*>(watched)) {
-            emit commitData(editor);
-            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (auto* e = qobject_cast<TEnhancedEdit*>(watched); e && cancelTyping(e)) {
+            event->accept();
+            return true;
         }
         event->ignore();
         return false;

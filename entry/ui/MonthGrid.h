@@ -49,6 +49,7 @@ private:
 };
 
 class MonthGridView;
+class TEnhancedEdit;
 
 // The edit of a cell: a decimal field of the toolkit (comma or point,
 // three decimals); what it holds is read back only when the user changed
@@ -65,6 +66,12 @@ public:
 
     // The edit open, if any.
     QWidget* openEditor() const { return m_editor; }
+    // The edit's text is no longer what the cell held when it opened (or
+    // when its value was last written).
+    static bool isTyping(const TEnhancedEdit* editor);
+    // Escape: the typing thrown away, the edit showing the cell's value
+    // again; false when nothing was being typed.
+    static bool cancelTyping(TEnhancedEdit* editor);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

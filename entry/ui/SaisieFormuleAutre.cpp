@@ -26,7 +26,7 @@ TFicheSaisieFormuleAutre::TFicheSaisieFormuleAutre(QWidget* aOwner, const QStrin
                                                    const QString& PMO_LOC_GLOBALE)
     // The plant's picker has always titled its code column so.
     : TFicheSaisieFormuleAutre(aOwner, otherRows(entry::FormulaWork::plant(aStep), PMO_LOC_GLOBALE),
-                               QStringLiteral("Indenfiant"))
+                               QStringLiteral("Identifiant"))
 {
 }
 

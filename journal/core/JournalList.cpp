@@ -56,6 +56,18 @@ db::Params JournalList::params() const
     return p;
 }
 
+void JournalList::openOn(std::optional<int> start)
+{
+    if (start && m_years.isEmpty())
+        m_years.append(*start);
+    if (start && m_years.contains(*start))
+        m_selected = start;
+    else if (!m_years.isEmpty())
+        m_selected = m_years.first();
+    else
+        m_selected.reset();
+}
+
 void JournalList::afterSave(std::optional<int> before, int savedYear)
 {
     if (before && m_years.contains(*before))

@@ -51,6 +51,12 @@ public:
     // Its parameters: the base ones and the year's bounds.
     db::Params params() const;
 
+    // The year a window opens on: `start` (the year the plant card shows)
+    // when the list offers it, otherwise the newest year offered. A journal
+    // that holds no year yet offers `start` alone and opens on it. Without
+    // `start`, the newest year, or none.
+    void openOn(std::optional<int> start);
+
     // After a save, the years refilled: when a year was selected before and
     // is still offered, the saved entry's year is selected; otherwise none.
     void afterSave(std::optional<int> before, int savedYear);

@@ -200,6 +200,34 @@ TEST(JournalList, SelectionAfterSaveAndDelete)
     EXPECT_FALSE(list.selectedYear());
 }
 
+// The year a window opens on: the card's year when the journal holds it,
+// the newest otherwise; a journal without any year offers the card's year.
+TEST(JournalList, OpeningYear)
+{
+    struct Case {
+        const char* name;
+        QList<int> held;
+        std::optional<int> start;
+        QList<int> offered;
+        std::optional<int> selected;
+    };
+    const Case cases[] = {
+        {"the card's year held", {2024, 2022, 2021}, 2022, {2024, 2022, 2021}, 2022},
+        {"the card's year not held", {2024, 2021}, 2022, {2024, 2021}, 2024},
+        {"an empty journal", {}, 2022, {2022}, 2022},
+        {"no card year", {2024, 2021}, std::nullopt, {2024, 2021}, 2024},
+        {"no card year, empty journal", {}, std::nullopt, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        JournalList list(QStringLiteral("SELECT 1"), QStringLiteral("ORDER BY 1"), {}, QStringLiteral("A.D"),
+                         YearColumn::Timestamp);
+        list.setYears(c.held);
+        list.openOn(c.start);
+        EXPECT_EQ(list.years(), c.offered) << c.name;
+        EXPECT_EQ(list.selectedYear(), c.selected) << c.name;
+    }
+}
+
 TEST(JournalList, CountCaption)
 {
     const QString title = QStringLiteral("Saisie des boues pour la station P1 - Louis Fargue");

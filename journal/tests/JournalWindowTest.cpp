@@ -153,6 +153,55 @@ TEST_F(JournalWindowTest, DatedSludgeWindow)
     EXPECT_EQ(computed, QStringList{QStringLiteral("MS P1 2021 2021")});
 }
 
+// Opened from the card, the year filter starts on the card's year: the one
+// the journal holds, or, in a journal still empty, the card's year alone,
+// which the first delivery of that year then keeps.
+TEST_F(JournalWindowTest, TheYearFilterStartsOnTheCardsYear)
+{
+    {
+        TFicheSaisieBoue w(nullptr, QStringLiteral("P1"), 2019, recording());
+        EXPECT_EQ(w.Annee->currentText(), QStringLiteral("2019"));
+    }
+    {
+        // A year the journal does not hold: the newest held.
+        TFicheSaisieBoue w(nullptr, QStringLiteral("P1"), 2024, recording());
+        EXPECT_EQ(w.Annee->count(), 1);
+        EXPECT_EQ(w.Annee->currentText(), QStringLiteral("2019"));
+    }
+    exec(QStringLiteral("DELETE FROM T_DEST_BOUES"));
+    TFicheSaisieBoue w(nullptr, QStringLiteral("P1"), 2024, recording());
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(w.Annee->count(), 1);
+    EXPECT_EQ(w.Annee->currentText(), QStringLiteral("2024"));
+    EXPECT_EQ(w.GrilleMesure->model()->rowCount(), 0);
+    // Escape in a field being typed in cancels the entry: nothing written.
+    w.BoutonAjouter->click();
+    ASSERT_TRUE(inEntry(w));
+    TEnhancedEdit* masse = field(w, "MasseUsineIncineration");
+    quendal::testing::enter(masse);
+    masse->selectAll();
+    quendal::testing::typeText(masse, QStringLiteral("5"));
+    QTest::keyClick(masse, Qt::Key_Escape);
+    EXPECT_FALSE(inEntry(w));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM T_DEST_BOUES")), QStringList{QStringLiteral("0")});
+    w.BoutonAjouter->click();
+    ASSERT_TRUE(inEntry(w));
+    w.DateDebut->setDate(QDate(2024, 6, 3));
+    type(field(w, "MasseUsineIncineration"), QStringLiteral("2"));
+    type(field(w, "SicciteUsineIncineration"), QStringLiteral("50"));
+    w.BoutonValider->click();
+    ASSERT_FALSE(inEntry(w)) << prompts.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(w.Annee->currentText(), QStringLiteral("2024"));
+    EXPECT_EQ(w.GrilleMesure->model()->rowCount(), 1);
+    // Every year shown on the card ("Toutes"): the newest year held.
+    w.close();
+    TFicheSaisieBoue all(nullptr, QStringLiteral("P1"), -1, recording());
+    EXPECT_EQ(all.Annee->currentText(), QStringLiteral("2024"));
+}
+
 // A validation the database refuses keeps the window in the entry state
 // with everything typed, and writes nothing.
 TEST_F(JournalWindowTest, ARefusedValidationKeepsTheEntry)

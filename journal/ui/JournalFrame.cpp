@@ -300,6 +300,11 @@ void TJournalFrame::updateButtons()
 void TJournalFrame::FillListAnnee()
 {
     m_list.setYears(readYears());
+    showYears();
+}
+
+void TJournalFrame::showYears()
+{
     const QSignalBlocker block(Annee);
     Annee->clear();
     for (int y : m_list.years())
@@ -344,12 +349,12 @@ void TJournalFrame::UpdateFiltres()
     Scroll();
 }
 
-void TJournalFrame::openList(journal::JournalList list)
+void TJournalFrame::openList(journal::JournalList list, std::optional<int> start)
 {
     m_list = std::move(list);
-    FillListAnnee();
-    if (!m_list.years().isEmpty())
-        m_list.selectYear(m_list.years().first());
+    m_list.setYears(readYears());
+    m_list.openOn(start);
+    showYears();
     showYearSelection();
     UpdateFiltres();
     // Only now does a choice of year refilter.

@@ -30,6 +30,7 @@
 #include <QDialog>
 #include <QMetaObject>
 
+#include <optional>
 #include <utility>
 
 class QAction;
@@ -98,9 +99,10 @@ public:
 
 protected:
     // Opens the window on its list, once the entry group is built (at the
-    // end of the window's constructor): the years, the newest selected, the
+    // end of the window's constructor): the years, `start` selected when the
+    // journal holds it (or holds no year at all), the newest otherwise, the
     // list opened and its current row shown.
-    void openList(journal::JournalList list);
+    void openList(journal::JournalList list, std::optional<int> start = std::nullopt);
     // After a save: the years filled again, the saved entry's year selected
     // when a year was, the list opened again and, for a modification, moved
     // to the first row whose `fields` hold `values`.
@@ -143,6 +145,8 @@ protected:
 
 private:
     void buildList();
+    // The year filter shows the years of the list, none selected.
+    void showYears();
     void buildButtons();
     void buildMenu();
     void connectCommands();

@@ -21,18 +21,24 @@ namespace quendal {
 using namespace journal;
 
 TFicheSaisieBoue::TFicheSaisieBoue(QWidget* aOwner, const QString& aStep, JournalComputations computations)
-    : TFicheSaisieBoue(aOwner, aStep, false, std::move(computations))
+    : TFicheSaisieBoue(aOwner, aStep, false, 0, std::move(computations))
 {
 }
 
-TFicheSaisieBoue::TFicheSaisieBoue(QWidget* aOwner, const QString& aStep, bool collectionSystem,
+TFicheSaisieBoue::TFicheSaisieBoue(QWidget* aOwner, const QString& aStep, int aAnnee,
+                                   JournalComputations computations)
+    : TFicheSaisieBoue(aOwner, aStep, false, aAnnee, std::move(computations))
+{
+}
+
+TFicheSaisieBoue::TFicheSaisieBoue(QWidget* aOwner, const QString& aStep, bool collectionSystem, int aAnnee,
                                    JournalComputations computations)
     : TJournalWindow(aOwner, Options{}, dataConnection(), workOf(dataConnection(), aStep, collectionSystem),
                      std::move(computations))
 {
     buildEntry();
     resize(936, 638);
-    openList(m_journal.list());
+    openList(m_journal.list(), aAnnee > 0 ? std::optional<int>(aAnnee) : std::nullopt);
 }
 
 void TFicheSaisieBoue::buildEntry()
@@ -250,7 +256,13 @@ void TFicheSaisieBoue::Supprimer()
 }
 
 TFicheSaisieBoueRes::TFicheSaisieBoueRes(QWidget* aOwner, const QString& aStep, JournalComputations computations)
-    : TFicheSaisieBoue(aOwner, aStep, true, std::move(computations))
+    : TFicheSaisieBoue(aOwner, aStep, true, 0, std::move(computations))
+{
+}
+
+TFicheSaisieBoueRes::TFicheSaisieBoueRes(QWidget* aOwner, const QString& aStep, int aAnnee,
+                                         JournalComputations computations)
+    : TFicheSaisieBoue(aOwner, aStep, true, aAnnee, std::move(computations))
 {
 }
 

@@ -33,6 +33,10 @@ public:
     // The plant `aStep`'s window.
     TFicheSaisieBoue(QWidget* aOwner, const QString& aStep,
                      journal::JournalComputations computations = journal::journalComputations());
+    // The same opened on `aAnnee`, the year the plant card shows: the year
+    // filter starts on it (see TJournalFrame::openList).
+    TFicheSaisieBoue(QWidget* aOwner, const QString& aStep, int aAnnee,
+                     journal::JournalComputations computations = journal::journalComputations());
 
     // The fields of a destination line, named by their prefix and the
     // kind's suffix (MasseStationAssainissement...).
@@ -57,7 +61,7 @@ public:
     void ValuesExit();
 
 protected:
-    TFicheSaisieBoue(QWidget* aOwner, const QString& aStep, bool collectionSystem,
+    TFicheSaisieBoue(QWidget* aOwner, const QString& aStep, bool collectionSystem, int aAnnee,
                      journal::JournalComputations computations);
 
     void listOpened() override;
@@ -88,6 +92,8 @@ class TFicheSaisieBoueRes : public TFicheSaisieBoue {
 public:
     // The collection system of the plant `aStep`.
     TFicheSaisieBoueRes(QWidget* aOwner, const QString& aStep,
+                        journal::JournalComputations computations = journal::journalComputations());
+    TFicheSaisieBoueRes(QWidget* aOwner, const QString& aStep, int aAnnee,
                         journal::JournalComputations computations = journal::journalComputations());
 };
 

@@ -19,18 +19,24 @@ namespace quendal {
 using namespace journal;
 
 TFicheSaisieBoue365::TFicheSaisieBoue365(QWidget* aOwner, const QString& aStep, JournalComputations computations)
-    : TFicheSaisieBoue365(aOwner, aStep, false, std::move(computations))
+    : TFicheSaisieBoue365(aOwner, aStep, false, 0, std::move(computations))
 {
 }
 
-TFicheSaisieBoue365::TFicheSaisieBoue365(QWidget* aOwner, const QString& aStep, bool collectionSystem,
+TFicheSaisieBoue365::TFicheSaisieBoue365(QWidget* aOwner, const QString& aStep, int aAnnee,
+                                         JournalComputations computations)
+    : TFicheSaisieBoue365(aOwner, aStep, false, aAnnee, std::move(computations))
+{
+}
+
+TFicheSaisieBoue365::TFicheSaisieBoue365(QWidget* aOwner, const QString& aStep, bool collectionSystem, int aAnnee,
                                          JournalComputations computations)
     : TJournalWindow(aOwner, Options{}, dataConnection(), workOf(dataConnection(), aStep, collectionSystem),
                      std::move(computations))
 {
     buildEntry();
     resize(760, 600);
-    openList(m_journal.list());
+    openList(m_journal.list(), aAnnee > 0 ? std::optional<int>(aAnnee) : std::nullopt);
 }
 
 void TFicheSaisieBoue365::buildEntry()
@@ -185,7 +191,13 @@ void TFicheSaisieBoue365::Supprimer()
 
 TFicheSaisieBoue365Res::TFicheSaisieBoue365Res(QWidget* aOwner, const QString& aStep,
                                                JournalComputations computations)
-    : TFicheSaisieBoue365(aOwner, aStep, true, std::move(computations))
+    : TFicheSaisieBoue365(aOwner, aStep, true, 0, std::move(computations))
+{
+}
+
+TFicheSaisieBoue365Res::TFicheSaisieBoue365Res(QWidget* aOwner, const QString& aStep, int aAnnee,
+                                               JournalComputations computations)
+    : TFicheSaisieBoue365(aOwner, aStep, true, aAnnee, std::move(computations))
 {
 }
 

@@ -23,6 +23,10 @@ class TFicheSaisieBoue365 : public TJournalWindow<journal::YearlySludgeJournal> 
 public:
     TFicheSaisieBoue365(QWidget* aOwner, const QString& aStep,
                         journal::JournalComputations computations = journal::journalComputations());
+    // The same opened on `aAnnee`, the year the plant card shows: the year
+    // filter starts on it (see TJournalFrame::openList).
+    TFicheSaisieBoue365(QWidget* aOwner, const QString& aStep, int aAnnee,
+                        journal::JournalComputations computations = journal::journalComputations());
 
     struct Line {
         QLabel* label = nullptr;
@@ -41,7 +45,7 @@ public:
     void ValuesExit();
 
 protected:
-    TFicheSaisieBoue365(QWidget* aOwner, const QString& aStep, bool collectionSystem,
+    TFicheSaisieBoue365(QWidget* aOwner, const QString& aStep, bool collectionSystem, int aAnnee,
                         journal::JournalComputations computations);
 
     void listOpened() override;
@@ -66,6 +70,8 @@ class TFicheSaisieBoue365Res : public TFicheSaisieBoue365 {
     Q_OBJECT
 public:
     TFicheSaisieBoue365Res(QWidget* aOwner, const QString& aStep,
+                           journal::JournalComputations computations = journal::journalComputations());
+    TFicheSaisieBoue365Res(QWidget* aOwner, const QString& aStep, int aAnnee,
                            journal::JournalComputations computations = journal::journalComputations());
 };
 

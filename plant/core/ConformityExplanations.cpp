@@ -18,8 +18,8 @@ const QString kWithoutObject = QStringLiteral("Sans objet, car aucune obligation
 
 QStringList samplesLegend()
 {
-    return {QStringLiteral("NB_MES_RH : Nombre de mesures en condition normales et dépassement rhédibitoire"),
-            QStringLiteral("NB_MES_D : Nombre de mesures en condition normales et dépassement"),
+    return {QStringLiteral("NB_MES_RH : Nombre de mesures en conditions normales et dépassement rédhibitoire"),
+            QStringLiteral("NB_MES_D : Nombre de mesures en conditions normales et dépassement"),
             QStringLiteral("NB_TOL : Nombre de tolérances de dépassement")};
 }
 

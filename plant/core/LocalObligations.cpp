@@ -196,7 +196,7 @@ QStringList CheckAr2015(const QString& parameter, const Ar2015YearRow& year, con
     const QString redhibitory = text(national->redhibitory);
     // A national text that is not a number says nothing.
     if (const auto v = results::directiveValue(yield); v && local.yield < *v)
-        messages << QStringLiteral("Le rendement d'elimination minimun %1 est inférieur à celui de l'arrêté 2015 : %2")
+        messages << QStringLiteral("Le rendement d'élimination minimum %1 est inférieur à celui de l'arrêté 2015 : %2")
                         .arg(local.yieldText, yield);
     if (const auto v = results::directiveValue(concentration); v && local.concentration > *v)
         messages << QStringLiteral("La concentration maximum %1 est supérieur à celui de l'arrêté 2015 : %2")

@@ -330,7 +330,7 @@ void DimensionsForm::GetEstTpsSec()
                        "AND (EXTRACT(YEAR FROM A.DATE_MESURE) = :ANNEE)"),
         {{QStringLiteral("CODE_OUVRAGE"), system}, {QStringLiteral("ANNEE"), year}}));
     const double perDay = flux / 0.06 / QDate(year, 1, 1).daysInYear();
-    dryWeatherInfo = QStringLiteral("(Calcul flux deversé jounalier pour %1 : ").arg(year) + formatNumber(perDay, 2)
+    dryWeatherInfo = QStringLiteral("(Calcul flux déversé journalier pour %1 : ").arg(year) + formatNumber(perDay, 2)
                      + QStringLiteral(" EH)");
 }
 
@@ -441,7 +441,7 @@ std::optional<DimensionsRefusal> DimensionsForm::save()
     if (!v.A_POL_P)
         return DimensionsRefusal{QStringLiteral("Veuillez renseigner la taille de l'agglomération"), DimensionsField::Size};
     if (!v.S_CAP_KG)
-        return DimensionsRefusal{QStringLiteral("Veuillez renseigner la capacite nominale"), DimensionsField::CapacityKg};
+        return DimensionsRefusal{QStringLiteral("Veuillez renseigner la capacité nominale"), DimensionsField::CapacityKg};
 
     std::vector<YearStep> steps;
     if (!m_new) {

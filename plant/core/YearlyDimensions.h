@@ -124,7 +124,7 @@ public:
     Pc95Display pc95;      // the first year
     Pc95Display pc95Next;  // the year after
     double cbpo = 0;       // the largest weekly BOD5 load of the first year, in EH
-    QString dryWeatherInfo; // "(Calcul flux deversé jounalier pour <year> : <EH> EH)"
+    QString dryWeatherInfo; // "(Calcul flux déversé journalier pour <year> : <EH> EH)"
     // A value the national obligations depend on changed, or a save succeeded.
     bool DoCalc = false;
 

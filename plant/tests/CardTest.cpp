@@ -437,6 +437,10 @@ TEST_F(CardTest, AttachingAnotherPlantsCollectionSystem)
         auto* editor = qobject_cast<TFicheSystemeCollecte*>(d);
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->CodeSysteme->maxLength(), 12);
+        // The field says what it asks for.
+        EXPECT_EQ(editor->LabelCodeSysteme->text(), QStringLiteral("Code SANDRE du système de collecte"));
+        EXPECT_EQ(editor->LabelCodeSysteme->buddy(), editor->CodeSysteme);
+        EXPECT_TRUE(editor->LabelCodeSysteme->isVisible());
         editor->CodeSysteme->setText(QStringLiteral("B1"));
         editor->BoutonValider->click();
         EXPECT_TRUE(editor->isVisible());

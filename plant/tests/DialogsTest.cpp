@@ -280,7 +280,7 @@ TEST_F(ParameterPickerTest, ACallersQueryReplacesTheList)
 TEST_F(ParameterPickerTest, TheCardShowsOneParameter)
 {
     TFicheParametre card(nullptr, QStringLiteral("1305"));
-    EXPECT_EQ(card.windowTitle(), QStringLiteral("Paramétre"));
+    EXPECT_EQ(card.windowTitle(), QStringLiteral("Paramètre"));
     EXPECT_EQ(card.Sandre->text(), QStringLiteral("1305"));
     EXPECT_EQ(card.Status->text(), QStringLiteral("Validé"));
     EXPECT_EQ(card.Nature->text(), QStringLiteral("Physique"));
@@ -319,7 +319,7 @@ int textRows(const QImage& image)
 
 TEST(ColorButtonTest, ThreeFaces)
 {
-    TColorButton b(QStringLiteral("% de volume deversé (m3)"));
+    TColorButton b(QStringLiteral("% de volume déversé (m3)"));
     b.resize(160, 40);
     b.SetColor(QColor(255, 204, 153));
     b.SetHoverColor(QColor(204, 255, 204));

@@ -188,7 +188,7 @@ TEST(Ar2015CheckTest, FindingsOfTheGeneralCase)
     auto local = [](qint64 samples, double yield, double conc, double redhib, const QString& yieldText) {
         return Ar2015Local{samples, yield, conc, redhib, yieldText, formatNumber(conc, 2), formatNumber(redhib, 2)};
     };
-    const QString yieldLow = QStringLiteral("Le rendement d'elimination minimun %1 est inférieur à celui de l'arrêté 2015 : %2");
+    const QString yieldLow = QStringLiteral("Le rendement d'élimination minimum %1 est inférieur à celui de l'arrêté 2015 : %2");
     const QString samplesLow = QStringLiteral("Le nombre d'échantillon %1 est inférieur à celui de l'arrêté 2015 : %2");
     struct Case {
         const char* name;

@@ -119,7 +119,7 @@ TEST_F(ObligationsDbTest, ANewEntryTakesItsDefaultsAndTheZonesSensitivityBothWay
     EXPECT_EQ(form.pc95.value, 0.0);
     EXPECT_EQ(form.pc95.cause1, QStringLiteral("(Calcul sur 1 année)"));
     EXPECT_EQ(form.pc95.cause2, QString());
-    EXPECT_EQ(form.dryWeatherInfo, QStringLiteral("(Calcul flux deversé jounalier pour 2009 : 0,00 EH)"));
+    EXPECT_EQ(form.dryWeatherInfo, QStringLiteral("(Calcul flux déversé journalier pour 2009 : 0,00 EH)"));
 }
 
 TEST_F(ObligationsDbTest, TheHandlersOfTheDimensions)
@@ -266,7 +266,7 @@ TEST_F(ObligationsDbTest, TheChecksOfTheDimensions)
         {"years reversed", 2017, 2016, 1, 1, "L'année de fin doit être supérieure ou égale à l'année de début",
          DimensionsField::LastYear},
         {"no size", 2017, 2017, std::nullopt, 1, "Veuillez renseigner la taille de l'agglomération", DimensionsField::Size},
-        {"no capacity", 2017, 2017, 1, std::nullopt, "Veuillez renseigner la capacite nominale", DimensionsField::CapacityKg},
+        {"no capacity", 2017, 2017, 1, std::nullopt, "Veuillez renseigner la capacité nominale", DimensionsField::CapacityKg},
         {"one year that exists", 2016, 2016, 1, 1, "Les valeurs existent déjà pour l'année : 2016", DimensionsField::None},
     };
     for (const Case& cs : cases) {
@@ -468,7 +468,7 @@ TEST_F(ObligationsDbTest, TheComparisonWithThe2015OrderReadsTheYearsRows)
                         "('P1', 2016, 500, 1500, '10', 'O', 'N', 'N'), ('P1', 2017, 500, 1500, '7', 'O', 'N', 'N')"));
     const Ar2015Local local{8, 60, 12, 0, QStringLiteral("60,00"), QStringLiteral("12,00"), QString()};
     const QString samples = QStringLiteral("Le nombre d'échantillon 8 est inférieur à celui de l'arrêté 2015 : %1");
-    const QString yield = QStringLiteral("Le rendement d'elimination minimun 60,00 est inférieur à celui de l'arrêté 2015 : 70");
+    const QString yield = QStringLiteral("Le rendement d'élimination minimum 60,00 est inférieur à celui de l'arrêté 2015 : 70");
     // Total nitrogen in a zone sensitive to it: the sensitive rows of 1319,
     // for 2500 EH in 2018 and 1500 EH in 2016; the first bracket returned.
     EXPECT_EQ(ar2015Messages(c(), QStringLiteral("P1"), 2018, QStringLiteral("1551"), local),

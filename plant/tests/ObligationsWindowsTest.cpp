@@ -137,7 +137,7 @@ TEST_F(ObligationsWindowTest, F2ShowsTheYearsAndTheObligations)
     EXPECT_EQ(titles(page->GrilleHistStep),
               (QStringList{"Année de validité", "Taille de l'agglo (EH)", "CBPO (EH)", "Rejet direct temps sec (EH)",
                            "Capacité nominale (Kg de DBO5)", "Capacité nominale (EH)", "Débit nominal (m3/j)",
-                           "PC 95 (m3/j)", "Arreté national"}));
+                           "PC 95 (m3/j)", "Arrêté national"}));
     EXPECT_EQ(titles(page->GrilleObligationLocale),
               (QStringList{"Code SANDRE", "Paramètre", "Année de validité", "Rend. d'élimin. min. (%)",
                            "Concent. max. en sortie (mg/l)", "Concent. rédh. en sortie (mg/l)", "Nombre de mesures"}));

@@ -151,7 +151,7 @@ TEST_F(ResultTabsTest, TheDecisionIsSavedToTheYearItWasLoadedFor)
     EXPECT_EQ(p->LabelBilanAnnee7Data->text(), QStringLiteral("30,00 EH"));
     EXPECT_EQ(p->LabelBilanAnnee8Data->text(), QStringLiteral("3,00 %"));
     EXPECT_EQ(p->LabelBilanAnnee7Data->Color(), QColor(255, 204, 153));
-    EXPECT_EQ(p->GroupeConfRes->title(), QStringLiteral(" Conformité annuelle sur le systéme de collecte - Volume "));
+    EXPECT_EQ(p->GroupeConfRes->title(), QStringLiteral(" Conformité annuelle sur le système de collecte - Volume "));
 
     p->ConformiteGlobaleAdm->setCurrentIndex(1); // "Non"
     p->CommentaireConformite->setPlainText(QStringLiteral("Rejets non conformes"));

@@ -77,10 +77,13 @@ struct CardWindowRegistry {
     // The entry windows and journals of the plant and of its collection
     // system, each for the plant's S_ID; they run their own recomputation.
     using PlantWindow = std::function<void(QWidget* owner, const QString& step)>;
-    PlantWindow saisieBoue;
-    PlantWindow saisieBoue365;
-    PlantWindow saisieBoueRes;
-    PlantWindow saisieBoue365Res;
+    // The sludge journals also take the year the card shows (-1 for every
+    // year), which their year filter starts on.
+    using PlantYearWindow = std::function<void(QWidget* owner, const QString& step, int annee)>;
+    PlantYearWindow saisieBoue;
+    PlantYearWindow saisieBoue365;
+    PlantYearWindow saisieBoueRes;
+    PlantYearWindow saisieBoue365Res;
     PlantWindow saisieSousProduit;
     PlantWindow saisieEvenement;
     PlantWindow saisieCommentaire;

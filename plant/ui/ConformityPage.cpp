@@ -112,13 +112,13 @@ ConformityPage::ConformityPage(TFicheStation& card) : CardPage(card)
     middle->addWidget(justification, 1);
 
     // The collection system.
-    GroupeConfRes = new QGroupBox(QStringLiteral(" Conformité annuelle sur le systéme de collecte "), this);
+    GroupeConfRes = new QGroupBox(QStringLiteral(" Conformité annuelle sur le système de collecte "), this);
     QWidget* g = GroupeConfRes;
     const auto labelField = [g](const QString& text) { return resultField(g, Qt::AlignLeft, text); };
     LabelBilanAnnee2 = labelField(QStringLiteral("Mode de surveillance"));
     LabelBilanAnnee3 = labelField(QStringLiteral("Estimation du tps de pluie"));
-    LabelBilanAnnee4 = new TColorButton(QStringLiteral("% de volume deversé (m3)"), g);
-    LabelBilanAnnee5 = new TColorButton(QStringLiteral("% de flux deversé (DBO5)"), g);
+    LabelBilanAnnee4 = new TColorButton(QStringLiteral("% de volume déversé (m3)"), g);
+    LabelBilanAnnee5 = new TColorButton(QStringLiteral("% de flux déversé (DBO5)"), g);
     for (TColorButton* b : {LabelBilanAnnee4, LabelBilanAnnee5}) {
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
@@ -346,7 +346,7 @@ void ConformityPage::DoRefreshOnglet3()
 
         const CodedList& types = card().lists().typeCalcul;
         const int type = types.indexOf(card().general().S_CALC_CONF);
-        GroupeConfRes->setTitle(QStringLiteral(" Conformité annuelle sur le systéme de collecte - ")
+        GroupeConfRes->setTitle(QStringLiteral(" Conformité annuelle sur le système de collecte - ")
                                 + (type >= 0 ? types.labels.at(type) : QString()) + QLatin1Char(' '));
 
         LabelBilanAnnee2Data->setText(y.surveillance);

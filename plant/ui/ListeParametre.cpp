@@ -91,7 +91,7 @@ void TFicheListeParametre::LaGrilleDblClickValider()
 TFicheParametre::TFicheParametre(QWidget* owner, const QString& aValue)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    setWindowTitle(QStringLiteral("Paramétre"));
+    setWindowTitle(QStringLiteral("Paramètre"));
     new TkEnterAsTab(this);
     const auto field = [this] {
         auto* e = new TEnhancedEdit(this);

@@ -2,7 +2,7 @@
 
 // The parameter picker "Liste des paramètres" (the obligation list, or a
 // complete query of the caller's) and the read-only parameter card
-// "Paramétre". After OK the caller reads CODE and LIB_LONG of the current
+// "Paramètre". After OK the caller reads CODE and LIB_LONG of the current
 // row of the picker's LaRequete.
 
 #include "platform/db/Connection.h"

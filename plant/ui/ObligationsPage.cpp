@@ -109,7 +109,7 @@ TObligationsPage::TObligationsPage(TFicheStation& card) : CardPage(card)
     BoutonAjouteObligationLocale =
         button(this, QStringLiteral("Ajouter"), QStringLiteral("Insérer une nouvelle obligation locale"), 1);
     BoutonModifieObligationLocale =
-        button(this, QStringLiteral("Modifier"), QStringLiteral("Modifier l'obligation locale séléctionnée"), 2);
+        button(this, QStringLiteral("Modifier"), QStringLiteral("Modifier l'obligation locale sélectionnée"), 2);
     BoutonSupprimeObligationLocale =
         button(this, QStringLiteral("Supprimer"), QStringLiteral("Enlever l'obligation locale sélectionnée"), 0);
     BoutonCopieObligationLocale = button(this, QStringLiteral("Copier"), QStringLiteral("Copier les valeurs"), 1);
@@ -149,7 +149,7 @@ TObligationsPage::TObligationsPage(TFicheStation& card) : CardPage(card)
         {"s_cap_eh", "Capacité nominale (EH)"},
         {"s_debit_n", "Débit nominal (m3/j)"},
         {"PC95", "PC 95 (m3/j)"},
-        {"ar_libelle", "Arreté national"},
+        {"ar_libelle", "Arrêté national"},
     };
     for (const auto& [field, title] : histTitles)
         RequeteHistStep->setDisplayLabel(QLatin1String(field), QString::fromUtf8(title));

@@ -137,6 +137,13 @@ void TPageMesure::connectHandlers()
                 open([this, &show] { show(&card(), card().step()); });
         };
     };
+    const auto yearWindow = [this](const CardWindowRegistry::PlantYearWindow CardWindowRegistry::*member) {
+        return [this, member] {
+            const auto& show = cardWindows().*member;
+            if (show)
+                open([this, &show] { show(&card(), card().step(), card().state().AnneeCourante); });
+        };
+    };
 
     onClick(BoutonMesure, [this] { popup(MenuAutosurveillance); });
     onClick(BoutonMesureMicro, [this] { popup(MenuAutosurveillanceMicro); });
@@ -153,16 +160,16 @@ void TPageMesure::connectHandlers()
     onTrigger(MenuASResAnneeAutre, [this] { MenuAsRes(0); });
     onTrigger(MenuParSysteme, window(&CardWindowRegistry::saisieEvenementRes));
     onTrigger(MenuParPoint, window(&CardWindowRegistry::listePointRes));
-    onClick(BoutonBoue, window(&CardWindowRegistry::saisieBoue));
-    onClick(BoutonBoue365, window(&CardWindowRegistry::saisieBoue365));
+    onClick(BoutonBoue, yearWindow(&CardWindowRegistry::saisieBoue));
+    onClick(BoutonBoue365, yearWindow(&CardWindowRegistry::saisieBoue365));
     onClick(BoutonSousProduit, window(&CardWindowRegistry::saisieSousProduit));
     onClick(BoutonEvenement, window(&CardWindowRegistry::saisieEvenement));
     onClick(BoutonCommentaire, window(&CardWindowRegistry::saisieCommentaire));
     onClick(BoutonREUT, window(&CardWindowRegistry::saisieReut));
     onClick(BoutonSousProduitRes, window(&CardWindowRegistry::saisieSousProduitRes));
     onClick(BoutonCommentaireRes, window(&CardWindowRegistry::saisieCommentaireRes));
-    onClick(BoutonBoueRes, window(&CardWindowRegistry::saisieBoueRes));
-    onClick(BoutonBoue365Res, window(&CardWindowRegistry::saisieBoue365Res));
+    onClick(BoutonBoueRes, yearWindow(&CardWindowRegistry::saisieBoueRes));
+    onClick(BoutonBoue365Res, yearWindow(&CardWindowRegistry::saisieBoue365Res));
 }
 
 void TPageMesure::applyAccess(bool admin, bool holdsLock, bool hasCollectionSystem)

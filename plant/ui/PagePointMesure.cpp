@@ -75,7 +75,7 @@ TPagePointMesure::TPagePointMesure(TFicheStation& card) : CardPage(card)
     BoutonAjoutePointMesure =
         button(GroupePointMesure, QStringLiteral("Ajouter"), QStringLiteral("Insérer un nouveau point de mesure"));
     BoutonModifiePointMesure = button(GroupePointMesure, QStringLiteral("Modifier"),
-                                      QStringLiteral("Modifier le point de mesure séléctionné"));
+                                      QStringLiteral("Modifier le point de mesure sélectionné"));
     BoutonSupprimePointMesure = button(GroupePointMesure, QStringLiteral("Supprimer"),
                                        QStringLiteral("Enlever le point de mesure sélectionné"));
     BoutonCopiePointMesure =

@@ -164,7 +164,7 @@ void TFichePollutionProduite::build()
     causes(LabelCausePCN, LabelCausePCN2);
     line(QStringLiteral("Estimation des rejets de temps sec"), SecDO, QStringLiteral("EH"));
     dims->addWidget(LabelSecDOInfos, row++, 0, 1, 4);
-    dims->addWidget(new QLabel(QStringLiteral("Arreté national"), this), row, 0);
+    dims->addWidget(new QLabel(QStringLiteral("Arrêté national"), this), row, 0);
     dims->addWidget(ArreteNational, row++, 1, 1, 3);
     dims->setColumnStretch(3, 1);
 

@@ -10,6 +10,7 @@
 #include "toolkit/ui/WindowGuard.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -26,6 +27,8 @@ TFicheSystemeCollecte::TFicheSystemeCollecte(QWidget* owner, const QString& aSte
     CodeSysteme->setMaxLength(plant::kCollectionSystemCodeLength);
     CodeSysteme->setText(SY_SANDRE);
     CodeSysteme->setMinimumWidth(160);
+    LabelCodeSysteme = new QLabel(QStringLiteral("Code SANDRE du système de collecte"), this);
+    LabelCodeSysteme->setBuddy(CodeSysteme);
     connect(CodeSysteme, &TEnhancedEdit::exited, CodeSysteme,
             [this] { CodeSysteme->setText(CodeSysteme->text().trimmed()); });
     BoutonValider = new QPushButton(QStringLiteral("Valider"), this);
@@ -35,6 +38,7 @@ TFicheSystemeCollecte::TFicheSystemeCollecte(QWidget* owner, const QString& aSte
     buttons->addWidget(BoutonValider);
     buttons->addWidget(BoutonAnnuler);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(LabelCodeSysteme);
     layout->addWidget(CodeSysteme);
     layout->addLayout(buttons);
     connect(BoutonValider, &QPushButton::clicked, this, guardedSlot(this, &TFicheSystemeCollecte::BoutonValiderClick));

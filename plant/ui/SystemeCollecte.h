@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QLabel;
 class QPushButton;
 
 namespace quendal {
@@ -22,6 +23,8 @@ class TFicheSystemeCollecte : public QDialog {
 public:
     TFicheSystemeCollecte(QWidget* owner, const QString& aStep, const QString& SY_SANDRE);
 
+    // What the field asks for.
+    QLabel* LabelCodeSysteme;
     TEnhancedEdit* CodeSysteme;
     QPushButton* BoutonValider;
     QPushButton* BoutonAnnuler;

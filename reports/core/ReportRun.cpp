@@ -191,7 +191,7 @@ bool CheckDocumentVersion(const ReportContext& ctx, const QString& Numero, const
 {
     if (versionAccepted(Numero, _Version))
         return true;
-    MessageToFront(ctx, QStringLiteral("Le modéle n'a pas la bonne version, [attendue : %1,modéle : %2] !").arg(Numero, _Version));
+    MessageToFront(ctx, QStringLiteral("Le modèle n'a pas la bonne version, [attendue : %1,modèle : %2] !").arg(Numero, _Version));
     return false;
 }
 

@@ -150,7 +150,7 @@ TEST_F(ReportRunTest, EveryWayARunEnds)
          0, Output::Former},
         {"a template of another version",
          [this](ReportSpec&) { office::fixtures::writeOds(templates() + QStringLiteral("Modele_essai.ods"), sheetTemplate(QStringLiteral("2.01"))); },
-         {}, {}, {QStringLiteral("Le modéle n'a pas la bonne version, [attendue : 2.0,modéle : 2.01] !")}, 0, Output::Former},
+         {}, {}, {QStringLiteral("Le modèle n'a pas la bonne version, [attendue : 2.0,modèle : 2.01] !")}, 0, Output::Former},
         {"a damaged template",
          [this](ReportSpec&) { writeFile(templates() + QStringLiteral("Modele_essai.ods"), "PK\x03\x04 tronqué"); },
          {}, {}, {QStringLiteral("Impossible de lancer Libre Office (le fichier …")}, 0, Output::Former},

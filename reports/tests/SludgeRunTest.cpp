@@ -93,7 +93,7 @@ TEST_F(SludgeRunTest, EveryWayTheSludgeDestinationsReportEnds)
     const QByteArray former("l'édition de ce matin");
     const QString replace = QStringLiteral("Le fichier %1 existe déjà voulez-vous le remplacer ?").arg(QDir::toNativeSeparators(edition()));
     const QString see = QStringLiteral("Voulez-vous voir le bilan ?");
-    const QString wrongVersion = QStringLiteral("Le modéle n'a pas la bonne version, [attendue : 1.0,modéle : %1] !");
+    const QString wrongVersion = QStringLiteral("Le modèle n'a pas la bonne version, [attendue : 1.0,modèle : %1] !");
     const QString templateFile = templates() + QStringLiteral("Modele_edition_boues_1.odt");
     enum class Output { Absent, Former, Written };
     std::optional<testsupport::FileSizeLimit> fullDisk;
@@ -228,7 +228,7 @@ TEST_F(SludgeRunTest, TheVersionsEachTemplateMustHave)
             EXPECT_EQ(runReport(ctx, kStep, b.spec()).CpFile, accepted ? 1 : 0);
             EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
                       accepted ? QStringList()
-                               : QStringList{QStringLiteral("Le modéle n'a pas la bonne version, [attendue : %1,modéle : %2] !")
+                               : QStringList{QStringLiteral("Le modèle n'a pas la bonne version, [attendue : %1,modèle : %2] !")
                                                  .arg(b.version, subject)});
             EXPECT_TRUE(prompts.allRepliesUsed());
         }

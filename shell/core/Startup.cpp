@@ -141,7 +141,7 @@ bool CheckQuendalTables(const StartupSwitches& switches)
     ExclusiveScope exclusive;
     if (question({QStringLiteral("Relancer une initialisation de la base de données pour Quendal."),
                   QStringLiteral("Attention cette opération va effacer toutes les données de l'application !"),
-                  QStringLiteral("Etes-vous sûr ?")},
+                  QStringLiteral("Êtes-vous sûr ?")},
                  QStringLiteral("Initialiser"), QStringLiteral("Annuler"))
         != ui::Answer::Yes)
         return false;
@@ -174,7 +174,7 @@ bool CheckVersion(const StartupSwitches& switches, StartupHost& host)
         ExclusiveScope exclusive;
         if (question({QStringLiteral("Relancer une mise à jour depuis une base Access ?"),
                       QStringLiteral("Attention cette opération va effacer toutes les données de l'application !"),
-                      QStringLiteral("Etes-vous sûr ?")},
+                      QStringLiteral("Êtes-vous sûr ?")},
                      QStringLiteral("Effacer"), QStringLiteral("Annuler"))
             == ui::Answer::Yes) {
             try {

@@ -30,7 +30,7 @@ QString patchErrorText(const QString& from, const QString& to)
 
 QString chainSuccessText()
 {
-    return QStringLiteral("Mise à jour terminée avec succés");
+    return QStringLiteral("Mise à jour terminée avec succès");
 }
 
 // ---------------------------------------------------------------------------

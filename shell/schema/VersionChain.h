@@ -94,7 +94,7 @@ public:
     void setFirstFill(PatchRoutine firstFill) { m_firstFill = std::move(firstFill); }
 
     // Reads the version once, then runs patch N for N = version + 1 .. 26
-    // while each succeeds; ends with "Mise à jour terminée avec succés" when
+    // while each succeeds; ends with "Mise à jour terminée avec succès" when
     // all did. Returns the outcome, also kept for GetState.
     bool run(PatchLog& log);
 

@@ -79,7 +79,7 @@ TEST_F(PatchWindowTest, ShowsTheRunAndCanBeClosedAtItsEnd)
     const QStringList lines = window.Details->toPlainText().split('\n');
     EXPECT_EQ(lines.first(), QStringLiteral("Passage de la version 1.0.19 à la version 1.0.20"));
     EXPECT_EQ(lines.filter(QStringLiteral("Passage de la version")).size(), 6);
-    EXPECT_EQ(lines.last(), QStringLiteral("Mise à jour terminée avec succés"));
+    EXPECT_EQ(lines.last(), QStringLiteral("Mise à jour terminée avec succès"));
 
     window.BoutonCopier->click();
     EXPECT_EQ(QApplication::clipboard()->text(), window.Details->toPlainText());
@@ -118,7 +118,7 @@ TEST_F(PatchWindowTest, CannotBeClosedWhileTheChainRuns)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Vantorel 5"));
     EXPECT_TRUE(w.Details->toPlainText().contains(
         QStringLiteral("Une erreur est survenue pendant le passage de la version 0.0.0 à la version 1.0.0")));
-    EXPECT_FALSE(w.Details->toPlainText().contains(QStringLiteral("Mise à jour terminée avec succés")));
+    EXPECT_FALSE(w.Details->toPlainText().contains(QStringLiteral("Mise à jour terminée avec succès")));
     // Once the chain has ended, the window closes.
     w.close();
     EXPECT_FALSE(w.isVisible());

@@ -80,7 +80,7 @@ TEST_F(DialogsTest, ConnectionDialogChecksItsFieldsInOrder)
     EXPECT_EQ(d.Port->text(), QStringLiteral("5\u00A0432"));
     d.show();
     d.BoutonValiderClick();
-    EXPECT_EQ(prompts.messages(), QStringList{"Veuillez renseigner un mot de passe pour l'accés à PostgreSQL."});
+    EXPECT_EQ(prompts.messages(), QStringList{"Veuillez renseigner un mot de passe pour l'accès à PostgreSQL."});
     EXPECT_EQ(d.result(), 0);
     d.Server->clear();
     d.BoutonValiderClick();
@@ -136,12 +136,14 @@ TEST_F(DialogsTest, OrganisationDialogOnANewDatabase)
 {
     TFicheConfiguration d(nullptr);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Configuration du poste de travail"));
-    EXPECT_EQ(d.Signature->toPlainText(), QStringLiteral("Signature"));
+    // No signature written in advance: the word only shows in grey.
+    EXPECT_TRUE(d.Signature->toPlainText().isEmpty());
+    EXPECT_EQ(d.Signature->placeholderText(), QStringLiteral("Signature"));
     EXPECT_EQ(d.Tag(), -1);
     d.BoutonOkClick();
     EXPECT_EQ(prompts.messages(), QStringList{"Veuillez saisir un nom pour pouvoir valider"});
     d.BoutonInfoOrgClick();
-    EXPECT_EQ(prompts.messages().last(), QStringLiteral("Veuillez sélectionner un organsime !"));
+    EXPECT_EQ(prompts.messages().last(), QStringLiteral("Veuillez sélectionner un organisme !"));
 
     nextChoice = 7;
     d.BoutonOrgClick();
@@ -153,7 +155,11 @@ TEST_F(DialogsTest, OrganisationDialogOnANewDatabase)
         EXPECT_EQ(e->cursorPosition(), 0) << e->text().toStdString();
     EXPECT_GE(d.Nom->contentsRect().width(), d.Nom->fontMetrics().horizontalAdvance(d.Nom->text()) + 4);
     EXPECT_EQ(d.Nom->toolTip(), d.Nom->text());
-    d.Signature->clear();
+    // An organisation chosen, no signature written: refused.
+    d.BoutonOkClick();
+    EXPECT_EQ(prompts.messages().last(), QStringLiteral("Veuillez saisir une signature pour pouvoir valider"));
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM T_CONFIGURATION WHERE TYPE_CONFIG = 'S'")).toString(), QStringLiteral("0"));
     d.Signature->setFocus();
     QTest::keyClicks(d.Signature, QStringLiteral("Le | maire"));
     EXPECT_EQ(d.Signature->toPlainText(), QStringLiteral("Le  maire"));

@@ -400,7 +400,7 @@ TEST_F(ToolsWindowTest, FoldersDialogShowsChoosesAndSavesTheFolders)
     ASSERT_EQ(chooser.dialogs().size(), 3);
     EXPECT_TRUE(chooser.dialogs()[0].folder);
     EXPECT_EQ(chooser.dialogs()[0].title, QStringLiteral("Sélection du répertoire pour les exportations."));
-    EXPECT_EQ(chooser.dialogs()[1].title, QStringLiteral("Sélection du répertoire pour les modéles."));
+    EXPECT_EQ(chooser.dialogs()[1].title, QStringLiteral("Sélection du répertoire pour les modèles."));
     EXPECT_EQ(chooser.dialogs()[2].title, QStringLiteral("Sélection du répertoire pour les états."));
     EXPECT_EQ(d.Exportation->text(), QStringLiteral("/srv/exports/"));
     EXPECT_EQ(d.Modele->text(), root + "Modeles/");

@@ -160,7 +160,7 @@ void TFicheOrganisationBase::BoutonOrgClick()
 void TFicheOrganisationBase::BoutonInfoOrgClick()
 {
     if (m_tag == -1)
-        return ShowErrorAndFocus(QStringLiteral("Veuillez sélectionner un organsime !"), BoutonOrg);
+        return ShowErrorAndFocus(QStringLiteral("Veuillez sélectionner un organisme !"), BoutonOrg);
     if (!organisationWindows().editOrganisation)
         return;
     AdminRaised raised;
@@ -189,7 +189,10 @@ TFicheConfiguration::TFicheConfiguration(QWidget* owner) : TFicheOrganisationBas
 {
     setWindowTitle(QStringLiteral("Configuration du poste de travail"));
     GroupeSignature = new QGroupBox(QStringLiteral(" Signature "), this);
-    Signature = new QPlainTextEdit(QStringLiteral("Signature"), GroupeSignature);
+    // Empty until the user writes it: a word put there in advance would be
+    // saved as the signature by a user who does not notice it.
+    Signature = new QPlainTextEdit(GroupeSignature);
+    Signature->setPlaceholderText(QStringLiteral("Signature"));
     Signature->installEventFilter(this);
     Signature->setStyleSheet(QStringLiteral("QPlainTextEdit:focus { background-color: aqua; }"));
     auto* inner = new QVBoxLayout(GroupeSignature);

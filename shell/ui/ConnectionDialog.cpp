@@ -140,10 +140,10 @@ void TFicheConnectionPostGreSQL::BoutonValiderClick()
     if (Port->IsNullT())
         return ShowErrorAndFocus(QStringLiteral("Veuillez renseigner un numéro de port pour PostgreSQL."), Port);
     if (UserName->IsNullT())
-        return ShowErrorAndFocus(QStringLiteral("Veuillez renseigner un nom d'utilisateur pour l'accés à PostgreSQL."),
+        return ShowErrorAndFocus(QStringLiteral("Veuillez renseigner un nom d'utilisateur pour l'accès à PostgreSQL."),
                                  UserName);
     if (Password->text().isEmpty())
-        return ShowErrorAndFocus(QStringLiteral("Veuillez renseigner un mot de passe pour l'accés à PostgreSQL."),
+        return ShowErrorAndFocus(QStringLiteral("Veuillez renseigner un mot de passe pour l'accès à PostgreSQL."),
                                  Password);
     if (Database->currentText().isEmpty())
         return ShowErrorAndFocus(

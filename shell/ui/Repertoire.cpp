@@ -17,7 +17,7 @@ namespace quendal {
 namespace {
 
 const QString kExportCaption = QStringLiteral("Sélection du répertoire pour les exportations.");
-const QString kModeleCaption = QStringLiteral("Sélection du répertoire pour les modéles.");
+const QString kModeleCaption = QStringLiteral("Sélection du répertoire pour les modèles.");
 const QString kXsdCaption = QStringLiteral("Sélection du répertoire pour les XSD.");
 const QString kEdilaboCaption = QStringLiteral("Sélection du répertoire pour EDILABO.");
 const QString kEtatCaption = QStringLiteral("Sélection du répertoire pour les états.");
@@ -76,7 +76,7 @@ TFicheRepertoire::TFicheRepertoire(QWidget* owner) : QDialog(owner)
         QPushButton* button;
     } rows[] = {
         {"Répertoire pour les exportations :", Exportation, BoutonExportation},
-        {"Répertoire pour les modéles :", Modele, BoutonModele},
+        {"Répertoire pour les modèles :", Modele, BoutonModele},
         {"Répertoire pour les XSD :", XSD, BoutonXSD},
         {"Répertoire pour EDILABO :", Edilabo, BoutonEdilabo},
         {"Répertoire pour les états :", Etat, BoutonEtat},

@@ -307,12 +307,12 @@ TEST_F(Ar2015Test, StoredValuesGiveWayOnlyToMoreDemandingOnesEachAnnounced)
     EXPECT_EQ(toldInTransaction, 0);
     EXPECT_EQ(m_prompts.messages(ui::MessageKind::Information),
               (QStringList{
-                  QStringLiteral("Remlacement du nombre d'échantillon [24 par 12] pour le paramètre [1313 - DBO5]"),
-                  QStringLiteral("Remlacement du rendement d'elimination minimun [0 par 80] pour le paramètre [1313 - DBO5]"),
-                  QStringLiteral("Remlacement de la concentration maximum [30 par 25] pour le paramètre [1313 - DBO5]"),
-                  QStringLiteral("Remlacement de la concentration rédhibitoire [300 par 250] pour le paramètre [1314 - DCO]"),
-                  QStringLiteral("Remlacement du rendement d'elimination minimun [60 par 70] pour le paramètre [1551 - NGL]"),
-                  QStringLiteral("Remlacement du nombre d'échantillon [400 par 365] pour le paramètre [1302 - pH]")}));
+                  QStringLiteral("Remplacement du nombre d'échantillon [24 par 12] pour le paramètre [1313 - DBO5]"),
+                  QStringLiteral("Remplacement du rendement d'élimination minimum [0 par 80] pour le paramètre [1313 - DBO5]"),
+                  QStringLiteral("Remplacement de la concentration maximum [30 par 25] pour le paramètre [1313 - DBO5]"),
+                  QStringLiteral("Remplacement de la concentration rédhibitoire [300 par 250] pour le paramètre [1314 - DCO]"),
+                  QStringLiteral("Remplacement du rendement d'élimination minimum [60 par 70] pour le paramètre [1551 - NGL]"),
+                  QStringLiteral("Remplacement du nombre d'échantillon [400 par 365] pour le paramètre [1302 - pH]")}));
     const QStringList rows = obligations();
     EXPECT_TRUE(rows.contains(QStringLiteral("1313|12|E|80|25|∅")));
     EXPECT_TRUE(rows.contains(QStringLiteral("1314|6|E|90|100|250")));

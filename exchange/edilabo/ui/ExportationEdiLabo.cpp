@@ -32,7 +32,7 @@ TFicheExportationEdiLabo::TFicheExportationEdiLabo(QWidget* aOwner, db::Connecti
 
     Label1 = new QLabel(QStringLiteral("1- Choisir la station d'épuration"), this);
     Label2 = new QLabel(QStringLiteral("2- Indiquer la date de la commande et la date du prélèvement (date du bilan)"), this);
-    Label3 = new QLabel(QStringLiteral("3- Choisir le labaratoire et le type de la commande"), this);
+    Label3 = new QLabel(QStringLiteral("3- Choisir le laboratoire et le type de la commande"), this);
     Label5 = new QLabel(QStringLiteral("4- Cliquer sur le bouton \"Commander\""), this);
 
     GroupeStep = new QGroupBox(QStringLiteral(" Liste des stations d'épuration "), this);

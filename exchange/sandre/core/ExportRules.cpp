@@ -140,9 +140,9 @@ bool namedOrganisation(const QString& siret, const QString& sandre)
 std::optional<QString> emitterRefusal(const QString& siret, const QString& contact)
 {
     if (siret.trimmed().isEmpty())
-        return QStringLiteral("Le code SIRET de l'emetteur doit être renseigné !");
+        return QStringLiteral("Le code SIRET de l'émetteur doit être renseigné !");
     if (contact.isEmpty())
-        return QStringLiteral("Le nom du contact de l'emetteur doit être renseigné !");
+        return QStringLiteral("Le nom du contact de l'émetteur doit être renseigné !");
     if (siret.size() != 14 || !Luhn_Verif(siret))
         return QStringLiteral("Le code SIRET '%1' est erroné au regard du contrôle de la formule de Luhn").arg(siret);
     return std::nullopt;

@@ -125,7 +125,7 @@ void SystemReader::readAnalysis(const xml::Element& analyse, const Sample& sampl
         return;
     }
     if (!m_run.lookups.hasParametre(a.CODE_PARAM)) {
-        m_run.WriteLog(QStringLiteral("Le paramètre <%1>, pour le systéme de collecte <%2> - <%3>, le <%4> n'existe pas "
+        m_run.WriteLog(QStringLiteral("Le paramètre <%1>, pour le système de collecte <%2> - <%3>, le <%4> n'existe pas "
                                       "(ignorée).")
                            .arg(a.CODE_PARAM, SY_SANDRE, SY_LIBELLE, importDate(sample.DATE_MESURE)));
         return;

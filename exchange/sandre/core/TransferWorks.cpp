@@ -228,7 +228,7 @@ void importPlants(ImportRun& run, Organisations& organisations)
                                    {{QStringLiteral("S_ID"), S_ID}});
                         },
                         &failure))
-                    run.WriteLog(QStringLiteral("Erreur ajout autres paramétres [%1] [%2]").arg(S_ID, failure));
+                    run.WriteLog(QStringLiteral("Erreur ajout autres paramètres [%1] [%2]").arg(S_ID, failure));
             },
             &error);
         if (created)

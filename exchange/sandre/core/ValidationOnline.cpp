@@ -19,7 +19,7 @@ namespace quendal::sandre {
 namespace {
 
 const QString kUnreachable =
-    QStringLiteral("Impossible de contacter le WebSerice du SANDRE, effectuer le test avec le XSD local ?");
+    QStringLiteral("Impossible de contacter le WebService du SANDRE, effectuer le test avec le XSD local ?");
 
 bool pending(const QString& Acceptation)
 {

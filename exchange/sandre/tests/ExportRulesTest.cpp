@@ -240,11 +240,11 @@ TEST(ExportRules, CharacteristicValues)
 TEST(ExportRules, EmitterAndOrganisations)
 {
     // The refusals of the emitter, the first that applies.
-    EXPECT_EQ(emitterRefusal(QString(), QStringLiteral("J")), QStringLiteral("Le code SIRET de l'emetteur doit être renseigné !"));
+    EXPECT_EQ(emitterRefusal(QString(), QStringLiteral("J")), QStringLiteral("Le code SIRET de l'émetteur doit être renseigné !"));
     EXPECT_EQ(emitterRefusal(QStringLiteral("   "), QStringLiteral("J")),
-              QStringLiteral("Le code SIRET de l'emetteur doit être renseigné !"));
+              QStringLiteral("Le code SIRET de l'émetteur doit être renseigné !"));
     EXPECT_EQ(emitterRefusal(QStringLiteral("1234567890123"), QString()),
-              QStringLiteral("Le nom du contact de l'emetteur doit être renseigné !"));
+              QStringLiteral("Le nom du contact de l'émetteur doit être renseigné !"));
     // 13 digits passing the Luhn check, a failed check, a blank, a letter.
     for (const char* siret : {"1234567890128", "12345678901234", "7328293200007 ", "7328293200007A"})
         EXPECT_EQ(emitterRefusal(QString::fromLatin1(siret), QStringLiteral("J")),

@@ -120,7 +120,7 @@ TEST_F(ExportRunTest, RefusalsInTheirOrder)
         {"nothing in the period", [](ExportRequest& r) { r.choice.period = {QDate(2021, 1, 1), QDate(2021, 12, 31)}; },
          QStringLiteral("Il n'a rien à exporter pour la période sélectionné !")},
         {"no contact", [](ExportRequest& r) { r.choice.author.clear(); },
-         QStringLiteral("Le nom du contact de l'emetteur doit être renseigné !")},
+         QStringLiteral("Le nom du contact de l'émetteur doit être renseigné !")},
     };
     for (const Case& c : cases) {
         ExportRequest r = request({kPlantFargue});
@@ -140,7 +140,7 @@ TEST_F(ExportRunTest, RefusalsInTheirOrder)
     prompts.clear();
     EXPECT_FALSE(run(request({kPlantFargue})).done);
     EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
-              QStringList{QStringLiteral("Le code SIRET de l'emetteur doit être renseigné !")});
+              QStringList{QStringLiteral("Le code SIRET de l'émetteur doit être renseigné !")});
     exec(QStringLiteral("INSERT INTO T_CONFIGURATION (CODE_INTERVENANT, TYPE_CONFIG) VALUES (1, 'S');"
                         "UPDATE L_INTERVENANT SET CODE_SIRET = '1234567890128' WHERE CODE_INTERVENANT = 1"));
     prompts.clear();

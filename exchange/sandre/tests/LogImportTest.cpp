@@ -95,7 +95,7 @@ TEST_F(LogImportTest, ListsImportsNewestFirstWithTheirDays)
         return t;
     }();
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Date de l'importation"), QStringLiteral("Nom du fichier"),
-                                   QStringLiteral("Nom de l'emetteur"), QStringLiteral("Début de la période"),
+                                   QStringLiteral("Nom de l'émetteur"), QStringLiteral("Début de la période"),
                                    QStringLiteral("Fin de la période")}));
     EXPECT_EQ(shown(w, QStringLiteral("DATE_IMPORT")),
               (QStringList{QStringLiteral("01/02/2024"), QStringLiteral("31/01/2024"), QStringLiteral("31/12/2023")}));

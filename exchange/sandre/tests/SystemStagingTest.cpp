@@ -250,9 +250,9 @@ TEST_F(SystemStagingTest, RefusedAnalysesAreLoggedAndTheirOrganisationsFollowThe
               (QStringList{
                   "Valeur en doublons (Date : 01/06/2023, Ouvrage : SC0001, Point : R1, Paramètre : 1305, Finalité : 1, "
                   "Fraction : 23, Valeur : 12,5).",
-                  "Le paramètre <9999>, pour le systéme de collecte <SC0001> - <Réseau de Fargue>, le <01/06/2023> "
+                  "Le paramètre <9999>, pour le système de collecte <SC0001> - <Réseau de Fargue>, le <01/06/2023> "
                   "n'existe pas (ignorée).",
-                  "Le paramètre <>, pour le systéme de collecte <SC0001> - <Réseau de Fargue>, le <01/06/2023> "
+                  "Le paramètre <>, pour le système de collecte <SC0001> - <Réseau de Fargue>, le <01/06/2023> "
                   "n'existe pas (ignorée).",
                   "Impossible d'importer des valeurs négative (Date : 01/06/2023, Ouvrage : SC0001, Point : R1, "
                   "Paramètre : 1313, Finalité : 1, Fraction : 23) !",

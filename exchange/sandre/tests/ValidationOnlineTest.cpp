@@ -34,7 +34,7 @@ using testsupport::FakeHttpServer;
 namespace {
 
 const QString kUnreachable =
-    QStringLiteral("Impossible de contacter le WebSerice du SANDRE, effectuer le test avec le XSD local ?");
+    QStringLiteral("Impossible de contacter le WebService du SANDRE, effectuer le test avec le XSD local ?");
 const QString kSiret = QStringLiteral("73282932000074");
 const QString kName = QStringLiteral("Régie des eaux de la Fargue");
 

@@ -32,7 +32,7 @@ struct Column {
 const Column kColumns[] = {
     {"DATE_IMPORT", u"Date de l'importation", Qt::AlignHCenter, true, 12},
     {"NOM_FICHIER", u"Nom du fichier", Qt::AlignLeft, false, 34},
-    {"NOM_EMT", u"Nom de l'emetteur", Qt::AlignLeft, false, 34},
+    {"NOM_EMT", u"Nom de l'émetteur", Qt::AlignLeft, false, 34},
     {"DATE_DEBUT_PERIODE", u"Début de la période", Qt::AlignHCenter, true, 12},
     {"DATE_FIN_PERIODE", u"Fin de la période", Qt::AlignHCenter, true, 12},
 };
@@ -78,7 +78,7 @@ TFicheLogImport::TFicheLogImport(QWidget* owner, db::Connection& connection)
 
     LabelFichier = new QLabel(QStringLiteral("Nom du fichier"), this);
     Fichier = readOnlyEdit(this);
-    LabelEmetteur = new QLabel(QStringLiteral("Nom de l'emetteur"), this);
+    LabelEmetteur = new QLabel(QStringLiteral("Nom de l'émetteur"), this);
     Emetteur = readOnlyEdit(this);
 
     auto* current = new QGridLayout;

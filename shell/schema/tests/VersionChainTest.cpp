@@ -70,7 +70,7 @@ TEST_F(VersionChainTest, FromVersionOneReachesTheCurrentVersionWithTheBaseSchema
     ASSERT_TRUE(chain.run(log)) << log.lines.join('\n').toStdString();
     EXPECT_TRUE(chain.GetState());
     EXPECT_TRUE(prompts.events().isEmpty()) << prompts.messages().join('\n').toStdString();
-    EXPECT_EQ(lastLine(log), QStringLiteral("Mise à jour terminée avec succés"));
+    EXPECT_EQ(lastLine(log), QStringLiteral("Mise à jour terminée avec succès"));
     EXPECT_EQ(startLines(log).size(), 25);
     EXPECT_EQ(startLines(log).first(), QStringLiteral("Passage de la version 1.0.0 à la version 1.0.1"));
     EXPECT_EQ(log.lines.filter(QStringLiteral("terminée avec succès.")).size(), 25);
@@ -259,7 +259,7 @@ TEST_F(VersionChainTest, AFailureAtPatchTwelveStopsTheChainAndTheNextRunResumesT
               QStringLiteral("Une erreur est survenue pendant le passage de la version 1.0.10 à la version 1.0.11, "
                              "veuillez contacter le support technique (Version du programme : %1).")
                   .arg(GetVersionExe()));
-    EXPECT_FALSE(log.lines.contains(QStringLiteral("Mise à jour terminée avec succés")));
+    EXPECT_FALSE(log.lines.contains(QStringLiteral("Mise à jour terminée avec succès")));
     // The server's message follows the failing statement.
     const int insert = int(log.lines.indexOf(QRegularExpression(QStringLiteral("^INSERT INTO L_TYPE_LOCPT .*'A8'.*$"))));
     ASSERT_GE(insert, 0);
