@@ -60,9 +60,7 @@ void JournalList::openOn(std::optional<int> start)
 {
     if (start && m_years.isEmpty())
         m_years.append(*start);
-    if (start && m_years.contains(*start))
-        m_selected = start;
-    else if (!m_years.isEmpty())
+    if (!m_years.isEmpty())
         m_selected = m_years.first();
     else
         m_selected.reset();

@@ -51,10 +51,10 @@ public:
     // Its parameters: the base ones and the year's bounds.
     db::Params params() const;
 
-    // The year a window opens on: `start` (the year the plant card shows)
-    // when the list offers it, otherwise the newest year offered. A journal
-    // that holds no year yet offers `start` alone and opens on it. Without
-    // `start`, the newest year, or none.
+    // The year a window opens on: the newest year offered. A journal that
+    // holds no year yet offers `start` (the year the plant card shows) alone
+    // and opens on it, rather than on no year at all. Without `start`, an
+    // empty journal opens on none.
     void openOn(std::optional<int> start);
 
     // After a save, the years refilled: when a year was selected before and

@@ -200,8 +200,8 @@ TEST(JournalList, SelectionAfterSaveAndDelete)
     EXPECT_FALSE(list.selectedYear());
 }
 
-// The year a window opens on: the card's year when the journal holds it,
-// the newest otherwise; a journal without any year offers the card's year.
+// The year a window opens on: the newest the journal holds; a journal
+// without any year offers the card's year.
 TEST(JournalList, OpeningYear)
 {
     struct Case {
@@ -212,7 +212,7 @@ TEST(JournalList, OpeningYear)
         std::optional<int> selected;
     };
     const Case cases[] = {
-        {"the card's year held", {2024, 2022, 2021}, 2022, {2024, 2022, 2021}, 2022},
+        {"the card's year held, not the newest", {2024, 2022, 2021}, 2022, {2024, 2022, 2021}, 2024},
         {"the card's year not held", {2024, 2021}, 2022, {2024, 2021}, 2024},
         {"an empty journal", {}, 2022, {2022}, 2022},
         {"no card year", {2024, 2021}, std::nullopt, {2024, 2021}, 2024},

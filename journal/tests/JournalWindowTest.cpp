@@ -153,10 +153,10 @@ TEST_F(JournalWindowTest, DatedSludgeWindow)
     EXPECT_EQ(computed, QStringList{QStringLiteral("MS P1 2021 2021")});
 }
 
-// Opened from the card, the year filter starts on the card's year: the one
-// the journal holds, or, in a journal still empty, the card's year alone,
+// Opened from the card, the year filter starts on the newest year the
+// journal holds, or, in a journal still empty, on the card's year alone,
 // which the first delivery of that year then keeps.
-TEST_F(JournalWindowTest, TheYearFilterStartsOnTheCardsYear)
+TEST_F(JournalWindowTest, TheYearFilterStartsOnAYearEvenInAnEmptyJournal)
 {
     {
         TFicheSaisieBoue w(nullptr, QStringLiteral("P1"), 2019, recording());
