@@ -10,11 +10,13 @@
 // without object.
 //
 // Each plant-year is judged in one transaction that deletes its former row,
-// fills this workstation's scratch tables (OverflowScratch.h) under their
-// lock, judges from them and writes the new row: readers never see the year
-// without its row, and two sessions of one workstation never mix their
-// scratch rows. A plant without collection system, or without exactly five
-// yearly settings rows for the window, loses its row of the year.
+// takes this workstation's scratch lock (OverflowScratch.h), judges the
+// window in memory from its sources, read once per plant for all its years,
+// and writes the new row: readers never see the year without its row. Nothing
+// reads the judged windows afterwards, so the scratch tables are written once
+// at the end, as the last plant-year judged leaves them (its separate-network
+// days). A plant without collection system, or without exactly five yearly
+// settings rows for the window, loses its row of the year.
 
 #include "engine/results/CodeList.h"
 
@@ -50,10 +52,11 @@ QString globalVerdict(const QString& v5, const QString& f5, const QString& j20, 
 // a3) in %, "O" up to 5 %, "N" above ("N" when the total is 0).
 void judgeShare(double a1, double a2, double a3, QString& verdict, double& value);
 
-// Judges one plant-year inside the caller's transaction, from the scratch
-// tables it fills under the name's lock: nothing when the plant has no
-// collection system or not exactly five yearly settings rows for the window.
-// Statements of the fills that fail go to `errors`.
+// Judges one plant-year inside the caller's transaction, under the name's
+// scratch lock, and leaves the scratch tables as the year's fills leave them:
+// nothing when the plant has no collection system or not exactly five yearly
+// settings rows for the window. Rows of the scratch tables refused go to
+// `errors`.
 std::optional<NetworkConformity> judgeNetworkYear(db::Connection& connection, const QString& S_ID,
                                                   const QString& SY_SANDRE, int year, const QString& NOM_POSTE = {},
                                                   QStringList* errors = nullptr);

@@ -13,19 +13,84 @@
 // held until the caller's transaction ends, so a caller that fills and then
 // reads (the conformity, the detail window) does both in one transaction.
 //
-// The days are made in memory from the sources read once and written in
-// batches. A statement or a row the server refuses is undone alone and the
-// fill goes on; its message goes to `errors` when one is given. A failed
-// reading raises.
+// The days are made in memory from the sources read once (OverflowSources)
+// and written in batches. A statement or a row the server refuses is undone
+// alone and the fill goes on; its message goes to `errors` when one is given.
+// A failed reading raises.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace quendal::db {
 class Connection;
 }
 
 namespace quendal::formulas {
+
+// A row of P_DO, without its name.
+struct OverflowDay {
+    qint64 CODE_DO = 0;
+    QDateTime DATE_DO;
+    std::optional<int> COMBL;
+    bool EVT = false;  // "O" or "N"
+    bool EVT1 = false; // "O" or NULL
+    bool EVT2 = false; // "O" or NULL
+    QVariant MODE_SURV;
+    std::optional<double> POURCENT_SURV, VOL_DO, FLUX_DO, TPS_DO, VOL_A2, VOL_A3, CONC_A2, CONC_A3, CONC_A3N1, FLUX_A3,
+        FLUX_A2;
+};
+
+// A row of P_DO_AN, without its name.
+struct OverflowYear {
+    qint64 CODE_DO = 0;
+    int ANNEE = 0;
+    std::optional<double> NB_VOL, TOTAL_VOL;
+};
+
+// The rows a fill leaves in the three tables for one name, in the order it
+// writes them.
+struct OverflowRows {
+    bool separate = false; // the separate-network points' (Fill_P_DOS), else the combined network's (Fill_P_DO)
+    std::vector<OverflowDay> P_DO;
+    std::vector<OverflowYear> P_DO_AN;
+    std::vector<std::pair<int, std::optional<double>>> P_CONCA3N1; // ANNEE, CONC
+};
+
+// What the fills of a plant's collection system are made of, read once for
+// the years `first` to `last`: the overflow points, the plant's yearly
+// settings, its inflow and head-bypass volumes and BOD5 of each day, its mean
+// inflow BOD5 of each year before, the rainy days of the points and the
+// exceptional events. The rows of any year of the span are then made in
+// memory, the same as a fill of that year alone would write them. A failed
+// reading raises.
+class OverflowSources {
+public:
+    OverflowSources(db::Connection& connection, const QString& SY_SANDRE, const QString& S_ID, int first, int last);
+    ~OverflowSources();
+    OverflowSources(const OverflowSources&) = delete;
+    OverflowSources& operator=(const OverflowSources&) = delete;
+
+    // What Fill_P_DO writes for the year A.
+    OverflowRows combined(int A) const;
+    // What Fill_P_DOS writes for the year A.
+    OverflowRows separate(int A) const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+// Empties the three tables for the name and writes the rows; a row the server
+// refuses goes to `errors`. Inside a transaction holding the name's lock.
+void writeOverflowRows(db::Connection& connection, const OverflowRows& rows, const QString& NOM_POSTE = {},
+                       QStringList* errors = nullptr);
 
 // This workstation's name for an empty one.
 QString scratchName(const QString& NOM_POSTE);
@@ -59,5 +124,10 @@ void Fill_P_DOS(db::Connection& connection, int A, const QString& SY_SANDRE, con
 // common year, added as an exceptional day to a leap year. Called with the
 // last year of the window, it finds no such year and changes nothing.
 void ComblementDO(db::Connection& connection, int A, const QString& NOM_POSTE = {}, QStringList* errors = nullptr);
+
+// The same filling on rows in memory: the rows of each year filled are
+// replaced by copies of the source year's (at the end of P_DO), P_DO_AN left
+// as it was.
+void ComblementDO(OverflowRows& rows, int A);
 
 } // namespace quendal::formulas

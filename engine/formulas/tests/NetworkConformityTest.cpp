@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -501,6 +502,144 @@ TEST_F(NetworkConformityTest, ARerunWritesTheSameRows)
     ASSERT_EQ(first.size(), 2);
     judge(2023, 2024);
     EXPECT_EQ(rows(QStringLiteral("SELECT * FROM t_conf_res_a ORDER BY annee")), first);
+}
+
+// A number as text, the same from the server and from memory.
+QString numberText(const std::optional<double>& v)
+{
+    return v ? QString::number(*v, 'g', 17) : QStringLiteral("∅");
+}
+
+// The rows of P_DO of a name, sorted, every column but the name.
+QStringList scratchTable(db::Connection& c, const QString& name)
+{
+    db::Query q(c, QStringLiteral("SELECT code_do, to_char(date_do, 'YYYY-MM-DD HH24:MI:SS'), combl, evt, evt1, evt2,"
+                                  " mode_surv, pourcent_surv, vol_do, flux_do, tps_do, vol_a2, vol_a3, conc_a2,"
+                                  " conc_a3, conc_a3n1, flux_a3, flux_a2 FROM p_do WHERE nom_poste = :N"));
+    q.bind(QStringLiteral("N"), name);
+    q.open();
+    QStringList out;
+    for (q.first(); !q.eof(); q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.fieldCount(); ++i) {
+            const db::Field f = q.field(i);
+            if (f.isNull())
+                cells << QStringLiteral("∅");
+            else if (i >= 7)
+                cells << numberText(f.toDouble());
+            else
+                cells << f.toString();
+        }
+        out << cells.join(QLatin1Char('|'));
+    }
+    out.sort();
+    return out;
+}
+
+// The same of rows in memory.
+QStringList scratchRows(const OverflowRows& rows)
+{
+    const auto text = [](const QVariant& v) { return v.isNull() ? QStringLiteral("∅") : v.toString(); };
+    const auto flag = [](bool set, bool withNo) {
+        return set ? QStringLiteral("O") : withNo ? QStringLiteral("N") : QStringLiteral("∅");
+    };
+    QStringList out;
+    for (const OverflowDay& d : rows.P_DO)
+        out << QStringList{QString::number(d.CODE_DO),
+                           d.DATE_DO.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                           d.COMBL ? QString::number(*d.COMBL) : QStringLiteral("∅"),
+                           flag(d.EVT, true),
+                           flag(d.EVT1, false),
+                           flag(d.EVT2, false),
+                           text(d.MODE_SURV),
+                           numberText(d.POURCENT_SURV),
+                           numberText(d.VOL_DO),
+                           numberText(d.FLUX_DO),
+                           numberText(d.TPS_DO),
+                           numberText(d.VOL_A2),
+                           numberText(d.VOL_A3),
+                           numberText(d.CONC_A2),
+                           numberText(d.CONC_A3),
+                           numberText(d.CONC_A3N1),
+                           numberText(d.FLUX_A3),
+                           numberText(d.FLUX_A2)}
+                   .join(QLatin1Char('|'));
+    out.sort();
+    return out;
+}
+
+TEST_F(NetworkConformityTest, TheFillingInMemoryAsInTheTables)
+{
+    measure(a2, QDate(kYear, 1, 1), "1552", 38);
+    exec(QStringLiteral("INSERT INTO t_result_j (code_ouvr, type_ouvrage_loc, type_ouvrage, date_mesure, code_param,"
+                        " finalite, fa3, da3) VALUES ('P1', '3', 'STEP', '2023-05-01', '1313', '1', 30, 100)"));
+    {
+        db::Transaction t(conn());
+        Fill_P_DO(conn(), kYear, kSy, kP1, kPoste);
+        t.commit();
+    }
+    const OverflowSources sources(conn(), kSy, kP1, kYear - 1, kYear);
+    OverflowRows rows = sources.combined(kYear);
+    ASSERT_EQ(scratchRows(rows), scratchTable(conn(), kPoste));
+
+    struct Change {
+        int point;
+        int empty;   // the year without a counted day
+        int largest; // the year of largest total
+        int after;   // the year after which the years are filled
+    };
+    // From a leap year into a common one, from a common year into a leap one.
+    for (const Change& change : {Change{b1, 2021, 2020, 2020}, Change{c1, 2024, 2023, 2023}}) {
+        SCOPED_TRACE(change.empty);
+        const db::Params p{{QStringLiteral("P"), change.point},
+                           {QStringLiteral("E"), change.empty},
+                           {QStringLiteral("L"), change.largest}};
+        exec(QStringLiteral("UPDATE p_do_an SET nb_vol = 0 WHERE code_do = :P AND annee = :E"), p);
+        exec(QStringLiteral("UPDATE p_do_an SET total_vol = 999 WHERE code_do = :P AND annee = :L"), p);
+        exec(QStringLiteral("UPDATE p_do SET vol_do = 3 WHERE code_do = :P AND date_do = '2020-02-29'"), p);
+        for (OverflowYear& y : rows.P_DO_AN) {
+            if (y.CODE_DO == change.point && y.ANNEE == change.empty)
+                y.NB_VOL = 0.0;
+            if (y.CODE_DO == change.point && y.ANNEE == change.largest)
+                y.TOTAL_VOL = 999.0;
+        }
+        for (OverflowDay& d : rows.P_DO)
+            if (d.CODE_DO == change.point && d.DATE_DO.date() == QDate(2020, 2, 29))
+                d.VOL_DO = 3.0;
+        {
+            db::Transaction t(conn());
+            ComblementDO(conn(), change.after, kPoste);
+            t.commit();
+        }
+        ComblementDO(rows, change.after);
+        EXPECT_EQ(scratchRows(rows), scratchTable(conn(), kPoste));
+    }
+    // The days of the empty years were replaced.
+    EXPECT_EQ(std::count_if(rows.P_DO.begin(), rows.P_DO.end(), [](const OverflowDay& d) { return d.COMBL != 0; }),
+              365 + 366);
+}
+
+TEST_F(NetworkConformityTest, TheScratchTablesEndAsTheLastPlantYearJudgedLeavesThem)
+{
+    // A second plant, judged in 2023 only, whose collection system has its
+    // own separate-network point.
+    addPlantWithSystem(QStringLiteral("P2"), QStringLiteral("SY2"));
+    for (int y = 2019; y <= 2023; ++y)
+        hist(QStringLiteral("P2"), y);
+    hist(kP1, 2019);
+    const int s2 = netPoint({QStringLiteral("SY2"), QStringLiteral("A1"), QStringLiteral("S2"), QStringLiteral("B"),
+                             QStringLiteral("S"), QStringLiteral("O"), QStringLiteral("O")});
+    days(s2, QDate(2023, 1, 1), QDate(2023, 12, 31), "O", 0, 0);
+    CalculTCONFRESA(conn(), {kP1, QStringLiteral("P2")}, 2023, 2024, false, kPoste);
+    EXPECT_EQ(rows(QStringLiteral("SELECT s_id, annee FROM t_conf_res_a ORDER BY 2, 1")),
+              (QStringList{QStringLiteral("P1|2023"), QStringLiteral("P2|2023"), QStringLiteral("P1|2024")}));
+    // Judged year by year, P1's 2024 comes last: its separate-network days.
+    EXPECT_EQ(rows(QStringLiteral("SELECT code_do, COUNT(*), MIN(date_do), MAX(date_do) FROM p_do WHERE nom_poste = :N"
+                                  " GROUP BY 1"),
+                   {{QStringLiteral("N"), kPoste}}),
+              QStringList{QStringLiteral("%1|366|2024-01-01|2024-12-31").arg(s1)});
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM p_do_an")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM p_conca3n1")).toInt(), 0);
 }
 
 } // namespace
