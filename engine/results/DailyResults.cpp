@@ -517,9 +517,12 @@ void CalculResultJ(db::Connection& connection, const CodeList& plants, CodeList&
                                            "AND (A.TYPE_OUVRAGE = 'STEP')")
         + filters;
     {
-        QString sql = QStringLiteral("SELECT DISTINCT A.CODE_OUVR FROM T_RESULT_J A WHERE ") + existingWhere;
-        if (!plants.isEmpty())
-            sql += QStringLiteral(" AND (A.CODE_OUVR = ANY(:STEPS))");
+        // For a list of plants, each one's first row is enough.
+        const QString sql = plants.isEmpty()
+            ? QStringLiteral("SELECT DISTINCT A.CODE_OUVR FROM T_RESULT_J A WHERE ") + existingWhere
+            : QStringLiteral("SELECT DISTINCT S.CODE AS CODE_OUVR FROM UNNEST(CAST(:STEPS AS text[])) S(CODE) "
+                             "WHERE EXISTS (SELECT 1 FROM T_RESULT_J A WHERE (A.CODE_OUVR = S.CODE) AND ")
+                + existingWhere + QStringLiteral(")");
         db::Query q(connection, sql);
         q.bind(p);
         if (!plants.isEmpty())

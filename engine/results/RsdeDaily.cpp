@@ -201,11 +201,17 @@ void CalculRSDEJ(db::Connection& connection, const CodeList& plants, const QDate
     // Plants with old rows in the period: they are rebuilt too (emptied).
     std::set<QString> found;
     {
+        // For a list of plants, each one's first row is enough.
+        const QString rowsOfPeriod = QStringLiteral("(DATE_MESURE BETWEEN :DEBUT AND :FIN) AND (TYPE_OUVRAGE_LOC = '3') "
+                                                    "AND (TYPE_OUVRAGE = 'STEP')");
         const auto q = openOverPeriod(connection,
-                                      QStringLiteral("SELECT DISTINCT S_ID FROM T_RSDE_J WHERE (DATE_MESURE BETWEEN "
-                                                     ":DEBUT AND :FIN) AND (TYPE_OUVRAGE_LOC = '3') "
-                                                     "AND (TYPE_OUVRAGE = 'STEP')%PLANTS%"),
-                                      QStringLiteral(" AND (S_ID = ANY(:STEPS))"), plants, debut, fin);
+                                      plants.isEmpty()
+                                          ? QStringLiteral("SELECT DISTINCT S_ID FROM T_RSDE_J WHERE ") + rowsOfPeriod
+                                          : QStringLiteral("SELECT DISTINCT S.CODE AS S_ID FROM UNNEST(CAST(:STEPS AS "
+                                                           "text[])) S(CODE) WHERE EXISTS (SELECT 1 FROM T_RSDE_J J "
+                                                           "WHERE (J.S_ID = S.CODE) AND ")
+                                              + rowsOfPeriod + QStringLiteral(")"),
+                                      QString(), plants, debut, fin);
         for (q->first(); !q->eof(); q->next())
             found.insert((*q)["S_ID"].toString());
     }
