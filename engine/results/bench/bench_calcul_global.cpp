@@ -21,6 +21,7 @@
 
 #include "engine/results/CalcLog.h"
 #include "engine/results/CalculGlobal.h"
+#include "engine/results/DayCompliance.h"
 #include "engine/results/InstallSteps.h"
 #include "engine/results/NationalObligations.h"
 #include "engine/results/ResultSteps.h"
@@ -85,12 +86,15 @@ double cpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-// The road as CalculGlobal runs it with a period, each step timed: its
+// The road as CalculGlobal runs it with a period, each step timed (the
+// exceedances then only write their log section): its
 // elapsed time, then the processor time this process spent in it.
 std::vector<std::pair<double, double>> stepByStep(db::Connection& c, const results::CodeList& plants, const QDateTime& debut,
                                const QDateTime& fin)
 {
     const results::ResultSteps steps = results::resultSteps();
+    // The days judged as the daily step writes them, as CalculGlobal runs it.
+    const results::DaysJudgedAheadScope judgedAhead;
     std::vector<std::function<void()>> road{
         [&] { results::CalculObligationEur(c, plants, debut, fin); },
         [&] { results::CalculRSDEJ(c, plants, debut, fin); },
