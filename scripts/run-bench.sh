@@ -2,6 +2,9 @@
 # Builds the benchmark drivers (optimised), starts a throwaway PostgreSQL
 # cluster and runs one driver against it:
 #   scripts/run-bench.sh bench_batch_writer [driver arguments]
+# The cluster loads pg_stat_statements (when the server has it and
+# PG_CLUSTER_OPTIONS names no preloaded library of its own), so that the
+# drivers can count the statements they issue.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -15,6 +18,10 @@ cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target "$bench"
 
 source "$ROOT/scripts/pg-cluster.sh"
+PG_LIB=${PG_LIB:-$(dirname "$PG_BIN")/lib}
+if [ -e "$PG_LIB/pg_stat_statements.so" ] && [[ "${PG_CLUSTER_OPTIONS:-}" != *shared_preload_libraries* ]]; then
+  PG_CLUSTER_OPTIONS="${PG_CLUSTER_OPTIONS:-} -c shared_preload_libraries=pg_stat_statements"
+fi
 pg_cluster_start
 trap pg_cluster_stop EXIT
 export QUENDAL_TEST_PGHOST=127.0.0.1 QUENDAL_TEST_PGPORT=$PG_CLUSTER_PORT QUENDAL_TEST_PGUSER=postgres

@@ -1,6 +1,8 @@
 #include "engine/results/CalculGlobal.h"
 
 #include "engine/results/CalcLog.h"
+#include "engine/results/DailyResults.h"
+#include "engine/results/DayCompliance.h"
 #include "engine/results/NationalObligations.h"
 #include "engine/results/ResultSteps.h"
 #include "engine/results/RsdeAnnual.h"
@@ -54,6 +56,14 @@ ResultSteps withRememberedReferences(ResultSteps steps)
         return value;
     };
     return steps;
+}
+
+// Whether `step` holds the function `fn` itself.
+template <typename Signature, typename Fn>
+bool isInstalled(const std::function<Signature>& step, Fn* fn)
+{
+    Fn* const* held = step.template target<Fn*>();
+    return held && *held == fn;
 }
 
 } // namespace
@@ -116,6 +126,11 @@ void runSteps(db::Connection& connection, const CodeList& aStep, CodeList aParam
     const QDateTime fin = *Fin;
     const ResultStepsScope remembered(withRememberedReferences(resultSteps()));
     const ResultSteps steps = resultSteps();
+    // With the program's own daily and exceedance steps, the days are judged
+    // as the daily step writes them (see DaysJudgedAheadScope).
+    std::optional<DaysJudgedAheadScope> judgedAhead;
+    if (isInstalled(steps.CalculResultJ, &CalculResultJ) && isInstalled(steps.CalculDepassement, &CalculDepassement))
+        judgedAhead.emplace();
     CalculRSDEJ(connection, aStep, debut, fin);
     CalculRSDEA(connection, aStep, debut.date().year(), fin.date().year());
     run(steps.CalculResultJ, connection, aStep, aParam, aFinalite, debut, fin);

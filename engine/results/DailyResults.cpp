@@ -2,6 +2,7 @@
 
 #include "engine/results/CalcLog.h"
 #include "engine/results/DailyBalance.h"
+#include "engine/results/DayCompliance.h"
 #include "engine/results/StepSupport.h"
 
 #include "platform/db/BatchWriter.h"
@@ -146,7 +147,16 @@ const QStringList kColumns{
     QStringLiteral("evt_excpt"),         QStringLiteral("concentration_r"),    QStringLiteral("rendement_r"),
     QStringLiteral("flux_total"),        QStringLiteral("debit_total"),        QStringLiteral("flux_total_entree")};
 
-void writeRows(db::Connection& c, CalcLogSection& log, const QString& plant, const std::vector<ResultRow>& rows)
+void writeVerdict(db::BatchWriter& w, const DayVerdict& v)
+{
+    w << v.conform << v.conformEu << v.supRedh << v.supMaxC << v.infMinR << v.supMaxF << v.supRedhEu << v.supMaxCEu
+      << v.infMinREu << v.conditionNormale << v.conditionNormaleEu << v.etOu1 << v.etOu2 << v.evtExcpt;
+}
+
+// Writes the rows of a plant; with a judge, each with the verdict of its day,
+// else with neutral conformity columns.
+void writeRows(db::Connection& c, CalcLogSection& log, const QString& plant, const std::vector<ResultRow>& rows,
+               DayJudge* judge)
 {
     db::BatchWriter w(c, QStringLiteral("t_result_j"), kColumns);
     w.setRejectHandler(logRejects(log, QStringLiteral("T_RESULT_J"), {0, 3, 4, 5}));
@@ -163,10 +173,21 @@ void writeRows(db::Connection& c, CalcLogSection& log, const QString& plant, con
           << n.debitEntreeR << n.concentrationS << n.debitSortieS << n.fluxSortieS << n.rendementS;
         w << r.da[A2] << r.da[A3] << r.da[A4] << r.da[A5];
         w << QString::number(r.codeRem);
-        // Neutral conformity until the exceedance step judges the day.
-        for (int i = 0; i < 9; ++i)
-            w << s;
-        w << "O" << "O" << "Ou" << "Ou" << "N";
+        if (judge) {
+            DayFigures day;
+            day.da3 = r.da[A3];
+            day.rendement = l.rendement;
+            day.concentration = l.concentration;
+            day.fluxSortie = l.fluxSortie;
+            day.rendementEu = n.rendement;
+            day.concentrationEu = n.concentration;
+            writeVerdict(w, judge->judge(r.param, r.finalite, r.date, day));
+        } else {
+            // Neutral conformity until the exceedance step judges the day.
+            for (int i = 0; i < 9; ++i)
+                w << s;
+            w << "O" << "O" << "Ou" << "Ou" << "N";
+        }
         for (int i = 0; i < 5; ++i)
             w << nullptr;
         w.endRow();
@@ -210,28 +231,24 @@ public:
         if (!finalites.contains(QStringLiteral("1")))
             finalites << QStringLiteral("1");
         m_flows.read(m_c, m_plant, finalites, debut, fin);
-        m_passes[0] = openPass(Pass::RawWater, params, filters);
-        m_passes[1] = openPass(Pass::AqueousPhase, params, filters);
+        openPasses(params, filters);
     }
 
-    // The measurements read for both passes.
-    int rowsRead() const
-    {
-        int n = 0;
-        for (const auto& q : m_passes)
-            n += q ? q->rowCount() : 0;
-        return n;
-    }
+    // The measurements read for both passes (a measurement of both counts
+    // twice).
+    int rowsRead() const { return int(m_passRows[0].size() + m_passRows[1].size()); }
 
     // Computes the days from what was read.
     void compute(StepProgress& progress)
     {
         m_progress = &progress;
-        walkPass(Pass::RawWater, m_passes[0]);
-        walkPass(Pass::AqueousPhase, m_passes[1]);
+        walkPass(Pass::RawWater);
+        walkPass(Pass::AqueousPhase);
+        m_measures.reset();
     }
 
     const std::vector<ResultRow>& rows() const { return m_rows; }
+    ReferenceInflows& references() { return m_references; }
 
 private:
     void readZeroSortie()
@@ -249,31 +266,55 @@ private:
         return it == m_zeroSortie.end() ? QStringLiteral("N") : it->second;
     }
 
-    std::unique_ptr<db::Query> openPass(Pass pass, const db::Params& params, const QString& filters)
+    // The measurements of both passes, read once: the points measured at
+    // the plant's balance locations, the raw-water and aqueous-phase
+    // analyses; each row goes to the pass or passes it belongs to.
+    void openPasses(const db::Params& params, const QString& filters)
     {
-        // Groups in the order of plant, finality, day and parameter; within a
-        // group the points in location then point code order: the group's
-        // unit is that of its first row, and among points sharing a location
-        // the last one (highest point code) is kept.
-        auto q = std::make_unique<db::Query>(
+        // Groups in the order of finality, day and parameter; within a group
+        // the points in location then point code order: the group's unit is
+        // that of its first row, and among points sharing a location the
+        // last one (highest point code) is kept.
+        m_measures = std::make_unique<db::Query>(
             m_c, QStringLiteral("SELECT A.CODE_PARAM,A.VALEUR,A.FINALITE,A.DATE_MESURE,B.PMO_LOC_GLOBALE,"
-                                "C.LIB_COURT,A.CODE_REM,D.COEF_FLUX,C.NATURE")
-                     + kFrom + QStringLiteral(" AND (B.CODE_OUVRAGE = :S_ID) AND ") + passCondition(pass) + filters
+                                "C.LIB_COURT,A.CODE_REM,D.COEF_FLUX,C.NATURE,A.F_ANALYSEE,C.TYPE_PARAM")
+                     + kFrom + QStringLiteral(" AND (B.CODE_OUVRAGE = :S_ID) AND (")
+                     + passCondition(Pass::RawWater) + QStringLiteral(" OR ") + passCondition(Pass::AqueousPhase)
+                     + QStringLiteral(")") + filters
                      + QStringLiteral(" ORDER BY A.FINALITE,A.DATE_MESURE,A.CODE_PARAM,B.PMO_LOC_GLOBALE,"
-                                      "A.CODE_PTM"));
-        q->bind(params);
-        q->bind(QStringLiteral("S_ID"), m_plant);
-        q->open();
-        return q;
+                                      "A.CODE_PTM,A.F_ANALYSEE"));
+        db::Query& q = *m_measures;
+        q.bind(params);
+        q.bind(QStringLiteral("S_ID"), m_plant);
+        q.open();
+        const int cParam = q.fieldIndex(QStringLiteral("CODE_PARAM"));
+        const int cLoc = q.fieldIndex(QStringLiteral("PMO_LOC_GLOBALE"));
+        const int cFraction = q.fieldIndex(QStringLiteral("F_ANALYSEE"));
+        const int cType = q.fieldIndex(QStringLiteral("TYPE_PARAM"));
+        const QStringList& aqueous = aqueousPhaseParams();
+        for (q.first(); !q.eof(); q.next()) {
+            const QString loc = q.field(cLoc).toString();
+            const QString fraction = q.field(cFraction).toString();
+            const bool rawWater = fraction == QLatin1String("23");
+            const bool balanceLocation = loc == QLatin1String("A2") || loc == QLatin1String("A3")
+                || loc == QLatin1String("A4") || loc == QLatin1String("A5") || loc == QLatin1String("A7");
+            if (balanceLocation && rawWater && q.field(cType).toString() == QLatin1String("C"))
+                m_passRows[0].push_back(q.currentRow());
+            const bool filteredOutlet = loc == QLatin1String("A4") && fraction == QLatin1String("3");
+            if (aqueous.contains(q.field(cParam).toString())
+                && (filteredOutlet || (balanceLocation && loc != QLatin1String("A4") && rawWater)))
+                m_passRows[1].push_back(q.currentRow());
+        }
     }
 
     // Walks the measurements of a pass (then lets them go).
-    void walkPass(Pass pass, std::unique_ptr<db::Query>& rows)
+    void walkPass(Pass pass)
     {
-        if (!rows)
+        std::vector<int>& rows = m_passRows[pass == Pass::RawWater ? 0 : 1];
+        if (!m_measures || rows.empty())
             return;
         m_progress->setText(progressText(pass));
-        db::Query& q = *rows;
+        db::Query& q = *m_measures;
         const int cParam = q.fieldIndex(QStringLiteral("CODE_PARAM"));
         const int cValeur = q.fieldIndex(QStringLiteral("VALEUR"));
         const int cFinalite = q.fieldIndex(QStringLiteral("FINALITE"));
@@ -286,10 +327,11 @@ private:
 
         Group g;
         bool open = false;
-        for (q.first(); !q.eof(); q.next()) {
-            const QString param = q.field(cParam).toString();
-            const QString finalite = q.field(cFinalite).toString();
-            const QDateTime date = q.field(cDate).toDateTime();
+        for (const int row : rows) {
+            const auto field = [&](int column) { return db::Field(&q, row, column); };
+            const QString param = field(cParam).toString();
+            const QString finalite = field(cFinalite).toString();
+            const QDateTime date = field(cDate).toDateTime();
             if (!open || param != g.param || date != g.date || finalite != g.finalite) {
                 if (open)
                     finish(pass, g);
@@ -297,21 +339,22 @@ private:
                 g.param = param;
                 g.finalite = finalite;
                 g.date = date;
-                g.shortLabel = q.field(cLabel).toString();
-                g.nature = q.field(cNature).toString();
-                g.coef = q.field(cCoef).toDouble();
+                g.shortLabel = field(cLabel).toString();
+                g.nature = field(cNature).toString();
+                g.coef = field(cCoef).toDouble();
                 open = true;
             }
-            const int p = pointIndex(q.field(cLoc).toString());
+            const int p = pointIndex(field(cLoc).toString());
             if (p >= 0) {
-                g.concentration[p] = q.field(cValeur).toDouble();
-                g.codeRem[p] = q.field(cRem).toInt();
+                g.concentration[p] = field(cValeur).toDouble();
+                g.codeRem[p] = field(cRem).toInt();
             }
             m_progress->step();
         }
         if (open)
             finish(pass, g);
-        rows.reset();
+        rows.clear();
+        rows.shrink_to_fit();
     }
 
     void finish(Pass pass, const Group& g)
@@ -389,7 +432,8 @@ private:
     ReferenceInflows m_references;
     std::map<int, QString> m_zeroSortie;
     FlowTable m_flows;
-    std::unique_ptr<db::Query> m_passes[2];
+    std::unique_ptr<db::Query> m_measures;
+    std::vector<int> m_passRows[2];   // rows of m_measures of the raw-water and aqueous-phase passes
     std::vector<ResultRow> m_rows;
     QHash<QString, size_t> m_index;
 };
@@ -473,9 +517,12 @@ void CalculResultJ(db::Connection& connection, const CodeList& plants, CodeList&
                                            "AND (A.TYPE_OUVRAGE = 'STEP')")
         + filters;
     {
-        QString sql = QStringLiteral("SELECT DISTINCT A.CODE_OUVR FROM T_RESULT_J A WHERE ") + existingWhere;
-        if (!plants.isEmpty())
-            sql += QStringLiteral(" AND (A.CODE_OUVR = ANY(:STEPS))");
+        // For a list of plants, each one's first row is enough.
+        const QString sql = plants.isEmpty()
+            ? QStringLiteral("SELECT DISTINCT A.CODE_OUVR FROM T_RESULT_J A WHERE ") + existingWhere
+            : QStringLiteral("SELECT DISTINCT S.CODE AS CODE_OUVR FROM UNNEST(CAST(:STEPS AS text[])) S(CODE) "
+                             "WHERE EXISTS (SELECT 1 FROM T_RESULT_J A WHERE (A.CODE_OUVR = S.CODE) AND ")
+                + existingWhere + QStringLiteral(")");
         db::Query q(connection, sql);
         q.bind(p);
         if (!plants.isEmpty())
@@ -484,6 +531,12 @@ void CalculResultJ(db::Connection& connection, const CodeList& plants, CodeList&
         for (q.first(); !q.eof(); q.next())
             found.insert(q["CODE_OUVR"].toString());
     }
+
+    // In CalculGlobal's road the days are judged as they are written (see
+    // DaysJudgedAheadScope).
+    DaysJudgedAhead* ahead = daysJudgedAhead();
+    std::set<QString> judged;
+    bool complete = true;
 
     StepProgress progress(QStringLiteral(" "), total, progressText(Pass::RawWater));
     for (const QString& plant : plantsToRebuild(found, plants)) {
@@ -496,7 +549,10 @@ void CalculResultJ(db::Connection& connection, const CodeList& plants, CodeList&
                 run.read(p, filters, finalite, debut, fin);
             run.compute(progress);
         }
-        rebuildPlant(
+        std::unique_ptr<DayJudge> judge;
+        if (ahead && !run.rows().empty())
+            judge = std::make_unique<DayJudge>(connection, plant, debut, fin, run.references());
+        const bool rebuilt = rebuildPlant(
             connection, log, QStringLiteral("T_RESULT_J"), plant,
             [&] {
                 db::Params d = p;
@@ -505,7 +561,21 @@ void CalculResultJ(db::Connection& connection, const CodeList& plants, CodeList&
                                     + QStringLiteral(" AND (A.CODE_OUVR = :S_ID)"),
                                 d);
             },
-            [&] { writeRows(connection, log, plant, run.rows()); });
+            [&] { writeRows(connection, log, plant, run.rows(), judge.get()); });
+        if (rebuilt)
+            judged.insert(plant);
+        else
+            complete = false;
+    }
+    if (ahead) {
+        ahead->plants = plants;
+        ahead->params = params;
+        ahead->finalite = finalite;
+        ahead->debut = debut;
+        ahead->fin = fin;
+        ahead->judged = std::move(judged);
+        ahead->complete = complete;
+        ahead->recorded = true;
     }
     progress.end();
     log.close();

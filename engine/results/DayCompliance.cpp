@@ -233,30 +233,32 @@ QString selection(const CodeList& params, const QString& finalite)
     return sql + QStringLiteral(" AND ") + finalityCondition(QStringLiteral("A.FINALITE"), finalite);
 }
 
-void updatePlant(db::Connection& c, CalcLogSection& log, StepProgress& progress, const QString& plant,
-                 const db::Params& params, const QString& where, int firstYear, int lastYear)
+std::map<std::pair<QString, qint64>, int> readEvents(db::Connection& c, const QString& plant, const QDateTime& debut,
+                                                    const QDateTime& fin)
 {
-    PlantObligations local;
-    local.read(c, plant, firstYear, lastYear);
-    const NationalObligations national = readNational(c, plant, firstYear, lastYear);
-    ReferenceInflows references(c, plant);
-    db::Transaction transaction(c);
-
     // An exceptional event is an event of the plant, of the day's finality
     // and date, whose type is of nature "E" and that is not declassified.
     std::map<std::pair<QString, qint64>, int> events;
-    {
-        db::Query e(c, QStringLiteral(
-            "SELECT X.FINALITE,X.DATE_EV,COUNT(*) AS N FROM T_EVENEMENT X,L_TYPE_EVT Y "
-            "WHERE (X.TYPE_EV = Y.TYPE_EV) AND (Y.NATURE = 'E') AND (X.DECLASS_EVT = 'N') AND (X.CODE_OUVR = :S_ID) "
-            "AND (X.TYPE_OUVRAGE = 'STEP') AND (X.TYPE_OUVRAGE_LOC = '3') AND (X.DATE_EV BETWEEN :DEBUT AND :FIN) "
-            "GROUP BY X.FINALITE,X.DATE_EV"));
-        e.bind(params);
-        e.bind(QStringLiteral("S_ID"), plant);
-        e.open();
-        for (e.first(); !e.eof(); e.next())
-            events[{e["FINALITE"].toString(), timeKey(e["DATE_EV"].toDateTime())}] = e["N"].toInt();
-    }
+    db::Query e(c, QStringLiteral(
+        "SELECT X.FINALITE,X.DATE_EV,COUNT(*) AS N FROM T_EVENEMENT X,L_TYPE_EVT Y "
+        "WHERE (X.TYPE_EV = Y.TYPE_EV) AND (Y.NATURE = 'E') AND (X.DECLASS_EVT = 'N') AND (X.CODE_OUVR = :S_ID) "
+        "AND (X.TYPE_OUVRAGE = 'STEP') AND (X.TYPE_OUVRAGE_LOC = '3') AND (X.DATE_EV BETWEEN :DEBUT AND :FIN) "
+        "GROUP BY X.FINALITE,X.DATE_EV"));
+    e.bind(QStringLiteral("DEBUT"), debut);
+    e.bind(QStringLiteral("FIN"), fin);
+    e.bind(QStringLiteral("S_ID"), plant);
+    e.open();
+    for (e.first(); !e.eof(); e.next())
+        events[{e["FINALITE"].toString(), timeKey(e["DATE_EV"].toDateTime())}] = e["N"].toInt();
+    return events;
+}
+
+void updatePlant(db::Connection& c, CalcLogSection& log, StepProgress& progress, const QString& plant,
+                 const db::Params& params, const QString& where, const QDateTime& debut, const QDateTime& fin)
+{
+    ReferenceInflows references(c, plant);
+    DayJudge judge(c, plant, debut, fin, references);
+    db::Transaction transaction(c);
 
     // In the order of the table's key, so that the updates walk its index in
     // order.
@@ -288,13 +290,6 @@ void updatePlant(db::Connection& c, CalcLogSection& log, StepProgress& progress,
         const QString param = q.field(cParam).toString();
         const QString finalite = q.field(cFinalite).toString();
         const QDateTime date = q.field(cDate).toDateTime();
-        const int year = date.date().year();
-        const int month = date.date().month();
-
-        // Rows of another algorithm are judged by other rules.
-        std::optional<LocalObligation> obligation = local.local(param, year);
-        if (obligation && obligation->typeAlgo != QLatin1String("E"))
-            obligation.reset();
 
         DayFigures day;
         day.da3 = q.field(cDa3).toDouble();
@@ -303,11 +298,7 @@ void updatePlant(db::Connection& c, CalcLogSection& log, StepProgress& progress,
         day.fluxSortie = q.field(cFlux).toDouble();
         day.rendementEu = q.field(cRendementEu).toDouble();
         day.concentrationEu = q.field(cConcentrationEu).toDouble();
-        const auto event = events.find({finalite, timeKey(date)});
-        day.exceptionalEvents = event == events.end() ? 0 : event->second;
-        const auto [dref, drefEu] = references.of(year);
-        const DayVerdict v = dayVerdict(day, localThresholds(obligation, local.months(year), month),
-                                        national.of(param, year), dref, drefEu);
+        const DayVerdict v = judge.judge(param, finalite, date, day);
         update.addRow({plant, QStringLiteral("3"), QStringLiteral("STEP"), date, param, finalite},
                       verdictValues(v));
         progress.step();
@@ -316,7 +307,65 @@ void updatePlant(db::Connection& c, CalcLogSection& log, StepProgress& progress,
     transaction.commit();
 }
 
+DaysJudgedAhead*& openRecord()
+{
+    static DaysJudgedAhead* record = nullptr;
+    return record;
+}
+
 } // namespace
+
+struct DayJudge::Data {
+    PlantObligations local;
+    NationalObligations national;
+    std::map<std::pair<QString, qint64>, int> events;
+};
+
+DayJudge::DayJudge(db::Connection& connection, const QString& plant, const QDateTime& debut, const QDateTime& fin,
+                   ReferenceInflows& references)
+    : m_data(std::make_unique<Data>())
+    , m_references(references)
+{
+    const int firstYear = debut.date().year();
+    const int lastYear = fin.date().year();
+    m_data->local.read(connection, plant, firstYear, lastYear);
+    m_data->national = readNational(connection, plant, firstYear, lastYear);
+    m_data->events = readEvents(connection, plant, debut, fin);
+}
+
+DayJudge::~DayJudge() = default;
+
+DayVerdict DayJudge::judge(const QString& param, const QString& finalite, const QDateTime& date, DayFigures day)
+{
+    const int year = date.date().year();
+    const int month = date.date().month();
+
+    // Rows of another algorithm are judged by other rules.
+    std::optional<LocalObligation> obligation = m_data->local.local(param, year);
+    if (obligation && obligation->typeAlgo != QLatin1String("E"))
+        obligation.reset();
+
+    const auto event = m_data->events.find({finalite, timeKey(date)});
+    day.exceptionalEvents = event == m_data->events.end() ? 0 : event->second;
+    const auto [dref, drefEu] = m_references.of(year);
+    return dayVerdict(day, localThresholds(obligation, m_data->local.months(year), month),
+                      m_data->national.of(param, year), dref, drefEu);
+}
+
+DaysJudgedAheadScope::DaysJudgedAheadScope() : m_previous(openRecord())
+{
+    openRecord() = &m_record;
+}
+
+DaysJudgedAheadScope::~DaysJudgedAheadScope()
+{
+    openRecord() = m_previous;
+}
+
+DaysJudgedAhead* daysJudgedAhead()
+{
+    return openRecord();
+}
 
 void CalculDepassement(db::Connection& connection, const CodeList& plants, const CodeList& params,
                        const QString& finalite, const QDateTime& debut, const QDateTime& fin)
@@ -330,10 +379,18 @@ void CalculDepassement(db::Connection& connection, const CodeList& plants, const
         p.insert(QStringLiteral("FINALITE"), finalite);
     const QString where = selection(params, finalite);
 
+    // The plants whose rows the daily step of this road wrote with their
+    // verdicts are left as they are; when it left no other row in the
+    // selection, there is nothing to look for.
+    const DaysJudgedAhead* ahead = daysJudgedAhead();
+    if (ahead && !(ahead->recorded && ahead->plants == plants && ahead->params == params
+                   && ahead->finalite == finalite && ahead->debut == debut && ahead->fin == fin))
+        ahead = nullptr;
+
     // The plants and their row counts.
     std::vector<QString> found;
     int total = 0;
-    {
+    if (!ahead || !ahead->complete) {
         QString sql = QStringLiteral("SELECT A.CODE_OUVR,COUNT(*) AS N FROM T_RESULT_J A WHERE ") + where;
         if (!plants.isEmpty())
             sql += QStringLiteral(" AND (A.CODE_OUVR = ANY(:STEPS))");
@@ -344,7 +401,10 @@ void CalculDepassement(db::Connection& connection, const CodeList& plants, const
             q.bind(QStringLiteral("STEPS"), codesParam(plants));
         q.open();
         for (q.first(); !q.eof(); q.next()) {
-            found.push_back(q["CODE_OUVR"].toString());
+            const QString plant = q["CODE_OUVR"].toString();
+            if (ahead && ahead->judged.count(plant))
+                continue;
+            found.push_back(plant);
             total += q["N"].toInt();
         }
     }
@@ -352,7 +412,7 @@ void CalculDepassement(db::Connection& connection, const CodeList& plants, const
     StepProgress progress(QStringLiteral(" "), total,
                           QStringLiteral("Calcul : Conditions normales de fonctionnement, dépassements && conformité"));
     for (const QString& plant : found)
-        updatePlant(connection, log, progress, plant, p, where, debut.date().year(), fin.date().year());
+        updatePlant(connection, log, progress, plant, p, where, debut, fin);
     progress.end();
     log.close();
 }

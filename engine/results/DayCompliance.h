@@ -14,7 +14,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <set>
 
 namespace quendal::db {
 class Connection;
@@ -117,6 +119,61 @@ QString nationalConformity(const QString& supMaxCEu, const QString& infMinREu, c
 // (0 or less: no reference, a positive inflow is outside normal conditions).
 DayVerdict dayVerdict(const DayFigures& day, const LocalThresholds& local, const NationalThresholds& national,
                       double debitReference, double debitReferenceEu);
+
+class ReferenceInflows;
+
+// The judge of one plant's days over a period: its local and national
+// obligations, its exceptional events and its reference inflows, read once.
+class DayJudge {
+public:
+    DayJudge(db::Connection& connection, const QString& plant, const QDateTime& debut, const QDateTime& fin,
+             ReferenceInflows& references);
+    ~DayJudge();
+    DayJudge(const DayJudge&) = delete;
+    DayJudge& operator=(const DayJudge&) = delete;
+
+    // The verdict of a day's row; `day.exceptionalEvents` is the judge's.
+    DayVerdict judge(const QString& param, const QString& finalite, const QDateTime& date, DayFigures day);
+
+private:
+    struct Data;
+    std::unique_ptr<Data> m_data;
+    ReferenceInflows& m_references;
+};
+
+// While a scope is open (CalculGlobal's road, with the real exceedance step
+// installed after the daily step), CalculResultJ writes each daily row with
+// the verdict of its day instead of the neutral columns, and CalculDepassement,
+// run afterwards over the same selection, leaves alone the plants whose rows
+// were written so: the rows are written once. Nothing that the steps between
+// write (overflows, collection-system days) takes part in a day's verdict.
+// What the daily step judged ahead: its selection, and the plants whose rows
+// it wrote judged. `complete` when every plant that had or got rows in the
+// selection was rebuilt so (no old row was left in place).
+struct DaysJudgedAhead {
+    CodeList plants;
+    CodeList params;
+    QString finalite;
+    QDateTime debut, fin;
+    std::set<QString> judged;
+    bool complete = false;
+    bool recorded = false;
+};
+
+class DaysJudgedAheadScope {
+public:
+    DaysJudgedAheadScope();
+    ~DaysJudgedAheadScope();
+    DaysJudgedAheadScope(const DaysJudgedAheadScope&) = delete;
+    DaysJudgedAheadScope& operator=(const DaysJudgedAheadScope&) = delete;
+
+private:
+    DaysJudgedAhead m_record;
+    DaysJudgedAhead* m_previous;
+};
+
+// The record of the open scope, nullptr without one.
+DaysJudgedAhead* daysJudgedAhead();
 
 // Rewrites the exceedance flags, combination words, normal conditions,
 // exceptional-event flag and conformity codes of the T_RESULT_J rows of the

@@ -223,35 +223,60 @@ private:
         q.bind(QStringLiteral("D0"), db::naiveDateTime(QDate(m_firstYear, 1, 1)).addDays(-kWindowDays));
         q.bind(QStringLiteral("D1"), db::naiveDateTime(QDate(m_lastYear + 1, 1, 1)));
         q.open();
+        // Columns by index: the rows are many, their fields read once each.
+        const int cDateMesure = q.fieldIndex(QStringLiteral("DATE_MESURE"));
+        const int cCodeParam = q.fieldIndex(QStringLiteral("CODE_PARAM"));
+        const int cFamille = q.fieldIndex(QStringLiteral("FAMILLE"));
+        const int cCoefFlux = q.fieldIndex(QStringLiteral("COEF_FLUX"));
+        const int cConcentrationE = q.fieldIndex(QStringLiteral("CONCENTRATION_E"));
+        const int cConcentrationS = q.fieldIndex(QStringLiteral("CONCENTRATION_S"));
+        const int cLqanaE = q.fieldIndex(QStringLiteral("LQANA_E"));
+        const int cLqanaS = q.fieldIndex(QStringLiteral("LQANA_S"));
+        const int cDebitE = q.fieldIndex(QStringLiteral("DEBIT_E"));
+        const int cDebitS = q.fieldIndex(QStringLiteral("DEBIT_S"));
+        const int cCrE = q.fieldIndex(QStringLiteral("CR_E"));
+        const int cCrS = q.fieldIndex(QStringLiteral("CR_S"));
+        const int cCrEMax = q.fieldIndex(QStringLiteral("CR_E_MAX"));
+        const int cCrSMax = q.fieldIndex(QStringLiteral("CR_S_MAX"));
+        const int cFluxE = q.fieldIndex(QStringLiteral("FLUX_E"));
+        const int cFluxS = q.fieldIndex(QStringLiteral("FLUX_S"));
+        const int cFluxfE = q.fieldIndex(QStringLiteral("FLUXF_E"));
+        const int cFluxfS = q.fieldIndex(QStringLiteral("FLUXF_S"));
+        const int cStatutE = q.fieldIndex(QStringLiteral("STATUT_E"));
+        const int cStatutS = q.fieldIndex(QStringLiteral("STATUT_S"));
+        const int cCodeRemE = q.fieldIndex(QStringLiteral("CODE_REM_E"));
+        const int cCodeRemS = q.fieldIndex(QStringLiteral("CODE_REM_S"));
+        const int cTypeOuvrage = q.fieldIndex(QStringLiteral("TYPE_OUVRAGE"));
+        const int cTypeOuvrageLoc = q.fieldIndex(QStringLiteral("TYPE_OUVRAGE_LOC"));
         m_rows.reserve(size_t(q.rowCount()));
         m_walked.reserve(size_t(q.rowCount()));
         for (q.first(); !q.eof(); q.next()) {
             RsdeDayRecord r;
-            r.day = q["DATE_MESURE"].toDateTime();
-            r.param = q["CODE_PARAM"].toString();
-            r.famille = q["FAMILLE"].toString();
-            r.coefFlux = q["COEF_FLUX"].toDouble();
-            r.concentrationE = q["CONCENTRATION_E"].toDouble();
-            r.concentrationS = q["CONCENTRATION_S"].toDouble();
-            r.lqE = q["LQANA_E"].toDouble();
-            r.lqS = q["LQANA_S"].toDouble();
-            r.debitE = q["DEBIT_E"].toDouble();
-            r.debitS = q["DEBIT_S"].toDouble();
-            r.crE = q["CR_E"].toDouble();
-            r.crS = q["CR_S"].toDouble();
-            r.crEMax = q["CR_E_MAX"].toDouble();
-            r.crSMax = q["CR_S_MAX"].toDouble();
-            r.fluxE = q["FLUX_E"].toDouble();
-            r.fluxS = q["FLUX_S"].toDouble();
-            r.fluxfE = q["FLUXF_E"].toDouble();
-            r.fluxfS = q["FLUXF_S"].toDouble();
-            r.statutE = q["STATUT_E"].toString();
-            r.statutS = q["STATUT_S"].toString();
-            r.codeRemE = q["CODE_REM_E"].toString();
-            r.codeRemS = q["CODE_REM_S"].toString();
+            r.day = q.field(cDateMesure).toDateTime();
+            r.param = q.field(cCodeParam).toString();
+            r.famille = q.field(cFamille).toString();
+            r.coefFlux = q.field(cCoefFlux).toDouble();
+            r.concentrationE = q.field(cConcentrationE).toDouble();
+            r.concentrationS = q.field(cConcentrationS).toDouble();
+            r.lqE = q.field(cLqanaE).toDouble();
+            r.lqS = q.field(cLqanaS).toDouble();
+            r.debitE = q.field(cDebitE).toDouble();
+            r.debitS = q.field(cDebitS).toDouble();
+            r.crE = q.field(cCrE).toDouble();
+            r.crS = q.field(cCrS).toDouble();
+            r.crEMax = q.field(cCrEMax).toDouble();
+            r.crSMax = q.field(cCrSMax).toDouble();
+            r.fluxE = q.field(cFluxE).toDouble();
+            r.fluxS = q.field(cFluxS).toDouble();
+            r.fluxfE = q.field(cFluxfE).toDouble();
+            r.fluxfS = q.field(cFluxfS).toDouble();
+            r.statutE = q.field(cStatutE).toString();
+            r.statutS = q.field(cStatutS).toString();
+            r.codeRemE = q.field(cCodeRemE).toString();
+            r.codeRemS = q.field(cCodeRemS).toString();
             const int year = r.day.date().year();
-            m_walked.push_back(q["TYPE_OUVRAGE"].toString() == QLatin1String("STEP")
-                               && q["TYPE_OUVRAGE_LOC"].toString() == QLatin1String("3") && year >= m_firstYear
+            m_walked.push_back(q.field(cTypeOuvrage).toString() == QLatin1String("STEP")
+                               && q.field(cTypeOuvrageLoc).toString() == QLatin1String("3") && year >= m_firstYear
                                && year <= m_lastYear);
             m_rows.push_back(std::move(r));
         }

@@ -137,17 +137,33 @@ void walkRows(db::Query& src, const DailyFlows& flows, StepProgress& progress,
         r.s.retain(r.coefFlux);
         open = false;
     };
+    const int cDep = src.fieldIndex(QStringLiteral("DEP"));
+    const int cSubdom = src.fieldIndex(QStringLiteral("SUBDOM"));
+    const int cSubstances = src.fieldIndex(QStringLiteral("SUBSTANCES"));
+    const int cPlant = src.fieldIndex(QStringLiteral("CODE_OUVRAGE"));
+    const int cDay = src.fieldIndex(QStringLiteral("DATE_MESURE"));
+    const int cParam = src.fieldIndex(QStringLiteral("CODE_PARAM"));
+    const int cCoef = src.fieldIndex(QStringLiteral("COEF_FLUX"));
+    const int cFamille = src.fieldIndex(QStringLiteral("FAMILLE"));
+    const int cUnite = src.fieldIndex(QStringLiteral("LIBELLE"));
+    const int cLocation = src.fieldIndex(QStringLiteral("PMO_LOC_GLOBALE"));
+    const int cValeur = src.fieldIndex(QStringLiteral("VALEUR"));
+    const int cLq = src.fieldIndex(QStringLiteral("LQANA"));
+    const int cStatut = src.fieldIndex(QStringLiteral("STATUT"));
+    const int cRem = src.fieldIndex(QStringLiteral("CODE_REM"));
+    const QString a3 = QStringLiteral("A3");
+    const QString a4 = QStringLiteral("A4");
     for (src.first(); !src.eof(); src.next()) {
         progress.step();
-        const QString dep = src["DEP"].toString();
+        const QString dep = src.field(cDep).toString();
         const bool kept = isOverseas(dep)
-            ? !src["SUBDOM"].toString().isEmpty() || !src["SUBSTANCES"].toString().isEmpty()
-            : !src["SUBSTANCES"].toString().isEmpty();
+            ? !src.field(cSubdom).toString().isEmpty() || !src.field(cSubstances).toString().isEmpty()
+            : !src.field(cSubstances).toString().isEmpty();
         if (!kept)
             continue;
-        const QString plant = src["CODE_OUVRAGE"].toString();
-        const QDateTime day = src["DATE_MESURE"].toDateTime();
-        const QString param = src["CODE_PARAM"].toString();
+        const QString plant = src.field(cPlant).toString();
+        const QDateTime day = src.field(cDay).toDateTime();
+        const QString param = src.field(cParam).toString();
         if (!open || plant != groupPlant || day != rows->back().day || param != rows->back().param) {
             closeGroup();
             if (plant != groupPlant || !rows) {
@@ -158,20 +174,19 @@ void walkRows(db::Query& src, const DailyFlows& flows, StepProgress& progress,
             DayRow r;
             r.day = day;
             r.param = param;
-            r.coefFlux = src["COEF_FLUX"].toDouble();
-            r.famille = src["FAMILLE"].toString();
-            r.unite = src["LIBELLE"].toString();
-            r.e.debit = flows.at(plant, QStringLiteral("A3"), day);
-            r.s.debit = flows.at(plant, QStringLiteral("A4"), day);
+            r.coefFlux = src.field(cCoef).toDouble();
+            r.famille = src.field(cFamille).toString();
+            r.unite = src.field(cUnite).toString();
+            r.e.debit = flows.at(plant, a3, day);
+            r.s.debit = flows.at(plant, a4, day);
             rows->push_back(std::move(r));
             open = true;
         }
-        RsdeDaySide& side = src["PMO_LOC_GLOBALE"].toString() == QLatin1String("A3") ? rows->back().e
-                                                                                     : rows->back().s;
-        side.concentration = src["VALEUR"].toDouble();
-        side.lq = src["LQANA"].toDouble();
-        side.statut = src["STATUT"].toString();
-        side.codeRem = src["CODE_REM"].toString();
+        RsdeDaySide& side = src.field(cLocation).toString() == a3 ? rows->back().e : rows->back().s;
+        side.concentration = src.field(cValeur).toDouble();
+        side.lq = src.field(cLq).toDouble();
+        side.statut = src.field(cStatut).toString();
+        side.codeRem = src.field(cRem).toString();
     }
     closeGroup();
 }
@@ -186,11 +201,17 @@ void CalculRSDEJ(db::Connection& connection, const CodeList& plants, const QDate
     // Plants with old rows in the period: they are rebuilt too (emptied).
     std::set<QString> found;
     {
+        // For a list of plants, each one's first row is enough.
+        const QString rowsOfPeriod = QStringLiteral("(DATE_MESURE BETWEEN :DEBUT AND :FIN) AND (TYPE_OUVRAGE_LOC = '3') "
+                                                    "AND (TYPE_OUVRAGE = 'STEP')");
         const auto q = openOverPeriod(connection,
-                                      QStringLiteral("SELECT DISTINCT S_ID FROM T_RSDE_J WHERE (DATE_MESURE BETWEEN "
-                                                     ":DEBUT AND :FIN) AND (TYPE_OUVRAGE_LOC = '3') "
-                                                     "AND (TYPE_OUVRAGE = 'STEP')%PLANTS%"),
-                                      QStringLiteral(" AND (S_ID = ANY(:STEPS))"), plants, debut, fin);
+                                      plants.isEmpty()
+                                          ? QStringLiteral("SELECT DISTINCT S_ID FROM T_RSDE_J WHERE ") + rowsOfPeriod
+                                          : QStringLiteral("SELECT DISTINCT S.CODE AS S_ID FROM UNNEST(CAST(:STEPS AS "
+                                                           "text[])) S(CODE) WHERE EXISTS (SELECT 1 FROM T_RSDE_J J "
+                                                           "WHERE (J.S_ID = S.CODE) AND ")
+                                              + rowsOfPeriod + QStringLiteral(")"),
+                                      QString(), plants, debut, fin);
         for (q->first(); !q->eof(); q->next())
             found.insert((*q)["S_ID"].toString());
     }

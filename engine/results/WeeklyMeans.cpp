@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 namespace quendal::results {
@@ -39,30 +40,40 @@ std::vector<double> readCapacities(db::Connection& c, const QString& plant, int 
     return capacities;
 }
 
+// The days of the plant's own rows (finality "1") read by `sql`, but those
+// on which the plant has a counted event: an event of type "3" or "4" of
+// finality "1", not declassified. The events are read once, not looked for
+// row by row.
 std::vector<DayValue> readDays(db::Connection& c, const QString& sql, const QString& plant, int firstYear,
                                int lastYear)
 {
+    const db::Params span{{QStringLiteral("S_ID"), plant},
+                          {QStringLiteral("FIRST"), db::naiveDateTime(QDate(firstYear, 1, 1))},
+                          {QStringLiteral("END"), db::naiveDateTime(QDate(lastYear + 1, 1, 1))}};
+    std::set<qint64> events;
+    {
+        db::Query e(c, QStringLiteral("SELECT DATE_EV FROM T_EVENEMENT WHERE (CODE_OUVR = :S_ID) "
+                                      "AND (TYPE_OUVRAGE = 'STEP') AND (TYPE_OUVRAGE_LOC = '3') "
+                                      "AND (DATE_EV >= :FIRST) AND (DATE_EV < :END) AND (FINALITE = '1') "
+                                      "AND (TYPE_EV IN ('3','4')) AND (DECLASS_EVT = 'N')"));
+        e.bind(span);
+        e.open();
+        for (e.first(); !e.eof(); e.next())
+            events.insert(e["DATE_EV"].toDateTime().toMSecsSinceEpoch());
+    }
     db::Query q(c, sql);
-    q.bind(QStringLiteral("S_ID"), plant);
-    q.bind(QStringLiteral("FIRST"), db::naiveDateTime(QDate(firstYear, 1, 1)));
-    q.bind(QStringLiteral("END"), db::naiveDateTime(QDate(lastYear + 1, 1, 1)));
+    q.bind(span);
     q.open();
+    const int cDate = q.fieldIndex(QStringLiteral("DATE_MESURE"));
+    const int cValue = q.fieldIndex(QStringLiteral("VALEUR"));
     std::vector<DayValue> days;
     days.reserve(size_t(q.rowCount()));
-    for (q.first(); !q.eof(); q.next())
-        days.push_back(DayValue{q["DATE_MESURE"].toDateTime(), q["VALEUR"].toDouble()});
+    for (q.first(); !q.eof(); q.next()) {
+        const QDateTime date = q.field(cDate).toDateTime();
+        if (!events.count(date.toMSecsSinceEpoch()))
+            days.push_back(DayValue{date, q.field(cValue).toDouble()});
+    }
     return days;
-}
-
-// A day counts only when the plant has no counted event of type "3" or "4"
-// on it, of the row's finality.
-QString noCountedEvent(const QString& ouvrage, const QString& typeOuvrage, const QString& typeLoc,
-                       const QString& date, const QString& finalite)
-{
-    return QStringLiteral("NOT EXISTS (SELECT 1 FROM T_EVENEMENT X WHERE (X.CODE_OUVR = %1) "
-                          "AND (X.TYPE_OUVRAGE = %2) AND (X.TYPE_OUVRAGE_LOC = %3) AND (X.DATE_EV = %4) "
-                          "AND (X.FINALITE = %5) AND (X.TYPE_EV IN ('3','4')) AND (X.DECLASS_EVT = 'N'))")
-        .arg(ouvrage, typeOuvrage, typeLoc, date, finalite);
 }
 
 } // namespace
@@ -168,11 +179,7 @@ WeeklyMean Moyenne_Hebdo_Flux(db::Connection& connection, int Annee, int Delta, 
         QStringLiteral("SELECT A.DATE_MESURE,A.FLUX_ENTREE_EU AS VALEUR FROM T_RESULT_J A WHERE (A.FINALITE = '1') "
                        "AND (A.TYPE_OUVRAGE = 'STEP') AND (A.TYPE_OUVRAGE_LOC = '3') AND (A.CODE_PARAM = '1313') "
                        "AND (A.FLUX_ENTREE > 0) AND (A.CODE_OUVR = :S_ID) AND (A.DATE_MESURE >= :FIRST) "
-                       "AND (A.DATE_MESURE < :END) AND ")
-            + noCountedEvent(QStringLiteral("A.CODE_OUVR"), QStringLiteral("A.TYPE_OUVRAGE"),
-                             QStringLiteral("A.TYPE_OUVRAGE_LOC"), QStringLiteral("A.DATE_MESURE"),
-                             QStringLiteral("A.FINALITE"))
-            + QStringLiteral(" ORDER BY A.DATE_MESURE"));
+                       "AND (A.DATE_MESURE < :END) ORDER BY A.DATE_MESURE"));
 }
 
 WeeklyMean Moyenne_Hebdo_Debit(db::Connection& connection, int Annee, int Delta, const QString& Step)
@@ -184,11 +191,8 @@ WeeklyMean Moyenne_Hebdo_Debit(db::Connection& connection, int Annee, int Delta,
                        "AND (B.PMO_LOC_GLOBALE IN ('A2','A3','A7')) AND (A.CODE_PARAM = '1552') "
                        "AND (A.FINALITE = '1') AND (A.F_ANALYSEE = '23') AND (A.CODE_REM NOT IN ('0','5')) "
                        "AND (A.VALEUR > 0) AND (B.TYPE_OUVRAGE = 'STEP') AND (B.TYPE_OUVRAGE_LOC = '3') "
-                       "AND (B.CODE_OUVRAGE = :S_ID) AND (A.DATE_MESURE >= :FIRST) AND (A.DATE_MESURE < :END) AND ")
-            + noCountedEvent(QStringLiteral("B.CODE_OUVRAGE"), QStringLiteral("B.TYPE_OUVRAGE"),
-                             QStringLiteral("B.TYPE_OUVRAGE_LOC"), QStringLiteral("A.DATE_MESURE"),
-                             QStringLiteral("A.FINALITE"))
-            + QStringLiteral(" GROUP BY A.DATE_MESURE ORDER BY A.DATE_MESURE"));
+                       "AND (B.CODE_OUVRAGE = :S_ID) AND (A.DATE_MESURE >= :FIRST) AND (A.DATE_MESURE < :END) "
+                       "GROUP BY A.DATE_MESURE ORDER BY A.DATE_MESURE"));
 }
 
 } // namespace quendal::results

@@ -21,6 +21,7 @@
 
 #include "engine/results/CalcLog.h"
 #include "engine/results/CalculGlobal.h"
+#include "engine/results/DayCompliance.h"
 #include "engine/results/InstallSteps.h"
 #include "engine/results/NationalObligations.h"
 #include "engine/results/ResultSteps.h"
@@ -85,12 +86,15 @@ double cpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-// The road as CalculGlobal runs it with a period, each step timed: its
+// The road as CalculGlobal runs it with a period, each step timed (the
+// exceedances then only write their log section): its
 // elapsed time, then the processor time this process spent in it.
 std::vector<std::pair<double, double>> stepByStep(db::Connection& c, const results::CodeList& plants, const QDateTime& debut,
                                const QDateTime& fin)
 {
     const results::ResultSteps steps = results::resultSteps();
+    // The days judged as the daily step writes them, as CalculGlobal runs it.
+    const results::DaysJudgedAheadScope judgedAhead;
     std::vector<std::function<void()>> road{
         [&] { results::CalculObligationEur(c, plants, debut, fin); },
         [&] { results::CalculRSDEJ(c, plants, debut, fin); },
@@ -181,6 +185,11 @@ double floorOf(db::Connection& c, const std::map<QString, QByteArray>& outputs, 
     return seconds(t);
 }
 
+// Whether the server counts statements: pg_stat_statements is loaded with
+// the server (scripts/run-bench.sh loads it); without it the view exists
+// once the extension is created but cannot be read.
+bool g_countsStatements = false;
+
 // What the server counted: rows read and written by table, statements.
 struct Counts {
     std::map<QString, std::array<qint64, 4>> tables; // read, inserted, updated, deleted
@@ -204,7 +213,7 @@ Counts serverCounts(db::Connection& c)
     counts.tempBytes = c.scalar(QStringLiteral("SELECT temp_bytes FROM pg_stat_database"
                                                " WHERE datname = current_database()"))
                            .toLongLong();
-    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_extension WHERE extname = 'pg_stat_statements'")).toInt() > 0)
+    if (g_countsStatements)
         counts.statements =
             c.scalar(QStringLiteral("SELECT COALESCE(SUM(calls), 0) FROM pg_stat_statements"
                                     " WHERE dbid = (SELECT oid FROM pg_database WHERE datname = current_database())"
@@ -358,6 +367,8 @@ int main(int argc, char** argv)
             c.exec(QStringLiteral("CREATE TABLE floor_%1 (LIKE %1 INCLUDING ALL)").arg(table));
         try {
             c.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_stat_statements"));
+            c.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_statements"));
+            g_countsStatements = true;
         } catch (const db::DbError&) {
         }
 

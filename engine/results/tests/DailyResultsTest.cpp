@@ -3,6 +3,7 @@
 #include "EngineTestSupport.h"
 
 #include "engine/results/DailyResults.h"
+#include "engine/results/DayCompliance.h"
 
 #include <gtest/gtest.h>
 
@@ -388,3 +389,73 @@ TEST_F(DailyResultsTest, PastTenThousandRowsTheAqueousResultStillReplacesItsRow)
 }
 
 } // namespace
+
+TEST_F(DailyResultsTest, InTheRoadEachDayIsWrittenOnceWithTheVerdictTheExceedanceStepWouldGiveIt)
+{
+    exec(QStringLiteral("INSERT INTO l_type_evt (type_ev, nature) VALUES ('9', 'E')"));
+    exec(QStringLiteral("UPDATE l_param_as SET type_algo = 'E'"));
+    exec(QStringLiteral(
+        "INSERT INTO t_oblig_l (code_step, code_param, annee_validite, type_algo, r_elim_min, c_max_s, f_max_s,"
+        " c_redhib_s, etou, etou_f, cas_particulier1, cas_particulier2) VALUES"
+        " ('P1', '1313', 2024, 'E', 90, 25, 0, 50, 'Et', 'Ou', 'N', 'N'),"
+        " ('P1', '1305', 2024, 'E', 0, 30, 20, 0, 'Ou', 'Et', 'N', 'N')"));
+    exec(QStringLiteral("INSERT INTO t_oblig_e (code_step, code_param, annee_validite, r_elim_min, c_max_s,"
+                        " c_redhib_s) VALUES ('P1', '1313', 2024, 70, 25, 0)"));
+    exec(QStringLiteral("INSERT INTO t_evenement (code_ouvr, type_ouvrage, type_ouvrage_loc, date_ev, type_ev,"
+                        " finalite, declass_evt) VALUES ('P1', 'STEP', '3', '2024-03-05', '9', '1', 'N')"));
+    m_references.insert(QStringLiteral("P12024L"), 650);
+    m_references.insert(QStringLiteral("P12024E"), 550);
+    for (int i = 0; i < 6; ++i) {
+        const QDate d = QDate(2024, 3, 4).addDays(i);
+        flow(a3, d, 500 + 40 * i);
+        flow(a4, d, 480 + 40 * i);
+        conc(a3, d, "1313", 300);
+        conc(a4, d, "1313", 10 + 8 * i);
+        conc(a3, d, "1305", 400);
+        conc(a4, d, "1305", 20 + 3 * i);
+    }
+    // A row of a day left without measurement: emptied by the rebuild.
+    exec(QStringLiteral("INSERT INTO t_result_j (code_ouvr, date_mesure, code_param, finalite)"
+                        " VALUES ('P1', '2024-03-20', '1313', '1')"));
+    CodeList params;
+    const QDateTime debut = db::naiveDateTime(QDate(2024, 3, 1)), fin = db::naiveDateTime(QDate(2024, 3, 31));
+
+    // The two steps one after the other, as each runs alone.
+    CalculResultJ(conn(), {kP1}, params, {}, debut, fin);
+    CalculDepassement(conn(), {kP1}, params, {}, debut, fin);
+    const QStringList apart = allRows();
+    ASSERT_EQ(apart.size(), 12);
+    EXPECT_EQ(rows(QStringLiteral("SELECT DISTINCT conform || conform_eu || condition_normale FROM t_result_j"
+                                  " ORDER BY 1")),
+              (QStringList{"EON", "ESN", "NOO", "OON", "OOO", "OSN", "OSO"}));
+
+    // In the road, the daily step writes the verdicts and no row is written
+    // again.
+    exec(QStringLiteral("DELETE FROM t_result_j"));
+    exec(QStringLiteral("INSERT INTO t_result_j (code_ouvr, date_mesure, code_param, finalite)"
+                        " VALUES ('P1', '2024-03-20', '1313', '1')"));
+    exec(QStringLiteral("CREATE TEMP TABLE rewritten (n integer)"));
+    exec(QStringLiteral("CREATE FUNCTION pg_temp.rewritten() RETURNS trigger LANGUAGE plpgsql AS"
+                        " $$BEGIN INSERT INTO rewritten VALUES (1); RETURN NEW; END$$"));
+    exec(QStringLiteral("CREATE TRIGGER rewritten BEFORE UPDATE ON t_result_j FOR EACH ROW"
+                        " EXECUTE FUNCTION pg_temp.rewritten()"));
+    {
+        DaysJudgedAheadScope road;
+        CalculResultJ(conn(), {kP1}, params, {}, debut, fin);
+        CalculDepassement(conn(), {kP1}, params, {}, debut, fin);
+    }
+    EXPECT_EQ(allRows(), apart);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM rewritten")).toInt(), 0);
+
+    // Another selection than the daily step's is judged by the exceedance
+    // step itself.
+    exec(QStringLiteral("UPDATE t_result_j SET conform = 'S', conform_eu = 'S'"));
+    exec(QStringLiteral("DELETE FROM rewritten"));
+    {
+        DaysJudgedAheadScope road;
+        CalculResultJ(conn(), {kP1}, params, {}, debut, fin.addDays(-20));
+        CalculDepassement(conn(), {kP1}, params, {}, debut, fin);
+    }
+    EXPECT_EQ(allRows(), apart);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM rewritten")).toInt(), 12);
+}
