@@ -1,10 +1,13 @@
 #include "plant/core/CardState.h"
 
 #include "engine/formulas/RegulatoryPoints.h"
+#include "engine/results/CalcLog.h"
 #include "engine/results/CalculGlobal.h"
 #include "platform/db/Error.h"
 #include "platform/db/Value.h"
 #include "platform/ui/Prompts.h"
+#include "shell/core/OwedRecalculations.h"
+#include "toolkit/core/TextFile.h"
 
 #include <QObject>
 
@@ -243,6 +246,74 @@ void CardState::afterConsultation(bool recalcul, int page)
     ClasseurChange(page);
 }
 
+namespace {
+
+QString failureText(const std::exception& e)
+{
+    if (const auto* database = dynamic_cast<const db::DbError*>(&e))
+        return database->message();
+    if (const auto* file = dynamic_cast<const FileError*>(&e))
+        return file->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+void CardState::owe(const QString& failure, const QString& told)
+{
+    const QString span = QStringLiteral("du %1 au %2")
+                             .arg(MinDateCalcul.toString(QStringLiteral("dd/MM/yyyy")),
+                                  MaxDateCalcul.toString(QStringLiteral("dd/MM/yyyy")));
+    QStringList unsaid;
+    try {
+        results::CalcLogSection log(results::SectionShape{false, 30, {}, QStringLiteral("FICHE STATION"), 28});
+        log.add(QStringLiteral("Station %1 : le recalcul %2 a échoué (%3).").arg(m_step, span, failure));
+        log.add(QStringLiteral("Il reste à faire : il sera repris à la prochaine ouverture de la fiche de la station "
+                               "ou par le recalcul général."));
+        log.close();
+    } catch (const FileError& e) {
+        unsaid.append(e.message());
+    }
+    try {
+        oweRecalculation(m_step, OwedRecalculation{MinDateCalcul, MaxDateCalcul, DoCalcPtStep, DoCalcPtRes});
+    } catch (const FileError& e) {
+        unsaid.append(e.message());
+    }
+    QString text = told.arg(m_step, span, failure);
+    if (!unsaid.isEmpty())
+        text += QLatin1Char('\n') + unsaid.join(QLatin1Char('\n'));
+    ui::prompts().message(ui::MessageKind::Warning, text);
+}
+
+bool CardState::runOwedRecalculation()
+{
+    const std::optional<OwedRecalculation> owed = owedRecalculation(m_step);
+    if (!owed)
+        return false;
+    // The owed span alone: what this card marks afterwards starts afresh.
+    DoCalc = true;
+    DoCalcPtStep = owed->regulatoryPoints;
+    DoCalcPtRes = owed->regulatoryPointsRes;
+    MinDateCalcul = owed->first;
+    MaxDateCalcul = owed->last;
+    bool done = false;
+    try {
+        recompute();
+        done = true;
+        clearOwedRecalculation(m_step);
+    } catch (const std::exception& e) {
+        if (!done)
+            owe(failureText(e), QStringLiteral("Le recalcul de la station %1 %2, resté à faire, a encore échoué (%3). "
+                                               "Il sera repris à la prochaine ouverture de la fiche."));
+        else
+            ui::prompts().message(ui::MessageKind::Warning, failureText(e));
+    }
+    DoCalc = DoCalcPtStep = DoCalcPtRes = false;
+    MinDateCalcul = emptySpanFirst();
+    MaxDateCalcul = emptySpanLast();
+    return done;
+}
+
 bool CardState::FormClose()
 {
     const bool failedBefore = m_saveFailed;
@@ -254,14 +325,20 @@ bool CardState::FormClose()
         // Leaving without the general tab: what other tabs and windows
         // stored is still recomputed below.
     }
-    // After a computation that raised on closing, the card leaves without
-    // computing again (the user saw the error).
-    if (DoCalc && !m_computeFailed) {
+    // A computation that raises on closing keeps the card open once (the
+    // user sees the error); the next close computes again, and leaves
+    // whatever happens: a second failure is owed to the plant.
+    if (DoCalc) {
         try {
             recompute();
-        } catch (...) {
-            m_computeFailed = true;
-            throw;
+        } catch (const std::exception& e) {
+            if (!m_computeFailed) {
+                m_computeFailed = true;
+                throw;
+            }
+            owe(failureText(e), QStringLiteral("Le recalcul de la station %1 %2 a de nouveau échoué (%3). Il est noté "
+                                               "dans le journal des calculs et sera repris à la prochaine ouverture "
+                                               "de la fiche de la station ou par le recalcul général."));
         }
     }
     return true;

@@ -169,14 +169,27 @@ public:
     // failure keeps the card open (the user was told); a later one asks
     // kQuitCardWithoutSaving, No keeping the card open, Yes leaving without
     // the general tab's changes but with the recalculation owed for what is
-    // stored. A computation's failure raises and keeps the card open once:
-    // the next close saves and leaves without computing again.
+    // stored. A computation's failure raises and keeps the card open once;
+    // the next close computes again, and when that fails too the card
+    // leaves all the same: the failure is written to the calculation log,
+    // the recalculation stays owed to the plant (shell/core/
+    // OwedRecalculations.h) for its next opening or the general
+    // recalculation, and the user is told once.
     bool FormClose();
+
+    // The card has opened with write access: runs what an earlier card of
+    // the plant left owed, over its span, and clears the mark. A failure
+    // is written to the calculation log and told; the mark then stays.
+    // True when something was recomputed.
+    bool runOwedRecalculation();
 
 private:
     void runRefresher(int refresher);
     // The pending computations over the span; the three flags cleared.
     void recompute();
+    // A recalculation of the plant failed for good: the calculation log
+    // gets it, the plant keeps it owed, and `told` is shown once.
+    void owe(const QString& failure, const QString& told);
 
     QString m_step;
     bool m_admin;

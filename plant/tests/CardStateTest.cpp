@@ -3,9 +3,15 @@
 
 #include "plant/core/CardState.h"
 
+#include "engine/results/CalcLog.h"
 #include "platform/db/Error.h"
 #include "platform/testsupport/QtPrinters.h"
 #include "platform/testsupport/ScriptedPrompts.h"
+#include "shell/core/Globals.h"
+#include "shell/core/OwedRecalculations.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -280,19 +286,79 @@ TEST(CardStateTest, FlagsAfterAYearChangeAndAConsultation)
     EXPECT_EQ(state.MaxDateCalcul, QDate(2100, 12, 31));
 }
 
-TEST(CardStateTest, AFailedComputationOnClosingKeepsTheCardOpenOnce)
+// A computation that fails when the card closes keeps it open once (the
+// window shows the error); the next close computes again, and when that
+// fails too the card leaves: the failure is in the day's calculation log,
+// the plant keeps the recalculation owed, the user is told once, and the
+// next opening with write access runs it over the same span and clears the
+// mark.
+TEST(CardStateTest, AComputationFailingTwiceOnClosingIsOwedToTheNextOpening)
 {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    globals() = Globals{};
+    globals()._Ini = dir.filePath(QStringLiteral("Vantorel.ini"));
+    const QString logFolder = dir.path() + QLatin1Char('/');
+    const results::CalcLogSettingsScope logSettings(results::CalcLogSettings{
+        [logFolder] { return logFolder; }, [logFolder] { return logFolder; },
+        [] { return QDateTime(QDate(2025, 3, 1), QTime(10, 0)); }});
+    ui::ScriptedPrompts prompts;
+    const ui::PromptsScope scope(prompts);
+
     QStringList log;
     RecordingHost host(log);
-    CardComputations c = recordingComputations(log, false);
-    c.calculGlobal = [](const QString&, const QDateTime&, const QDateTime&) {
+    CardComputations failing = recordingComputations(log, false);
+    int attempts = 0;
+    failing.calculGlobal = [&attempts](const QString&, const QDateTime&, const QDateTime&) {
+        ++attempts;
         throw db::DbError(QStringLiteral("connexion perdue"));
     };
-    CardState state(QStringLiteral("S"), true, host, c);
-    state.FieldsChange();
-    EXPECT_THROW(state.FormClose(), db::DbError);
-    EXPECT_TRUE(state.DoCalc);
-    EXPECT_TRUE(state.FormClose());
+    {
+        CardState state(QStringLiteral("S"), true, host, failing);
+        state.widen(QDate(2024, 3, 1), QDate(2024, 3, 31));
+        state.DoCalcPtStep = true;
+        EXPECT_THROW(state.FormClose(), db::DbError);
+        EXPECT_TRUE(state.DoCalc);
+        EXPECT_FALSE(owedRecalculation(QStringLiteral("S")).has_value());
+        EXPECT_TRUE(prompts.messages().isEmpty());
+
+        EXPECT_TRUE(state.FormClose());
+        EXPECT_EQ(attempts, 2);
+    }
+    const QString told = QStringLiteral("Le recalcul de la station S du 01/03/2024 au 31/03/2024 a de nouveau échoué "
+                                        "(connexion perdue). Il est noté dans le journal des calculs et sera repris à la "
+                                        "prochaine ouverture de la fiche de la station ou par le recalcul général.");
+    EXPECT_EQ(prompts.messages(), QStringList{told});
+    QFile day(dir.filePath(results::calcLogFileName(QDate(2025, 3, 1))));
+    ASSERT_TRUE(day.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(day.readAll())
+                    .contains(QStringLiteral("Station S : le recalcul du 01/03/2024 au 31/03/2024 a échoué (connexion perdue).")));
+    const std::optional<OwedRecalculation> owed = owedRecalculation(QStringLiteral("S"));
+    ASSERT_TRUE(owed.has_value());
+    EXPECT_EQ(*owed, (OwedRecalculation{QDate(2024, 3, 1), QDate(2024, 3, 31), true, false}));
+
+    // The next opening: the owed span, the regulatory points first, once.
+    log.clear();
+    CardState next(QStringLiteral("S"), true, host, recordingComputations(log, false));
+    EXPECT_TRUE(next.runOwedRecalculation());
+    EXPECT_EQ(log, (QStringList{QStringLiteral("points S 2024-03-01 2024-03-31"),
+                                QStringLiteral("calcul S 2024-03-01 2024-03-31")}));
+    EXPECT_FALSE(owedRecalculation(QStringLiteral("S")).has_value());
+    EXPECT_FALSE(next.DoCalc);
+    EXPECT_EQ(next.MinDateCalcul, CardState::emptySpanFirst());
+    log.clear();
+    EXPECT_FALSE(CardState(QStringLiteral("S"), true, host, recordingComputations(log, false)).runOwedRecalculation());
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_EQ(prompts.messages().size(), 1);
+
+    // An opening whose recalculation fails again keeps the mark and says so.
+    oweRecalculation(QStringLiteral("T"), OwedRecalculation{QDate(2023, 1, 1), QDate(2023, 12, 31), false, false});
+    EXPECT_FALSE(CardState(QStringLiteral("T"), true, host, failing).runOwedRecalculation());
+    EXPECT_EQ(owedRecalculation(QStringLiteral("T")),
+              (OwedRecalculation{QDate(2023, 1, 1), QDate(2023, 12, 31), false, false}));
+    ASSERT_EQ(prompts.messages().size(), 2);
+    EXPECT_TRUE(prompts.messages().last().contains(QStringLiteral("a encore échoué (connexion perdue)")));
+    globals() = Globals{};
 }
 
 TEST(CardStateTest, DefaultYear)

@@ -8,9 +8,11 @@
 #include "plant/ui/Station.h"
 #include "plant/ui/SystemeCollecte.h"
 
+#include "engine/results/CalcLog.h"
 #include "platform/db/Query.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
+#include "shell/core/OwedRecalculations.h"
 #include "shell/core/Services.h"
 #include "shell/ui/Principale.h"
 #include "shell/ui/Protection.h"
@@ -33,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quendal;
@@ -270,6 +273,71 @@ TEST_F(CardTest, AFailedSaveKeepsTheCardOpenAndTheNextCloseSavesAgain)
     EXPECT_FALSE(card.isVisible());
     EXPECT_EQ(prompts.messages(ui::MessageKind::Warning).size(), 2);
     EXPECT_EQ(nameOf(QStringLiteral("P1")), QStringLiteral("Nouveau"));
+}
+
+// A card closed after two failing recomputations: the first keeps it open
+// with the error shown, the second lets it close, the day's calculation log
+// holds the failure and the plant stays owed its recalculation; the next
+// card of the plant opened with write access runs it before its tabs are
+// read, and a card opened read-only leaves it owed.
+TEST_F(CardTest, ARecalculationFailingTwiceOnClosingIsRunAtTheNextOpening)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    globals()._Ini = dir.filePath(QStringLiteral("Vantorel5.ini"));
+    const QString folder = dir.path() + QLatin1Char('/');
+    const results::CalcLogSettingsScope logSettings(results::CalcLogSettings{
+        [folder] { return folder; }, [folder] { return folder; },
+        [] { return QDateTime(QDate(2025, 3, 1), QTime(10, 0)); }});
+    bool failing = true;
+    const auto calcul = cardComputations().calculGlobal;
+    cardComputations().calculGlobal = [&failing, calcul](const QString& step, const QDateTime& from, const QDateTime& to) {
+        calcul(step, from, to);
+        if (failing)
+            throw db::DbError(QStringLiteral("connexion perdue"));
+    };
+    {
+        TFicheStation card(nullptr, QStringLiteral("P1"), 0, CardEdition{true, false});
+        card.show();
+        card.state().widen(QDate(2024, 3, 1), QDate(2024, 3, 31));
+        QTest::keyClick(&card, Qt::Key_Escape);
+        EXPECT_TRUE(card.isVisible());
+        const QStringList shown = prompts.messages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("connexion perdue"))) << shown[0].toStdString();
+        QTest::keyClick(&card, Qt::Key_Escape);
+        EXPECT_FALSE(card.isVisible());
+    }
+    EXPECT_EQ(log, QStringList(2, QStringLiteral("calcul P1 2024-03-01 2024-03-31")));
+    // Told once more, as the card leaves.
+    ASSERT_EQ(prompts.messages().size(), 2);
+    const QStringList told = prompts.messages(ui::MessageKind::Warning);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("a de nouveau échoué (connexion perdue)"))) << told[0].toStdString();
+    QFile day(dir.filePath(results::calcLogFileName(QDate(2025, 3, 1))));
+    ASSERT_TRUE(day.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(day.readAll())
+                    .contains(QStringLiteral("Station P1 : le recalcul du 01/03/2024 au 31/03/2024 a échoué (connexion perdue).")));
+    EXPECT_TRUE(owedRecalculation(QStringLiteral("P1")).has_value());
+
+    // Read-only: nothing runs, the plant stays owed.
+    failing = false;
+    log.clear();
+    globals()._Admin2 = false;
+    {
+        TFicheStation card(nullptr, QStringLiteral("P1"), 0, CardEdition{true, false});
+        EXPECT_TRUE(log.isEmpty());
+    }
+    EXPECT_TRUE(owedRecalculation(QStringLiteral("P1")).has_value());
+    // With write access: run as the card opens, over the owed span, once.
+    globals()._Admin2 = true;
+    {
+        TFicheStation card(nullptr, QStringLiteral("P1"), 0, CardEdition{true, false});
+        EXPECT_EQ(log, QStringList{QStringLiteral("calcul P1 2024-03-01 2024-03-31")});
+        EXPECT_FALSE(card.state().DoCalc);
+    }
+    EXPECT_FALSE(owedRecalculation(QStringLiteral("P1")).has_value());
+    EXPECT_EQ(prompts.messages().size(), 2);
 }
 
 TEST_F(CardTest, PagesAndKeysOfTheMainEdition)

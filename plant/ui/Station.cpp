@@ -214,6 +214,12 @@ TFicheStation::TFicheStation(QWidget* aOwner, const QString& aStep, int Page, st
         Classeur->setCurrentWidget(first == plant::PageGeneral ? PageGeneral : static_cast<QWidget*>(page(first)));
     }
     connectHandlers();
+    // What an earlier card of the plant could not recompute when it closed,
+    // now that this one may write, before any tab reads the results.
+    if (m_admin2) {
+        WaitCursor wait;
+        m_state->runOwedRecalculation();
+    }
     m_state->reset();
     new TkEnterAsTab(this);
     new BarDiscarder(this);

@@ -37,6 +37,7 @@ struct Transfer {
     QByteArray statusLine;
     QByteArray body;
     QByteArray contentType;
+    QByteArray lastUrl; // where the last request went, redirections followed
     bool tooBig = false;
     char error[CURL_ERROR_SIZE] = {};
 };
@@ -68,6 +69,11 @@ int keepGoing(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<Transfer*>(context)->abort ? 1 : 0;
 }
 
+bool isHttps(const QByteArray& url)
+{
+    return QUrl(QString::fromUtf8(url)).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
 // Runs on the worker thread.
 void perform(Transfer& t)
 {
@@ -83,7 +89,11 @@ void perform(Transfer& t)
     curl_easy_setopt(c, CURLOPT_URL, t.url.constData());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirection never takes an https call back to http: what it sends
+    // (a file, an identifier) would then go in clear.
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, isHttps(t.url) ? "https" : "http,https");
+    if (!t.options.certificateAuthorities.isEmpty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, QFile::encodeName(t.options.certificateAuthorities).constData());
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(t.options.connectTimeoutMs));
@@ -121,7 +131,11 @@ void perform(Transfer& t)
     const char* type = nullptr;
     if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
         t.contentType = type;
+    const char* last = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &last) == CURLE_OK && last)
+        t.lastUrl = last;
 }
+
 
 // Runs the transfer on a worker thread while the calling thread serves its
 // events, asking the caller's cancelRequested now and then.
@@ -142,6 +156,9 @@ Response finish(Transfer& t)
         throw NetError(QStringLiteral("L'échange avec « %1 » a été interrompu.").arg(host), true);
     if (t.tooBig)
         throw NetError(QStringLiteral("La réponse de « %1 » dépasse %2 octets.").arg(host).arg(t.options.maxAnswerBytes));
+    if (t.code == CURLE_UNSUPPORTED_PROTOCOL && isHttps(t.url) && !t.lastUrl.isEmpty() && !isHttps(t.lastUrl))
+        throw NetError(QStringLiteral("Le serveur « %1 » renvoie vers une adresse non sécurisée (%2) : l'échange est refusé.")
+                           .arg(host, QString::fromUtf8(t.lastUrl)));
     if (t.code != CURLE_OK)
         throw NetError(transferFailure(int(t.code), QString::fromUtf8(t.url), QString::fromUtf8(t.error)));
     if (t.status >= 400)

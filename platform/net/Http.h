@@ -2,9 +2,10 @@
 
 // HTTP over libcurl: a GET, and a POST of a multipart form.
 //
-// Only http and https are spoken (redirections included); certificates are
-// checked. Each call has a time-out to connect and a time-out for the whole
-// transfer, and an answer beyond a size limit is refused. The proxy comes
+// Only http and https are spoken (redirections included; a call made over
+// https follows only https redirections); certificates are checked. Each
+// call has a time-out to connect and a time-out for the whole transfer, and
+// an answer beyond a size limit is refused. The proxy comes
 // from the environment, from `http_proxy` (http addresses), `https_proxy`
 // (https addresses) and `no_proxy` alone; nothing else is looked up.
 //
@@ -78,6 +79,9 @@ struct CallOptions {
     int connectTimeoutMs = 30000;
     int transferTimeoutMs = 120000;
     qint64 maxAnswerBytes = 64 * 1024 * 1024;
+    // A PEM file of the certificate authorities trusted in place of the
+    // system's (a test server's own certificate); empty: the system's.
+    QString certificateAuthorities;
     // Asked on the calling thread while the transfer runs; true abandons it
     // (NetError with cancelled()).
     std::function<bool()> cancelRequested;

@@ -17,6 +17,7 @@
 // former file whole).
 
 #include "platform/office/DocumentError.h"
+#include "platform/zip/Zip.h"
 
 #include <QByteArray>
 #include <QList>
@@ -44,9 +45,12 @@ inline constexpr const char* kCalcExt = "urn:org:documentfoundation:names:experi
 inline constexpr const char* kSpreadsheetMime = "application/vnd.oasis.opendocument.spreadsheet";
 inline constexpr const char* kTextMime = "application/vnd.oasis.opendocument.text";
 
-// The largest part read (uncompressed): a report template is a few hundred
-// kilobytes; a part claiming more is refused rather than read into memory.
-inline constexpr qint64 kMaxPartBytes = 256LL * 1024 * 1024;
+// The largest part read (uncompressed), the bound of every archive entry: a
+// report template is a few hundred kilobytes; a part claiming more, or
+// expanding beyond the archive layer's ratio, is refused rather than read
+// into memory, and a part that gives more than it claims is refused as it
+// is read.
+inline constexpr qint64 kMaxPartBytes = zip::kMaxEntryBytes;
 
 struct XmlDocDeleter {
     void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }

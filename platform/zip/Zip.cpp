@@ -82,6 +82,17 @@ QStringList stepsOf(const QString& name)
     return unified.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
+// Why an entry is beyond what is read: its declared size, or its declared
+// expansion. Nothing when it is within both.
+std::optional<QString> beyondBounds(const Entry& e)
+{
+    if (e.size > kMaxEntryBytes || e.size < 0)
+        return QStringLiteral("plus de %1 Mo une fois décompressée").arg(kMaxEntryBytes / (1024 * 1024));
+    if (e.size > kExpansionFloorBytes && e.size > kMaxExpansion * std::max<qint64>(e.compressedSize, 1))
+        return QStringLiteral("taux de compression anormal");
+    return std::nullopt;
+}
+
 } // namespace
 
 // --- writing -------------------------------------------------------------
@@ -217,7 +228,7 @@ int ZipReader::indexOf(const QString& name) const
     return -1;
 }
 
-QByteArray ZipReader::read(int index) const
+bool ZipReader::stream(int index, const std::function<bool(const char*, qint64)>& sink) const
 {
     const QString shown = QDir::toNativeSeparators(m_path);
     if (index < 0 || index >= m_entries.size())
@@ -227,12 +238,13 @@ QByteArray ZipReader::read(int index) const
         return ZipError(QStringLiteral("L'entrée %1 de l'archive %2 est illisible ou endommagée (%3).")
                             .arg(e.name, shown, reason));
     };
+    if (const std::optional<QString> beyond = beyondBounds(e))
+        throw ZipError(QStringLiteral("L'archive %1 contient une entrée refusée : %2 (%3).").arg(shown, e.name, *beyond));
     zip_file_t* file = zip_fopen_index(m_handle->archive, zip_uint64_t(index), 0);
     if (!file)
         throw damaged(QString::fromLocal8Bit(zip_strerror(m_handle->archive)));
-    QByteArray bytes;
-    // The announced size is not trusted for the first allocation.
-    bytes.reserve(qsizetype(std::min<qint64>(e.size, 64 * 1024 * 1024)));
+    // Never more than the header declared, whatever the body holds.
+    qint64 done = 0;
     char chunk[65536];
     for (;;) {
         const zip_int64_t n = zip_fread(file, chunk, sizeof chunk);
@@ -243,7 +255,15 @@ QByteArray ZipReader::read(int index) const
         }
         if (n == 0)
             break;
-        bytes.append(chunk, qsizetype(n));
+        done += n;
+        if (done > e.size) {
+            zip_fclose(file);
+            throw damaged(QStringLiteral("plus long que la taille annoncée"));
+        }
+        if (!sink(chunk, qint64(n))) {
+            zip_fclose(file);
+            return false;
+        }
     }
     const int closed = zip_fclose(file);
     if (closed != 0) {
@@ -253,8 +273,22 @@ QByteArray ZipReader::read(int index) const
         zip_error_fini(&error);
         throw damaged(reason);
     }
-    if (bytes.size() != e.size)
+    if (done != e.size)
         throw damaged(QStringLiteral("taille inattendue"));
+    return true;
+}
+
+QByteArray ZipReader::read(int index) const
+{
+    QByteArray bytes;
+    // Room for what the header declares, once the entry passed its checks
+    // (the first chunk), and never trusted beyond the first 16 MB.
+    stream(index, [&](const char* data, qint64 size) {
+        if (bytes.isEmpty())
+            bytes.reserve(qsizetype(std::min<qint64>(m_entries.at(index).size, 16 * 1024 * 1024)));
+        bytes.append(data, qsizetype(size));
+        return true;
+    });
     return bytes;
 }
 
@@ -277,6 +311,8 @@ std::optional<QString> refusedEntry(const Entry& entry)
         return QStringLiteral("entrée chiffrée");
     if (name.contains(QChar(0)))
         return QStringLiteral("nom invalide");
+    if (const std::optional<QString> beyond = beyondBounds(entry))
+        return beyond;
     if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
         return QStringLiteral("chemin absolu");
     if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter())
@@ -324,11 +360,18 @@ QStringList extractAll(const QString& archivePath, const QString& folder)
         if (QFileInfo(target).isSymLink())
             throw ZipError(QStringLiteral("L'archive %1 contient une entrée refusée : %2 (%3).")
                                .arg(shown, e.name, QStringLiteral("fichier hors de la destination")));
-        const QByteArray bytes = archive.read(i);
+        // Streamed beside its name; a damaged entry leaves no file.
         system::SaveFile file(target);
-        if (!file.open() || file.write(bytes) != bytes.size() || !file.commit())
-            throw ZipError(QStringLiteral("Impossible d'écrire le fichier %1 : %2")
-                               .arg(QDir::toNativeSeparators(target), file.errorString()));
+        const auto cannotWrite = [&] {
+            return ZipError(QStringLiteral("Impossible d'écrire le fichier %1 : %2")
+                                .arg(QDir::toNativeSeparators(target), file.errorString()));
+        };
+        if (!file.open())
+            throw cannotWrite();
+        const bool whole =
+            archive.stream(i, [&file](const char* data, qint64 size) { return file.write(data, size) == size; });
+        if (!whole || !file.commit())
+            throw cannotWrite();
         written.append(target);
     }
     return written;

@@ -17,6 +17,12 @@
 // refuses, before writing anything, an archive holding an entry with an
 // absolute path, a ".." step, a link or an encrypted body.
 //
+// Entries are bounded: an entry that declares more than kMaxEntryBytes, or
+// that expands more than kMaxExpansion times its compressed size, is refused
+// before anything of it is read; and whatever its header says, reading stops
+// as soon as it gives more than it declared (a lying header refused as
+// damaged). Extraction streams each entry to its file.
+//
 // Every failure raises ZipError with the French text to show.
 
 #include <QByteArray>
@@ -24,6 +30,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -38,6 +45,15 @@ public:
 private:
     QString m_message;
 };
+
+// The largest entry read or extracted: a year of a large plant is about
+// 11 MB of XML, a document template far less.
+inline constexpr qint64 kMaxEntryBytes = 256LL * 1024 * 1024;
+// The largest expansion of an entry of more than kExpansionFloorBytes:
+// exchange files and documents expand a few tens of times at most, while
+// deflate cannot go past about a thousand.
+inline constexpr qint64 kMaxExpansion = 500;
+inline constexpr qint64 kExpansionFloorBytes = 1024 * 1024;
 
 enum class Compression { Deflate, Store };
 
@@ -90,10 +106,16 @@ public:
     const QList<Entry>& entries() const { return m_entries; }
     // Index of the entry of that name, -1 when none.
     int indexOf(const QString& name) const;
-    // The bytes of an entry. Raises ZipError when it cannot be read or its
-    // checksum does not match.
+    // The bytes of an entry. Raises ZipError when it cannot be read, its
+    // checksum does not match, or it is beyond the bounds (above).
     QByteArray read(int index) const;
     QByteArray read(const QString& name) const;
+    // The bytes of an entry handed to `sink` chunk by chunk, as they are
+    // inflated, with the same checks as read(); raises ZipError (`sink`
+    // may have been given part of the entry then). `sink` returns false to
+    // stop (a write failed): the reading then raises nothing and returns
+    // false.
+    bool stream(int index, const std::function<bool(const char*, qint64)>& sink) const;
 
 private:
     struct Handle;
@@ -103,12 +125,13 @@ private:
 };
 
 // Why an entry may not be extracted: an absolute path or a drive, a ".."
-// step, an empty name, a link, an encrypted body. Nothing when it may.
+// step, an empty name, a link, an encrypted body, a size or an expansion
+// beyond the bounds. Nothing when it may.
 std::optional<QString> refusedEntry(const Entry& entry);
 
 // Extracts every entry of the archive under `folder` (created when missing),
-// each file written whole, and returns the paths written in the archive's
-// order. Raises ZipError, with nothing written, when the archive cannot be
+// each file streamed beside its name and put in place once whole, and
+// returns the paths written in the archive's order. Raises ZipError, with nothing written, when the archive cannot be
 // opened or holds a refused entry; an entry found damaged while it is read,
 // or a file that cannot be written, stops the extraction there and leaves
 // the files already written.

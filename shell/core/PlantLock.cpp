@@ -86,12 +86,16 @@ bool isPlantLocked(db::Connection& c, const QString& plantCode)
                 .isNull();
 }
 
-std::optional<QString> plantLockHolder(db::Connection& c, const QString& plantCode)
+std::optional<QString> plantLockHolder(db::Connection& c, const QString& plantCode, const QString& importingWorkstation)
 {
     lockPlantRows(c, plantCode);
-    const QVariant holder = c.scalar(QStringLiteral("SELECT NOM_POSTE FROM T_GEST_STEP WHERE (S_ID = :S_ID)"
-                                                    " ORDER BY NOM_POSTE LIMIT 1"),
-                                     {{QStringLiteral("S_ID"), plantCode}});
+    const QVariant holder =
+        c.scalar(QStringLiteral("SELECT NOM_POSTE FROM T_GEST_STEP WHERE (S_ID = :S_ID)"
+                                " AND NOT (:OWN AND COALESCE(NOM_POSTE = :POSTE, FALSE) AND COALESCE(ETAT, '') = 'I')"
+                                " ORDER BY NOM_POSTE LIMIT 1"),
+                 {{QStringLiteral("S_ID"), plantCode},
+                  {QStringLiteral("OWN"), !importingWorkstation.isEmpty()},
+                  {QStringLiteral("POSTE"), importingWorkstation}});
     if (holder.isNull())
         return std::nullopt;
     return holder.toString();

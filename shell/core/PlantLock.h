@@ -43,8 +43,11 @@ bool isPlantLocked(db::Connection& c, const QString& plantCode);
 // plant under way elsewhere and holds off new ones until the transaction
 // ends, then returns the workstation of the plant's first lock row, or
 // nothing when the plant is free. A deletion or a code change checks this
-// inside its own transaction, so no card opens on a plant going away.
-std::optional<QString> plantLockHolder(db::Connection& c, const QString& plantCode);
+// inside its own transaction, so no card opens on a plant going away. The
+// import rows ("I") of `importingWorkstation`, when given, are the caller's
+// own and do not count.
+std::optional<QString> plantLockHolder(db::Connection& c, const QString& plantCode,
+                                       const QString& importingWorkstation = {});
 
 // The lock of an opened card for the life of the guard: taken at
 // construction (acquirePlantLock), and the plant's rows removed when the

@@ -205,12 +205,12 @@ PlantDeletion SupprimeStation(const QString& aStep, bool Verbose)
     return result;
 }
 
-PlantDeletion deletePlantData(const QString& aStep)
+PlantDeletion deletePlantData(const QString& aStep, const QString& importingWorkstation)
 {
     PlantDeletion result;
     db::Connection& c = dataConnection();
     Cascade cascade(c);
-    if (const auto holder = plantLockHolder(c, aStep)) {
+    if (const auto holder = plantLockHolder(c, aStep, importingWorkstation)) {
         result.refusal = QStringLiteral("Cette station d'épuration ne peut pas être supprimée : elle est "
                                         "actuellement utilisée par le poste %1.")
                              .arg(*holder);

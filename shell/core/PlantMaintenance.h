@@ -49,8 +49,9 @@ PlantDeletion SupprimeStation(const QString& aStep, bool Verbose);
 // folder, inside the caller's transaction (its statements in a savepoint
 // each): an import that replaces a plant deletes it in the transaction of
 // its file, then removes the folder with removePlantFolder once that
-// transaction is committed.
-PlantDeletion deletePlantData(const QString& aStep);
+// transaction is committed. The import rows of `importingWorkstation` (the
+// lock the import took on the plant) do not keep the plant.
+PlantDeletion deletePlantData(const QString& aStep, const QString& importingWorkstation = {});
 // Deletes the plant's folder of reports with its files ("Courriers" first).
 void removePlantFolder(const QString& aStep);
 

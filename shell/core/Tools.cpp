@@ -7,7 +7,9 @@
 #include "shell/core/Globals.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/ModuleDonnees.h"
+#include "shell/core/OwedRecalculations.h"
 #include "toolkit/core/FrenchFormat.h"
+#include "toolkit/core/TextFile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -69,10 +71,22 @@ bool exclusively(const ToolsHooks& hooks, const std::function<void()>& operation
     return ran;
 }
 
-void computeEverything(const ToolsHooks& hooks)
+// Computes everything; the recalculations plant cards left owed are then
+// done, but for the regulatory points unless they were rebuilt too.
+void computeEverything(const ToolsHooks& hooks, bool regulatoryPointsRebuilt = false)
 {
-    if (hooks.calculGlobal)
-        hooks.calculGlobal(everythingComputation());
+    if (!hooks.calculGlobal)
+        return;
+    hooks.calculGlobal(everythingComputation());
+    try {
+        for (const QString& plant : plantsOwedRecalculation()) {
+            const std::optional<OwedRecalculation> owed = owedRecalculation(plant);
+            if (!owed || regulatoryPointsRebuilt || !(owed->regulatoryPoints || owed->regulatoryPointsRes))
+                clearOwedRecalculation(plant);
+        }
+    } catch (const FileError&) {
+        // The marks stay: the plants' next openings recompute them.
+    }
 }
 
 } // namespace
@@ -131,13 +145,15 @@ bool runPurge(const ToolsHooks& hooks)
             cascade.commit();
             failures = cascade.failures();
         }
+        bool pointsRebuilt = false;
         if (ui::prompts().confirm(QStringLiteral("Traiter les points physiques ?"))) {
             if (hooks.regulatoryPlants)
                 hooks.regulatoryPlants();
             if (hooks.regulatoryNetworks)
                 hooks.regulatoryNetworks();
+            pointsRebuilt = hooks.canPurge();
         }
-        computeEverything(hooks);
+        computeEverything(hooks, pointsRebuilt);
         if (failures.isEmpty()) {
             ui::information(QStringLiteral("Opération terminée."));
         } else {

@@ -5,6 +5,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/ModuleDonnees.h"
+#include "shell/core/OwedRecalculations.h"
 #include "shell/core/PointDiagnosis.h"
 #include "shell/core/Services.h"
 #include "shell/core/Tools.h"
@@ -139,6 +140,12 @@ TEST_F(ToolsTest, GeneralRecalculationComputesEverythingUnderExclusiveUseWhenCon
     EXPECT_EQ(rec.namesAtReopen, kBothNames);
     EXPECT_TRUE(prompts.messages().isEmpty()); // nothing ran, nothing to tell
 
+    // Recalculations plant cards left owed: done by the general computation,
+    // but for one that needs the regulatory points rebuilt first.
+    const OwedRecalculation owedResults{QDate(2024, 3, 1), QDate(2024, 3, 31), false, false};
+    const OwedRecalculation owedPoints{QDate(2024, 3, 1), QDate(2024, 3, 31), true, false};
+    oweRecalculation(QStringLiteral("P1"), owedResults);
+    oweRecalculation(QStringLiteral("P2"), owedPoints);
     rec = {};
     QString nameDuring;
     ToolsHooks h = hooks();
@@ -157,13 +164,17 @@ TEST_F(ToolsTest, GeneralRecalculationComputesEverythingUnderExclusiveUseWhenCon
     // The end is told once the computation is over.
     EXPECT_EQ(prompts.messages(ui::MessageKind::Information), QStringList{QString::fromUtf8("Opération terminée.")});
     EXPECT_EQ(prompts.events().last().kind, ui::ScriptedPrompts::Event::Kind::Message);
+    EXPECT_EQ(owedRecalculation(QStringLiteral("P1")), std::nullopt);
+    EXPECT_EQ(owedRecalculation(QStringLiteral("P2")), owedPoints);
 
     // A failed computation still gives exclusive use back, and the list is
-    // reopened.
+    // reopened; what is owed stays owed.
+    oweRecalculation(QStringLiteral("P1"), owedResults);
     rec = {};
     h.calculGlobal = [](const GlobalComputation&) { throw db::DbError(QStringLiteral("échec du calcul")); };
     prompts.replyConfirm(true);
     EXPECT_THROW(runGeneralRecalculation(h), db::DbError);
+    EXPECT_EQ(owedRecalculation(QStringLiteral("P1")), owedResults);
     EXPECT_EQ(rec.namesAtReopen, kBothNames);
     EXPECT_EQ(applicationName(), QStringLiteral("QUENDAL"));
 }

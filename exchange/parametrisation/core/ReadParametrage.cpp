@@ -7,10 +7,12 @@
 #include "platform/ui/Prompts.h"
 #include "platform/xml/Document.h"
 #include "shell/core/ModuleDonnees.h"
+#include "shell/core/PlantLock.h"
 #include "shell/core/PlantMaintenance.h"
 #include "toolkit/core/TextFile.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <optional>
 
@@ -113,6 +115,28 @@ QList<Work> formulaWorks(const xml::Element& root, const FilePlant& plant)
     return works;
 }
 
+// The plants the file writes: its plant, every plant code of its rows
+// (`s_id`), and the plants whose points it loads. Collection systems are
+// not locked.
+QStringList filePlants(const xml::Element& root, const FilePlant& plant, const QList<Work>& works)
+{
+    QStringList plants;
+    const auto add = [&plants](const QString& code) {
+        if (!code.isEmpty() && !plants.contains(code))
+            plants.append(code);
+    };
+    add(plant.code);
+    for (const Work& w : works)
+        if (w.type == QLatin1String("STEP"))
+            add(w.code);
+    for (xml::Element table = root.firstChild(); table; table = table.nextSibling())
+        for (xml::Element data = table.firstChild(); data; data = data.nextSibling())
+            if (data.hasName("DATA"))
+                if (const xml::Element id = data.child("s_id"))
+                    add(id.text());
+    return plants;
+}
+
 Existing askExisting(const FilePlant& plant)
 {
     ui::Question replace;
@@ -176,6 +200,36 @@ bool ReadParametrage(const QString& aFilename, bool MultiStep)
     } catch (const xml::XmlError& e) {
         messages.report(QStringLiteral("Erreur de lecture pour la recherche de la station d'épuration (%1)").arg(e.message()));
     }
+    // The file's plants locked for the import, as the other imports do,
+    // before anything is asked or written: a plant open on a workstation
+    // or being imported is refused whatever would have been chosen, so no
+    // card saves former values over the file's afterwards.
+    const QString workstation = _GetComputerName();
+    QStringList plants;
+    try {
+        if (doc && doc->root().hasName(kRoot))
+            plants = filePlants(doc->root(), plant, formulaWorks(doc->root(), plant));
+    } catch (const xml::XmlError&) {
+        // A value that cannot be read: the load pass says so; the plant is
+        // locked all the same.
+        plants = plant.code.isEmpty() ? QStringList() : QStringList{plant.code};
+    } catch (const LoadError&) {
+        plants = plant.code.isEmpty() ? QStringList() : QStringList{plant.code};
+    }
+    if (const std::optional<QString> refusal = lockPlantsForImport(c, plants, workstation)) {
+        messages.report(*refusal);
+        messages.report(QStringLiteral("Fichier %1 : importation annulée, la base de données est inchangée.")
+                            .arg(QFileInfo(aFilename).fileName()));
+        return false;
+    }
+    const auto unlock = qScopeGuard([&c, &workstation] {
+        try {
+            unlockImport(c, workstation);
+        } catch (const db::DbError&) {
+            // The next start of this workstation removes its rows.
+        }
+    });
+
     const bool exists =
         !c.scalar(QStringLiteral("SELECT S_ID FROM T_STEP WHERE (S_ID = :S_ID)"), {{QStringLiteral("S_ID"), plant.code}})
              .isNull();
@@ -205,7 +259,7 @@ bool ReadParametrage(const QString& aFilename, bool MultiStep)
             throw LoadError(unreadable);
         const auto report = [&messages](const QString& m) { messages.report(m); };
         if (existing == Existing::DeleteAll) {
-            const PlantDeletion deletion = deletePlantData(plant.code);
+            const PlantDeletion deletion = deletePlantData(plant.code, workstation);
             if (!deletion.refusal.isEmpty())
                 throw Abandon{deletion.refusal};
             for (const QString& f : deletion.failures)

@@ -240,6 +240,74 @@ TEST_F(ImportDriverTest, ExistingPlant)
                   k.multiStep ? QStringList{"Suppression station P1"} : QStringList())
             << k.what;
         EXPECT_TRUE(prompts.messages().isEmpty()) << k.what;
+        // The import's own lock is gone with it.
+        EXPECT_EQ(count(QStringLiteral("T_GEST_STEP")), 0) << k.what;
+        TearDown();
+        prompts.clear();
+        QFile::remove(files.filePath(QStringLiteral("run/Import.log")));
+    }
+}
+
+// A plant of the file that another workstation holds (its card open, or an
+// import under way), whatever the user would choose: the file is refused
+// before any question, nothing is written, the message names the plant and
+// the workstation, and the other workstation's row stays as it was.
+TEST_F(ImportDriverTest, APlantLockedElsewhereIsRefusedWhateverTheChoice)
+{
+    struct Case {
+        const char* what;
+        bool multiStep;
+        QList<ui::Answer> answers; // what the user would have answered
+        const char* lockedPlant;
+        const char* holder;
+        const char* state;
+        const char* named; // the plant as the message names it
+    };
+    const Case cases[] = {
+        {"Compléter, card open elsewhere", false, {ui::Answer::No}, "P1", "POSTE-A", "C", "Ancien nom"},
+        {"Remplacer, Données, card open elsewhere", false, {ui::Answer::Yes, ui::Answer::No}, "P1", "POSTE-A", "C",
+         "Ancien nom"},
+        {"Remplacer, Toutes, card open elsewhere", false, {ui::Answer::Yes, ui::Answer::Yes}, "P1", "POSTE-A", "C",
+         "Ancien nom"},
+        {"Compléter, import elsewhere", false, {ui::Answer::No}, "P1", "POSTE-B", "I", "Ancien nom"},
+        {"folder run, card open elsewhere", true, {}, "P1", "POSTE-A", "C", "Ancien nom"},
+        {"Compléter, another plant of the file's rows", false, {ui::Answer::No}, "P2", "POSTE-C", "C", "Voisine"},
+    };
+    const QByteArray body = kPlantRow
+        + "<T_HIST_STEP><DATA><s_id>P1</s_id><annee_validite>2024</annee_validite><a_pol_p>1200</a_pol_p></DATA>"
+          "<DATA><s_id>P2</s_id><annee_validite>2024</annee_validite><a_pol_p>7</a_pol_p></DATA></T_HIST_STEP>";
+    for (const Case& k : cases) {
+        SetUp();
+        run(kExistingPlant);
+        run("INSERT INTO T_STEP (S_ID, S_NOM) VALUES ('P2', 'Voisine');");
+        makeReport();
+        c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES (:S, :P, :E)"),
+                 {{QStringLiteral("S"), QString::fromUtf8(k.lockedPlant)},
+                  {QStringLiteral("P"), QString::fromUtf8(k.holder)},
+                  {QStringLiteral("E"), QString::fromUtf8(k.state)}});
+        const QStringList before = snapshot();
+        for (ui::Answer a : k.answers)
+            prompts.reply(a);
+        const QString path = write(QStringLiteral("run/p1.xml"), parametrisationFile(body));
+
+        EXPECT_FALSE(ReadParametrage(path, k.multiStep)) << k.what;
+
+        EXPECT_TRUE(prompts.questions().isEmpty()) << k.what;
+        EXPECT_EQ(snapshot(), before) << k.what;
+        EXPECT_EQ(rows(QStringLiteral("SELECT S_ID, NOM_POSTE, ETAT FROM T_GEST_STEP")),
+                  QStringList{QStringLiteral("%1|%2|%3").arg(k.lockedPlant, k.holder, k.state)})
+            << k.what;
+        const QStringList said{
+            QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la STEP %1. Elle est "
+                           "actuellement utilisée par le poste %2. L'importation n'est donc pas possible.")
+                .arg(QString::fromUtf8(k.named), QString::fromUtf8(k.holder)),
+            QStringLiteral("Fichier p1.xml : importation annulée, la base de données est inchangée.")};
+        if (k.multiStep) {
+            EXPECT_EQ(logLines(files.filePath(QStringLiteral("run"))), said) << k.what;
+            EXPECT_TRUE(prompts.messages().isEmpty()) << k.what;
+        } else {
+            EXPECT_EQ(hostileMessages(prompts), said) << k.what;
+        }
         TearDown();
         prompts.clear();
         QFile::remove(files.filePath(QStringLiteral("run/Import.log")));

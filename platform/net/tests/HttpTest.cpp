@@ -244,3 +244,62 @@ TEST(HttpTest, TheCallingThreadKeepsServingItsEvents)
     EXPECT_EQ(get(server.url(QStringLiteral("/"))).body, QByteArray("late"));
     EXPECT_GE(ticks, 5) << "the timer ran while the call waited";
 }
+
+// A call made over https follows a redirection to https, never one to http:
+// the form (a file, an identifier) would go in clear. A call made over http
+// is redirected as before.
+TEST(HttpTest, AnHttpsCallIsNeverRedirectedToHttp)
+{
+    NoProxy noProxy;
+    FakeHttpServer plain([](const FakeHttpServer::Request& r) { return answer("en clair " + r.target); });
+    const QString plainTarget = plain.url(QStringLiteral("/depot"));
+    FakeHttpServer secure(
+        [&plainTarget](const FakeHttpServer::Request& r) {
+            if (r.target == "/vers-http" || r.target == "/vers-https") {
+                FakeHttpServer::Reply moved = answer({}, 307, "Temporary Redirect");
+                moved.headers.append({"Location", r.target == "/vers-http" ? plainTarget.toUtf8() : QByteArray("/depot")});
+                return moved;
+            }
+            return answer("chiffré " + r.target);
+        },
+        FakeHttpServer::Tls{});
+    CallOptions trusting;
+    trusting.certificateAuthorities = secure.certificateFile();
+    Form form;
+    form.addText(QStringLiteral("SIRET"), QStringLiteral("12345678900011"));
+
+    struct Case {
+        const char* what;
+        QString url;
+        const char* body; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"https to http", secure.url(QStringLiteral("/vers-http")), nullptr},
+        {"https to https", secure.url(QStringLiteral("/vers-https")), "chiffré /depot"},
+        {"http to http", plain.url(QStringLiteral("/direct")), "en clair /direct"},
+    };
+    for (const Case& c : cases) {
+        for (const bool posting : {false, true}) {
+            const int plainBefore = int(plain.requests().size());
+            try {
+                const Response r = posting ? post(c.url, form, trusting) : get(c.url, trusting);
+                EXPECT_NE(c.body, nullptr) << c.what << ": followed to " << r.body.constData();
+                if (c.body) {
+                    EXPECT_EQ(r.body, QByteArray(c.body)) << c.what;
+                }
+            } catch (const NetError& e) {
+                EXPECT_EQ(c.body, nullptr) << c.what << ": " << e.message().toStdString();
+                EXPECT_EQ(e.message(), QStringLiteral("Le serveur « 127.0.0.1 » renvoie vers une adresse non sécurisée (%1) : "
+                                                      "l'échange est refusé.")
+                                           .arg(plainTarget))
+                    << c.what;
+            }
+            if (!c.body) {
+                // Nothing, not even the headers, reached the server in clear.
+                EXPECT_EQ(plain.requests().size(), plainBefore) << c.what;
+            }
+        }
+    }
+    // The test server's certificate is not trusted without being named.
+    EXPECT_THROW(get(secure.url(QStringLiteral("/depot"))), NetError);
+}
