@@ -33,20 +33,6 @@ using namespace quendal::sandretest;
 
 namespace {
 
-QStringList rowsOn(db::Connection& c, const QString& sql)
-{
-    db::Query q(c, sql);
-    q.open();
-    QStringList out;
-    for (q.first(); !q.eof(); q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.fieldCount(); ++i)
-            cells << (q.field(i).isNull() ? QStringLiteral("∅") : q.field(i).toString());
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 // The data of the golden fixture (organisations, plants, points,
 // measurements, events, comments, destinations, reuse) without its own
 // reference lists: the database keeps the starter's.

@@ -7,6 +7,20 @@
 
 namespace quendal::sandretest {
 
+QStringList rowsOn(db::Connection& c, const QString& sql)
+{
+    db::Query q(c, sql);
+    q.open();
+    QStringList out;
+    for (q.first(); !q.eof(); q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            cells << (q.field(i).isNull() ? QStringLiteral("∅") : q.field(i).toString());
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
 QString goldenDir()
 {
     return QStringLiteral(QUENDAL_SANDRE_GOLDEN_DIR);

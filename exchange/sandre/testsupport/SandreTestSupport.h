@@ -11,11 +11,13 @@
 // fct_assain_empty.xml for a selection without data (see goldenRequest()).
 
 #include "exchange/sandre/core/ExportRun.h"
+#include "platform/db/Connection.h"
 #include "plant/tests/PlantDbTest.h"
 #include "toolkit/testsupport/RecordingDocumentLauncher.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -23,6 +25,8 @@ namespace quendal::sandretest {
 
 // The folder of the golden files, in the source tree.
 QString goldenDir();
+// The rows of a query on a connection as "a|b|c" texts ("∅" for NULL).
+QStringList rowsOn(db::Connection& c, const QString& sql);
 QString goldenPath(const QString& name);
 QByteArray readBytes(const QString& path);
 // Compares `actual` with a golden file; with QUENDAL_UPDATE_GOLDEN set in the
