@@ -51,6 +51,13 @@ const QString kFrom = QStringLiteral(
     "AND (A.DATE_MESURE BETWEEN :DEBUT AND :FIN) AND (B.TYPE_OUVRAGE_LOC = '3') AND (B.TYPE_OUVRAGE = 'STEP') "
     "AND (A.QUALIF <> '2')");
 
+// The parameters either pass can keep, asked once: a plant's points also
+// carry flows and micropollutants, which the server can then leave unread
+// (the points' and the parameters' indexes together give the rows kept).
+const QString kPassParams = QStringLiteral(
+    " AND (A.CODE_PARAM = ANY(ARRAY(SELECT P.CODE FROM L_PARAM_AS P "
+    "WHERE (P.TYPE_PARAM = 'C') OR (P.CODE IN ('1313','1314','1551','1350')))))");
+
 int pointIndex(QStringView location)
 {
     for (int p = 0; p < BalancePointCount; ++p)
@@ -278,7 +285,7 @@ private:
         m_measures = std::make_unique<db::Query>(
             m_c, QStringLiteral("SELECT A.CODE_PARAM,A.VALEUR,A.FINALITE,A.DATE_MESURE,B.PMO_LOC_GLOBALE,"
                                 "C.LIB_COURT,A.CODE_REM,D.COEF_FLUX,C.NATURE,A.F_ANALYSEE,C.TYPE_PARAM")
-                     + kFrom + QStringLiteral(" AND (B.CODE_OUVRAGE = :S_ID) AND (")
+                     + kFrom + kPassParams + QStringLiteral(" AND (B.CODE_OUVRAGE = :S_ID) AND (")
                      + passCondition(Pass::RawWater) + QStringLiteral(" OR ") + passCondition(Pass::AqueousPhase)
                      + QStringLiteral(")") + filters
                      + QStringLiteral(" ORDER BY A.FINALITE,A.DATE_MESURE,A.CODE_PARAM,B.PMO_LOC_GLOBALE,"
@@ -494,7 +501,7 @@ void CalculResultJ(db::Connection& connection, const CodeList& plants, CodeList&
         QString sql = QStringLiteral("SELECT B.CODE_OUVRAGE,COUNT(*) FILTER (WHERE %1) AS N1,"
                                      "COUNT(*) FILTER (WHERE %2) AS N2")
                           .arg(passCondition(Pass::RawWater), passCondition(Pass::AqueousPhase))
-            + kFrom + filters
+            + kFrom + kPassParams + filters
             + QStringLiteral(" AND EXISTS (SELECT 1 FROM T_STEP S WHERE S.S_ID = B.CODE_OUVRAGE) AND (%1 OR %2)")
                   .arg(passCondition(Pass::RawWater), passCondition(Pass::AqueousPhase));
         if (!plants.isEmpty())
