@@ -131,8 +131,13 @@ void runSteps(db::Connection& connection, const CodeList& aStep, CodeList aParam
     std::optional<DaysJudgedAheadScope> judgedAhead;
     if (isInstalled(steps.CalculResultJ, &CalculResultJ) && isInstalled(steps.CalculDepassement, &CalculDepassement))
         judgedAhead.emplace();
-    CalculRSDEJ(connection, aStep, debut, fin);
-    CalculRSDEA(connection, aStep, debut.date().year(), fin.date().year());
+    {
+        // The annual micropollutant step takes the daily rows as the daily
+        // step writes them.
+        const RsdeDaysHandedOverScope handedOver;
+        CalculRSDEJ(connection, aStep, debut, fin);
+        CalculRSDEA(connection, aStep, debut.date().year(), fin.date().year());
+    }
     run(steps.CalculResultJ, connection, aStep, aParam, aFinalite, debut, fin);
     run(steps.CalculDEVERS_J, connection, aStep, debut, fin);
     if (DoRes)

@@ -1,6 +1,7 @@
 #include "engine/results/RsdeAnnual.h"
 
 #include "engine/results/CalcLog.h"
+#include "engine/results/RsdeDaily.h"
 #include "engine/results/RsdeSignificance.h"
 #include "engine/results/StepSupport.h"
 
@@ -214,14 +215,32 @@ private:
     // of the last, by substance and day.
     void readDailyRows()
     {
+        const QDateTime d0 = db::naiveDateTime(QDate(m_firstYear, 1, 1)).addDays(-kWindowDays);
+        const QDateTime d1 = db::naiveDateTime(QDate(m_lastYear + 1, 1, 1));
+        // The rows the daily step of the same run has just written for the
+        // plant are taken as it wrote them; only the others are read.
+        const RsdeDaysWritten* written = rsdeDaysWritten();
+        const std::vector<RsdeDayRecord>* handed = nullptr;
+        if (written) {
+            const auto it = written->byPlant.find(m_plant);
+            if (it != written->byPlant.end())
+                handed = &it->second;
+        }
         db::Query q(m_c, QStringLiteral(
             "SELECT TYPE_OUVRAGE,TYPE_OUVRAGE_LOC,DATE_MESURE,CODE_PARAM,FAMILLE,COEF_FLUX,CONCENTRATION_E,"
             "CONCENTRATION_S,LQANA_E,LQANA_S,DEBIT_E,DEBIT_S,CR_E,CR_S,CR_E_MAX,CR_S_MAX,FLUX_E,FLUX_S,FLUXF_E,"
             "FLUXF_S,STATUT_E,STATUT_S,CODE_REM_E,CODE_REM_S FROM T_RSDE_J "
-            "WHERE (S_ID = :S_ID) AND (DATE_MESURE >= :D0) AND (DATE_MESURE < :D1)"));
+            "WHERE (S_ID = :S_ID) AND (DATE_MESURE >= :D0) AND (DATE_MESURE < :D1)")
+            + (handed ? QStringLiteral(" AND NOT ((DATE_MESURE BETWEEN :DEBUT AND :FIN) AND (TYPE_OUVRAGE_LOC = '3') "
+                                       "AND (TYPE_OUVRAGE = 'STEP'))")
+                      : QString()));
         q.bind(QStringLiteral("S_ID"), m_plant);
-        q.bind(QStringLiteral("D0"), db::naiveDateTime(QDate(m_firstYear, 1, 1)).addDays(-kWindowDays));
-        q.bind(QStringLiteral("D1"), db::naiveDateTime(QDate(m_lastYear + 1, 1, 1)));
+        q.bind(QStringLiteral("D0"), d0);
+        q.bind(QStringLiteral("D1"), d1);
+        if (handed) {
+            q.bind(QStringLiteral("DEBUT"), written->debut);
+            q.bind(QStringLiteral("FIN"), written->fin);
+        }
         q.open();
         // Columns by index: the rows are many, their fields read once each.
         const int cDateMesure = q.fieldIndex(QStringLiteral("DATE_MESURE"));
@@ -248,8 +267,9 @@ private:
         const int cCodeRemS = q.fieldIndex(QStringLiteral("CODE_REM_S"));
         const int cTypeOuvrage = q.fieldIndex(QStringLiteral("TYPE_OUVRAGE"));
         const int cTypeOuvrageLoc = q.fieldIndex(QStringLiteral("TYPE_OUVRAGE_LOC"));
-        m_rows.reserve(size_t(q.rowCount()));
-        m_walked.reserve(size_t(q.rowCount()));
+        const size_t expected = size_t(q.rowCount()) + (handed ? handed->size() : 0);
+        m_rows.reserve(expected);
+        m_walked.reserve(expected);
         for (q.first(); !q.eof(); q.next()) {
             RsdeDayRecord r;
             r.day = q.field(cDateMesure).toDateTime();
@@ -279,6 +299,15 @@ private:
                                && q.field(cTypeOuvrageLoc).toString() == QLatin1String("3") && year >= m_firstYear
                                && year <= m_lastYear);
             m_rows.push_back(std::move(r));
+        }
+        if (handed) {
+            for (const RsdeDayRecord& r : *handed) {
+                if (r.day < d0 || r.day >= d1)
+                    continue;
+                const int year = r.day.date().year();
+                m_walked.push_back(year >= m_firstYear && year <= m_lastYear);
+                m_rows.push_back(r);
+            }
         }
         // By substance and day, in the program's own order (the server's
         // collation does not decide where the windows are looked for).

@@ -58,7 +58,8 @@ const QStringList kColumns{
     QStringLiteral("cr_e_max"),   QStringLiteral("cr_s_max"),        QStringLiteral("code_rem_e"),
     QStringLiteral("code_rem_s")};
 
-void writeRows(db::Connection& c, CalcLogSection& log, const QString& plant, const std::vector<DayRow>& rows)
+// Writes the rows; returns how many the server refused.
+qint64 writeRows(db::Connection& c, CalcLogSection& log, const QString& plant, const std::vector<DayRow>& rows)
 {
     db::BatchWriter w(c, QStringLiteral("t_rsde_j"), kColumns);
     w.setRejectHandler(logRejects(log, QStringLiteral("T_RSDE_J"), {0, 3, 4}));
@@ -70,9 +71,79 @@ void writeRows(db::Connection& c, CalcLogSection& log, const QString& plant, con
         w.endRow();
     }
     w.finish();
+    return w.rejected();
+}
+
+RsdeDaysWritten* g_written = nullptr;
+
+// Rows handed over at most, over all plants of a run.
+constexpr size_t kMaxRowsHandedOver = 100000;
+
+// True when the table keeps the texts as they stand (the server shortens a
+// text that is too long by trailing spaces without refusing it).
+bool fitsTable(const QString& plant, const DayRow& r)
+{
+    return plant.size() <= 12 && r.param.size() <= 5 && r.famille.size() <= 25 && r.e.statut.size() <= 1
+        && r.s.statut.size() <= 1 && r.e.codeRem.size() <= 2 && r.s.codeRem.size() <= 2;
+}
+
+// Keeps a plant's written rows for the annual step when a scope is open and
+// they are exactly the table's rows of the period.
+void handOver(const QString& plant, const std::vector<DayRow>& rows)
+{
+    if (!g_written || g_written->rows + rows.size() > kMaxRowsHandedOver)
+        return;
+    for (const DayRow& r : rows)
+        if (!fitsTable(plant, r))
+            return;
+    std::vector<RsdeDayRecord> records;
+    records.reserve(rows.size());
+    for (const DayRow& r : rows) {
+        RsdeDayRecord d;
+        d.day = r.day;
+        d.param = r.param;
+        d.famille = r.famille;
+        d.coefFlux = r.coefFlux;
+        d.concentrationE = r.e.concentration;
+        d.concentrationS = r.s.concentration;
+        d.lqE = r.e.lq;
+        d.lqS = r.s.lq;
+        d.debitE = r.e.debit;
+        d.debitS = r.s.debit;
+        d.crE = r.e.cr;
+        d.crS = r.s.cr;
+        d.crEMax = r.e.crMax;
+        d.crSMax = r.s.crMax;
+        d.fluxE = r.e.flux;
+        d.fluxS = r.s.flux;
+        d.fluxfE = r.e.fluxf;
+        d.fluxfS = r.s.fluxf;
+        d.statutE = r.e.statut;
+        d.statutS = r.s.statut;
+        d.codeRemE = r.e.codeRem;
+        d.codeRemS = r.s.codeRem;
+        records.push_back(std::move(d));
+    }
+    g_written->rows += records.size();
+    g_written->byPlant[plant] = std::move(records);
 }
 
 } // namespace
+
+RsdeDaysHandedOverScope::RsdeDaysHandedOverScope() : m_previous(g_written)
+{
+    g_written = &m_record;
+}
+
+RsdeDaysHandedOverScope::~RsdeDaysHandedOverScope()
+{
+    g_written = m_previous;
+}
+
+RsdeDaysWritten* rsdeDaysWritten()
+{
+    return g_written;
+}
 
 namespace {
 
@@ -216,8 +287,15 @@ void CalculRSDEJ(db::Connection& connection, const CodeList& plants, const QDate
             found.insert((*q)["S_ID"].toString());
     }
 
+    if (g_written) {
+        g_written->debut = debut;
+        g_written->fin = fin;
+        g_written->byPlant.clear();
+        g_written->rows = 0;
+    }
     const auto rebuild = [&](const QString& plant, const std::vector<DayRow>& plantRows) {
-        rebuildPlant(
+        qint64 refused = 0;
+        const bool cleared = rebuildPlant(
             connection, log, QStringLiteral("T_RSDE_J"), plant,
             [&] {
                 connection.exec(QStringLiteral("DELETE FROM T_RSDE_J WHERE (DATE_MESURE BETWEEN :DEBUT AND :FIN) "
@@ -227,7 +305,9 @@ void CalculRSDEJ(db::Connection& connection, const CodeList& plants, const QDate
                                  {QStringLiteral("FIN"), fin},
                                  {QStringLiteral("S_ID"), plant}});
             },
-            [&] { writeRows(connection, log, plant, plantRows); });
+            [&] { refused = writeRows(connection, log, plant, plantRows); });
+        if (cleared && refused == 0)
+            handOver(plant, plantRows);
     };
     const std::vector<DayRow> none;
 

@@ -95,6 +95,8 @@ std::vector<std::pair<double, double>> stepByStep(db::Connection& c, const resul
     const results::ResultSteps steps = results::resultSteps();
     // The days judged as the daily step writes them, as CalculGlobal runs it.
     const results::DaysJudgedAheadScope judgedAhead;
+    // The daily micropollutant rows handed to the annual step, as CalculGlobal runs them.
+    const results::RsdeDaysHandedOverScope handedOver;
     std::vector<std::function<void()>> road{
         [&] { results::CalculObligationEur(c, plants, debut, fin); },
         [&] { results::CalculRSDEJ(c, plants, debut, fin); },

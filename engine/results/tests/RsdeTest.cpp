@@ -406,4 +406,59 @@ TEST_F(RsdeTest, AnnualRerunAndRefusedRow)
     EXPECT_EQ(rows(all), first);
 }
 
+TEST_F(RsdeTest, AnnualStepGivesTheSameRowsWithTheDailyRowsHandedOver)
+{
+    // P1: campaign days inside the period (mid-year), old daily rows before
+    // it (this year and the previous one, within the 400 days) and after it,
+    // and a row of another kind of work inside it. P2: one of its measurements
+    // is refused by the daily table, so its rows are read back.
+    setDischarge(QStringLiteral("P1"), "2", 3, 1000);
+    setCapacity(QStringLiteral("P1"), 2024, 12000);
+    setDischarge(QStringLiteral("P2"), "3", 0, 0);
+    for (const char* param : {"1382", "1388", "2542", "2919", "1234"}) {
+        addMeasure(measure(a3, QDate(2024, 3, 5), param, 5));
+        addMeasure(measure(a4, QDate(2024, 3, 5), param, 1, 2));
+        addMeasure(measure(a4, QDate(2024, 5, 20), param, 3, 1));
+    }
+    addFlow(a4, QDate(2024, 3, 5), 800);
+    addFlow(a3, QDate(2024, 3, 5), 900);
+    addFlow(a4, QDate(2024, 5, 20), 700, QStringLiteral("11"));
+    addFlow(a4, QDate(2023, 8, 1), 600);
+    addDaily(QStringLiteral("P1"), QDate(2023, 8, 1), "1382", "Métaux", side(3, 500), side(2, 600));
+    addDaily(QStringLiteral("P1"), QDate(2024, 1, 15), "2542", "PBDE", absent(), side(4, 600));
+    addDaily(QStringLiteral("P1"), QDate(2024, 9, 10), "1382", "Métaux", absent(), side(1, 600, "10", 2));
+    exec(QStringLiteral("INSERT INTO t_rsde_j (s_id, type_ouvrage, type_ouvrage_loc, date_mesure, code_param,"
+                        " coef_flux, famille, flux_s, debit_s, cr_s, cr_s_max, concentration_s, statut_s, code_rem_s)"
+                        " VALUES ('P1', 'AUTRE', '3', '2024-04-01', '1382', 1000, 'Métaux', 5, 100, 50, 50, 50,"
+                        " '1', '1')"));
+    addMeasure(measure(a3Overseas, QDate(2024, 4, 2), "1382", 6));
+    Measure bad = measure(a3Overseas, QDate(2024, 4, 3), "1382", 4);
+    bad.statut = QStringLiteral("AB"); // too long for the daily table
+    addMeasure(bad);
+
+    const QDateTime debut = day(2024, 3, 1), fin = day(2024, 6, 30);
+    const QString daily = QStringLiteral("SELECT * FROM t_rsde_j ORDER BY s_id, type_ouvrage, date_mesure, code_param");
+    const QString annualRows = QStringLiteral("SELECT * FROM t_rsde_a ORDER BY s_id, annee, code_param");
+
+    CalculRSDEJ(conn(), {}, debut, fin);
+    CalculRSDEA(conn(), {}, 2023, 2024);
+    const QStringList dailyAlone = rows(daily), annualAlone = rows(annualRows);
+    ASSERT_EQ(annualAlone.size(), 7);
+
+    exec(QStringLiteral("DELETE FROM t_rsde_a"));
+    {
+        const RsdeDaysHandedOverScope scope;
+        CalculRSDEJ(conn(), {}, debut, fin);
+        const RsdeDaysWritten* written = rsdeDaysWritten();
+        ASSERT_NE(written, nullptr);
+        ASSERT_EQ(written->byPlant.size(), 1u);
+        EXPECT_EQ(written->byPlant.begin()->first, QStringLiteral("P1"));
+        EXPECT_EQ(written->byPlant.begin()->second.size(), 10u);
+        CalculRSDEA(conn(), {}, 2023, 2024);
+    }
+    EXPECT_EQ(rsdeDaysWritten(), nullptr);
+    EXPECT_EQ(rows(daily), dailyAlone);
+    EXPECT_EQ(rows(annualRows), annualAlone);
+}
+
 } // namespace
