@@ -403,6 +403,12 @@ protected:
         return w;
     }
 
+    // The plants the workstation's INI file marks as owed a recalculation.
+    static QStringList owed(const Workstation& w)
+    {
+        return IniFile(w.exe() + QStringLiteral("/Vantorel5.ini")).keys(QStringLiteral("RECALCUL"));
+    }
+
     DriverRun drive(CaseDatabase& database, Workstation& w, const QStringList& args, const QString& killAt = {})
     {
         QProcess p;
@@ -492,6 +498,8 @@ protected:
             EXPECT_NE(withoutLocksAndStaging(r.before), withoutLocksAndStaging(r.after)) << "the work changed nothing";
         }
         EXPECT_TRUE(database->locks().isEmpty());
+        // A run to its end owes no plant a recalculation.
+        EXPECT_EQ(owed(*w), QStringList());
         for (const QString& f : filesUnder(w->exe())) {
             if (f.endsWith(QStringLiteral(".ini")))
                 continue;
@@ -618,6 +626,13 @@ protected:
         bool perTable = false;
         // The result lines of a run to its end.
         std::function<void(const DriverRun&)> succeeded;
+        // The work recomputes the plants after its commit: killed with its
+        // data stored, it leaves them owed a recalculation.
+        bool owesAfterCommit = false;
+        // The plants still owed after the next run: owed more by the dead run
+        // than the next run recomputes of them (their card or the general
+        // recalculation does it).
+        QStringList owedAfterNext;
     };
     void killAt(const Reference& r, const QList<KillPoint>& points, const KindCheck& kind)
     {
@@ -687,6 +702,14 @@ protected:
                    : left == after ? QStringLiteral("; data as after, %1 of %2 computed tables/plants rebuilt").arg(rebuilt).arg(toRebuild)
                                    : QStringLiteral("; data of the first files, %1 computed tables/plants rebuilt").arg(rebuilt);
 
+            // Stored but not yet recomputed: the plants owed it.
+            const QStringList owedLeft = owed(*w);
+            if (kind.owesAfterCommit && !untouched) {
+                EXPECT_FALSE(owedLeft.isEmpty()) << "data stored, no plant owed its recalculation";
+            }
+            if (!owedLeft.isEmpty())
+                shown += QStringLiteral("; owed a recalculation: %1").arg(owedLeft.join(QLatin1Char(' ')));
+
             // The locks: the dead workstation's only.
             const QStringList locks = database->locks();
             for (const QString& lock : locks)
@@ -733,6 +756,12 @@ protected:
             if (kind.succeeded)
                 kind.succeeded(next);
             EXPECT_TRUE(database->locks().isEmpty()) << database->locks().join(QLatin1Char(' ')).toStdString();
+            // Recomputed by the next run: nothing owed any more but what the
+            // next run does not recompute.
+            const QStringList owedNext = owed(*w);
+            EXPECT_EQ(owedNext, untouched ? QStringList() : kind.owedAfterNext);
+            for (const QString& plant : owedNext)
+                EXPECT_TRUE(owedLeft.contains(plant)) << plant.toStdString();
             const Fingerprint done = database->fingerprint();
             EXPECT_EQ(differences(withoutLocksAndStaging(done), withoutLocksAndStaging(r.after)), QStringList());
             // Nothing of the dead run is left in the staging tables.
@@ -809,6 +838,37 @@ TEST_F(SandreImportKilled, OneFile)
     killAt(r, pointsOf(r, true, {QStringLiteral("Etats/Journaux/Import_AUTOSURV_2023_20240315.log")}), kind);
 }
 
+// With the recalculation of the file's plants after the commit: killed
+// between the commit and the recalculation, the plants are owed it.
+TEST_F(SandreImportKilled, OneFileKilledBeforeItsRecalculation)
+{
+    seedImport();
+    QTemporaryDir inputs;
+    const QString file = inputs.filePath(QStringLiteral("AUTOSURV_2023.xml"));
+    write(file, golden());
+    KindCheck kind;
+    kind.args = {QStringLiteral("sandre-file"), file};
+    kind.owesAfterCommit = true;
+    // The second plant is owed by the dead run over its own span and the
+    // collection system's (the network days of the plants it feeds): the next
+    // run recomputes its results over its own span only, so the mark stays.
+    kind.owedAfterNext = {QStringLiteral("033000000002")};
+    kind.succeeded = [](const DriverRun& run) {
+        EXPECT_EQ(run.results.size(), 1);
+        EXPECT_TRUE(run.results.value(0).startsWith(QStringLiteral("AUTOSURV_2023.xml Imported"))) << run.output.toStdString();
+    };
+    const Reference r = reference(kind.args);
+    ASSERT_FALSE(HasFailure());
+    // The window back to idle: the merge committed, nothing recomputed yet.
+    const auto idle = std::find_if(r.run.events.cbegin(), r.run.events.cend(), [](const DriverRun::Event& e) {
+        return e.text == QLatin1String("working 0");
+    });
+    ASSERT_NE(idle, r.run.events.cend()) << r.run.output.toStdString();
+    ASSERT_FALSE(idle->inTransaction);
+    killAt(r, {{QStringLiteral("after the commit, before the recalculation"), QStringLiteral("event:%1").arg(idle->index)}},
+           kind);
+}
+
 TEST_F(SandreImportKilled, Folder)
 {
     seedImport();
@@ -863,6 +923,7 @@ TEST_F(LaboratoryResultsKilled, ResultsFile)
     }
     KindCheck kind;
     kind.args = {QStringLiteral("edilabo"), file};
+    kind.owesAfterCommit = true;
     kind.succeeded = [](const DriverRun& run) {
         EXPECT_EQ(run.results.size(), 1);
         EXPECT_TRUE(run.results.value(0).startsWith(QStringLiteral("LABO_0415.xml Imported"))) << run.output.toStdString();

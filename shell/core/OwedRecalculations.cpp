@@ -2,6 +2,9 @@
 
 #include "shell/core/Globals.h"
 #include "shell/core/IniFile.h"
+#include "toolkit/core/TextFile.h"
+
+#include <algorithm>
 
 namespace quendal {
 
@@ -37,6 +40,8 @@ std::optional<OwedRecalculation> owedRecalculation(const QString& plant)
 
 void oweRecalculation(const QString& plant, const OwedRecalculation& owed)
 {
+    if (globals()._Ini.isEmpty())
+        return; // no INI file: nowhere to keep marks
     OwedRecalculation all = owed;
     if (const std::optional<OwedRecalculation> before = owedRecalculation(plant)) {
         all.first = std::min(all.first, before->first);
@@ -67,6 +72,57 @@ QStringList plantsOwedRecalculation()
     if (globals()._Ini.isEmpty())
         return {};
     return IniFile(globals()._Ini).keys(kSection);
+}
+
+QString RunOwedRecalculations::owe(const QString& plant, const OwedRecalculation& owed)
+{
+    if (!m_before.contains(plant))
+        m_before.insert(plant, owedRecalculation(plant));
+    try {
+        oweRecalculation(plant, owed);
+        if (!globals()._Ini.isEmpty())
+            m_marked.insert(plant);
+    } catch (const FileError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+void RunOwedRecalculations::recomputed(const QString& plant, const std::optional<OwedRecalculation>& covers)
+{
+    m_recomputed.insert(plant);
+    if (covers)
+        m_covered[plant].append(*covers);
+}
+
+void RunOwedRecalculations::failed(const QString& plant)
+{
+    m_failed.insert(plant);
+}
+
+QStringList RunOwedRecalculations::settle()
+{
+    const auto covers = [](const OwedRecalculation& done, const OwedRecalculation& owed) {
+        return done.first <= owed.first && owed.last <= done.last && (done.regulatoryPoints || !owed.regulatoryPoints)
+            && (done.regulatoryPointsRes || !owed.regulatoryPointsRes);
+    };
+    QStringList errors;
+    for (auto it = m_before.cbegin(); it != m_before.cend(); ++it) {
+        const QString& plant = it.key();
+        if (m_failed.contains(plant) || !m_recomputed.contains(plant))
+            continue;
+        if (const std::optional<OwedRecalculation>& before = it.value()) {
+            const QList<OwedRecalculation> done = m_covered.value(plant);
+            if (std::none_of(done.cbegin(), done.cend(), [&](const OwedRecalculation& d) { return covers(d, *before); }))
+                continue; // owed more than this run computed
+        }
+        try {
+            clearOwedRecalculation(plant);
+        } catch (const FileError& e) {
+            errors.append(e.message());
+        }
+    }
+    return errors;
 }
 
 } // namespace quendal

@@ -9,6 +9,7 @@
 #include "platform/ui/Prompts.h"
 #include "platform/xml/Document.h"
 #include "shell/core/ModuleDonnees.h"
+#include "shell/core/OwedRecalculations.h"
 #include "shell/core/PlantLock.h"
 #include "shell/core/Services.h"
 #include "toolkit/core/DocumentLauncher.h"
@@ -168,6 +169,9 @@ private:
     void check();
     // The write-back; false when it failed (nothing written).
     bool writeBack();
+    // Each plant receiving rows marked as owed its recomputation, before the
+    // commit: a workstation dying before the recomputation leaves it owed.
+    void markOwed(const QList<Recomputation>& spans);
     void recompute();
     void finish();
 
@@ -179,6 +183,7 @@ private:
     RunLog log;
     ResultsReport report;
     int analyses = 0;
+    RunOwedRecalculations owed;
 };
 
 QStringList Run::plantsToLock() const
@@ -313,6 +318,7 @@ bool Run::writeBack()
             }
         }
         writer.finish();
+        markOwed(spans);
         tx.commit();
         report.inserted = writer.inserted();
         report.updated = writer.updated();
@@ -339,6 +345,30 @@ bool Run::writeBack()
     return true;
 }
 
+namespace {
+
+// What the recomputation of a span computes, in the terms of a mark: the
+// regulatory points first, then the plant's results.
+OwedRecalculation owedOf(const Recomputation& r)
+{
+    return OwedRecalculation{r.from.date(), r.to.date(), true, false};
+}
+
+const QString kOwedLater = QStringLiteral("La station %1 sera recalculée à la prochaine ouverture de sa fiche ou par "
+                                          "le recalcul général.");
+
+} // namespace
+
+void Run::markOwed(const QList<Recomputation>& spans)
+{
+    for (const Recomputation& r : spans) {
+        const QString error = owed.owe(r.plant, owedOf(r));
+        if (!error.isEmpty())
+            log.WriteLog(QStringLiteral("Le recalcul à faire de la station %1 n'a pas pu être noté (%2).")
+                             .arg(r.plant, error));
+    }
+}
+
 void Run::recompute()
 {
     log.flush(); // the computations may ask or warn
@@ -349,15 +379,22 @@ void Run::recompute()
                 steps.regulatory(c, r);
             if (steps.calculGlobal)
                 steps.calculGlobal(c, r);
+            owed.recomputed(r.plant, owedOf(r));
         } catch (const std::exception& e) {
+            owed.failed(r.plant);
             const QString text = QStringLiteral("Erreur lors du recalcul de la station %1, finalité %2 (%3) : les "
                                                 "résultats importés sont enregistrés.")
                                      .arg(r.plant, r.finalite, errorText(e));
             log.WriteLog(text);
+            if (owed.marked(r.plant))
+                log.WriteLog(kOwedLater.arg(r.plant));
             log.flush();
             ui::prompts().message(ui::MessageKind::Warning, text);
         }
     }
+    for (const QString& error : owed.settle())
+        log.WriteLog(error);
+    log.flush();
     if (!report.recomputed.isEmpty() && QFile::exists(results::calcLogPath())) {
         QString error;
         documentLauncher().open(results::calcLogPath(), &error);

@@ -6,9 +6,13 @@
 
 #include "exchange/edilabo/core/ResultsChecks.h"
 #include "exchange/edilabo/core/ResultsWriteBack.h"
+#include "platform/db/Error.h"
 #include "platform/xml/Document.h"
+#include "shell/core/Globals.h"
+#include "shell/core/OwedRecalculations.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 using namespace quendal;
 using namespace quendal::edilabo;
@@ -469,4 +473,71 @@ TEST_F(ResultsTest, AFileThatCannotBeReadGoesToTheWindow)
     const ResultsReport empty = run(laboDest({}));
     EXPECT_EQ(empty.outcome, ResultsOutcome::Imported);
     EXPECT_EQ(logLines().size(), 13);
+}
+
+// Each plant receiving results is owed its recalculation from before the
+// commit until its recomputation has succeeded: a recomputation that fails
+// leaves it owed (to its card's next opening or the general recalculation),
+// and a mark the plant had before stays unless one of the import's
+// recomputations covered it.
+TEST_F(ResultsTest, APlantIsOwedItsRecalculationUntilItIsRecomputed)
+{
+    const QByteArray file = laboDest({
+        prelevement("P1", "101", "2024-03-20", "AS", {analyse()}),
+        prelevement("P2", "101", "2024-03-22", "R", {analyse("1388", "0,5", "1", "23", "129", "162")}),
+    });
+    const OwedRecalculation whole{QDate(2024, 3, 20), QDate(2024, 3, 22), true, false};
+    struct Case {
+        const char* name;
+        QString failing; // the finality whose computation fails
+        std::optional<OwedRecalculation> before;
+        std::optional<OwedRecalculation> after;
+    };
+    const QList<Case> cases{
+        {"recomputed", {}, std::nullopt, std::nullopt},
+        {"one finality failing", QStringLiteral("11"), std::nullopt, whole},
+        {"owed before, within one finality's span", {}, OwedRecalculation{QDate(2024, 3, 22), QDate(2024, 3, 22), true, false},
+         std::nullopt},
+        {"owed before, between the spans", {}, OwedRecalculation{QDate(2024, 3, 21), QDate(2024, 3, 21), false, false},
+         whole},
+    };
+    const QString savedIni = globals()._Ini;
+    const auto restore = qScopeGuard([&] { globals()._Ini = savedIni; });
+    int n = 0;
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        globals()._Ini = dir.filePath(QStringLiteral("Vantorel5_%1.ini").arg(++n));
+        c().exec(QStringLiteral("DELETE FROM T_MESURES_STEP"));
+        if (t.before)
+            oweRecalculation(kPlant, *t.before);
+        QList<std::optional<OwedRecalculation>> owedWhileRecomputing;
+        ResultsSteps steps;
+        steps.regulatory = [&](db::Connection&, const Recomputation&) {
+            owedWhileRecomputing << owedRecalculation(kPlant);
+        };
+        steps.calculGlobal = [&](db::Connection&, const Recomputation& r) {
+            if (r.finalite == t.failing)
+                throw db::DbError(QStringLiteral("recalcul impossible"));
+        };
+        const ResultsStepsScope scope(steps);
+        prompts.clear();
+        const ResultsReport report = run(file);
+        ASSERT_EQ(report.outcome, ResultsOutcome::Imported);
+        ASSERT_EQ(report.inserted, 2);
+        // Marked before the commit, over the file's whole span.
+        ASSERT_EQ(owedWhileRecomputing.size(), 2);
+        for (const auto& owed : owedWhileRecomputing) {
+            ASSERT_TRUE(owed.has_value());
+            EXPECT_LE(owed->first, whole.first);
+            EXPECT_GE(owed->last, whole.last);
+            EXPECT_TRUE(owed->regulatoryPoints);
+        }
+        EXPECT_EQ(owedRecalculation(kPlant), t.after);
+        EXPECT_EQ(plantsOwedRecalculation().size(), t.after ? 1 : 0);
+        EXPECT_EQ(logLines().contains(QStringLiteral("La station %1 sera recalculée à la prochaine ouverture de sa "
+                                                     "fiche ou par le recalcul général.")
+                                          .arg(kPlant)),
+                  !t.failing.isEmpty())
+            << logLines().join(QLatin1Char('\n')).toStdString();
+    }
 }

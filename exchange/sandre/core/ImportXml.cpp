@@ -17,6 +17,7 @@
 #include "platform/xml/ElementStream.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
+#include "shell/core/OwedRecalculations.h"
 #include "shell/core/PlantLock.h"
 #include "toolkit/core/DocumentLauncher.h"
 #include "toolkit/core/TextFile.h"
@@ -150,6 +151,10 @@ private:
     void settleMode();
     void merge();
     void journal();
+    // The plants of the file's works marked as owed their recomputation,
+    // before the commit: a workstation dying before the recomputation leaves
+    // them owed.
+    void markOwed();
     void recompute();
     void showLogs();
 
@@ -159,6 +164,9 @@ private:
     ImportRun run;
     ImportReport report;
     bool logStarted = false;
+    RunOwedRecalculations owed;
+    // The plants each work of run.SOrC recomputes, as marked.
+    QList<QStringList> owedPlants;
 };
 
 void Run::refuse(ImportOutcome outcome, const QString& text)
@@ -319,6 +327,7 @@ void Run::merge()
     Import_EVO(run);
     run.log().finish(now());
     journal();
+    markOwed();
     tx.commit();
 }
 
@@ -345,11 +354,59 @@ void Run::journal()
         run.WriteLog(QStringLiteral("Erreur lors de l'ajout au journal des importations [%1]").arg(error));
 }
 
+namespace {
+
+// The plants a collection system feeds.
+QStringList fedPlants(db::Connection& c, const QString& system)
+{
+    db::Query plants(c, QStringLiteral("SELECT S_ID FROM T_STEP WHERE (SY_SANDRE = :CODE) ORDER BY S_ID"));
+    plants.bind({{QStringLiteral("CODE"), system}});
+    plants.open();
+    QStringList codes;
+    for (int row = 0; row < plants.rowCount(); ++row)
+        codes << plants.value(row, 0).toString();
+    return codes;
+}
+
+// What a work's recomputation computes, in the terms of a mark: the plant's
+// results over the work's span (a collection system's days are rebuilt by
+// the plant's recalculation too).
+OwedRecalculation owedOf(const StepOrColl& work)
+{
+    const QDate first = work.DateMin.date().isValid() ? work.DateMin.date() : QDate(1950, 1, 1);
+    const QDate last = work.DateMax.date().isValid() ? work.DateMax.date() : QDate(2100, 12, 31);
+    return OwedRecalculation{first, last, false, false};
+}
+
+const QString kOwedLater = QStringLiteral("La station %1 sera recalculée à la prochaine ouverture de sa fiche ou par "
+                                          "le recalcul général.");
+
+} // namespace
+
+void Run::markOwed()
+{
+    owedPlants.clear();
+    for (const StepOrColl& work : run.SOrC) {
+        QStringList plants;
+        if (request.Recalcul)
+            plants = work.TypeOuvr == QLatin1String("3") ? QStringList{work.CodeOuvr} : fedPlants(c, work.CodeOuvr);
+        for (const QString& plant : plants) {
+            const QString error = owed.owe(plant, owedOf(work));
+            if (!error.isEmpty())
+                run.WriteLog(QStringLiteral("Le recalcul à faire de la station %1 n'a pas pu être noté (%2).")
+                                 .arg(plant, error));
+        }
+        owedPlants.append(plants);
+    }
+}
+
 void Run::recompute()
 {
     const ImportSteps& steps = importSteps();
     QStringList& aMemo = globals().aMemo;
-    for (const StepOrColl& work : run.SOrC) {
+    for (qsizetype i = 0; i < run.SOrC.size(); ++i) {
+        const StepOrColl& work = run.SOrC[i];
+        const QStringList plants = owedPlants.value(i);
         try {
             if (work.TypeOuvr == QLatin1String("3")) {
                 aMemo.clear();
@@ -361,15 +418,14 @@ void Run::recompute()
                     steps.CalculGlobal(c, work.CodeOuvr, work.DateMin, work.DateMax);
             } else if (request.Recalcul && steps.UpdateTMESURESRESEAU) {
                 // Every plant the collection system feeds.
-                db::Query plants(c, QStringLiteral("SELECT S_ID FROM T_STEP WHERE (SY_SANDRE = :CODE) ORDER BY S_ID"));
-                plants.bind({{QStringLiteral("CODE"), work.CodeOuvr}});
-                plants.open();
-                QStringList codes;
-                for (int row = 0; row < plants.rowCount(); ++row)
-                    codes << plants.value(row, 0).toString();
+                const QStringList codes = fedPlants(c, work.CodeOuvr);
                 if (!codes.isEmpty())
                     steps.UpdateTMESURESRESEAU(c, codes, work.DateMin, work.DateMax);
             }
+            // A plant's own work recomputes what a mark asks; a collection
+            // system's only the days of the plants it feeds.
+            for (const QString& plant : plants)
+                owed.recomputed(plant, work.TypeOuvr == QLatin1String("3") ? std::optional(owedOf(work)) : std::nullopt);
         } catch (const std::exception& e) {
             QString what = QString::fromUtf8(e.what());
             if (const auto* dbError = dynamic_cast<const db::DbError*>(&e))
@@ -379,8 +435,13 @@ void Run::recompute()
             const QString text = QStringLiteral("Erreur lors du recalcul de l'ouvrage %1 (%2) : les données importées "
                                                 "sont enregistrées.")
                                      .arg(work.CodeOuvr, what);
+            for (const QString& plant : plants)
+                owed.failed(plant);
             try {
                 run.WriteLog(text);
+                for (const QString& plant : plants)
+                    if (owed.marked(plant))
+                        run.WriteLog(kOwedLater.arg(plant));
             } catch (const FileError&) {
             }
             if (fileMode())
@@ -388,6 +449,11 @@ void Run::recompute()
         }
     }
     aMemo.clear();
+    try {
+        for (const QString& error : owed.settle())
+            run.WriteLog(error);
+    } catch (const FileError&) {
+    }
 }
 
 void Run::showLogs()

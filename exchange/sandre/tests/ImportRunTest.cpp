@@ -8,12 +8,16 @@
 #include "exchange/sandre/core/ImportSteps.h"
 #include "exchange/sandre/core/ImportXml.h"
 #include "exchange/sandre/tests/ImportRunTestSupport.h"
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/xml/Document.h"
+#include "shell/core/Globals.h"
+#include "shell/core/OwedRecalculations.h"
 #include "toolkit/core/TextFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -990,4 +994,75 @@ TEST_F(ImportRunTest, TheDiagnosticSectionGoesOnTopOfTheDayLog)
     ASSERT_EQ(written.size(), 13);
     EXPECT_EQ(written[6], section2023[6]);
     EXPECT_EQ(written[8], QStringLiteral("constat"));
+}
+
+// Each plant of the file is owed its recalculation from before the commit
+// until its recomputation has succeeded: a recomputation that fails leaves
+// it owed (to its card's next opening or the general recalculation), and a
+// mark the plant had before stays unless the import's recomputation covered
+// it.
+TEST_F(ImportRunTest, APlantIsOwedItsRecalculationUntilItIsRecomputed)
+{
+    const QString kOther = QStringLiteral("033000000002");
+    const QString owedLater = QStringLiteral("La station %1 sera recalculée à la prochaine ouverture de sa fiche ou "
+                                             "par le recalcul général.");
+    const QByteArray file = fct(plant(kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                                                  sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1313"), QStringLiteral("11")))
+                                                      + sample(QStringLiteral("2023-05-02"), analyse(QStringLiteral("1313"), QStringLiteral("12"))))));
+    const QByteArray system = fct(systeme(QStringLiteral("SC0001"), event(QStringLiteral("2023-08-15"), QStringLiteral("21"))));
+    const OwedRecalculation span{QDate(2023, 3, 20), QDate(2023, 5, 2), false, false};
+    struct Case {
+        const char* name;
+        QByteArray document;
+        bool fails;
+        std::optional<OwedRecalculation> before; // the mark of kFargue before the import
+        QStringList owedAfter;
+        std::optional<OwedRecalculation> fargueAfter;
+    };
+    const QList<Case> cases{
+        {"recomputed", file, false, std::nullopt, {}, std::nullopt},
+        {"recomputation failing", file, true, std::nullopt, {kFargue}, span},
+        {"owed before, within the span", file, false, OwedRecalculation{QDate(2023, 4, 1), QDate(2023, 4, 30), false, false},
+         {}, std::nullopt},
+        {"owed before, its points first", file, false, OwedRecalculation{QDate(2023, 4, 1), QDate(2023, 4, 30), true, false},
+         {kFargue}, OwedRecalculation{QDate(2023, 3, 20), QDate(2023, 5, 2), true, false}},
+        {"owed before, a wider span", file, false, OwedRecalculation{QDate(2023, 1, 1), QDate(2023, 4, 30), false, false},
+         {kFargue}, OwedRecalculation{QDate(2023, 1, 1), QDate(2023, 5, 2), false, false}},
+        {"collection system recomputed", system, false, std::nullopt, {}, std::nullopt},
+        {"collection system failing", system, true, std::nullopt, {kFargue, kOther},
+         OwedRecalculation{QDate(2023, 8, 15), QDate(2023, 8, 15), false, false}},
+    };
+    const QString savedIni = globals()._Ini;
+    const auto restore = qScopeGuard([&] { globals()._Ini = savedIni; });
+    int n = 0;
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        globals()._Ini = dir.filePath(QStringLiteral("Vantorel5_%1.ini").arg(++n));
+        // What the document brings is new to the database each time.
+        c().exec(QStringLiteral("DELETE FROM T_MESURES_STEP WHERE DATE_MESURE IN ('2023-03-20','2023-05-02')"));
+        c().exec(QStringLiteral("DELETE FROM T_EVENEMENT WHERE CODE_OUVR = 'SC0001' AND DATE_EV = '2023-08-15'"));
+        if (t.before)
+            oweRecalculation(kFargue, *t.before);
+        // What is owed while the recomputation runs, after the commit.
+        QStringList owedWhileRecomputing;
+        ImportSteps steps = sandre::importSteps();
+        const auto recompute = [&] {
+            owedWhileRecomputing = plantsOwedRecalculation();
+            if (t.fails)
+                throw db::DbError(QStringLiteral("recalcul impossible"));
+        };
+        steps.CalculGlobal = [&](db::Connection&, const QString&, const QDateTime&, const QDateTime&) { recompute(); };
+        steps.UpdateTMESURESRESEAU = [&](db::Connection&, const QStringList&, const QDateTime&, const QDateTime&) {
+            recompute();
+        };
+        const ImportStepsScope scope(steps);
+        const Imported r = import(t.document);
+        ASSERT_EQ(r.report.outcome, ImportOutcome::Imported);
+        EXPECT_FALSE(owedWhileRecomputing.isEmpty());
+        EXPECT_EQ(plantsOwedRecalculation(), t.owedAfter);
+        EXPECT_EQ(owedRecalculation(kFargue), t.fargueAfter);
+        for (const QString& plant : {kFargue, kOther})
+            EXPECT_EQ(r.log.contains(owedLater.arg(plant)), t.fails && t.owedAfter.contains(plant))
+                << r.log.join(QLatin1Char('\n')).toStdString();
+    }
 }
