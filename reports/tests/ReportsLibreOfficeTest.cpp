@@ -23,7 +23,15 @@ namespace {
 
 const QString kStep = QStringLiteral("060000000001");
 
-class ReportsLibreOfficeTest : public ReportsDbTest {};
+class ReportsLibreOfficeTest : public ReportsDbTest {
+protected:
+    // The templates and reports folders of the installation.
+    static void setFolders(const QString& templatesFolder, const QString& reportsFolder)
+    {
+        c().exec(QStringLiteral("INSERT INTO c_chemin (id, chemin) VALUES ('MODELE', :MODELE), ('ETAT', :ETAT)"),
+                 {{QStringLiteral("MODELE"), templatesFolder}, {QStringLiteral("ETAT"), reportsFolder}});
+    }
+};
 
 } // namespace
 
@@ -40,7 +48,7 @@ TEST_F(ReportsLibreOfficeTest, ContactsAndSynthesisOpenWithThePlantsValues)
     const QString reportsFolder = dir.filePath(QStringLiteral("États 100% #")) + QLatin1Char('/');
     QDir().mkpath(templates);
     QDir().mkpath(reportsFolder);
-    exec(QStringLiteral("INSERT INTO c_chemin (id, chemin) VALUES ('MODELE', '%1'), ('ETAT', '%2')").arg(templates, reportsFolder));
+    setFolders(templates, reportsFolder);
 
     QStringList sheets;
     QStringList texts;
@@ -149,7 +157,7 @@ TEST_F(ReportsLibreOfficeTest, SynthesisLeavesValuesNeverEnteredEmpty)
         " VALUES ('060000000001', '1313', 2024, 12, 25, 'Et', 80, 'Ou', NULL, 0)"));
     QDir().mkpath(templates());
     QDir().mkpath(reports());
-    exec(QStringLiteral("INSERT INTO c_chemin (id, chemin) VALUES ('MODELE', '%1'), ('ETAT', '%2')").arg(templates(), reports()));
+    setFolders(templates(), reports());
     globals().DoOpenOffice = true;
     ReportContext ctx = context();
     prompts.replyConfirm(false);
