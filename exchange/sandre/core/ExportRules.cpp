@@ -119,6 +119,12 @@ QString characteristicValueRule(const QString& periode, const QString& typeAval,
     return QString();
 }
 
+QString byProductParameter(const QString& CODE_PARAM)
+{
+    const QString code = CODE_PARAM.trimmed();
+    return oneOf(code, {"1799", "1099", "1098"}) ? code : QStringLiteral("1099");
+}
+
 bool validSiret(const QString& siret)
 {
     const QString s = siret.trimmed();

@@ -58,6 +58,12 @@ LimitsVerdict checkLimits(std::optional<double> ld, std::optional<double> lq, st
 QString characteristicValueRule(const QString& periode, const QString& typeAval, const QString& codeAval,
                                 const QDate& dateDebut);
 
+// The parameter a stored by-product value is exported under: its own when
+// it is one of the characteristic values' (dry matter "1799", mass "1099",
+// volume "1098"), each then in the unit of that parameter; any other code,
+// or none, as a mass ("1099"), as such rows have always been exported.
+QString byProductParameter(const QString& CODE_PARAM);
+
 // A receiving work without code.
 inline const QString kNoWorkCode = QStringLiteral("000000000000");
 

@@ -374,11 +374,14 @@ void FctAssainWriter::WriteXMLValeurCaracteristiqueRejet(const QString& S_Id, co
             }
         }
     }
-    // Source 2: by-products (whatever the upstream work's kind).
+    // Source 2: by-products (whatever the upstream work's kind), each value
+    // under its own parameter: a volume leaves as a volume, in cubic metres,
+    // beside the mass of the same day.
     {
         db::Query q(m_connection,
                     QStringLiteral("SELECT A.COMMENTAIRE_CNX,B.DATE_DEBUT,A.NATURE_FLUX,A.TYPE_OUVRAGE_AVAL,"
-                                   "A.CODE_OUVRAGE_AVAL,B.VAL_CARACT,B.PERIODE,C.SUPPORT,A.CODE_OUVRAGE_AMONT FROM "
+                                   "A.CODE_OUVRAGE_AVAL,B.VAL_CARACT,B.PERIODE,C.SUPPORT,A.CODE_OUVRAGE_AMONT,"
+                                   "B.CODE_PARAM FROM "
                                    "T_CONNEXION A,T_SOUS_PRODUITS B,L_TYPE_FLUX C,L_TYPE_OUVR_VLC D WHERE "
                                    "(A.CODE_CONNEXION = B.CODE_CONNEXION) AND (A.NATURE_FLUX = C.CODE_FLUX) AND "
                                    "(A.TYPE_OUVRAGE_AVAL = D.CODE_TYPE_OUVRAGE) AND (A.CODE_OUVRAGE_AMONT = :CODE) "
@@ -392,8 +395,8 @@ void FctAssainWriter::WriteXMLValeurCaracteristiqueRejet(const QString& S_Id, co
             const QString typeAval = text(q, r, 3), codeAval = text(q, r, 4), periode = text(q, r, 6);
             const QString CodeErreur = characteristicValueRule(periode, typeAval, codeAval, dateDebut);
             if (CodeErreur.isEmpty())
-                writeDestinationValue(S_Id, dateDebut, periode, QStringLiteral("1099"), db::toDouble(q.value(r, 5)),
-                                         text(q, r, 7), typeAval, codeAval, text(q, r, 0));
+                writeDestinationValue(S_Id, dateDebut, periode, byProductParameter(text(q, r, 9)),
+                                      db::toDouble(q.value(r, 5)), text(q, r, 7), typeAval, codeAval, text(q, r, 0));
             else
                 m_log.WriteLogVlcXML(CodeErreur, dateDebut, text(q, r, 8));
         }

@@ -252,9 +252,11 @@ protected:
 
 // A new database exports what leaves its works with the SANDRE support of
 // each nature, in the SANDRE unit of each parameter, its dry matter and
-// masses (stored in tonnes) in kilograms; and the samples of the produced
-// sludge, typed with what the starter lists give a new value, with their
-// support, fraction and unit.
+// masses (stored in tonnes) in kilograms, a by-product's volume (in cubic
+// metres) and dry matter under their own parameters (an older row whose
+// parameter is none of the characteristic values' as a mass); and the
+// samples of the produced sludge, typed with what the starter lists give a
+// new value, with their support, fraction and unit.
 TEST_F(ExchangeRoundTripTest, TheStarterReferenceGivesWhatLeavesAWorkAndTheSludgeSamplesTheirSupportUnitAndFraction)
 {
     testsupport::TestDatabase database(QStringLiteral("qt_sandre_starter_values"));
@@ -286,6 +288,9 @@ TEST_F(ExchangeRoundTripTest, TheStarterReferenceGivesWhatLeavesAWorkAndTheSludg
         base->exec(QStringLiteral("INSERT INTO T_SOUS_PRODUITS (CODE_CONNEXION, CODE_PARAM, DATE_DEBUT, PERIODE, "
                                 "VAL_CARACT) VALUES (%1, '1099', '2023-04-30', '1', %1.25)")
                      .arg(nature));
+    base->exec(QStringLiteral("INSERT INTO T_SOUS_PRODUITS (CODE_CONNEXION, CODE_PARAM, DATE_DEBUT, PERIODE, VAL_CARACT) "
+                              "VALUES (4, '1098', '2023-04-30', '1', 3.3), (5, '1799', '2023-04-30', '1', 0.4), "
+                              "(5, '', '2023-05-31', '1', 0.5)"));
     base->exec(QStringLiteral("INSERT INTO T_REUT (S_ID, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, TYPE_REUT, ANNEE, VALEUR_REUT) "
                             "VALUES ('033000000001', 'STEP', '3', 'AGRI', 2023, 1500.5)"));
 
@@ -318,6 +323,14 @@ TEST_F(ExchangeRoundTripTest, TheStarterReferenceGivesWhatLeavesAWorkAndTheSludg
         {"ValeurCaracteristiqueRejet[2023-04-30|1|1099|35|I|INC001]/ValeurCaracteristique", {"5250"}},
         {"ValeurCaracteristiqueRejet[2023-04-30|1|1099|36|I|INC001]/ValeurCaracteristique", {"6250"}},
         {"ValeurCaracteristiqueRejet[2023-04-30|1|1099|36|I|INC001]/UniteMesure/CdUniteMesure", {"67"}},
+        // The sand's volume and the screenings' dry matter beside their
+        // masses; screenings of an older row.
+        {"ValeurCaracteristiqueRejet[2023-04-30|1|1098|32|I|INC001]/ValeurCaracteristique", {"3.3"}},
+        {"ValeurCaracteristiqueRejet[2023-04-30|1|1098|32|I|INC001]/UniteMesure/CdUniteMesure", {"115"}},
+        {"ValeurCaracteristiqueRejet[2023-04-30|1|1799|35|I|INC001]/ValeurCaracteristique", {"400"}},
+        {"ValeurCaracteristiqueRejet[2023-04-30|1|1799|35|I|INC001]/UniteMesure/CdUniteMesure", {"67"}},
+        {"ValeurCaracteristiqueRejet[2023-05-31|1|1099|35|I|INC001]/ValeurCaracteristique", {"500"}},
+        {"ValeurCaracteristiqueRejet[2023-05-31|1|1099|35|I|INC001]/UniteMesure/CdUniteMesure", {"67"}},
         {"ValeurCaracteristiqueRejet[2023-12-31|365|1098|3|AGRI|]/ValeurCaracteristique", {"1500.5"}},
         {"ValeurCaracteristiqueRejet[2023-12-31|365|1098|3|AGRI|]/UniteMesure/CdUniteMesure", {"115"}},
         // The produced sludge: one sample, raw sewage sludge.
@@ -348,7 +361,7 @@ TEST_F(ExchangeRoundTripTest, TheStarterReferenceGivesWhatLeavesAWorkAndTheSludg
         if (line.endsWith(QLatin1String("/CdFractionAnalysee = 126")))
             ++sludge;
     }
-    EXPECT_EQ(characteristic, 5); // the sludge's mass and the four by-products
+    EXPECT_EQ(characteristic, 6); // the sludge's mass and the five by-products' masses
     EXPECT_EQ(sludge, 3);
 }
 
@@ -358,7 +371,8 @@ TEST_F(ExchangeRoundTripTest, AVersion4DocumentOfEveryKindComesBackTheSameFromAN
     // carry every kind: its micropollutant campaign on a substance of the
     // starter lists, the collection system's sample alone on its day (its
     // own sample whatever the grouping of a day's finalities), screenings
-    // and sand as by-products, an event of type 5.
+    // and sand as by-products, screenings read from another organisation's
+    // file as a mass and a volume of one day, an event of type 5.
     testsupport::TestDatabase sourceDatabase(QStringLiteral("qt_sandre_round_source"));
     const auto source = starterDatabase(sourceDatabase);
     loadFixtureData(*source);
@@ -374,6 +388,9 @@ TEST_F(ExchangeRoundTripTest, AVersion4DocumentOfEveryKindComesBackTheSameFromAN
     source->exec(QStringLiteral("INSERT INTO T_SOUS_PRODUITS (CODE_CONNEXION, CODE_PARAM, DATE_DEBUT, PERIODE, "
                                 "VAL_CARACT) VALUES (6, '1099', '2023-10-31', '1', 3.2), (7, '1099', '2023-11-30', "
                                 "'1', 0.75)"));
+    source->exec(QStringLiteral("INSERT INTO T_SOUS_PRODUITS (CODE_CONNEXION, CODE_PARAM, DATE_DEBUT, PERIODE, "
+                                "VAL_CARACT, SAISIE) VALUES (6, '1099', '2023-12-15', '1', 0.07, 'N'), (6, '1098', "
+                                "'2023-12-15', '1', 3.3, 'N')"));
     source->exec(QStringLiteral("INSERT INTO T_EVENEMENT (CODE_OUVR, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, DATE_EV, TYPE_EV, "
                                 "COM_EV, FINALITE) VALUES ('033000000001', 'STEP', '3', '2023-04-15', '5', "
                                 "'Visite de la police de l''eau', '1')"));
@@ -403,7 +420,8 @@ TEST_F(ExchangeRoundTripTest, AVersion4DocumentOfEveryKindComesBackTheSameFromAN
                                 "'S' FROM L_INTERVENANT WHERE CODE_SIRET = '73282932000074'"));
 
     // What leaves the plant comes back as it was stored: dry matter and
-    // masses in tonnes, by-products (screenings among them) as by-products.
+    // masses in tonnes, by-products (screenings among them) as by-products,
+    // each under its parameter: a by-product's volume beside its mass.
     const QString sludge = QStringLiteral(
         "SELECT C.CODE_OUVRAGE_AMONT, C.TYPE_OUVRAGE_AVAL, C.NATURE_FLUX, B.DATE_DEBUT::date, B.PERIODE, "
         "COALESCE(B.MS, 0), COALESCE(B.MASSE, 0), COALESCE(B.VOLUME, 0) FROM T_DEST_BOUES B JOIN T_CONNEXION C ON "
@@ -411,8 +429,8 @@ TEST_F(ExchangeRoundTripTest, AVersion4DocumentOfEveryKindComesBackTheSameFromAN
         "C.CODE_OUVRAGE_AMONT = 'SC0001' ORDER BY 1, 4, 5");
     const QString byProducts = QStringLiteral(
         "SELECT C.CODE_OUVRAGE_AMONT, C.TYPE_OUVRAGE_AVAL, C.CODE_OUVRAGE_AVAL, C.NATURE_FLUX, S.DATE_DEBUT::date, "
-        "S.VAL_CARACT FROM T_SOUS_PRODUITS S JOIN T_CONNEXION C ON C.CODE_CONNEXION = S.CODE_CONNEXION WHERE "
-        "S.DATE_DEBUT >= '2023-01-01' ORDER BY 5, 4");
+        "S.CODE_PARAM, S.VAL_CARACT FROM T_SOUS_PRODUITS S JOIN T_CONNEXION C ON C.CODE_CONNEXION = S.CODE_CONNEXION "
+        "WHERE S.DATE_DEBUT >= '2023-01-01' ORDER BY 5, 4, 6");
     EXPECT_EQ(rowsOn(*target, sludge), rowsOn(*source, sludge));
     EXPECT_EQ(rowsOn(*target, byProducts), rowsOn(*source, byProducts));
     EXPECT_EQ(rowsOn(*target, QStringLiteral("SELECT COUNT(*) FROM T_DEST_BOUES B JOIN T_CONNEXION C ON "
