@@ -218,6 +218,8 @@ void importFolder(ImportFilesContext& context, const QString& folder)
     }
 
     int I = 0;
+    int imported = 0, notImported = 0, passed = 0, failed = 0;
+    bool copyFailures = false;
     for (const QString& entry : entries) {
         ++I;
         const QString path = dir.filePath(entry);
@@ -232,24 +234,67 @@ void importFolder(ImportFilesContext& context, const QString& folder)
             copy = WorkingCopy::ofXml(path);
         } catch (const CopyFailure& f) {
             appendLine(log, f.message);
+            copyFailures = true;
+            ++notImported;
+            ++failed;
             continue;
         }
-        if (confirm.isEmpty() || confirm == QLatin1String("P")) {
-            context.importer(copy->xml, path);
+        if (confirm.isEmpty() || confirm == QLatin1String("P")
+            || (confirm == QLatin1String("O") && ui::prompts().confirm(importQuestion(path)))) {
+            ++(context.importer(copy->xml, path) ? imported : notImported);
         } else if (confirm == QLatin1String("O")) {
-            if (ui::prompts().confirm(importQuestion(path)))
-                context.importer(copy->xml, path);
+            ++notImported;
         } else {
-            const bool passed = check(context, *copy, false);
+            const bool conforming = check(context, *copy, false);
+            ++(conforming ? passed : failed);
             appendLine(log, QDir::toNativeSeparators(path)
-                                + (passed ? QStringLiteral(" Fichier conforme") : QStringLiteral(" Fichier non-conforme")));
+                                + (conforming ? QStringLiteral(" Fichier conforme") : QStringLiteral(" Fichier non-conforme")));
         }
     }
 
+    const bool checkOnly = !confirm.isEmpty() && confirm != QLatin1String("P") && confirm != QLatin1String("O");
+    ui::prompts().message(ui::MessageKind::Information,
+                          checkOnly ? folderCheckedText(passed, failed, log)
+                                    : folderImportedText(imported, notImported,
+                                                         context.journals.isEmpty() ? GetJournauxPath() : context.journals,
+                                                         copyFailures, log));
     if (confirm == QLatin1String("N")) {
         QString error;
         documentLauncher().open(log, &error);
     }
+}
+
+namespace {
+
+// "0 fichier importé", "1 fichier importé", "2 fichiers importés".
+QString files(int count, const QString& participle)
+{
+    return count <= 1 ? QStringLiteral("%1 fichier %2").arg(count).arg(participle)
+                      : QStringLiteral("%1 fichiers %2s").arg(count).arg(participle);
+}
+
+} // namespace
+
+QString folderImportedText(int imported, int notImported, const QString& journals, bool copyFailures,
+                           const QString& checkLog)
+{
+    QString text = QStringLiteral("Importation du dossier terminée : %1, %2.\n"
+                                  "Le journal d'importation de chaque fichier (Import_<FICHIER>_<AAAAMMJJ>.log) est dans "
+                                  "le dossier %3.")
+                       .arg(files(imported, QStringLiteral("importé")), files(notImported, QStringLiteral("non importé")),
+                            QDir::toNativeSeparators(journals));
+    if (copyFailures)
+        text += QStringLiteral("\nLes fichiers qui n'ont pas pu être copiés sont indiqués dans le journal de contrôle %1.")
+                    .arg(QDir::toNativeSeparators(checkLog));
+    return text;
+}
+
+QString folderCheckedText(int passed, int failed, const QString& checkLog)
+{
+    return QStringLiteral("Contrôle du dossier terminé, aucun fichier importé : %1, %2.\n"
+                          "Le verdict de chaque fichier est dans le journal de contrôle %3.")
+        .arg(files(passed, QStringLiteral("conforme")), files(failed, QStringLiteral("non conforme")),
+             QDir::toNativeSeparators(checkLog));
 }
 
 } // namespace quendal::sandre

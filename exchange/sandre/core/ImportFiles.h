@@ -83,8 +83,8 @@ struct ImportFilesContext {
     // The force flag handed to the check; set by the window at each run.
     bool Forced = true;
     // Imports one working copy; `chosen` is the file the user chose (or the
-    // folder's entry).
-    std::function<void(const QString& xmlCopy, const QString& chosen)> importer;
+    // folder's entry). True when the file was imported.
+    std::function<bool(const QString& xmlCopy, const QString& chosen)> importer;
     // Folder run: the entry reached (the window's name field) and the
     // counter (entries reached, entries of the folder).
     std::function<void(const QString& entry)> showName;
@@ -110,7 +110,14 @@ void tellNotImported(const QString& journals, const QDate& day, const QString& p
 
 // Folder mode: every ".xml" file of the folder, by name (the other entries
 // are counted, not imported). What fails with a working copy is written to
-// the check log.
+// the check log. The run ends with one message: how many ".xml" files were
+// imported and how many were not, and where their logs are (or, when the
+// CONFIRM setting asks for the check alone, how many passed it).
 void importFolder(ImportFilesContext& context, const QString& folder);
+
+// That message.
+QString folderImportedText(int imported, int notImported, const QString& journals, bool copyFailures,
+                           const QString& checkLog);
+QString folderCheckedText(int passed, int failed, const QString& checkLog);
 
 } // namespace quendal::sandre

@@ -162,6 +162,7 @@ protected:
                                                                                      : QStringLiteral("(absent)"),
                                                         QFileInfo(chosen).fileName());
             copies << xmlCopy;
+            return !refusedByImport.contains(QFileInfo(chosen).fileName());
         };
         importFileCheck() = [this](const QString& zip, const QString& xml, bool verbose, bool& forced) {
             checked << QStringLiteral("%1 %2 %3").arg(QFileInfo(xml).fileName(), QFileInfo(zip).fileName(),
@@ -213,6 +214,8 @@ protected:
     QTemporaryDir dir;
     ImportFilesContext context;
     QStringList imported, copies, checked;
+    // The files the importer says it did not import.
+    QStringList refusedByImport;
     ui::ScriptedPrompts prompts;
     ui::PromptsScope promptsScope{prompts};
     RecordingDocumentLauncher launcher;
@@ -322,17 +325,35 @@ TEST_F(FilesTest, ConfirmInFolderMode)
         QStringList imported;
         QStringList log; // the check log afterwards
         bool opened;     // the check log shown
+        QString end;     // the message that ends the run
     };
+    // The importer takes both files but says it imported only the first.
+    refusedByImport = {QStringLiteral("c.XML")};
+    const QString journals = QDir::toNativeSeparators(context.journals);
+    const QString checkLogName = QDir::toNativeSeparators(checkLogPath(context.day, context.journals));
+    const QString importedOne = QStringLiteral("Importation du dossier terminée : 1 fichier importé, 1 fichier non importé.\n"
+                                               "Le journal d'importation de chaque fichier "
+                                               "(Import_<FICHIER>_<AAAAMMJJ>.log) est dans le dossier %1.")
+                                    .arg(journals);
+    const QString importedNone = QStringLiteral("Importation du dossier terminée : 0 fichier importé, 2 fichiers non "
+                                                "importés.\nLe journal d'importation de chaque fichier "
+                                                "(Import_<FICHIER>_<AAAAMMJJ>.log) est dans le dossier %1.")
+                                     .arg(journals);
+    const QString checkedBoth = QStringLiteral("Contrôle du dossier terminé, aucun fichier importé : 1 fichier conforme, "
+                                               "1 fichier non conforme.\nLe verdict de chaque fichier est dans le "
+                                               "journal de contrôle %1.")
+                                    .arg(checkLogName);
     const QStringList both = {QStringLiteral("bon <- b.xml"), QStringLiteral("faux <- c.XML")};
     const QStringList verdicts = {QStringLiteral("<dir>/in/b.xml Fichier conforme"),
                                   QStringLiteral("<dir>/in/c.XML Fichier non-conforme")};
     const Case cases[] = {
-        {"", {}, both, {"(absent)"}, false},
-        {"P", {}, both, {"(absent)"}, false},
-        {"O", {false, true}, {QStringLiteral("faux <- c.XML")}, {"(absent)"}, false},
-        {"N", {}, {}, verdicts, true},
+        {"", {}, both, {"(absent)"}, false, importedOne},
+        {"P", {}, both, {"(absent)"}, false, importedOne},
+        // A file declined at the question is not imported either.
+        {"O", {false, true}, {QStringLiteral("faux <- c.XML")}, {"(absent)"}, false, importedNone},
+        {"N", {}, {}, verdicts, true, checkedBoth},
         // Another value appends, and creates the log when missing.
-        {"X", {}, {}, verdicts + verdicts, false},
+        {"X", {}, {}, verdicts + verdicts, false, checkedBoth},
     };
     for (const Case& c : cases) {
         imported.clear();
@@ -351,6 +372,7 @@ TEST_F(FilesTest, ConfirmInFolderMode)
         EXPECT_EQ(checkLog(), c.log) << c.confirm;
         EXPECT_EQ(launcher.opened.size(), c.opened ? 1 : 0) << c.confirm;
         EXPECT_TRUE(prompts.allRepliesUsed()) << c.confirm;
+        EXPECT_EQ(prompts.messages(), QStringList{c.end}) << c.confirm;
         // Every entry is counted, the archive, the text file and the folder
         // included; only ".xml" files are taken, in any case.
         EXPECT_EQ(names, (QStringList{"a.zip", "b.xml", "c.XML", "d.txt", "sous.xml"})) << c.confirm;

@@ -2,11 +2,13 @@
 // browse of a file, an import of a file and of a folder, the window kept
 // open while a folder is imported, and its registration.
 
+#include "exchange/sandre/core/ImportFiles.h"
 #include "exchange/sandre/core/ImportSteps.h"
 #include "exchange/sandre/tests/ImportTestSupport.h"
 #include "exchange/sandre/ui/Importation.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/Globals.h"
+#include "shell/core/Services.h"
 #include "shell/testsupport/ScriptedFileChooser.h"
 #include "toolkit/ui/EnhancedEdit.h"
 
@@ -176,6 +178,32 @@ TEST_F(ImportWindowTest, AFolderIsImportedInTheModeOfTheSettings)
     EXPECT_TRUE(w.BoutonQuitter->isEnabled());
 }
 
+TEST_F(ImportWindowTest, AFolderRunEndsByCountingTheFilesImportedAndTheOthers)
+{
+    write(QStringLiteral("a.xml"), march(QStringLiteral("1")));
+    // No fct_assain document: refused by the import itself, not by a check.
+    write(QStringLiteral("b.xml"), "<?xml version=\"1.0\"?><Commande/>");
+    TFicheImportation w(nullptr, c());
+    w.show();
+    QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
+    chooser.reply(dir.filePath(QStringLiteral("fichiers")));
+    QTest::mouseClick(w.BoutonRecherche, Qt::LeftButton);
+    QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
+    EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), 1);
+    const QString journals = QDir::toNativeSeparators(GetJournauxPath());
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Information),
+              QStringList{QStringLiteral("Importation du dossier terminée : 1 fichier importé, 1 fichier non importé.\n"
+                                         "Le journal d'importation de chaque fichier (Import_<FICHIER>_<AAAAMMJJ>.log) est "
+                                         "dans le dossier %1.")
+                              .arg(journals)})
+        << prompts.messages().join(QLatin1Char('\n')).toStdString();
+    // Each file's log is where the message says.
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    for (const char* name : {"A", "B"})
+        EXPECT_TRUE(QFileInfo::exists(QDir(GetJournauxPath()).filePath(QStringLiteral("Import_%1_%2.log").arg(QLatin1String(name), day))))
+            << name;
+}
+
 TEST_F(ImportWindowTest, PlantsThenTheirCollectionSystemFromAFileThenFromAFolder)
 {
     // A database without plants.
@@ -212,7 +240,8 @@ TEST_F(ImportWindowTest, PlantsThenTheirCollectionSystemFromAFileThenFromAFolder
     QTest::mouseClick(w.BoutonRecherche, Qt::LeftButton);
     QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
     EXPECT_TRUE(prompts.questions().isEmpty());
-    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(QLatin1Char('\n')).toStdString();
+    // Nothing but the end of the run is said.
+    EXPECT_EQ(prompts.messages(), QStringList{folderImportedText(1, 0, GetJournauxPath(), false, QString())});
     EXPECT_EQ(rows(QStringLiteral("SELECT PMO_CODE, TYPE_OUVRAGE FROM T_PT_MESURE WHERE CODE_OUVRAGE = 'SC0077' ORDER BY 1")),
               (QStringList{"D1|COLL", "R1|COLL"}));
     EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP M JOIN T_PT_MESURE P ON P.CODE_PTM = M.CODE_PTM WHERE "

@@ -472,7 +472,10 @@ TEST_F(ValidationOnlineTest, AFileWhoseCheckCannotRunEndsWithTheReasonAndAJourna
         context.journals = journals;
         context.day = QDate(2025, 2, 7);
         int imported = 0;
-        context.importer = [&](const QString&, const QString&) { ++imported; };
+        context.importer = [&](const QString&, const QString&) {
+            ++imported;
+            return true;
+        };
         importFile(context, xmlPath);
         EXPECT_EQ(imported, 0);
 

@@ -127,7 +127,7 @@ void TFicheImportation::BoutonCommencerClick()
         sandre::ImportFilesContext context;
         context.settings = settings;
         context.Forced = Forced;
-        context.importer = [this](const QString& xmlCopy, const QString& chosen) { importOne(xmlCopy, chosen); };
+        context.importer = [this](const QString& xmlCopy, const QString& chosen) { return importOne(xmlCopy, chosen); };
         if (Tag == 1) {
             aDir = Nom->text();
             context.showName = [this](const QString& entry) {
@@ -145,7 +145,7 @@ void TFicheImportation::BoutonCommencerClick()
     });
 }
 
-void TFicheImportation::importOne(const QString& xmlCopy, const QString& chosen)
+bool TFicheImportation::importOne(const QString& xmlCopy, const QString& chosen)
 {
     sandre::ImportRequest request;
     request.aFileName = xmlCopy;
@@ -169,6 +169,7 @@ void TFicheImportation::importOne(const QString& xmlCopy, const QString& chosen)
     // failed one keeps it, for the user to see which.
     if (report.outcome == sandre::ImportOutcome::Imported || report.outcome == sandre::ImportOutcome::Stopped)
         Nom->clear();
+    return report.outcome == sandre::ImportOutcome::Imported;
 }
 
 void TFicheImportation::setWorking(bool working)

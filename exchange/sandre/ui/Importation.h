@@ -47,7 +47,8 @@ protected:
 
 private:
     // Imports one working copy (`chosen`: the file the user chose).
-    void importOne(const QString& xmlCopy, const QString& chosen);
+    // True when the file was imported.
+    bool importOne(const QString& xmlCopy, const QString& chosen);
     void setWorking(bool working) override;
 
     db::Connection& m_connection;
