@@ -144,11 +144,14 @@ std::optional<QString> lockPlantsForImport(db::Connection& c, const QStringList&
                               .toLongLong();
         if (nb == 0)
             continue;
-        db::Query q(c, QStringLiteral("SELECT B.S_NOM,A.NOM_POSTE FROM T_GEST_STEP A,T_STEP B"
-                                      " WHERE (A.S_ID = B.S_ID) AND (A.S_ID = :S_ID) ORDER BY A.NOM_POSTE"));
+        // A code that names no plant yet (one an import is creating) is
+        // named by itself, with its holder all the same.
+        db::Query q(c, QStringLiteral("SELECT B.S_ID,B.S_NOM,A.NOM_POSTE FROM T_GEST_STEP A"
+                                      " LEFT JOIN T_STEP B ON (B.S_ID = A.S_ID) WHERE (A.S_ID = :S_ID) ORDER BY A.NOM_POSTE"));
         q.bind(QStringLiteral("S_ID"), code);
         q.open();
-        const QString name = q.isEmpty() ? code : q[QStringLiteral("S_NOM")].toString();
+        const QString name =
+            q.isEmpty() || q[QStringLiteral("S_ID")].isNull() ? code : q[QStringLiteral("S_NOM")].toString();
         const QString holder = q.isEmpty() ? QString() : q[QStringLiteral("NOM_POSTE")].toString();
         return QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la STEP %1. "
                               "Elle est actuellement utilisée par le poste %2. L'importation n'est donc pas possible.")

@@ -72,6 +72,14 @@ TEST_F(PlantLockTest, SecondWorkstationOpensReadOnlyAndImportsRefuse)
     EXPECT_EQ(*refusal, QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la STEP Écluse. "
                                        "Elle est actuellement utilisée par le poste POSTE-B. L'importation n'est donc pas possible."));
     EXPECT_EQ(rows(QStringLiteral("NOM_POSTE = 'POSTE-C'")), 0);
+    // A code that names no plant yet, which an import holds while it
+    // creates it: named by itself, and by its holder.
+    EXPECT_EQ(lockPlantsForImport(*other, {QStringLiteral("060000009999")}, QStringLiteral("POSTE-B")), std::nullopt);
+    const auto newPlant = lockPlantsForImport(c(), {QStringLiteral("060000009999")}, QStringLiteral("POSTE-D"));
+    ASSERT_TRUE(newPlant);
+    EXPECT_EQ(*newPlant, QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la STEP "
+                                        "060000009999. Elle est actuellement utilisée par le poste POSTE-B. "
+                                        "L'importation n'est donc pas possible."));
 
     unlockImport(*other, QStringLiteral("POSTE-B"));
     releasePlantLock(c(), kPlant);

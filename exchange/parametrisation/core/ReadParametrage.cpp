@@ -3,6 +3,7 @@
 #include "exchange/parametrisation/core/Formulas.h"
 #include "exchange/parametrisation/core/ImportMessages.h"
 #include "exchange/parametrisation/core/Loaders.h"
+#include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Prompts.h"
 #include "platform/xml/Document.h"
@@ -115,26 +116,97 @@ QList<Work> formulaWorks(const xml::Element& root, const FilePlant& plant)
     return works;
 }
 
-// The plants the file writes: its plant, every plant code of its rows
-// (`s_id`), and the plants whose points it loads. Collection systems are
-// not locked.
-QStringList filePlants(const xml::Element& root, const FilePlant& plant, const QList<Work>& works)
+// The longest plant code the tables hold.
+constexpr qsizetype kPlantCodeLength = 12;
+
+// Whether a child of a row names `column`, whatever the letter case (and
+// the prefix) of its name.
+bool names(const xml::Element& e, QByteArrayView column)
 {
-    QStringList plants;
-    const auto add = [&plants](const QString& code) {
-        if (!code.isEmpty() && !plants.contains(code))
-            plants.append(code);
+    return e.localNameBytes().compare(column, Qt::CaseInsensitive) == 0;
+}
+
+// The text of a value element, nothing for one that holds elements (the
+// load refuses it where it reads it).
+std::optional<QString> valueOf(const xml::Element& e)
+{
+    if (e.holdsElements())
+        return std::nullopt;
+    return e.text();
+}
+
+// A plant code as the tables store it: a longer code is refused by them
+// (no row of it is written), unless what passes the length is blanks, which
+// they drop.
+std::optional<QString> storedPlantCode(const QString& code)
+{
+    if (code.isEmpty())
+        return std::nullopt;
+    if (code.size() <= kPlantCodeLength)
+        return code;
+    for (qsizetype i = kPlantCodeLength; i < code.size(); ++i)
+        if (code[i] != QLatin1Char(' '))
+            return std::nullopt;
+    return code.left(kPlantCodeLength);
+}
+
+// The plants the file writes rows of, whatever the table and the column
+// that name them, gathered from every row before anything is asked: the
+// plant codes of the rows (`s_id`, `code_step`, in any letter case, every
+// element of a row and not only the one the loader keeps), the plants of
+// the works whose points and point parameters it writes (`code_ouvrage` of
+// the type "STEP"), and the plants that carry a collection system whose
+// points, point parameters or formulas it writes (T_STEP.SY_SANDRE). A code
+// that names no plant yet is locked all the same: the file may create it,
+// and no other workstation may write it meanwhile.
+QStringList filePlants(db::Connection& c, const xml::Element& root, const FilePlant& plant)
+{
+    QStringList plants, systems;
+    const auto add = [](QStringList& list, const QString& code) {
+        if (!code.isEmpty() && !list.contains(code))
+            list.append(code);
     };
-    add(plant.code);
-    for (const Work& w : works)
-        if (w.type == QLatin1String("STEP"))
-            add(w.code);
-    for (xml::Element table = root.firstChild(); table; table = table.nextSibling())
-        for (xml::Element data = table.firstChild(); data; data = data.nextSibling())
-            if (data.hasName("DATA"))
-                if (const xml::Element id = data.child("s_id"))
-                    add(id.text());
-    return plants;
+    add(plants, plant.code);
+    add(systems, plant.network);
+    for (xml::Element table = root.firstChild(); table; table = table.nextSibling()) {
+        for (xml::Element data = table.firstChild(); data; data = data.nextSibling()) {
+            if (!data.hasName("DATA"))
+                continue;
+            QStringList works, types;
+            for (xml::Element e = data.firstChild(); e; e = e.nextSibling()) {
+                const std::optional<QString> value = valueOf(e);
+                if (!value)
+                    continue;
+                if (names(e, "s_id") || names(e, "code_step"))
+                    add(plants, *value);
+                else if (names(e, "code_ouvrage"))
+                    add(works, *value);
+                else if (names(e, "type_ouvrage"))
+                    add(types, *value);
+            }
+            for (const QString& type : types) {
+                const bool isPlant = type.compare(QLatin1String("STEP"), Qt::CaseInsensitive) == 0;
+                const bool isSystem = type.compare(QLatin1String("COLL"), Qt::CaseInsensitive) == 0;
+                for (const QString& work : works)
+                    if (isPlant)
+                        add(plants, work);
+                    else if (isSystem)
+                        add(systems, work);
+            }
+        }
+    }
+    if (!systems.isEmpty()) {
+        db::Query q(c, QStringLiteral("SELECT S_ID FROM T_STEP WHERE (SY_SANDRE = ANY(:CODES)) ORDER BY S_ID"));
+        q.bind(QStringLiteral("CODES"), systems);
+        q.open();
+        for (int r = 0; r < q.rowCount(); ++r)
+            add(plants, q.value(r, 0).toString());
+    }
+    QStringList stored;
+    for (const QString& code : plants)
+        if (const std::optional<QString> s = storedPlantCode(code))
+            add(stored, *s);
+    return stored;
 }
 
 Existing askExisting(const FilePlant& plant)
@@ -205,17 +277,7 @@ bool ReadParametrage(const QString& aFilename, bool MultiStep)
     // or being imported is refused whatever would have been chosen, so no
     // card saves former values over the file's afterwards.
     const QString workstation = _GetComputerName();
-    QStringList plants;
-    try {
-        if (doc && doc->root().hasName(kRoot))
-            plants = filePlants(doc->root(), plant, formulaWorks(doc->root(), plant));
-    } catch (const xml::XmlError&) {
-        // A value that cannot be read: the load pass says so; the plant is
-        // locked all the same.
-        plants = plant.code.isEmpty() ? QStringList() : QStringList{plant.code};
-    } catch (const LoadError&) {
-        plants = plant.code.isEmpty() ? QStringList() : QStringList{plant.code};
-    }
+    const QStringList plants = doc && doc->root().hasName(kRoot) ? filePlants(c, doc->root(), plant) : QStringList();
     if (const std::optional<QString> refusal = lockPlantsForImport(c, plants, workstation)) {
         messages.report(*refusal);
         messages.report(QStringLiteral("Fichier %1 : importation annulée, la base de données est inchangée.")

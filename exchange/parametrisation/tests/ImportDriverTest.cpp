@@ -51,7 +51,8 @@ protected:
         QStringList s;
         for (const char* sql : {"SELECT * FROM T_STEP ORDER BY S_ID", "SELECT * FROM T_HIST_STEP ORDER BY 1, 2",
                                 "SELECT * FROM T_MESURES_STEP ORDER BY DATE_MESURE", "SELECT * FROM T_PT_MESURE",
-                                "SELECT * FROM T_REJET", "SELECT * FROM L_INTERVENANT", "SELECT * FROM T_OBLIG_E"})
+                                "SELECT * FROM T_REJET", "SELECT * FROM L_INTERVENANT", "SELECT * FROM T_OBLIG_E",
+                                "SELECT * FROM T_OBLIG_E_M", "SELECT * FROM T_OBLIG_L", "SELECT * FROM J_PMO_PARAM"})
             s += rows(QString::fromLatin1(sql));
         s.append(QString::number(QDir(plantFolder()).entryList(QDir::Files).size()));
         return s;
@@ -249,37 +250,96 @@ TEST_F(ImportDriverTest, ExistingPlant)
 }
 
 // A plant of the file that another workstation holds (its card open, or an
-// import under way), whatever the user would choose: the file is refused
-// before any question, nothing is written, the message names the plant and
-// the workstation, and the other workstation's row stays as it was.
+// import under way), whatever the user would choose and whatever the row
+// and the column that name it (the plant's own rows, the obligation rows'
+// `code_step` in any letter case, a second `s_id` of a row, a point or a
+// point's parameters of the plant, a point, a point's parameters or the
+// formulas of the collection system a plant carries, a plant the file would
+// create): the file is refused before any question, nothing is written, the
+// message names the plant and the workstation, and the other workstation's
+// row stays as it was.
 TEST_F(ImportDriverTest, APlantLockedElsewhereIsRefusedWhateverTheChoice)
 {
+    const QByteArray history =
+        "<T_HIST_STEP><DATA><s_id>P1</s_id><annee_validite>2024</annee_validite><a_pol_p>1200</a_pol_p></DATA>"
+        "<DATA><s_id>P2</s_id><annee_validite>2024</annee_validite><a_pol_p>7</a_pol_p></DATA></T_HIST_STEP>";
+    const QByteArray obligation = "<T_OBLIG_L><DATA><code_step>P2</code_step><code_param>1313</code_param>"
+                                  "<annee_validite>2024</annee_validite><c_max_s>99</c_max_s></DATA></T_OBLIG_L>";
     struct Case {
         const char* what;
         bool multiStep;
         QList<ui::Answer> answers; // what the user would have answered
+        QByteArray rows;           // after the plant row of P1
         const char* lockedPlant;
         const char* holder;
         const char* state;
         const char* named; // the plant as the message names it
     };
     const Case cases[] = {
-        {"Compléter, card open elsewhere", false, {ui::Answer::No}, "P1", "POSTE-A", "C", "Ancien nom"},
-        {"Remplacer, Données, card open elsewhere", false, {ui::Answer::Yes, ui::Answer::No}, "P1", "POSTE-A", "C",
-         "Ancien nom"},
-        {"Remplacer, Toutes, card open elsewhere", false, {ui::Answer::Yes, ui::Answer::Yes}, "P1", "POSTE-A", "C",
-         "Ancien nom"},
-        {"Compléter, import elsewhere", false, {ui::Answer::No}, "P1", "POSTE-B", "I", "Ancien nom"},
-        {"folder run, card open elsewhere", true, {}, "P1", "POSTE-A", "C", "Ancien nom"},
-        {"Compléter, another plant of the file's rows", false, {ui::Answer::No}, "P2", "POSTE-C", "C", "Voisine"},
+        {"Compléter, card open elsewhere", false, {ui::Answer::No}, history, "P1", "POSTE-A", "C", "Ancien nom"},
+        {"Remplacer, Données, card open elsewhere", false, {ui::Answer::Yes, ui::Answer::No}, history, "P1", "POSTE-A",
+         "C", "Ancien nom"},
+        {"Remplacer, Toutes, card open elsewhere", false, {ui::Answer::Yes, ui::Answer::Yes}, history, "P1", "POSTE-A",
+         "C", "Ancien nom"},
+        {"Compléter, import elsewhere", false, {ui::Answer::No}, history, "P1", "POSTE-B", "I", "Ancien nom"},
+        {"folder run, card open elsewhere", true, {}, history, "P1", "POSTE-A", "C", "Ancien nom"},
+        {"Compléter, another plant of the file's rows", false, {ui::Answer::No}, history, "P2", "POSTE-C", "C",
+         "Voisine"},
+        {"a local obligation of another plant", false, {ui::Answer::No}, obligation, "P2", "POSTE-C", "C", "Voisine"},
+        {"folder run, a local obligation of another plant", true, {}, obligation, "P2", "POSTE-C", "C", "Voisine"},
+        {"a European obligation of another plant", false, {ui::Answer::No},
+         "<T_OBLIG_E><DATA><code_step>P2</code_step><code_param>1313</code_param><annee_validite>2024</annee_validite>"
+         "<c_max_s>99</c_max_s></DATA></T_OBLIG_E>",
+         "P2", "POSTE-C", "C", "Voisine"},
+        {"a European treatment obligation of another plant", false, {ui::Answer::No},
+         "<T_OBLIG_E_M><DATA><code_step>P2</code_step><annee_validite>2024</annee_validite>"
+         "<trait_m_oblig>O</trait_m_oblig></DATA></T_OBLIG_E_M>",
+         "P2", "POSTE-C", "C", "Voisine"},
+        {"a plant code in capitals", false, {ui::Answer::No},
+         "<T_OBLIG_L><DATA><CODE_STEP>P2</CODE_STEP><code_param>1313</code_param><annee_validite>2024</annee_validite>"
+         "</DATA></T_OBLIG_L>",
+         "P2", "POSTE-C", "C", "Voisine"},
+        {"the second s_id of a row", false, {ui::Answer::No},
+         "<T_HIST_STEP><DATA><s_id>P1</s_id><s_id>P2</s_id><annee_validite>2024</annee_validite><a_pol_p>7</a_pol_p>"
+         "</DATA></T_HIST_STEP>",
+         "P2", "POSTE-C", "C", "Voisine"},
+        {"a point's parameters of another plant", false, {ui::Answer::No},
+         "<J_PMO_PARAM><DATA><code_ouvrage>P2</code_ouvrage><type_ouvrage>STEP</type_ouvrage>"
+         "<type_ouvrage_loc>3</type_ouvrage_loc><pmo_code>PP2</pmo_code><code_param>1313</code_param><etat>O</etat>"
+         "</DATA></J_PMO_PARAM>",
+         "P2", "POSTE-C", "C", "Voisine"},
+        {"a point of another plant's collection system", false, {ui::Answer::No},
+         "<T_PT_MESURE><DATA><code_ouvrage>N2</code_ouvrage><type_ouvrage>COLL</type_ouvrage>"
+         "<type_ouvrage_loc>2</type_ouvrage_loc><pmo_code>PR2</pmo_code><pmo_libelle>Renommé</pmo_libelle>"
+         "<pmo_loc_globale>C1</pmo_loc_globale></DATA></T_PT_MESURE>",
+         "P2", "POSTE-C", "C", "Voisine"},
+        {"a point's parameters of another plant's collection system", false, {ui::Answer::No},
+         "<J_PMO_PARAM><DATA><code_ouvrage>N2</code_ouvrage><type_ouvrage>COLL</type_ouvrage>"
+         "<type_ouvrage_loc>2</type_ouvrage_loc><pmo_code>PR2</pmo_code><code_param>1313</code_param><etat>O</etat>"
+         "</DATA></J_PMO_PARAM>",
+         "P2", "POSTE-C", "C", "Voisine"},
+        {"the plant given another plant's collection system", false, {ui::Answer::No},
+         "<T_STEP><DATA><s_id>P1</s_id><s_type>STEP</s_type><s_nom>Nouveau nom</s_nom><sy_sandre>N2</sy_sandre>"
+         "</DATA></T_STEP>",
+         "P2", "POSTE-C", "C", "Voisine"},
+        {"a plant the file would create, imported elsewhere", false, {ui::Answer::No},
+         "<T_OBLIG_L><DATA><code_step>P3</code_step><code_param>1313</code_param><annee_validite>2024</annee_validite>"
+         "</DATA></T_OBLIG_L>",
+         "P3", "POSTE-D", "I", "P3"},
     };
-    const QByteArray body = kPlantRow
-        + "<T_HIST_STEP><DATA><s_id>P1</s_id><annee_validite>2024</annee_validite><a_pol_p>1200</a_pol_p></DATA>"
-          "<DATA><s_id>P2</s_id><annee_validite>2024</annee_validite><a_pol_p>7</a_pol_p></DATA></T_HIST_STEP>";
     for (const Case& k : cases) {
         SetUp();
         run(kExistingPlant);
-        run("INSERT INTO T_STEP (S_ID, S_NOM) VALUES ('P2', 'Voisine');");
+        // P2 with its collection system N2, a point of each, and a local
+        // obligation.
+        run(R"SQL(
+INSERT INTO T_STEP (S_ID, S_NOM, SY_SANDRE) VALUES ('P2', 'Voisine', 'N2');
+INSERT INTO T_PT_MESURE (CODE_PTM, PMO_CODE, CODE_OUVRAGE, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, PMO_LOC_GLOBALE, PMO_LIBELLE,
+  PMO_CALC_AUTRE) VALUES (2, 'PP2', 'P2', 'STEP', '3', 'A3', 'Sortie', NULL),
+  (3, 'PR2', 'N2', 'COLL', '2', 'C1', 'Réseau', '[3].[A]');
+INSERT INTO J_PMO_PARAM (CODE_PTM, CODE_PARAM, ETAT) VALUES (2, '1313', 'N'), (3, '1313', 'N');
+INSERT INTO T_OBLIG_L (CODE_STEP, CODE_PARAM, ANNEE_VALIDITE, C_MAX_S) VALUES ('P2', '1313', 2024, 25);
+)SQL");
         makeReport();
         c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES (:S, :P, :E)"),
                  {{QStringLiteral("S"), QString::fromUtf8(k.lockedPlant)},
@@ -288,7 +348,7 @@ TEST_F(ImportDriverTest, APlantLockedElsewhereIsRefusedWhateverTheChoice)
         const QStringList before = snapshot();
         for (ui::Answer a : k.answers)
             prompts.reply(a);
-        const QString path = write(QStringLiteral("run/p1.xml"), parametrisationFile(body));
+        const QString path = write(QStringLiteral("run/p1.xml"), parametrisationFile(kPlantRow + k.rows));
 
         EXPECT_FALSE(ReadParametrage(path, k.multiStep)) << k.what;
 
@@ -312,6 +372,24 @@ TEST_F(ImportDriverTest, APlantLockedElsewhereIsRefusedWhateverTheChoice)
         prompts.clear();
         QFile::remove(files.filePath(QStringLiteral("run/Import.log")));
     }
+}
+
+// A code longer than the tables' plant codes names no plant: nothing is
+// locked for it, its rows are refused by their tables and told, the rest of
+// the file loads.
+TEST_F(ImportDriverTest, ACodeLongerThanAPlantCodeIsToldByItsTable)
+{
+    const QByteArray body = kPlantRow
+        + "<T_OBLIG_L><DATA><code_step>P1234567890123</code_step><code_param>1313</code_param>"
+          "<annee_validite>2024</annee_validite></DATA></T_OBLIG_L>"
+          "<T_HIST_STEP><DATA><s_id>P1234567890123</s_id><annee_validite>2024</annee_validite></DATA></T_HIST_STEP>";
+    EXPECT_TRUE(importBody(body));
+    const QStringList shown = prompts.messages(ui::MessageKind::Warning);
+    ASSERT_EQ(shown.size(), 2) << shown.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Erreur sur la table T_OBLIG_L ("))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Erreur sur la table T_HIST_STEP ("))) << shown[1].toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT S_ID, S_NOM FROM T_STEP")), QStringList{"P1|Nouveau nom"});
+    EXPECT_EQ(count(QStringLiteral("T_GEST_STEP")), 0);
 }
 
 // A value that does not convert in the fifth of ten yearly rows, after the

@@ -75,10 +75,12 @@ namespace {
 
 // What is known of a document before anything is locked or staged: read to
 // its end (so that a document that is not well formed stops the file
-// first), whether its root is FctAssain, and its plant codes.
+// first), whether its root is FctAssain, its plant codes and the codes of
+// its collection systems (each in file order, once).
 struct Outline {
     bool fctAssain = false;
     QStringList plants;
+    QStringList systems;
 };
 
 Outline outlineOf(xml::ElementStream& stream)
@@ -90,16 +92,29 @@ Outline outlineOf(xml::ElementStream& stream)
             outline.fctAssain = tag.localName == "FctAssain";
             return outline.fctAssain ? Take::Open : Take::Skip;
         }
-        // The parent, the root or a plant, is in the root's namespace.
+        // The parent, the root, a plant or a collection system, is in the
+        // root's namespace.
         const bool ours = tag.parent.inNamespace(tag.namespaceUri);
         if (tag.depth == 1)
-            return ours && tag.localName == "OuvrageDepollution" ? Take::Open : Take::Skip;
-        return ours && tag.localName == "CdOuvrageDepollution" ? Take::Whole : Take::Skip;
+            return ours && (tag.localName == "OuvrageDepollution" || tag.localName == "SystemeCollecte") ? Take::Open
+                                                                                                         : Take::Skip;
+        const bool code = tag.parent.hasLocalName("OuvrageDepollution") ? tag.localName == "CdOuvrageDepollution"
+                                                                         : tag.localName == "CdSystemeCollecte";
+        return ours && code ? Take::Whole : Take::Skip;
     });
     QStringList codes;
-    while (stream.next())
-        if (stream.event() == xml::ElementStream::Event::Whole)
-            codes << GetValue(stream.element());
+    while (stream.next()) {
+        if (stream.event() != xml::ElementStream::Event::Whole)
+            continue;
+        const xml::Element element = stream.element();
+        if (element.hasLocalName("CdOuvrageDepollution")) {
+            codes << GetValue(element);
+        } else {
+            const QString system = GetValue(element);
+            if (!system.isEmpty() && !outline.systems.contains(system))
+                outline.systems << system;
+        }
+    }
     std::stable_sort(codes.begin(), codes.end(),
                      [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     for (const QString& code : codes)
@@ -511,7 +526,14 @@ ImportReport Run::go()
     });
 
     try {
-        if (const std::optional<QString> refusal = lockPlantsForImport(c, outline.plants, workstation)) {
+        // The plants of the file, and those that carry one of its collection
+        // systems: the system's rows are theirs.
+        QStringList plants = outline.plants;
+        for (const QString& system : outline.systems)
+            for (const QString& plant : fedPlants(c, system))
+                if (!plants.contains(plant))
+                    plants << plant;
+        if (const std::optional<QString> refusal = lockPlantsForImport(c, plants, workstation)) {
             refuse(ImportOutcome::Refused, *refusal);
             return report;
         }

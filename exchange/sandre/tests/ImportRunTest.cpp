@@ -760,34 +760,49 @@ TEST_F(ImportRunTest, APlantLockedByAnyWorkstationRefusesTheFile)
     const QByteArray document = fct(plant(
         kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
                        sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1313"), QStringLiteral("11"))))));
+    // A collection system alone: its rows are those of the plants that
+    // carry it (SC0001: 033000000001 and 033000000002).
+    const QByteArray system = fct(systeme(
+        QStringLiteral("SC0001"), point(QStringLiteral("R1"), QStringLiteral("A1"),
+                                        sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1305"), QStringLiteral("40"))))));
     struct Case {
+        const QByteArray* document;
+        const char* plant;
+        const char* name;
         const char* holder;
         const char* state;
         bool folderMode;
     };
     // Our own workstation's row, left by an earlier import that failed, is
     // no exception; the refusal is told in both modes.
-    const Case cases[] = {{"AUTRE", "C", true}, {"POSTE1", "I", false}, {"POSTE1", "C", true}};
+    const Case cases[] = {{&document, "033000000001", "Station de Fargue & Co", "AUTRE", "C", true},
+                          {&document, "033000000001", "Station de Fargue & Co", "POSTE1", "I", false},
+                          {&document, "033000000001", "Station de Fargue & Co", "POSTE1", "C", true},
+                          {&system, "033000000002", "Station du Clos", "AUTRE", "C", true},
+                          {&system, "033000000002", "Station du Clos", "AUTRE", "C", false}};
     for (const Case& c : cases) {
         loadImportFixture();
         prompts.clear();
         exec(QStringLiteral("INSERT INTO P_REUT (S_ID, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, TYPE_REUT, ANNEE) VALUES "
                             "('AUTRE', 'STEP', '3', 'U', 2020)"));
-        ImportRunTest::c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES ('033000000001', "
-                                               ":P, :E)"),
-                 {{QStringLiteral("P"), QLatin1String(c.holder)}, {QStringLiteral("E"), QLatin1String(c.state)}});
-        const Imported r = import(document, c.folderMode);
-        EXPECT_EQ(r.report.outcome, ImportOutcome::Refused) << c.holder;
+        ImportRunTest::c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES (:S, :P, :E)"),
+                                {{QStringLiteral("S"), QLatin1String(c.plant)},
+                                 {QStringLiteral("P"), QLatin1String(c.holder)},
+                                 {QStringLiteral("E"), QLatin1String(c.state)}});
+        const Imported r = import(*c.document, c.folderMode);
+        EXPECT_EQ(r.report.outcome, ImportOutcome::Refused) << c.plant << " " << c.holder;
         EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
                   QStringList{QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la "
-                                             "STEP Station de Fargue & Co. Elle est actuellement utilisée par le poste "
-                                             "%1. L'importation n'est donc pas possible.")
-                                  .arg(QLatin1String(c.holder))})
-            << c.holder;
+                                             "STEP %1. Elle est actuellement utilisée par le poste %2. L'importation "
+                                             "n'est donc pas possible.")
+                                  .arg(QString::fromUtf8(c.name), QLatin1String(c.holder))})
+            << c.plant << " " << c.holder;
+        ASSERT_FALSE(prompts.events().isEmpty()) << c.plant << " " << c.holder;
         EXPECT_EQ(prompts.events().first().kind, ui::ScriptedPrompts::Event::Kind::Beep) << c.holder;
         // The lock stays as it was; nothing is staged, logged or written.
         EXPECT_EQ(rows(QStringLiteral("SELECT S_ID, NOM_POSTE, ETAT FROM T_GEST_STEP")),
-                  QStringList{QStringLiteral("033000000001|%1|%2").arg(QLatin1String(c.holder), QLatin1String(c.state))});
+                  QStringList{QStringLiteral("%1|%2|%3").arg(QLatin1String(c.plant), QLatin1String(c.holder),
+                                                             QLatin1String(c.state))});
         EXPECT_EQ(count(QStringLiteral("P_REUT")), 1) << c.holder;
         EXPECT_FALSE(QFile::exists(r.report.logPath)) << c.holder;
         EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE = '2023-03-20'")), 0) << c.holder;
