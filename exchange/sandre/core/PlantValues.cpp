@@ -30,7 +30,9 @@ ValueRead readValueElement(const FctNames& names, const xml::Element& value)
             const FileNumber n = readFileNumber(text);
             v.VAL_CARACT = n.kind == FileNumber::Number ? n.value : 0;
             if (n.kind == FileNumber::Unreadable || n.kind == FileNumber::NonFinite)
-                v.refused = RefusedNumber{QStringLiteral("ValeurCaracteristique"), text, n.kind == FileNumber::Unreadable};
+                v.refused = RefusedNumber{QStringLiteral("ValeurCaracteristique"), text,
+                                          n.kind == FileNumber::Unreadable ? RefusedNumber::Unreadable
+                                                                           : RefusedNumber::NonFinite};
             else
                 v.refused.reset();
         }
