@@ -52,6 +52,8 @@ QString refusedNumberLine(const RefusedNumber& number, const QString& work, cons
     case RefusedNumber::Unreadable:
         return QStringLiteral("Valeur illisible (%1) : donnée ignorée (Ouvrage : %2, %3, %4).")
             .arg(number.text, work, what, number.element);
+    case RefusedNumber::Absent:
+        return QStringLiteral("Valeur absente : donnée ignorée (Ouvrage : %1, %2, %3).").arg(work, what, number.element);
     case RefusedNumber::AbsentResult:
         return QStringLiteral("Résultat absent pour un code remarque %1 : donnée ignorée (Ouvrage : %2, %3, %4).")
             .arg(number.text, work, what, number.element);

@@ -72,17 +72,18 @@ void stageOrganisation(StagingBatch& intervenants, const QString& work, const QS
 
 // A number of an element that makes the import refuse what holds it: the
 // element's name, its text, and why: no number at all, one that is not
-// finite or out of range, or none where the remark code announces a result
-// (the code then being the text).
+// finite or out of range, or none where one is owed (a characteristic value
+// without its value; a result that its remark code announces, the code then
+// being the text).
 struct RefusedNumber {
-    enum Reason { NonFinite, Unreadable, AbsentResult };
+    enum Reason { NonFinite, Unreadable, Absent, AbsentResult };
     QString element;
     QString text;
     Reason reason = NonFinite;
 };
 // "Valeur illisible (%1) : donnée ignorée (Ouvrage : %2, %3, %4).",
-// "Valeur non finie ou hors limites (%1) : ..." or "Résultat absent pour un
-// code remarque %1 : ...", the element's name last.
+// "Valeur non finie ou hors limites (%1) : ...", "Valeur absente : ..." or
+// "Résultat absent pour un code remarque %1 : ...", the element's name last.
 QString refusedNumberLine(const RefusedNumber& number, const QString& work, const QString& what);
 
 // Whether a remark code announces a result: every code but those of an
@@ -146,9 +147,9 @@ struct ValueRead {
     QString dateText;                // as written, for the log
     QString PERIODE, CODE_PARAM, support, TYPE_OUVRAGE_AVAL;
     QString CODE_OUVRAGE_AVAL = QStringLiteral("000000000000");
-    double VAL_CARACT = 0; // 0 when empty
-    // A value that is no number, not finite or out of range: the value is
-    // not staged.
+    double VAL_CARACT = 0;
+    // A value that is missing, empty or blank, no number, not finite or out
+    // of range: the value is not staged.
     std::optional<RefusedNumber> refused;
 };
 ValueRead readValueElement(const FctNames& names, const xml::Element& value);

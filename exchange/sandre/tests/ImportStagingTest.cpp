@@ -636,6 +636,42 @@ TEST_F(ImportStagingTest, AResultLeftOutUnderARemarkCodeThatAnnouncesOneRefusesI
               staged);
 }
 
+TEST_F(ImportStagingTest, ACharacteristicValueWithoutItsValueIsRefused)
+{
+    const QString work = QStringLiteral("033000000017");
+    // Dry matter of sludge (to P_VLC) and a reused volume (to P_REUT), each
+    // month with its value missing, empty, blank, or given.
+    const auto value = [](const char* param, const char* support, const char* type, const QDate& day,
+                          const char* amount) {
+        return QStringLiteral("<ValeurCaracteristiqueRejet><DateFinPeriodeReference>%4</DateFinPeriodeReference>"
+                              "<PeriodeCalcul>1</PeriodeCalcul><Parametre><CdParametre>%1</CdParametre></Parametre>"
+                              "<Support><CdSupport>%2</CdSupport></Support><Destination><TypeOuvrageAval>%3"
+                              "</TypeOuvrageAval></Destination>%5</ValeurCaracteristiqueRejet>")
+            .arg(QLatin1String(param), QLatin1String(support), QLatin1String(type), day.toString(Qt::ISODate),
+                 amount ? QStringLiteral("<ValeurCaracteristique>%1</ValeurCaracteristique>").arg(QLatin1String(amount))
+                        : QString());
+    };
+    const char* const amounts[] = {nullptr, "", "  ", "2500"};
+    QString body;
+    for (int i = 0; i < 4; ++i)
+        body += value("1799", "6", "U", QDate(2023, 4 + i, 1).addDays(-1), amounts[i]);
+    // The reused volume is yearly: a year each.
+    for (int i = 0; i < 4; ++i)
+        body += value("1098", "3", "GOLF", QDate(2020 + i, 12, 31), amounts[i]);
+    const Staging s = stage(fct(plant(work, body)));
+    const auto line = [&](const char* param, const char* day) {
+        return QStringLiteral("Valeur absente : donnée ignorée (Ouvrage : %1, Valeur caractéristique, Paramètre : %2, "
+                              "Date : %3, ValeurCaracteristique).")
+            .arg(work, QLatin1String(param), QLatin1String(day));
+    };
+    EXPECT_EQ(s.log, (QStringList{line("1799", "31/03/2023"), line("1799", "30/04/2023"), line("1799", "31/05/2023"),
+                                  line("1098", "31/12/2020"), line("1098", "31/12/2021"), line("1098", "31/12/2022")}))
+        << s.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT DATE_DEBUT::date::text,VAL_CARACT FROM P_VLC")),
+              QStringList{QStringLiteral("2023-06-30|2.5")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT ANNEE,VALEUR_REUT FROM P_REUT")), QStringList{QStringLiteral("2023|2500")});
+}
+
 TEST_F(ImportStagingTest, BatchesOfTenThousandRowsLoseNoGoodRow)
 {
     // 10,002 analyses, one sample a day: the sixth's remark code is too long

@@ -429,6 +429,26 @@ TEST_F(SystemStagingTest, AResultLeftOutUnderARemarkCodeThatAnnouncesOneRefusesI
               staged);
 }
 
+TEST_F(SystemStagingTest, ACharacteristicValueWithoutItsValueIsRefused)
+{
+    const QString body =
+        value(QStringLiteral("2023-09-30"), QStringLiteral("1099"), QStringLiteral("10"), QString())
+        + value(QStringLiteral("2023-10-31"), QStringLiteral("1099"), QStringLiteral("10"), QStringLiteral(" "))
+        + value(QStringLiteral("2023-11-30"), QStringLiteral("1099"), QStringLiteral("10"), QStringLiteral("3000"))
+        + value(QStringLiteral("2023-12-31"), QStringLiteral("1099"), QStringLiteral("10"), QStringLiteral("3000"))
+              .replace(QStringLiteral("<ValeurCaracteristique>3000</ValeurCaracteristique>"), QString());
+    const Staging s = stage(fct(systeme(QStringLiteral("SC0001"), body)));
+    const auto line = [](const char* day) {
+        return QStringLiteral("Valeur absente : donnée ignorée (Ouvrage : SC0001, Valeur caractéristique, Paramètre : "
+                              "1099, Date : %1, ValeurCaracteristique).")
+            .arg(QLatin1String(day));
+    };
+    EXPECT_EQ(s.log, (QStringList{line("30/09/2023"), line("31/10/2023"), line("31/12/2023")}))
+        << s.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(table(QStringLiteral("P_VLC"), QStringLiteral("DATE_DEBUT::date::text, VAL_CARACT")),
+              QStringList{"2023-11-30|3"});
+}
+
 TEST_F(SystemStagingTest, ASystemNoPlantCarriesLeavesItsWorksRowOnly)
 {
     const QString everything =
