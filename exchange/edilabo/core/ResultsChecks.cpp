@@ -29,6 +29,13 @@ QSet<QString> known(db::Connection& c, const QString& table, const QString& colu
     return found;
 }
 
+// Whether a remark code announces a result: every code but those of an
+// analysis not made ("0") or uncountable ("5"), whose result is left empty.
+bool announcesResult(const QString& RqAna)
+{
+    return !RqAna.startsWith(QLatin1Char('0')) && !RqAna.startsWith(QLatin1Char('5'));
+}
+
 } // namespace
 
 void ResultsReferences::load(db::Connection& c, const Reponse_EDILABO& results)
@@ -168,6 +175,14 @@ bool checkAnalysis(const ResultsReferences& references, const Prelevement& sampl
     if (!references.hasUnite(analyse.CdUniteReference))
         return fail(Log_Unite, QStringLiteral("L'unité %1 n'existe pas, pour le prélèvement %2"),
                     analyse.CdUniteReference);
+    // A result its remark code announces is never taken for 0 when the file
+    // leaves it out.
+    if (analyse.RsAna.trimmed().isEmpty() && announcesResult(analyse.RqAna)) {
+        messages[Log_Valeur] = QStringLiteral("Résultat absent pour un code remarque %1 : donnée ignorée (prélèvement "
+                                              "%2, paramètre %3).")
+                                   .arg(analyse.RqAna, prel, analyse.CdParametre);
+        return false;
+    }
     if (!analyse.RsAna.isEmpty() && !readFloat(analyse.RsAna))
         return fail(Log_Valeur, QStringLiteral("Valeur non-conforme ou absente %1, pour le prélèvement %2"),
                     analyse.RsAna);

@@ -2,10 +2,12 @@
 
 // The checks of a laboratory's results against the database: the plant, the
 // physical point, the sampling date, then the parameter, remark code,
-// analysed fraction, method, unit and value of each analysis, the chain
-// stopping at the first failure. The reference lists, plants, points and
-// organisations the file names are read once, before the checks, and looked
-// up in memory; the file's codes reach the database as bound values only.
+// analysed fraction, method, unit and value of each analysis (a value that
+// reads, and one given unless the remark code is that of an analysis not
+// made or uncountable), the chain stopping at the first failure. The
+// reference lists, plants, points and organisations the file names are read
+// once, before the checks, and looked up in memory; the file's codes reach
+// the database as bound values only.
 
 #include "exchange/edilabo/core/Results.h"
 

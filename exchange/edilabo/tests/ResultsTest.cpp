@@ -71,7 +71,8 @@ TEST_F(ResultsTest, TheCheckChainStopsAtTheFirstFailure)
         const char* message;
     } cases[] = {
         {"in order", [](Prelevement&, Analyse&) {}, CheckCount, ""},
-        {"an empty value", [](Prelevement&, Analyse& a) { a.RsAna.clear(); }, CheckCount, ""},
+        {"an empty value", [](Prelevement&, Analyse& a) { a.RsAna.clear(); }, Log_Valeur,
+         "Résultat absent pour un code remarque 1 : donnée ignorée (prélèvement P1, paramètre 1313)."},
         {"a decimal point", [](Prelevement&, Analyse& a) { a.RsAna = QStringLiteral("12.5"); }, CheckCount, ""},
         {"an unknown plant", [](Prelevement& p, Analyse& a) {
              p.CdStationPrelevement = QStringLiteral("999");
@@ -307,6 +308,66 @@ TEST_F(ResultsTest, InsertsUpdatesAndRefusals)
     EXPECT_EQ(rows(QStringLiteral("SELECT VALEUR FROM T_MESURES_STEP WHERE CODE_PTM = 102")), QStringList{QStringLiteral("1")});
     EXPECT_EQ(launcher.opened, QStringList{dir.filePath(QStringLiteral("LABO_0415.log"))});
     EXPECT_EQ(computations.size(), 2);
+}
+
+TEST_F(ResultsTest, AResultLeftOutUnderARemarkCodeThatAnnouncesOneRefusesItsAnalysisAlone)
+{
+    // Every remark code of the list; `made` when it announces a result (all
+    // but an analysis not made, "0", and an uncountable one, "5").
+    exec(QStringLiteral("INSERT INTO L_REMARQUE (CODE_REMARQUE,LIBELLE) VALUES ('0','Analyse non faite'),"
+                        "('3','Supérieur au seuil'),('4','Présence ou absence'),('5','Incomptable'),('7','Traces'),"
+                        "('8','Dénombrement > valeur'),('9','Dénombrement < valeur'),('11','Echelle absente')"));
+    const struct {
+        const char* code;
+        bool made;
+    } remarks[] = {{"0", false}, {"1", true}, {"2", true}, {"3", true},  {"4", true}, {"5", false},
+                   {"7", true},  {"8", true}, {"9", true}, {"10", true}, {"11", true}};
+    // The result missing, empty, blank (a blank text is none).
+    const char* const results[] = {nullptr, "", " \t "};
+    QList<QByteArray> samples;
+    QStringList log, stored;
+    int updated = 0;
+    QDate day(2024, 4, 1);
+    for (const auto& r : remarks) {
+        for (const char* result : results) {
+            // A value is stored for the analysis without its result; the
+            // sample holds another analysis with its result.
+            exec(QStringLiteral("INSERT INTO T_MESURES_STEP (CODE_PTM,DATE_MESURE,FINALITE,CODE_PARAM,F_ANALYSEE,VALEUR,"
+                                "CODE_REM) VALUES (101,'%1','1','1305','23',42,'1')")
+                     .arg(day.toString(Qt::ISODate)));
+            const QByteArray code = "P" + QByteArray::number(samples.size() + 1);
+            QByteArray without = analyse("1305", result ? QByteArray(result) : QByteArray(), r.code);
+            if (!result)
+                without.replace("<RsAna></RsAna>", "");
+            samples << prelevement(code, "101", day.toString(Qt::ISODate).toLatin1(), "AS", {without, analyse()});
+            const QString date = day.toString(Qt::ISODate);
+            if (r.made) {
+                log << QStringLiteral("Résultat absent pour un code remarque %1 : donnée ignorée (prélèvement %2, "
+                                      "paramètre 1305).")
+                           .arg(QLatin1String(r.code), QLatin1String(code));
+                stored << date + QStringLiteral("|42|1");
+            } else {
+                // An analysis not made or uncountable has no result.
+                stored << date + QStringLiteral("|0|") + QLatin1String(r.code);
+                ++updated;
+            }
+            day = day.addDays(1);
+        }
+    }
+    const ResultsReport report = run(laboDest(samples), QStringLiteral("NON"));
+    EXPECT_EQ(report.outcome, ResultsOutcome::Imported);
+    EXPECT_EQ(report.inserted, samples.size());
+    EXPECT_EQ(report.updated, updated);
+    EXPECT_EQ(report.refused, samples.size() - updated);
+    EXPECT_EQ(rows(QStringLiteral("SELECT TO_CHAR(DATE_MESURE,'YYYY-MM-DD'),VALEUR,CODE_REM FROM T_MESURES_STEP "
+                                  "WHERE CODE_PARAM = '1305' ORDER BY 1")),
+              stored);
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM T_MESURES_STEP WHERE (CODE_PARAM = '1313') AND (VALEUR = 12.5)")),
+              QStringList{QString::number(samples.size())});
+    const QStringList lines = logLines();
+    ASSERT_GE(lines.size(), 6 + log.size());
+    EXPECT_EQ(lines.mid(6, log.size()), log) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines[6 + log.size()], QString());
 }
 
 TEST_F(ResultsTest, PlantsAndFinalitiesRecomputedApart)

@@ -40,18 +40,33 @@ void readAnalysisNumber(AnalysisRead& a, const char* element, const QString& tex
         return;
     const bool refuses = n.kind == FileNumber::NonFinite || (n.kind == FileNumber::Unreadable && unreadableRefuses);
     if (refuses && !a.refused)
-        a.refused = RefusedNumber{QLatin1String(element), text, n.kind == FileNumber::Unreadable};
+        a.refused = RefusedNumber{QLatin1String(element), text,
+                                  n.kind == FileNumber::Unreadable ? RefusedNumber::Unreadable : RefusedNumber::NonFinite};
 }
 
 } // namespace
 
 QString refusedNumberLine(const RefusedNumber& number, const QString& work, const QString& what)
 {
-    const QString line = number.unreadable
-                             ? QStringLiteral("Valeur illisible (%1) : donnée ignorée (Ouvrage : %2, %3, %4).")
-                             : QStringLiteral("Valeur non finie ou hors limites (%1) : donnée ignorée (Ouvrage : %2, "
-                                              "%3, %4).");
-    return line.arg(number.text, work, what, number.element);
+    switch (number.reason) {
+    case RefusedNumber::Unreadable:
+        return QStringLiteral("Valeur illisible (%1) : donnée ignorée (Ouvrage : %2, %3, %4).")
+            .arg(number.text, work, what, number.element);
+    case RefusedNumber::Absent:
+        return QStringLiteral("Valeur absente : donnée ignorée (Ouvrage : %1, %2, %3).").arg(work, what, number.element);
+    case RefusedNumber::AbsentResult:
+        return QStringLiteral("Résultat absent pour un code remarque %1 : donnée ignorée (Ouvrage : %2, %3, %4).")
+            .arg(number.text, work, what, number.element);
+    case RefusedNumber::NonFinite:
+        break;
+    }
+    return QStringLiteral("Valeur non finie ou hors limites (%1) : donnée ignorée (Ouvrage : %2, %3, %4).")
+        .arg(number.text, work, what, number.element);
+}
+
+bool announcesResult(const QString& CODE_REM)
+{
+    return !CODE_REM.startsWith(QLatin1Char('0')) && !CODE_REM.startsWith(QLatin1Char('5'));
 }
 
 std::optional<RefusedNumber> outOfRange(const AnalysisRead& a, const AnalysisOut& out)
@@ -66,7 +81,7 @@ std::optional<RefusedNumber> outOfRange(const AnalysisRead& a, const AnalysisOut
                    {out.LSANA, "LSAna", a.LSANA_TEXT}};
     for (const auto& n : numbers)
         if (!std::isfinite(n.value))
-            return RefusedNumber{QLatin1String(n.element), n.text, false};
+            return RefusedNumber{QLatin1String(n.element), n.text, RefusedNumber::NonFinite};
     return std::nullopt;
 }
 
@@ -128,6 +143,10 @@ AnalysisRead readAnalysisElement(const FctNames& names, const xml::Element& anal
             a.COMANA = GetValue(child);
         }
     }
+    // A result the remark code announces is never taken for 0 when the file
+    // leaves it out: only an analysis not made or uncountable has none.
+    if (!a.refused && a.VALEUR_TEXT.trimmed().isEmpty() && announcesResult(a.CODE_REM))
+        a.refused = RefusedNumber{QStringLiteral("RsAnalyse"), a.CODE_REM, RefusedNumber::AbsentResult};
     return a;
 }
 
@@ -251,7 +270,8 @@ void PlantReader::readAnalysis(const xml::Element& analyse, const Sample& sample
                                       QStringLiteral("Point : %1, Paramètre : %2").arg(PMO_CODE, a.CODE_PARAM)));
         return;
     }
-    // A result that cannot be read is never taken for 0.
+    // A result that cannot be read, or that is owed and absent, is never
+    // taken for 0.
     if (a.refused) {
         m_run.WriteLog(refusedNumberLine(*a.refused, S_ID, analysisPlace(PMO_CODE, a, *sample.DPRLVT)));
         return;

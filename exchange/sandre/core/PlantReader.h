@@ -71,22 +71,32 @@ void stageOrganisation(StagingBatch& intervenants, const QString& work, const QS
                        const QString& scheme);
 
 // A number of an element that makes the import refuse what holds it: the
-// element's name, its text, and whether it is no number at all or one that
-// is not finite or out of range.
+// element's name, its text, and why: no number at all, one that is not
+// finite or out of range, or none where one is owed (a characteristic value
+// without its value; a result that its remark code announces, the code then
+// being the text).
 struct RefusedNumber {
+    enum Reason { NonFinite, Unreadable, Absent, AbsentResult };
     QString element;
     QString text;
-    bool unreadable = false;
+    Reason reason = NonFinite;
 };
-// "Valeur illisible (%1) : donnée ignorée (Ouvrage : %2, %3, %4)." or
-// "Valeur non finie ou hors limites (%1) : ...", the element's name last.
+// "Valeur illisible (%1) : donnée ignorée (Ouvrage : %2, %3, %4).",
+// "Valeur non finie ou hors limites (%1) : ...", "Valeur absente : ..." or
+// "Résultat absent pour un code remarque %1 : ...", the element's name last.
 QString refusedNumberLine(const RefusedNumber& number, const QString& work, const QString& what);
 
+// Whether a remark code announces a result: every code but those of an
+// analysis not made ("0") or uncountable ("5"), whose result is left empty
+// (the export writes it so), an empty code included.
+bool announcesResult(const QString& CODE_REM);
+
 // An Analyse element as read, every value from its initial one. A limit of
-// -1 was not given. A result that is no number (an empty one is 0), or any
-// of its numbers that is not finite or out of range, refuses the analysis
-// (`refused`, the first such element); a limit or an uncertainty that is no
-// number is not given.
+// -1 was not given. A result that is no number, one missing, empty or blank
+// while the remark code announces one, or any of its numbers that is not
+// finite or out of range, refuses the analysis (`refused`, the first such
+// element); a result left empty under a code that announces none is 0; a
+// limit or an uncertainty that is no number is not given.
 struct AnalysisRead {
     std::optional<QDate> DRECHANT, DANALYSE;
     QTime HRECHANT = QTime(0, 0), HANALYSE = QTime(0, 0);
@@ -137,9 +147,9 @@ struct ValueRead {
     QString dateText;                // as written, for the log
     QString PERIODE, CODE_PARAM, support, TYPE_OUVRAGE_AVAL;
     QString CODE_OUVRAGE_AVAL = QStringLiteral("000000000000");
-    double VAL_CARACT = 0; // 0 when empty
-    // A value that is no number, not finite or out of range: the value is
-    // not staged.
+    double VAL_CARACT = 0;
+    // A value that is missing, empty or blank, no number, not finite or out
+    // of range: the value is not staged.
     std::optional<RefusedNumber> refused;
 };
 ValueRead readValueElement(const FctNames& names, const xml::Element& value);

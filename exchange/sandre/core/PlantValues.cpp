@@ -12,6 +12,7 @@ namespace quendal::sandre {
 ValueRead readValueElement(const FctNames& names, const xml::Element& value)
 {
     ValueRead v;
+    QString valueText; // the last ValeurCaracteristique, empty when none
     for (xml::Element child = value.firstChild(); child; child = child.nextSibling()) {
         if (names.is(child, "DateFinPeriodeReference")) {
             v.dateText = GetValue(child);
@@ -26,14 +27,25 @@ ValueRead readValueElement(const FctNames& names, const xml::Element& value)
             names.readChild(child, "TypeOuvrageAval", v.TYPE_OUVRAGE_AVAL);
             names.readChild(child, "CdOuvrageAval", v.CODE_OUVRAGE_AVAL);
         } else if (names.is(child, "ValeurCaracteristique")) {
-            const QString text = GetValue(child);
-            const FileNumber n = readFileNumber(text);
-            v.VAL_CARACT = n.kind == FileNumber::Number ? n.value : 0;
-            if (n.kind == FileNumber::Unreadable || n.kind == FileNumber::NonFinite)
-                v.refused = RefusedNumber{QStringLiteral("ValeurCaracteristique"), text, n.kind == FileNumber::Unreadable};
-            else
-                v.refused.reset();
+            valueText = GetValue(child);
         }
+    }
+    // The element is there for its value: without one it gives no 0.
+    const QString element = QStringLiteral("ValeurCaracteristique");
+    const FileNumber n = readFileNumber(valueText);
+    switch (n.kind) {
+    case FileNumber::Number:
+        v.VAL_CARACT = n.value;
+        break;
+    case FileNumber::Empty:
+        v.refused = RefusedNumber{element, valueText, RefusedNumber::Absent};
+        break;
+    case FileNumber::Unreadable:
+        v.refused = RefusedNumber{element, valueText, RefusedNumber::Unreadable};
+        break;
+    case FileNumber::NonFinite:
+        v.refused = RefusedNumber{element, valueText, RefusedNumber::NonFinite};
+        break;
     }
     return v;
 }

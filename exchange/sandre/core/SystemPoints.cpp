@@ -109,7 +109,8 @@ void SystemReader::readAnalysis(const xml::Element& analyse, const Sample& sampl
                                       QStringLiteral("Point : %1, Paramètre : %2").arg(PMO_CODE, a.CODE_PARAM)));
         return;
     }
-    // A result that cannot be read is never taken for 0.
+    // A result that cannot be read, or that is owed and absent, is never
+    // taken for 0.
     if (a.refused) {
         m_run.WriteLog(refusedNumberLine(*a.refused, SY_SANDRE, analysisPlace(PMO_CODE, a, *sample.DATE_MESURE)));
         return;

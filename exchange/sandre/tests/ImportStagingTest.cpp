@@ -537,7 +537,7 @@ TEST_F(ImportStagingTest, ANumberThatCannotBeReadRefusesItsAnalysisAlone)
         point(QStringLiteral("1"), QStringLiteral("A2"),
               sample(QStringLiteral("2023-03-01"),
                      a("1305", "abc") + a("1313", "12.5") + a("1552", "NaN") + a("1080", "1e309")
-                         // An empty result is 0; a limit that is no number is no limit.
+                         // An empty result is none; a limit that is no number is no limit.
                          + a("5440", "") + a("1449", "3", QStringLiteral("<LDAna>abc</LDAna><LQAna>5</LQAna>"))
                          // A limit out of range, a result scaled to µg/L out of range.
                          + a("1553", "4", QStringLiteral("<LQAna>1E309</LQAna>")) + a("1388", "1e306", campaign)
@@ -564,6 +564,9 @@ TEST_F(ImportStagingTest, ANumberThatCannotBeReadRefusesItsAnalysisAlone)
                        "RsAnalyse"),
                   line("Valeur non finie ou hors limites", "1e309", "Point : 1, Paramètre : 1080, Date : 01/03/2023",
                        "RsAnalyse"),
+                  QStringLiteral("Résultat absent pour un code remarque 1 : donnée ignorée (Ouvrage : %1, Point : 1, "
+                                 "Paramètre : 5440, Date : 01/03/2023, RsAnalyse).")
+                      .arg(work),
                   line("Valeur non finie ou hors limites", "1E309", "Point : 1, Paramètre : 1553, Date : 01/03/2023",
                        "LQAna"),
                   line("Valeur non finie ou hors limites", "1e306", "Point : 1, Paramètre : 1388, Date : 01/03/2023",
@@ -579,10 +582,94 @@ TEST_F(ImportStagingTest, ANumberThatCannotBeReadRefusesItsAnalysisAlone)
               (QStringList{QStringLiteral("2023-03-01|1|1313|12.5|162|-1|-1"),
                            QStringLiteral("2023-03-01|11|1387|0.002|162|-1|0.002"),
                            QStringLiteral("2023-03-01|1|1449|3|162|-1|5"),
-                           QStringLiteral("2023-03-01|1|5440|0|162|-1|-1"),
                            QStringLiteral("2023-03-02|1|1313|8|162|-1|-1")}));
     EXPECT_EQ(rows(QStringLiteral("SELECT DATE_DEBUT::date::text,VAL_CARACT FROM P_VLC")),
               QStringList{QStringLiteral("2023-04-30|2.5")});
+}
+
+TEST_F(ImportStagingTest, AResultLeftOutUnderARemarkCodeThatAnnouncesOneRefusesItsAnalysisAlone)
+{
+    const QString work = QStringLiteral("033000000017");
+    // Each remark code, an empty one and none at all; `made` when the code
+    // announces a result (all but an analysis not made, "0", and an
+    // uncountable one, "5").
+    const struct {
+        const char* code; // nullptr: no CdRemAnalyse
+        bool made;
+    } remarks[] = {{"0", false}, {"1", true}, {"2", true},  {"3", true},  {"4", true}, {"5", false}, {"7", true},
+                   {"8", true},  {"9", true}, {"10", true}, {"11", true}, {"", true},  {nullptr, true}};
+    // The result missing, empty, blank.
+    const char* const results[] = {nullptr, "", " \t "};
+    QString samples;
+    QStringList log, staged;
+    QDate day(2023, 5, 1);
+    for (const auto& r : remarks) {
+        for (const char* result : results) {
+            // The analysis without its result, and one with a result in the
+            // same sample.
+            const QString remark =
+                r.code ? QStringLiteral("<CdRemAnalyse>%1</CdRemAnalyse>").arg(QLatin1String(r.code)) : QString();
+            const QString value =
+                result ? QStringLiteral("<RsAnalyse>%1</RsAnalyse>").arg(QLatin1String(result)) : QString();
+            samples += sample(day.toString(Qt::ISODate),
+                              QStringLiteral("<Analyse>%1%2<FractionAnalysee><CdFractionAnalysee>23</CdFractionAnalysee>"
+                                             "</FractionAnalysee><Parametre><CdParametre>1305</CdParametre></Parametre>"
+                                             "<UniteMesure><CdUniteMesure>162</CdUniteMesure></UniteMesure>"
+                                             "<FinaliteAnalyse>1</FinaliteAnalyse></Analyse>")
+                                      .arg(value, remark)
+                                  + analyse(QStringLiteral("1313"), QStringLiteral("8")));
+            const QString date = day.toString(QStringLiteral("dd/MM/yyyy"));
+            if (r.made)
+                log << QStringLiteral("Résultat absent pour un code remarque %1 : donnée ignorée (Ouvrage : %2, "
+                                      "Point : 1, Paramètre : 1305, Date : %3, RsAnalyse).")
+                           .arg(QLatin1String(r.code), work, date);
+            else
+                staged << QStringLiteral("%1|1305|0|%2").arg(day.toString(Qt::ISODate), QLatin1String(r.code));
+            staged << QStringLiteral("%1|1313|8|1").arg(day.toString(Qt::ISODate));
+            day = day.addDays(1);
+        }
+    }
+    const Staging s = stage(fct(plant(work, point(QStringLiteral("1"), QStringLiteral("A2"), samples))));
+    EXPECT_EQ(s.log, log) << s.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT DATE_MESURE::date::text,CODE_PARAM,VALEUR,CODE_REM FROM P_MESURES_STEP "
+                                  "ORDER BY 1,2")),
+              staged);
+}
+
+TEST_F(ImportStagingTest, ACharacteristicValueWithoutItsValueIsRefused)
+{
+    const QString work = QStringLiteral("033000000017");
+    // Dry matter of sludge (to P_VLC) and a reused volume (to P_REUT), each
+    // month with its value missing, empty, blank, or given.
+    const auto value = [](const char* param, const char* support, const char* type, const QDate& day,
+                          const char* amount) {
+        return QStringLiteral("<ValeurCaracteristiqueRejet><DateFinPeriodeReference>%4</DateFinPeriodeReference>"
+                              "<PeriodeCalcul>1</PeriodeCalcul><Parametre><CdParametre>%1</CdParametre></Parametre>"
+                              "<Support><CdSupport>%2</CdSupport></Support><Destination><TypeOuvrageAval>%3"
+                              "</TypeOuvrageAval></Destination>%5</ValeurCaracteristiqueRejet>")
+            .arg(QLatin1String(param), QLatin1String(support), QLatin1String(type), day.toString(Qt::ISODate),
+                 amount ? QStringLiteral("<ValeurCaracteristique>%1</ValeurCaracteristique>").arg(QLatin1String(amount))
+                        : QString());
+    };
+    const char* const amounts[] = {nullptr, "", "  ", "2500"};
+    QString body;
+    for (int i = 0; i < 4; ++i)
+        body += value("1799", "6", "U", QDate(2023, 4 + i, 1).addDays(-1), amounts[i]);
+    // The reused volume is yearly: a year each.
+    for (int i = 0; i < 4; ++i)
+        body += value("1098", "3", "GOLF", QDate(2020 + i, 12, 31), amounts[i]);
+    const Staging s = stage(fct(plant(work, body)));
+    const auto line = [&](const char* param, const char* day) {
+        return QStringLiteral("Valeur absente : donnée ignorée (Ouvrage : %1, Valeur caractéristique, Paramètre : %2, "
+                              "Date : %3, ValeurCaracteristique).")
+            .arg(work, QLatin1String(param), QLatin1String(day));
+    };
+    EXPECT_EQ(s.log, (QStringList{line("1799", "31/03/2023"), line("1799", "30/04/2023"), line("1799", "31/05/2023"),
+                                  line("1098", "31/12/2020"), line("1098", "31/12/2021"), line("1098", "31/12/2022")}))
+        << s.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT DATE_DEBUT::date::text,VAL_CARACT FROM P_VLC")),
+              QStringList{QStringLiteral("2023-06-30|2.5")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT ANNEE,VALEUR_REUT FROM P_REUT")), QStringList{QStringLiteral("2023|2500")});
 }
 
 TEST_F(ImportStagingTest, BatchesOfTenThousandRowsLoseNoGoodRow)

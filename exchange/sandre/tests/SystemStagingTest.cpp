@@ -200,14 +200,23 @@ TEST_F(SystemStagingTest, AnAnalysisAtANetworkPointIsConvertedByItsLocation)
     }
 
     // An analysis without result, or whose result element is not spelt as
-    // the format spells it, is a result of 0.
+    // the format spells it, has none: without a remark code saying that it
+    // was not made, it is refused.
     const QString noResult = QStringLiteral(
         "<Analyse><rsAnalyse>7</rsAnalyse><FractionAnalysee><CdFractionAnalysee>23</CdFractionAnalysee>"
         "</FractionAnalysee><Parametre><CdParametre>1305</CdParametre></Parametre><FinaliteAnalyse>1</FinaliteAnalyse>"
         "</Analyse>");
-    stage(fct(systeme(QStringLiteral("SC0001"),
-                      point(QStringLiteral("R1"), QStringLiteral("A1"), sample(QStringLiteral("2023-06-01"), noResult)))));
-    EXPECT_EQ(rows(QStringLiteral("SELECT VALEUR, METHODE, CODE_U FROM P_MESURES_STEP")), QStringList{QStringLiteral("0|0|")});
+    const Staging s = stage(fct(systeme(
+        QStringLiteral("SC0001"),
+        point(QStringLiteral("R1"), QStringLiteral("A1"),
+              sample(QStringLiteral("2023-06-01"), noResult)
+                  + sample(QStringLiteral("2023-06-02"),
+                           QString(noResult).replace(QStringLiteral("<FinaliteAnalyse>"),
+                                                     QStringLiteral("<CdRemAnalyse>0</CdRemAnalyse><FinaliteAnalyse>")))))));
+    EXPECT_EQ(s.log, QStringList{QStringLiteral("Résultat absent pour un code remarque  : donnée ignorée (Ouvrage : "
+                                                "SC0001, Point : R1, Paramètre : 1305, Date : 01/06/2023, RsAnalyse).")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT DATE_MESURE::date::text, VALEUR, METHODE, CODE_U FROM P_MESURES_STEP")),
+              QStringList{QStringLiteral("2023-06-02|0|0|")});
 }
 
 TEST_F(SystemStagingTest, RefusedAnalysesAreLoggedAndTheirOrganisationsFollowTheRules)
@@ -378,6 +387,66 @@ TEST_F(SystemStagingTest, ANumberThatCannotBeReadRefusesItsAnalysisAlone)
                   "Paramètre : 1099, Date : 31/10/2023, ValeurCaracteristique).",
               }))
         << s.log.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(SystemStagingTest, AResultLeftOutUnderARemarkCodeThatAnnouncesOneRefusesItsAnalysisAlone)
+{
+    // The codes of an analysis not made and of an uncountable one announce
+    // no result; any other, an empty one or none, announces one.
+    const struct {
+        const char* code; // nullptr: no CdRemAnalyse
+        bool made;
+    } remarks[] = {{"0", false}, {"5", false}, {"1", true}, {"10", true}, {"", true}, {nullptr, true}};
+    // The result missing, empty, blank.
+    const char* const results[] = {nullptr, "", "  "};
+    QString samples;
+    QStringList log, staged;
+    QDate day(2023, 6, 1);
+    for (const auto& r : remarks) {
+        for (const char* result : results) {
+            QString a = analyse(QStringLiteral("1305"), QString())
+                            .replace(QStringLiteral("<RsAnalyse></RsAnalyse>"),
+                                     result ? QStringLiteral("<RsAnalyse>%1</RsAnalyse>").arg(QLatin1String(result))
+                                            : QString())
+                            .replace(QStringLiteral("<CdRemAnalyse>1</CdRemAnalyse>"),
+                                     r.code ? QStringLiteral("<CdRemAnalyse>%1</CdRemAnalyse>").arg(QLatin1String(r.code))
+                                            : QString());
+            samples += sample(day.toString(Qt::ISODate), a + analyse(QStringLiteral("1313"), QStringLiteral("8")));
+            if (r.made)
+                log << QStringLiteral("Résultat absent pour un code remarque %1 : donnée ignorée (Ouvrage : SC0001, "
+                                      "Point : R1, Paramètre : 1305, Date : %2, RsAnalyse).")
+                           .arg(QLatin1String(r.code), day.toString(QStringLiteral("dd/MM/yyyy")));
+            else
+                staged << QStringLiteral("%1|1305|0").arg(day.toString(Qt::ISODate));
+            staged << QStringLiteral("%1|1313|8").arg(day.toString(Qt::ISODate));
+            day = day.addDays(1);
+        }
+    }
+    const Staging s =
+        stage(fct(systeme(QStringLiteral("SC0001"), point(QStringLiteral("R1"), QStringLiteral("A1"), samples))));
+    EXPECT_EQ(s.log, log) << s.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(table(QStringLiteral("P_MESURES_STEP"), QStringLiteral("DATE_MESURE::date::text, CODE_PARAM, VALEUR")),
+              staged);
+}
+
+TEST_F(SystemStagingTest, ACharacteristicValueWithoutItsValueIsRefused)
+{
+    const QString body =
+        value(QStringLiteral("2023-09-30"), QStringLiteral("1099"), QStringLiteral("10"), QString())
+        + value(QStringLiteral("2023-10-31"), QStringLiteral("1099"), QStringLiteral("10"), QStringLiteral(" "))
+        + value(QStringLiteral("2023-11-30"), QStringLiteral("1099"), QStringLiteral("10"), QStringLiteral("3000"))
+        + value(QStringLiteral("2023-12-31"), QStringLiteral("1099"), QStringLiteral("10"), QStringLiteral("3000"))
+              .replace(QStringLiteral("<ValeurCaracteristique>3000</ValeurCaracteristique>"), QString());
+    const Staging s = stage(fct(systeme(QStringLiteral("SC0001"), body)));
+    const auto line = [](const char* day) {
+        return QStringLiteral("Valeur absente : donnée ignorée (Ouvrage : SC0001, Valeur caractéristique, Paramètre : "
+                              "1099, Date : %1, ValeurCaracteristique).")
+            .arg(QLatin1String(day));
+    };
+    EXPECT_EQ(s.log, (QStringList{line("30/09/2023"), line("31/10/2023"), line("31/12/2023")}))
+        << s.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(table(QStringLiteral("P_VLC"), QStringLiteral("DATE_DEBUT::date::text, VAL_CARACT")),
+              QStringList{"2023-11-30|3"});
 }
 
 TEST_F(SystemStagingTest, ASystemNoPlantCarriesLeavesItsWorksRowOnly)
