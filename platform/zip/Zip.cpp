@@ -515,40 +515,43 @@ std::optional<QString> refusedEntry(const Entry& entry)
     return std::nullopt;
 }
 
-QStringList extractAll(const QString& archivePath, const QString& folder)
-{
-    const ZipReader archive(archivePath);
-    const QString shown = QDir::toNativeSeparators(archivePath);
-    for (const Entry& e : archive.entries())
-        if (const auto why = refusedEntry(e))
-            throw ZipError(QStringLiteral("L'archive %1 contient une entrée refusée : %2 (%3).").arg(shown, e.name, *why));
+namespace {
 
-    if (!QDir().mkpath(folder))
-        throw ZipError(QStringLiteral("Impossible de créer le dossier %1.").arg(QDir::toNativeSeparators(folder)));
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    const auto inside = [&root](const QString& dir) {
-        const QString real = QFileInfo(dir).canonicalFilePath();
-        return real == root || real.startsWith(root + QLatin1Char('/'));
-    };
-    QStringList written;
-    for (int i = 0; i < archive.entries().size(); ++i) {
-        const Entry& e = archive.entries().at(i);
+QString refusal(const QString& archive, const QString& entry, const QString& why)
+{
+    return QStringLiteral("L'archive %1 contient une entrée refusée : %2 (%3).")
+        .arg(QDir::toNativeSeparators(archive), entry, why);
+}
+
+// Where entries are extracted: a folder, its canonical path once created.
+class Destination {
+public:
+    Destination(const QString& archive, const QString& folder) : m_archive(archive)
+    {
+        if (!QDir().mkpath(folder))
+            throw ZipError(QStringLiteral("Impossible de créer le dossier %1.").arg(QDir::toNativeSeparators(folder)));
+        m_root = QFileInfo(folder).canonicalFilePath();
+    }
+
+    // Writes entry `index` of `archive` at its place under the folder (a
+    // folder entry: the folder alone) and returns its path; empty for an
+    // entry that is the folder itself.
+    QString write(const ZipReader& archive, int index) const
+    {
+        const Entry& e = archive.entries().at(index);
         QStringList steps = stepsOf(e.name);
         steps.removeAll(QStringLiteral("."));
         if (steps.isEmpty())
-            continue; // the folder itself
-        const QString relative = steps.join(QLatin1Char('/'));
-        const QString target = root + QLatin1Char('/') + relative;
+            return {};
+        const QString target = m_root + QLatin1Char('/') + steps.join(QLatin1Char('/'));
         const QString dir = e.isDirectory ? target : QFileInfo(target).absolutePath();
         // A folder already there may be a link that leads elsewhere.
         if (!QDir().mkpath(dir) || !inside(dir))
-            throw ZipError(QStringLiteral("L'archive %1 contient une entrée refusée : %2 (%3).")
-                               .arg(shown, e.name, QStringLiteral("dossier hors de la destination")));
+            throw ZipError(refusal(m_archive, e.name, QStringLiteral("dossier hors de la destination")));
         if (e.isDirectory)
-            continue;
+            return target;
         if (QFileInfo(target).isSymLink())
-            throw ZipError(QStringLiteral("L'archive %1 contient une entrée refusée : %2 (%3).")
-                               .arg(shown, e.name, QStringLiteral("fichier hors de la destination")));
+            throw ZipError(refusal(m_archive, e.name, QStringLiteral("fichier hors de la destination")));
         // Streamed beside its name; a damaged entry leaves no file.
         system::SaveFile file(target);
         const auto cannotWrite = [&] {
@@ -558,11 +561,55 @@ QStringList extractAll(const QString& archivePath, const QString& folder)
         if (!file.open())
             throw cannotWrite();
         const bool whole =
-            archive.stream(i, [&file](const char* data, qint64 size) { return file.write(data, size) == size; });
+            archive.stream(index, [&file](const char* data, qint64 size) { return file.write(data, size) == size; });
         if (!whole || !file.commit())
             throw cannotWrite();
-        written.append(target);
+        return target;
     }
+
+private:
+    bool inside(const QString& dir) const
+    {
+        const QString real = QFileInfo(dir).canonicalFilePath();
+        return real == m_root || real.startsWith(m_root + QLatin1Char('/'));
+    }
+
+    QString m_archive;
+    QString m_root;
+};
+
+} // namespace
+
+QStringList extractAll(const QString& archivePath, const QString& folder)
+{
+    const ZipReader archive(archivePath);
+    for (const Entry& e : archive.entries())
+        if (const auto why = refusedEntry(e))
+            throw ZipError(refusal(archivePath, e.name, *why));
+    const Destination destination(archivePath, folder);
+    QStringList written;
+    for (int i = 0; i < archive.entries().size(); ++i) {
+        const QString target = destination.write(archive, i);
+        if (!target.isEmpty() && !archive.entries().at(i).isDirectory)
+            written.append(target);
+    }
+    return written;
+}
+
+QString extractEntry(const ZipReader& archive, int index, const QString& folder)
+{
+    if (index < 0 || index >= archive.entries().size())
+        throw ZipError(QStringLiteral("L'archive %1 n'a pas d'entrée n° %2.")
+                           .arg(QDir::toNativeSeparators(archive.path()))
+                           .arg(index));
+    const Entry& e = archive.entries().at(index);
+    if (const auto why = refusedEntry(e))
+        throw ZipError(refusal(archive.path(), e.name, *why));
+    if (e.isDirectory)
+        throw ZipError(refusal(archive.path(), e.name, QStringLiteral("dossier")));
+    const QString written = Destination(archive.path(), folder).write(archive, index);
+    if (written.isEmpty())
+        throw ZipError(refusal(archive.path(), e.name, QStringLiteral("nom vide")));
     return written;
 }
 

@@ -151,4 +151,11 @@ std::optional<QString> refusedEntry(const Entry& entry);
 // the files already written.
 QStringList extractAll(const QString& archive, const QString& folder);
 
+// Extracts one entry of an open archive under `folder` (created when
+// missing), streamed beside its name and put in place once whole, and
+// returns the path written. Raises ZipError, with nothing written, when the
+// entry is refused or is a folder, and when it is found damaged or its file
+// cannot be written.
+QString extractEntry(const ZipReader& archive, int index, const QString& folder);
+
 } // namespace quendal::zip
