@@ -4,12 +4,14 @@
 // XML parts are parsed with libxml2 and written back. Internal to the
 // spreadsheet and text documents of this layer.
 //
-// A file is hostile until checked: it must be a consistent archive whose
-// "mimetype" says the kind expected, hold no entry with an absolute path, a
-// ".." step or a link, no part larger than kMaxPartBytes, and XML parts
-// without any document type declaration (so neither external nor internal
-// entities); libxml2 never goes to the network. Whatever fails raises
-// DocumentError with the French reason.
+// A file is hostile until checked: it must be a consistent archive within
+// the bounds of a whole archive (platform/zip: its entries' declared total,
+// their data apart from each other) whose "mimetype" says the kind
+// expected, hold no entry with an absolute path, a ".." step or a link, no
+// part larger than kMaxPartBytes, and XML parts without any document type
+// declaration (so neither external nor internal entities); libxml2 never
+// goes to the network. Whatever fails raises DocumentError with the French
+// reason.
 //
 // Written back, the archive starts with "mimetype" stored, as the format
 // asks, followed by the other entries in their order, the parts changed

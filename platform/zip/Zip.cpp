@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace quendal::zip {
 
@@ -91,6 +92,192 @@ std::optional<QString> beyondBounds(const Entry& e)
     if (e.size > kExpansionFloorBytes && e.size > kMaxExpansion * std::max<qint64>(e.compressedSize, 1))
         return QStringLiteral("taux de compression anormal");
     return std::nullopt;
+}
+
+// --- the layout of an archive, read from its central directory ----------
+
+quint32 le16(const char* p)
+{
+    return quint32(uchar(p[0])) | quint32(uchar(p[1])) << 8;
+}
+
+quint32 le32(const char* p)
+{
+    return le16(p) | le16(p + 2) << 16;
+}
+
+quint64 le64(const char* p)
+{
+    return quint64(le32(p)) | quint64(le32(p + 4)) << 32;
+}
+
+constexpr qint64 kEndRecordBytes = 22;     // the end of the central directory
+constexpr qint64 kEnd64LocatorBytes = 20;  // the ZIP64 locator before it
+constexpr qint64 kEnd64RecordBytes = 56;   // the ZIP64 end record
+constexpr qint64 kCentralHeaderBytes = 46; // a header of the central directory
+constexpr qint64 kLocalHeaderBytes = 30;   // a local header
+constexpr quint32 kFull16 = 0xFFFF;        // the value is in the ZIP64 record
+constexpr quint32 kFull32 = 0xFFFFFFFF;
+
+// Where an entry lies in the file: from its local header to the end of its
+// compressed data.
+struct Span {
+    quint64 begin = 0;
+    quint64 end = 0;
+    int index = 0;
+};
+
+// The file's bytes at `offset`, exactly `size` of them, or nothing.
+std::optional<QByteArray> bytesAt(QFile& file, quint64 offset, quint64 size)
+{
+    if (offset > quint64(file.size()) || size > quint64(file.size()) - offset || !file.seek(qint64(offset)))
+        return std::nullopt;
+    QByteArray bytes = file.read(qint64(size));
+    if (quint64(bytes.size()) != size)
+        return std::nullopt;
+    return bytes;
+}
+
+// The place of each entry of the archive, read from its central directory
+// (libzip does not give it), checked against what libzip read: the same
+// entries, names and sizes. Raises ZipError when the directory cannot be
+// read so, or places an entry outside the file, or over another one.
+void checkLayout(const QString& path, zip_t* archive, const QList<Entry>& entries)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const auto inconsistent = [&](const QString& reason) {
+        return ZipError(QStringLiteral("L'archive %1 est illisible ou endommagée (%2).").arg(shown, reason));
+    };
+    const QString badDirectory = QStringLiteral("répertoire central incohérent");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw inconsistent(file.errorString());
+    const quint64 fileSize = quint64(file.size());
+
+    // The end record: the one signature whose comment reaches the end of the
+    // file exactly, as libzip requires of a consistent archive. Two of them
+    // would leave it open which directory the archive has.
+    const quint64 tailSize = std::min<quint64>(fileSize, kEndRecordBytes + 0xFFFF);
+    const std::optional<QByteArray> tail = bytesAt(file, fileSize - tailSize, tailSize);
+    if (!tail || tailSize < quint64(kEndRecordBytes))
+        throw inconsistent(badDirectory);
+    std::optional<quint64> end;
+    for (quint64 at = 0; at + kEndRecordBytes <= tailSize; ++at) {
+        const char* p = tail->constData() + at;
+        if (std::memcmp(p, "PK\x05\x06", 4) == 0 && le16(p + 20) == tailSize - at - kEndRecordBytes) {
+            if (end)
+                throw inconsistent(badDirectory);
+            end = fileSize - tailSize + at;
+        }
+    }
+    if (!end)
+        throw inconsistent(badDirectory);
+    const char* record = tail->constData() + (*end - (fileSize - tailSize));
+    quint64 count = le16(record + 10);
+    quint64 directorySize = le32(record + 12);
+    quint64 directoryStart = le32(record + 16);
+    quint64 directoryEnd = *end;
+    // A ZIP64 locator just before the end record leads to the ZIP64 record,
+    // which holds the values.
+    const std::optional<QByteArray> locator =
+        *end >= quint64(kEnd64LocatorBytes) ? bytesAt(file, *end - kEnd64LocatorBytes, kEnd64LocatorBytes)
+                                            : std::nullopt;
+    if (locator && std::memcmp(locator->constData(), "PK\x06\x07", 4) == 0) {
+        directoryEnd = le64(locator->constData() + 8);
+        const std::optional<QByteArray> record64 = bytesAt(file, directoryEnd, kEnd64RecordBytes);
+        if (!record64 || std::memcmp(record64->constData(), "PK\x06\x06", 4) != 0
+            || directoryEnd + kEnd64RecordBytes > *end - kEnd64LocatorBytes)
+            throw inconsistent(badDirectory);
+        count = le64(record64->constData() + 32);
+        directorySize = le64(record64->constData() + 40);
+        directoryStart = le64(record64->constData() + 48);
+    } else if (count == kFull16 || directorySize == kFull32 || directoryStart == kFull32) {
+        throw inconsistent(badDirectory);
+    }
+    if (count != quint64(entries.size()) || directoryStart > directoryEnd
+        || directorySize != directoryEnd - directoryStart)
+        throw inconsistent(badDirectory);
+    const std::optional<QByteArray> directory = bytesAt(file, directoryStart, directorySize);
+    if (!directory)
+        throw inconsistent(badDirectory);
+
+    QList<Span> spans;
+    spans.reserve(entries.size());
+    qint64 at = 0;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (at + kCentralHeaderBytes > directory->size())
+            throw inconsistent(badDirectory);
+        const char* h = directory->constData() + at;
+        if (std::memcmp(h, "PK\x01\x02", 4) != 0)
+            throw inconsistent(badDirectory);
+        quint64 compressed = le32(h + 20);
+        quint64 size = le32(h + 24);
+        const qint64 nameLength = le16(h + 28);
+        const qint64 extraLength = le16(h + 30);
+        const qint64 commentLength = le16(h + 32);
+        quint64 local = le32(h + 42);
+        const qint64 next = at + kCentralHeaderBytes + nameLength + extraLength + commentLength;
+        if (next > directory->size())
+            throw inconsistent(badDirectory);
+        const QByteArray name(h + kCentralHeaderBytes, nameLength);
+        // The ZIP64 extra field holds, in this order, the values marked full.
+        const char* extra = h + kCentralHeaderBytes + nameLength;
+        for (qint64 e = 0; e + 4 <= extraLength;) {
+            const qint64 length = le16(extra + e + 2);
+            if (e + 4 + length > extraLength)
+                break;
+            if (le16(extra + e) == 0x0001) {
+                const char* v = extra + e + 4;
+                const char* const vEnd = v + length;
+                for (quint64* field : {&size, &compressed, &local}) {
+                    if (*field != kFull32)
+                        continue;
+                    if (v + 8 > vEnd)
+                        throw inconsistent(badDirectory);
+                    *field = le64(v);
+                    v += 8;
+                }
+                break;
+            }
+            e += 4 + length;
+        }
+        const char* libzipName = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        const Entry& read = entries.at(i);
+        if (!libzipName || name != QByteArray(libzipName) || compressed != quint64(read.compressedSize)
+            || size != quint64(read.size))
+            throw inconsistent(badDirectory);
+        at = next;
+
+        // The local header gives the length of what precedes the data.
+        const std::optional<QByteArray> header = bytesAt(file, local, kLocalHeaderBytes);
+        if (!header || std::memcmp(header->constData(), "PK\x03\x04", 4) != 0)
+            throw inconsistent(badDirectory);
+        const quint64 dataStart = local + kLocalHeaderBytes + le16(header->constData() + 26)
+            + le16(header->constData() + 28);
+        if (dataStart > directoryStart || compressed > directoryStart - dataStart)
+            throw inconsistent(QStringLiteral("entrée %1 hors de l'archive").arg(read.name));
+        spans.append({local, dataStart + compressed, i});
+    }
+
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    for (qsizetype i = 1; i < spans.size(); ++i)
+        if (spans.at(i).begin < spans.at(i - 1).end)
+            throw ZipError(QStringLiteral("L'archive %1 est refusée : les données des entrées %2 et %3 se chevauchent.")
+                               .arg(shown, entries.at(spans.at(i - 1).index).name, entries.at(spans.at(i).index).name));
+}
+
+// Refuses an archive whose entries declare more than the bound together.
+void checkTotal(const QString& path, const QList<Entry>& entries)
+{
+    qint64 total = 0;
+    for (const Entry& e : entries) {
+        if (e.size < 0 || e.size > kMaxArchiveBytes - total)
+            throw ZipError(QStringLiteral("L'archive %1 est refusée : ses entrées font plus de %2 Mo une fois "
+                                          "décompressées.")
+                               .arg(QDir::toNativeSeparators(path))
+                               .arg(kMaxArchiveBytes / (1024 * 1024)));
+        total += e.size;
+    }
 }
 
 } // namespace
@@ -216,6 +403,8 @@ ZipReader::ZipReader(const QString& path) : m_path(path), m_handle(std::make_uni
             e.isLink = isLinkAttribute(system, attributes);
         m_entries.append(e);
     }
+    checkLayout(path, m_handle->archive, m_entries);
+    checkTotal(path, m_entries);
 }
 
 ZipReader::~ZipReader() = default;
@@ -326,40 +515,43 @@ std::optional<QString> refusedEntry(const Entry& entry)
     return std::nullopt;
 }
 
-QStringList extractAll(const QString& archivePath, const QString& folder)
-{
-    const ZipReader archive(archivePath);
-    const QString shown = QDir::toNativeSeparators(archivePath);
-    for (const Entry& e : archive.entries())
-        if (const auto why = refusedEntry(e))
-            throw ZipError(QStringLiteral("L'archive %1 contient une entrée refusée : %2 (%3).").arg(shown, e.name, *why));
+namespace {
 
-    if (!QDir().mkpath(folder))
-        throw ZipError(QStringLiteral("Impossible de créer le dossier %1.").arg(QDir::toNativeSeparators(folder)));
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    const auto inside = [&root](const QString& dir) {
-        const QString real = QFileInfo(dir).canonicalFilePath();
-        return real == root || real.startsWith(root + QLatin1Char('/'));
-    };
-    QStringList written;
-    for (int i = 0; i < archive.entries().size(); ++i) {
-        const Entry& e = archive.entries().at(i);
+QString refusal(const QString& archive, const QString& entry, const QString& why)
+{
+    return QStringLiteral("L'archive %1 contient une entrée refusée : %2 (%3).")
+        .arg(QDir::toNativeSeparators(archive), entry, why);
+}
+
+// Where entries are extracted: a folder, its canonical path once created.
+class Destination {
+public:
+    Destination(const QString& archive, const QString& folder) : m_archive(archive)
+    {
+        if (!QDir().mkpath(folder))
+            throw ZipError(QStringLiteral("Impossible de créer le dossier %1.").arg(QDir::toNativeSeparators(folder)));
+        m_root = QFileInfo(folder).canonicalFilePath();
+    }
+
+    // Writes entry `index` of `archive` at its place under the folder (a
+    // folder entry: the folder alone) and returns its path; empty for an
+    // entry that is the folder itself.
+    QString write(const ZipReader& archive, int index) const
+    {
+        const Entry& e = archive.entries().at(index);
         QStringList steps = stepsOf(e.name);
         steps.removeAll(QStringLiteral("."));
         if (steps.isEmpty())
-            continue; // the folder itself
-        const QString relative = steps.join(QLatin1Char('/'));
-        const QString target = root + QLatin1Char('/') + relative;
+            return {};
+        const QString target = m_root + QLatin1Char('/') + steps.join(QLatin1Char('/'));
         const QString dir = e.isDirectory ? target : QFileInfo(target).absolutePath();
         // A folder already there may be a link that leads elsewhere.
         if (!QDir().mkpath(dir) || !inside(dir))
-            throw ZipError(QStringLiteral("L'archive %1 contient une entrée refusée : %2 (%3).")
-                               .arg(shown, e.name, QStringLiteral("dossier hors de la destination")));
+            throw ZipError(refusal(m_archive, e.name, QStringLiteral("dossier hors de la destination")));
         if (e.isDirectory)
-            continue;
+            return target;
         if (QFileInfo(target).isSymLink())
-            throw ZipError(QStringLiteral("L'archive %1 contient une entrée refusée : %2 (%3).")
-                               .arg(shown, e.name, QStringLiteral("fichier hors de la destination")));
+            throw ZipError(refusal(m_archive, e.name, QStringLiteral("fichier hors de la destination")));
         // Streamed beside its name; a damaged entry leaves no file.
         system::SaveFile file(target);
         const auto cannotWrite = [&] {
@@ -369,11 +561,55 @@ QStringList extractAll(const QString& archivePath, const QString& folder)
         if (!file.open())
             throw cannotWrite();
         const bool whole =
-            archive.stream(i, [&file](const char* data, qint64 size) { return file.write(data, size) == size; });
+            archive.stream(index, [&file](const char* data, qint64 size) { return file.write(data, size) == size; });
         if (!whole || !file.commit())
             throw cannotWrite();
-        written.append(target);
+        return target;
     }
+
+private:
+    bool inside(const QString& dir) const
+    {
+        const QString real = QFileInfo(dir).canonicalFilePath();
+        return real == m_root || real.startsWith(m_root + QLatin1Char('/'));
+    }
+
+    QString m_archive;
+    QString m_root;
+};
+
+} // namespace
+
+QStringList extractAll(const QString& archivePath, const QString& folder)
+{
+    const ZipReader archive(archivePath);
+    for (const Entry& e : archive.entries())
+        if (const auto why = refusedEntry(e))
+            throw ZipError(refusal(archivePath, e.name, *why));
+    const Destination destination(archivePath, folder);
+    QStringList written;
+    for (int i = 0; i < archive.entries().size(); ++i) {
+        const QString target = destination.write(archive, i);
+        if (!target.isEmpty() && !archive.entries().at(i).isDirectory)
+            written.append(target);
+    }
+    return written;
+}
+
+QString extractEntry(const ZipReader& archive, int index, const QString& folder)
+{
+    if (index < 0 || index >= archive.entries().size())
+        throw ZipError(QStringLiteral("L'archive %1 n'a pas d'entrée n° %2.")
+                           .arg(QDir::toNativeSeparators(archive.path()))
+                           .arg(index));
+    const Entry& e = archive.entries().at(index);
+    if (const auto why = refusedEntry(e))
+        throw ZipError(refusal(archive.path(), e.name, *why));
+    if (e.isDirectory)
+        throw ZipError(refusal(archive.path(), e.name, QStringLiteral("dossier")));
+    const QString written = Destination(archive.path(), folder).write(archive, index);
+    if (written.isEmpty())
+        throw ZipError(refusal(archive.path(), e.name, QStringLiteral("nom vide")));
     return written;
 }
 

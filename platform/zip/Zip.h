@@ -23,6 +23,14 @@
 // as soon as it gives more than it declared (a lying header refused as
 // damaged). Extraction streams each entry to its file.
 //
+// The archive is bounded as a whole too, when it is opened: its entries may
+// not declare more than kMaxArchiveBytes together, and the data of each
+// entry (from its local header to the end of its compressed bytes, as the
+// central directory places it) must lie inside the file, before the central
+// directory, without overlapping the data of another: many entries over the
+// same compressed bytes would otherwise each be under the bounds and
+// together write without end.
+//
 // Every failure raises ZipError with the French text to show.
 
 #include <QByteArray>
@@ -54,6 +62,11 @@ inline constexpr qint64 kMaxEntryBytes = 256LL * 1024 * 1024;
 // deflate cannot go past about a thousand.
 inline constexpr qint64 kMaxExpansion = 500;
 inline constexpr qint64 kExpansionFloorBytes = 1024 * 1024;
+// The most the entries of one archive may declare together. An exchange
+// archive holds one file (about 11 MB for a year of a large plant) and a
+// document a few megabytes; 1 GiB leaves room for archives of many such
+// files while bounding what one archive can make the program write.
+inline constexpr qint64 kMaxArchiveBytes = 1024LL * 1024 * 1024;
 
 enum class Compression { Deflate, Store };
 
@@ -96,7 +109,8 @@ private:
 
 class ZipReader {
 public:
-    // Raises ZipError when the file cannot be opened as a consistent archive.
+    // Raises ZipError when the file cannot be opened as a consistent archive,
+    // or is beyond the bounds of a whole archive (above).
     explicit ZipReader(const QString& path);
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
@@ -136,5 +150,12 @@ std::optional<QString> refusedEntry(const Entry& entry);
 // or a file that cannot be written, stops the extraction there and leaves
 // the files already written.
 QStringList extractAll(const QString& archive, const QString& folder);
+
+// Extracts one entry of an open archive under `folder` (created when
+// missing), streamed beside its name and put in place once whole, and
+// returns the path written. Raises ZipError, with nothing written, when the
+// entry is refused or is a folder, and when it is found damaged or its file
+// cannot be written.
+QString extractEntry(const ZipReader& archive, int index, const QString& folder);
 
 } // namespace quendal::zip

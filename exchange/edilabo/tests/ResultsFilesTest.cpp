@@ -65,8 +65,11 @@ const QByteArray kFile = laboDest({prelevement("P1", "101", "2024-03-20", "AS", 
 TEST_F(ResultsFilesTest, WorkingCopies)
 {
     const QString xml = writeFile(QStringLiteral("résultat 2024.Xml"), kFile);
+    // Beside its results file, an entry named like the copy of the archive.
     const QString zipped = archive(QStringLiteral("envoi.juin.zip"),
-                                   {{QStringLiteral("envoi.juin.xml"), kFile}, {QStringLiteral("autre.txt"), "x"}});
+                                   {{QStringLiteral("envoi.juin.xml"), kFile},
+                                    {QStringLiteral("ENVOI.JUIN.ZIP"), "une autre archive"},
+                                    {QStringLiteral("autre.txt"), "x"}});
     const QString forbidden =
         archive(QStringLiteral("envoi.zip"), {{QStringLiteral("envoi.xml"), kFile}, {QStringLiteral("../evil.xml"), "x"}});
     const QString lacking = archive(QStringLiteral("rendu.zip"), {{QStringLiteral("autre.xml"), kFile}});
@@ -96,6 +99,10 @@ TEST_F(ResultsFilesTest, WorkingCopies)
             checked << QFileInfo(zip).fileName() << QFileInfo(xmlCopy).fileName() << version;
             EXPECT_TRUE(verbose);
             EXPECT_TRUE(forced);
+            // The archive checked is the archive chosen.
+            if (k.path == zipped) {
+                EXPECT_EQ(readBytes(zip), readBytes(zipped));
+            }
             const zip::ZipReader reader(zip);
             if (k.path == xml) {
                 EXPECT_EQ(reader.entries().size(), 1);

@@ -75,12 +75,46 @@ std::unique_ptr<WorkingCopy> WorkingCopy::ofXml(const QString& path)
     return copy;
 }
 
+namespace {
+
+// The entry an import reads from an archive: a file at the top of the
+// archive named `xmlName`; failing that, the first by name whose name
+// sanitises as `xmlName` does (the laboratory results import takes it).
+// -1 when there is none.
+int entryRead(const zip::ZipReader& reader, const QString& xmlName)
+{
+    int alike = -1;
+    QString alikeName;
+    for (int i = 0; i < reader.entries().size(); ++i) {
+        const zip::Entry& entry = reader.entries().at(i);
+        if (entry.isDirectory)
+            continue;
+        QString name = entry.name;
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        QStringList steps = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        steps.removeAll(QStringLiteral("."));
+        if (steps.size() != 1)
+            continue;
+        if (steps.first() == xmlName)
+            return i;
+        if (StrReplace(steps.first()) == StrReplace(xmlName) && (alike < 0 || steps.first() < alikeName)) {
+            alike = i;
+            alikeName = steps.first();
+        }
+    }
+    return alike;
+}
+
+} // namespace
+
 std::unique_ptr<WorkingCopy> WorkingCopy::ofZip(const QString& path)
 {
     auto copy = std::make_unique<WorkingCopy>();
     copy->zip = copy->m_dir.filePath(StrReplace(QFileInfo(path).fileName()));
-    copy->xml = QFileInfo(copy->zip).path() + QLatin1Char('/') + QFileInfo(copy->zip).completeBaseName()
-        + QStringLiteral(".xml");
+    // The entry read goes to a folder of its own: whatever its name, it
+    // cannot take the place of the archive that the check is given.
+    const QString extracted = copy->m_dir.filePath(QStringLiteral("contenu"));
+    copy->xml = extracted + QLatin1Char('/') + QFileInfo(copy->zip).completeBaseName() + QStringLiteral(".xml");
     copy->copyFile(path, copy->zip);
     const QString shown = QDir::toNativeSeparators(path);
     try {
@@ -89,7 +123,9 @@ std::unique_ptr<WorkingCopy> WorkingCopy::ofZip(const QString& path)
             if (zip::refusedEntry(entry))
                 throw CopyFailure{QStringLiteral("L'archive %1 contient un chemin interdit (%2) : fichier non importé.")
                                       .arg(shown, entry.name)};
-        zip::extractAll(copy->zip, copy->m_dir.path());
+        // Only the file the import reads is written.
+        if (const int index = entryRead(reader, QFileInfo(copy->xml).fileName()); index >= 0)
+            zip::extractEntry(reader, index, extracted);
     } catch (const zip::ZipError& e) {
         throw CopyFailure{
             QStringLiteral("L'archive %1 ne peut pas être lue (%2) : fichier non importé.").arg(shown, e.message())};

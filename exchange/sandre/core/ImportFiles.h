@@ -41,9 +41,13 @@ class WorkingCopy {
 public:
     // From an XML file: its copy, and an archive holding it.
     static std::unique_ptr<WorkingCopy> ofXml(const QString& path);
-    // From an archive: its copy, and its entries extracted beside it (none
-    // when one has an absolute path, a ".." step or a link); the XML copy
-    // is the entry named like the archive.
+    // From an archive: its copy, and the one entry an import reads
+    // extracted into a folder of its own inside the copies' folder (nothing
+    // when an entry has an absolute path, a ".." step or a link, or when the
+    // archive is beyond the bounds of an archive): the file at the top of
+    // the archive named like the XML copy, else the first by name whose name
+    // sanitises alike. The XML copy is, in that folder, the name of the
+    // archive's copy with ".xml" in place of its extension.
     static std::unique_ptr<WorkingCopy> ofZip(const QString& path);
 
     WorkingCopy();

@@ -10,13 +10,16 @@
 #include "platform/testsupport/QtPrinters.h"
 #include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/zip/Zip.h"
+#include "platform/zip/testsupport/CraftedZip.h"
 #include "toolkit/testsupport/RecordingDocumentLauncher.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -454,6 +457,68 @@ TEST_F(FilesTest, ArchivesAreExtractedOrRefused)
     ASSERT_EQ(prompts.messages(ui::MessageKind::Warning).size(), 1);
     EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning)[0].startsWith(
         QStringLiteral("Le fichier %1 ne peut pas être copié").arg(dir.filePath(QStringLiteral("in/absent.xml")))));
+}
+
+// An archive of 40 entries of 8 MB over the same bytes, a few tens of
+// kilobytes, imported in a child whose files may not grow beyond 4 MB: it is
+// refused when it is opened, said, and nothing is checked or imported. An
+// import that extracted one of its entries would stop on the file limit
+// instead, having written no more than it.
+TEST_F(FilesTest, AnArchiveOfOverlappingEntriesIsRefusedBeforeAnythingIsWritten)
+{
+    const QString path = write(QStringLiteral("bombe.zip"),
+                               ziptest::overlappingArchive("BOMBE.xml", 40, ziptest::compressible(8 * 1024 * 1024)));
+    const int end = ziptest::inLimitedChild(
+        [&] {
+            importFile(context, path);
+            const QStringList warnings = prompts.messages(ui::MessageKind::Warning);
+            const bool refused = warnings.size() == 1
+                && warnings[0].startsWith(QStringLiteral("L'archive %1 ne peut pas être lue (").arg(path))
+                && warnings[0].contains(QStringLiteral("les données des entrées BOMBE.xml et entree1.xml se chevauchent"))
+                && checked.isEmpty() && imported.isEmpty();
+            if (!refused)
+                std::fprintf(stderr, "%s\n", qPrintable(warnings.join(QLatin1Char('\n'))));
+            return refused ? 0 : 1;
+        },
+        4 * 1024 * 1024);
+    EXPECT_EQ(end, 0);
+}
+
+// An archive holding, beside its XML file, an entry named like the copy of
+// the archive and one the import does not read: the archive checked is the
+// archive chosen, and only the XML file is extracted.
+TEST_F(FilesTest, TheArchiveCheckedIsTheArchiveChosen)
+{
+    const QString chosen = dir.filePath(QStringLiteral("in/envoi.zip"));
+    {
+        zip::ZipWriter archive(chosen);
+        archive.addData(QStringLiteral("ENVOI.xml"), "dans l'archive");
+        archive.addData(QStringLiteral("ENVOI.ZIP"), "une autre archive");
+        archive.addData(QStringLiteral("autre.txt"), "non lu");
+        archive.commit();
+    }
+    QFile original(chosen);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray chosenBytes = original.readAll();
+    QByteArray checkedBytes;
+    QStringList present, copiesChecked;
+    importFileCheck() = [&](const QString& zip, const QString& xml, bool, bool&) {
+        QFile f(zip);
+        checkedBytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        const QDir folder(QFileInfo(zip).path());
+        QDirIterator files(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            present << folder.relativeFilePath(files.next());
+        present.sort();
+        copiesChecked = QStringList{folder.relativeFilePath(xml), folder.relativeFilePath(zip)};
+        copiesChecked.sort();
+        return true;
+    };
+    importFile(context, chosen);
+    EXPECT_EQ(checkedBytes, chosenBytes);
+    EXPECT_EQ(imported, QStringList{QStringLiteral("dans l'archive <- envoi.zip")});
+    EXPECT_EQ(present, copiesChecked);
+    EXPECT_EQ(present.size(), 2);
 }
 
 TEST_F(FilesTest, WithoutARegisteredCheckEveryFileIsAccepted)

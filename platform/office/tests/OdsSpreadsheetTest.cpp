@@ -4,6 +4,7 @@
 #include "platform/office/OdsSpreadsheet.h"
 #include "platform/office/testsupport/OdfFixtures.h"
 #include "platform/zip/Zip.h"
+#include "platform/zip/testsupport/CraftedZip.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -342,6 +343,13 @@ TEST_F(OdsTest, HostileFilesAreRefused)
              f.write("<table/>");
          },
          "est endommagé"},
+        {"entries over the same bytes",
+         [&](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(quendal::ziptest::overlappingArchive("mimetype", 3, QByteArray(64 * 1024, 'a')));
+         },
+         "se chevauchent"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,10 +1,14 @@
 // Archives built to exhaust the reader: an entry that expands to more than
 // the bound, one that expands far beyond its compressed size, and one whose
-// header lies about its size. Each is read in a child process under an
-// address-space limit, so that a reader that takes the entry whole fails
-// the test instead of taking the machine's memory.
+// header lies about its size; entries whose data overlap, and entries that
+// declare more than the bound of an archive together. Each is read in a
+// child process under an address-space and a file-size limit, so that a
+// reader that takes the entry whole, or writes what the archive asks,
+// fails the test instead of taking the machine's memory or disk.
 
 #include "platform/zip/Zip.h"
+
+#include "platform/zip/testsupport/CraftedZip.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,10 +17,6 @@
 
 #include <gtest/gtest.h>
 #include <zlib.h>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -125,54 +125,31 @@ void write(const QString& file, const QByteArray& bytes)
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-// The size of this process's address space, in bytes.
-qint64 addressSpace()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
 enum ChildEnd { Refused = 0, ReadWhole = 1, OutOfMemory = 2, OtherError = 3, OtherFailure = 4 };
 
 // Runs `work` in a child whose address space may grow by `headroom` bytes
-// at most; the child's end: refused (a ZipError naming `said`), read
-// whole, out of memory, another error.
-int inChild(const std::function<void()>& work, const QString& said, qint64 headroom)
+// at most and whose files may not grow beyond `fileBytes`; the child's end:
+// refused (a ZipError naming `said`), read whole, out of memory, another
+// error (a write beyond the file limit among them).
+int inChild(const std::function<void()>& work, const QString& said, qint64 headroom,
+            qint64 fileBytes = 64LL * 1024 * 1024)
 {
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        int end = OtherFailure;
-        try {
-            const qint64 now = addressSpace();
-            if (now <= 0)
-                ::_exit(OtherFailure);
-            const rlimit limit{rlim_t(now + headroom), rlim_t(now + headroom)};
-            if (::setrlimit(RLIMIT_AS, &limit) != 0)
-                ::_exit(OtherFailure);
-            work();
-            end = ReadWhole;
-        } catch (const zip::ZipError& e) {
-            end = e.message().contains(said) ? Refused : OtherError;
-            if (end != Refused)
+    const int end = ziptest::inLimitedChild(
+        [&] {
+            try {
+                work();
+                return int(ReadWhole);
+            } catch (const zip::ZipError& e) {
+                if (e.message().contains(said))
+                    return int(Refused);
                 std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
-        } catch (const std::bad_alloc&) {
-            end = OutOfMemory;
-        } catch (...) {
-            end = OtherFailure;
-        }
-        std::fflush(nullptr);
-        ::_exit(end);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child)
-        return OtherFailure;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : OtherFailure;
+                return int(OtherError);
+            } catch (const std::bad_alloc&) {
+                return int(OutOfMemory);
+            }
+        },
+        fileBytes, headroom);
+    return end < 0 || end > OtherFailure ? int(OtherFailure) : end;
 }
 
 } // namespace
@@ -229,4 +206,95 @@ TEST(ZipBoundsTest, EntriesBeyondTheBoundAreRefusedWithoutBeingReadWhole)
     const QStringList written = zip::extractAll(archive, dir.filePath(QStringLiteral("juste")));
     ASSERT_EQ(written.size(), 1);
     EXPECT_EQ(QFileInfo(written.first()).size(), 512 * 1024);
+}
+
+// Archives whose entries are each within the bounds but not together, read
+// and extracted in a child whose files may not grow beyond 4 MB: each is
+// refused when it is opened, before anything is written. A reader that
+// extracted the overlapping entries would stop on the file limit with
+// another error, having written no more than it.
+TEST(ZipBoundsTest, ArchivesBeyondTheBoundsOfAWholeArchiveAreRefusedBeforeAnythingIsWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    using ziptest::Member;
+
+    // 40 entries of 8 MB over the same bytes, each inflating whole and
+    // correct, from an archive of a few tens of kilobytes.
+    const QByteArray kernel = ziptest::compressible(8 * 1024 * 1024);
+    const QByteArray bomb = ziptest::overlappingArchive("export.xml", 40, kernel);
+    ASSERT_LT(bomb.size(), 64 * 1024);
+    ASSERT_LT(kernel.size(), zip::kMaxExpansion * ziptest::deflateRaw(kernel).size());
+
+    // Two entries, the first declaring data that run over the second's.
+    const auto overrun = [](bool zip64) {
+        const QByteArray a = "<a>premier</a>", b = "<b>second</b>";
+        Member first{"a.xml", ziptest::crcOf(a), 0, quint64(a.size()), 0};
+        Member second{"b.xml", ziptest::crcOf(b), 0, quint64(b.size()), 0};
+        const QByteArray packedA = ziptest::deflateRaw(a), packedB = ziptest::deflateRaw(b);
+        second.compressed = quint64(packedB.size());
+        const qsizetype secondBytes = ziptest::localHeader(second, zip64).size() + packedB.size();
+        first.compressed = quint64(packedA.size() + secondBytes);
+        QByteArray body = ziptest::localHeader(first, zip64) + packedA;
+        second.offset = quint64(body.size());
+        body += ziptest::localHeader(second, zip64) + packedB;
+        return ziptest::withDirectory(body, {first, second}, zip64);
+    };
+
+    // Five entries of 256 MB, each within the bounds of an entry and apart
+    // from the others: 1,280 MB together.
+    QByteArray body;
+    QList<Member> members;
+    for (int i = 0; i < 5; ++i) {
+        Member m{"part" + QByteArray::number(i) + ".xml", 0, 0, quint64(zip::kMaxEntryBytes), quint64(body.size())};
+        m.compressed = quint64(zip::kMaxEntryBytes / zip::kMaxExpansion + 1024);
+        body += ziptest::localHeader(m) + QByteArray(qsizetype(m.compressed), '\0');
+        members.append(m);
+    }
+    const QByteArray heavy = ziptest::withDirectory(body, members);
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"40 entries over one kernel", bomb, "les données des entrées export.xml et entree1.xml se chevauchent"},
+        {"an entry running over the next", overrun(false), "les données des entrées a.xml et b.xml se chevauchent"},
+        {"the same in ZIP64 records", overrun(true), "les données des entrées a.xml et b.xml se chevauchent"},
+        {"1,280 MB declared together", heavy, "ses entrées font plus de 1024 Mo une fois décompressées"},
+    };
+    const qint64 headroom = 96LL * 1024 * 1024;
+    const qint64 fileBytes = 4LL * 1024 * 1024;
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString archive = dir.filePath(QStringLiteral("archive%1.zip").arg(++n));
+        write(archive, c.bytes);
+        const QString said = QString::fromUtf8(c.said);
+        EXPECT_EQ(inChild([&] { zip::ZipReader reader(archive); }, said, headroom, fileBytes), Refused) << c.what;
+        const QString out = dir.filePath(QStringLiteral("sortie%1").arg(n));
+        EXPECT_EQ(inChild([&] { zip::extractAll(archive, out); }, said, headroom, fileBytes), Refused)
+            << c.what << " (extract)";
+        EXPECT_FALSE(QFileInfo::exists(out)) << c.what;
+    }
+
+    // Entries apart from each other, in ZIP64 records as well: read whole.
+    const QList<QByteArray> contents = {"<a>premier</a>", ziptest::compressible(300 * 1024)};
+    for (const bool zip64 : {false, true}) {
+        QByteArray apart;
+        QList<Member> placed;
+        for (int i = 0; i < contents.size(); ++i) {
+            const QByteArray packed = ziptest::deflateRaw(contents[i]);
+            const Member m{"f" + QByteArray::number(i) + ".xml", ziptest::crcOf(contents[i]), quint64(packed.size()),
+                           quint64(contents[i].size()), quint64(apart.size())};
+            apart += ziptest::localHeader(m, zip64) + packed;
+            placed.append(m);
+        }
+        const QString archive = dir.filePath(QStringLiteral("apart%1.zip").arg(int(zip64)));
+        write(archive, ziptest::withDirectory(apart, placed, zip64));
+        const zip::ZipReader reader(archive);
+        ASSERT_EQ(reader.entries().size(), 2);
+        EXPECT_EQ(reader.read(0), contents[0]) << zip64;
+        EXPECT_EQ(reader.read(QStringLiteral("f1.xml")), contents[1]) << zip64;
+    }
 }
