@@ -7,6 +7,7 @@
 #include "shell/core/OfficeSuite.h"
 #include "shell/core/PlantLock.h"
 #include "shell/schema/BaseSchema.h"
+#include "shell/schema/Patches.h"
 #include "toolkit/core/DefaultCommonLibrary.h"
 
 #include <QFileInfo>
@@ -186,7 +187,7 @@ bool CheckVersion(const StartupSwitches& switches, StartupHost& host)
         }
     }
 
-    if (id < 26) {
+    if (id < schema::kCurrentVersion) {
         if (IsExclusive()) {
             notice(kExclusiveRefusal);
             return false;

@@ -101,8 +101,9 @@ TEST(DumpVersionScan, DecidesWhetherADumpMayBeRestored)
         const char* message;
     } cases[] = {
         {versionLine("26") + "\nDELETE FROM c_chemin;\n", true, nullptr},
+        {versionLine("27") + "\nDELETE FROM c_chemin;\n", true, nullptr},
         {versionLine("0") + "\n", true, nullptr},
-        {versionLine("27") + "\n", false,
+        {versionLine("28") + "\n", false,
          "La version du DUMP est supérieure à celle du programme, veuillez faire une mise à jour de l'application avant."},
         {"SELECT 1;\n", false, "Impossible de lire le numéro de version du DUMP !"},
     };
@@ -149,6 +150,11 @@ protected:
                 {"X", 0.1 + 0.2},
                 {"D", db::naiveDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999))}});
         c.exec(QStringLiteral("INSERT INTO T_PT_MESURE (CODE_PTM, PMO_CODE, CODE_OUVRAGE) VALUES (5, 'A3', '060000000001')"));
+        // The plant owed its recalculation: the mark says which results
+        // of the dump are stale.
+        c.exec(QStringLiteral("INSERT INTO T_RECALCUL_DU (S_ID, DATE_DEBUT, DATE_FIN, CALC_PT_STEP, CALC_PT_RES, NOM_POSTE, "
+                              "DATE_MAJ, GENERATION) VALUES ('060000000001', '2024-01-01', '2024-01-05', 'O', 'N', "
+                              "'POSTE A', '2024-03-01 10:00:00', '5f0c1d9e-3b1a-4c8e-9d2f-7a6b5c4d3e2f')"));
         const double values[] = {1.0 / 3.0, 1e-300, -2.5e300, 0.0, 123456789.123456789};
         for (int i = 0; i < 5; ++i)
             c.exec(QStringLiteral("INSERT INTO T_MESURES_STEP (CODE_PTM, DATE_MESURE, CODE_PARAM, VALEUR, LQANA, DHANALYSE) "
@@ -180,8 +186,8 @@ TEST_F(DumpDatabaseTest, BackupThenRestoreGivesTheSameDatabase)
         percents.append(percent);
     });
     const PostgresDump::Stats written = backup.backup(file);
-    EXPECT_EQ(written.tables, 95);
-    EXPECT_EQ(written.rows, 26 + 1 + 1 + 2 + 1 + 1 + 5);
+    EXPECT_EQ(written.tables, 96);
+    EXPECT_EQ(written.rows, 26 + 1 + 1 + 2 + 1 + 1 + 1 + 5);
     EXPECT_TRUE(objects.contains(QStringLiteral("t_mesures_step")));
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
 
@@ -458,7 +464,7 @@ TEST_F(DumpCommandTest, RestoreRefusalsAfterExclusiveUseEndTheProgramWithoutTouc
     const QString badExtension = path(QStringLiteral("bon.txt"));
     writeFile(badExtension, versionLine("26") + "\n");
     const QString tooRecent = path(QStringLiteral("recent.sql"));
-    writeFile(tooRecent, versionLine("27") + "\n");
+    writeFile(tooRecent, versionLine("28") + "\n");
     const QString noVersion = path(QStringLiteral("rien.sql"));
     writeFile(noVersion, "SELECT 1;\n");
 

@@ -3,6 +3,7 @@
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/Startup.h"
 #include "shell/schema/BaseSchema.h"
+#include "shell/schema/Patches.h"
 #include "shell/schema/tests/SchemaTestSupport.h"
 #include "shell/testsupport/ConnectedModule.h"
 
@@ -115,7 +116,7 @@ protected:
 TEST_F(StartupTest, UpToDateDatabaseOpensWithoutQuestions)
 {
     schematest::SchemaDatabase db;
-    schematest::setVersion(db.conn(), 26);
+    schematest::setVersion(db.conn(), schema::kCurrentVersion);
     configure(db.conn(), true, true);
     db.conn().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE) VALUES ('a', :ME), ('b', 'AUTRE')"),
                    {{"ME", _GetComputerName()}});
@@ -137,7 +138,7 @@ TEST_F(StartupTest, UpToDateDatabaseOpensWithoutQuestions)
 TEST_F(StartupTest, MissingLaboratoryAndSuiteAreAsked)
 {
     schematest::SchemaDatabase db;
-    schematest::setVersion(db.conn(), 26);
+    schematest::setVersion(db.conn(), schema::kCurrentVersion);
     configure(db.conn(), true, false);
     writeIni(db.name(), QString());
     ASSERT_TRUE(runStartup({}, exe, host));
@@ -170,7 +171,7 @@ TEST_F(StartupTest, NoIniAsksForTheSettingsAndStopsOnNo)
 TEST_F(StartupTest, FailedConnectionThenCorrectedSettings)
 {
     schematest::SchemaDatabase db;
-    schematest::setVersion(db.conn(), 26);
+    schematest::setVersion(db.conn(), schema::kCurrentVersion);
     configure(db.conn(), true, true);
     writeIni(QStringLiteral("base_qui_n_existe_pas"));
     host.selectDatabaseParams = [&] {
@@ -217,12 +218,12 @@ TEST_F(StartupTest, APartialSchemaWarnsThatDataWouldBeLost)
 TEST_F(StartupTest, ResetBaseRestartsTheChain)
 {
     schematest::SchemaDatabase db;
-    schematest::setVersion(db.conn(), 26);
+    schematest::setVersion(db.conn(), schema::kCurrentVersion);
     configure(db.conn(), true, true);
     writeIni(db.name());
     prompts.reply(ui::Answer::No); // Annuler: start-up goes on without a version check
     ASSERT_TRUE(runStartup({QStringLiteral("RESETBASE")}, exe, host));
-    EXPECT_EQ(schema::VersionChain::readVersion(db.conn()), 26);
+    EXPECT_EQ(schema::VersionChain::readVersion(db.conn()), schema::kCurrentVersion);
 
     prompts.reply(ui::Answer::Yes).reply(ui::Answer::No); // Effacer, then decline the update
     EXPECT_FALSE(runStartup({QStringLiteral("RESETBASE")}, exe, host));
