@@ -5,10 +5,12 @@
 #include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/OfficeSuite.h"
+#include "shell/core/OwedRecalculations.h"
 #include "shell/core/PlantLock.h"
 #include "shell/schema/BaseSchema.h"
 #include "shell/schema/Patches.h"
 #include "toolkit/core/DefaultCommonLibrary.h"
+#include "toolkit/core/TextFile.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -217,6 +219,22 @@ void EnsureDefaultRows(db::Connection& c)
                           "ON CONFLICT DO NOTHING"));
 }
 
+void MoveOwedRecalculations()
+{
+    const QString ini = globals()._Ini;
+    try {
+        moveIniOwedRecalculations(dataConnection(), ini);
+    } catch (const db::DbError& e) {
+        warn(QStringLiteral("Les recalculs restant à faire notés dans le fichier %1 n'ont pas pu être enregistrés dans "
+                            "la base de données (%2) : ils le seront au prochain démarrage.")
+                 .arg(ini, e.message()));
+    } catch (const FileError& e) {
+        warn(QStringLiteral("Les recalculs restant à faire notés dans le fichier %1 sont enregistrés dans la base de "
+                            "données, mais ils n'ont pas pu être retirés du fichier (%2).")
+                 .arg(ini, e.message()));
+    }
+}
+
 bool CheckConfiguration(StartupHost& host)
 {
     db::Query q(dataConnection(), QStringLiteral("SELECT * FROM T_CONFIGURATION WHERE (TYPE_CONFIG = 'S')"));
@@ -286,6 +304,7 @@ bool runStartup(const QStringList& arguments, const QString& executablePath, Sta
     if (!CheckVersion(switches, host))
         return false;
     EnsureDefaultRows(dataConnection());
+    MoveOwedRecalculations();
     if (!CheckConfiguration(host))
         return false;
     if (!CheckLaboratoire(host))

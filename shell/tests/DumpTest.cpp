@@ -1,5 +1,6 @@
 #include "DumpTestSupport.h"
 #include "shell/schema/tests/SchemaTestSupport.h"
+#include "shell/testsupport/RecordingPatchLog.h"
 #include "shell/testsupport/ScriptedFileChooser.h"
 
 #include "platform/testsupport/QtPrinters.h"
@@ -8,6 +9,9 @@
 #include "shell/core/Dump.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
+#include "shell/core/OwedRecalculations.h"
+#include "shell/schema/Patches.h"
+#include "shell/schema/VersionChain.h"
 #include "platform/db/dump/PostgresDump.h"
 #include "shell/testsupport/ConnectedModule.h"
 
@@ -261,6 +265,36 @@ TEST_F(DumpDatabaseTest, RestoreReplacesTheContentOfAnotherDatabase)
     UpdateSequence(target.conn());
     EXPECT_EQ(fingerprint(target.conn()), fingerprint(source.conn()));
     EXPECT_EQ(nextValue(target.conn(), QStringLiteral("L_INTERVENANT_CODE_INTERVENANT_SEQ")), 43);
+}
+
+// A dump written before the table of the recalculations owed has none: the
+// restore leaves the table of the database it replaces as it was, and the
+// next start's version chain makes it anew, empty, since its marks spoke of
+// results the dump replaced.
+TEST_F(DumpDatabaseTest, AnOlderDumpLeavesNoRecalculationOwedOnceTheChainHasRun)
+{
+    const QString plant = QStringLiteral("060000000001");
+    schematest::SchemaDatabase older;
+    schematest::setVersion(older.conn(), 26);
+    older.conn().exec(QStringLiteral("DROP TABLE T_RECALCUL_DU"));
+    older.conn().exec(QStringLiteral("INSERT INTO T_STEP (S_ID, S_NOM) VALUES (:S, 'Station')"), {{"S", plant}});
+    const QString file = path(QStringLiteral("ancienne.sql"));
+    PostgresDump(older.conn()).backup(file);
+
+    schematest::SchemaDatabase target;
+    schematest::setVersion(target.conn(), schema::kCurrentVersion);
+    oweRecalculation(target.conn(), plant, OwedRecalculation{QDate(2024, 1, 1), QDate(2024, 1, 31), false, false});
+    PostgresDump(target.conn()).restore(file);
+    EXPECT_EQ(schema::VersionChain::readVersion(target.conn()), 26);
+    EXPECT_EQ(schematest::rowCount(target.conn(), QStringLiteral("T_RECALCUL_DU")), 1);
+
+    ui::ScriptedPrompts prompts;
+    ui::PromptsScope scope(prompts);
+    schema::RecordingPatchLog log;
+    ASSERT_TRUE(schema::VersionChain(target.conn()).run(log)) << log.lines.join('\n').toStdString();
+    EXPECT_EQ(schema::VersionChain::readVersion(target.conn()), schema::kCurrentVersion);
+    EXPECT_EQ(owedRecalculation(target.conn(), plant), std::nullopt);
+    EXPECT_EQ(schematest::rowCount(target.conn(), QStringLiteral("T_RECALCUL_DU")), 0);
 }
 
 TEST_F(DumpDatabaseTest, AFailingRestoreLeavesTheDatabaseUnchanged)
