@@ -11,6 +11,8 @@
 //   recalc                  the tools window's general recalculation
 //   export <plant>...       the SANDRE export of the plants over 2023 (scenario 4)
 //   report <plant>          the contacts table of the plant
+//   card <plant>            the opening of the plant's card with write access:
+//                           what the plant is owed is recomputed
 //
 // It starts as the program does for what matters here: the data module
 // connected as "QUENDAL" to the database QUENDAL_DRIVER_DB of the test
@@ -48,6 +50,7 @@
 #include "exchange/sandre/core/ExportRun.h"
 #include "exchange/sandre/core/ImportFiles.h"
 #include "exchange/sandre/core/ImportXml.h"
+#include "plant/core/CardState.h"
 #include "platform/db/Query.h"
 #include "platform/testsupport/ClusterParams.h"
 #include "platform/ui/Prompts.h"
@@ -55,6 +58,7 @@
 #include "reports/core/ReportRun.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
+#include "shell/core/OwedRecalculations.h"
 #include "shell/core/PlantLock.h"
 #include "shell/core/Tools.h"
 #include "toolkit/testsupport/RecordingDocumentLauncher.h"
@@ -301,6 +305,24 @@ void report(const QString& step)
     say(QStringLiteral("RESULT %1 %2").arg(out.CpFile).arg(out.FinalFileName));
 }
 
+// The card of a plant opened with write access: it runs what the plant is
+// owed, as the card does before its tabs are read.
+void card(const QString& step)
+{
+    class Host final : public plant::CardHost {
+    public:
+        void saveGeneral() override {}
+        void refresh(int) override {}
+        void saveFailed(const QString& message) override { say(QStringLiteral("MESSAGE %1").arg(message)); }
+    } host;
+    const std::optional<OwedRecalculation> owed = owedRecalculation(dataConnection(), step);
+    const bool ran = plant::CardState(step, true, host).runOwedRecalculation();
+    say(QStringLiteral("RESULT %1 %2")
+            .arg(ran ? QStringLiteral("Recomputed") : QStringLiteral("Nothing"),
+                 owed ? owed->first.toString(Qt::ISODate) + QLatin1Char(' ') + owed->last.toString(Qt::ISODate)
+                      : QString()));
+}
+
 } // namespace
 
 extern "C" void quendalDriverKilled(const char* what, const char* path, long offset)
@@ -379,6 +401,8 @@ int main(int argc, char** argv)
             exportPlants(args.mid(1));
         else if (work == QLatin1String("report"))
             report(args.value(1));
+        else if (work == QLatin1String("card"))
+            card(args.value(1));
         else {
             std::fprintf(stderr, "unknown work %s\n", qPrintable(work));
             return 2;

@@ -11,6 +11,9 @@
 //     after (the computations rebuild each in a transaction of its own);
 //   - the plant locks left are the dead workstation's only, and its next
 //     start removes them;
+//   - a plant whose data is stored and not yet recomputed is owed its
+//     recalculation in the database, where the card of the plant opened
+//     with write access on another workstation finds it and runs it;
 //   - no output file (export, archive, report, log) is left half-written
 //     under its own name: each one there is whole (an XML document that
 //     parses, an archive whose entries read back, a log of whole lines);
@@ -104,6 +107,12 @@ bool isLock(const QString& key)
     return key.startsWith(QStringLiteral("t_gest_step"));
 }
 
+// The recalculations owed, checked on their own.
+bool isOwedMark(const QString& key)
+{
+    return key.startsWith(QStringLiteral("t_recalcul_du"));
+}
+
 Fingerprint without(const Fingerprint& f, const std::function<bool(const QString&)>& drop)
 {
     Fingerprint out;
@@ -127,10 +136,10 @@ bool isDerived(const QString& key)
     return std::any_of(prefixes.cbegin(), prefixes.cend(), [&](const QString& p) { return key.startsWith(p); });
 }
 
-// The data: neither staged, nor locks, nor computed.
+// The data: neither staged, nor locks, nor computed, nor owed.
 Fingerprint dataOf(const Fingerprint& f)
 {
-    return without(f, [](const QString& k) { return isStaging(k) || isLock(k) || isDerived(k); });
+    return without(f, [](const QString& k) { return isStaging(k) || isLock(k) || isDerived(k) || isOwedMark(k); });
 }
 
 Fingerprint derivedOf(const Fingerprint& f)
@@ -140,7 +149,7 @@ Fingerprint derivedOf(const Fingerprint& f)
 
 Fingerprint withoutLocksAndStaging(const Fingerprint& f)
 {
-    return without(f, [](const QString& k) { return isStaging(k) || isLock(k); });
+    return without(f, [](const QString& k) { return isStaging(k) || isLock(k) || isOwedMark(k); });
 }
 
 Fingerprint stagingOf(const Fingerprint& f)
@@ -188,6 +197,16 @@ public:
     }
     const QString& name() const { return m_name; }
     db::Connection& c() { return *m_conn; }
+
+    // A copy of the case as it stands (no other session may be on it).
+    std::unique_ptr<CaseDatabase> copy(const QString& name)
+    {
+        m_conn.reset(); // a template has no session
+        auto out = std::make_unique<CaseDatabase>(name, m_name);
+        m_conn = std::make_unique<db::Connection>(testsupport::clusterParams(m_name));
+        m_conn->open();
+        return out;
+    }
 
     // Rows compared without the numbers that sequences give (points,
     // connections, comments, organisations...) nor the columns of the same
@@ -258,6 +277,17 @@ public:
                      {{QStringLiteral("S"), it.key()},
                       {QStringLiteral("V"), std::max<qint64>(it.value(), 1)},
                       {QStringLiteral("CALLED"), it.value() > 0}});
+    }
+
+    // The plants owed a recalculation.
+    QStringList owed()
+    {
+        QStringList out;
+        db::Query q(c(), QStringLiteral("SELECT S_ID FROM T_RECALCUL_DU ORDER BY S_ID"));
+        q.open();
+        for (int i = 0; i < q.rowCount(); ++i)
+            out << q.value(i, 0).toString();
+        return out;
     }
 
     QStringList locks()
@@ -403,10 +433,11 @@ protected:
         return w;
     }
 
-    // The plants the workstation's INI file marks as owed a recalculation.
-    static QStringList owed(const Workstation& w)
+    // Whether the workstation's INI file holds recalculations owed: they
+    // belong in the database.
+    static bool owesInIni(const Workstation& w)
     {
-        return IniFile(w.exe() + QStringLiteral("/Vantorel5.ini")).keys(QStringLiteral("RECALCUL"));
+        return IniFile(w.exe() + QStringLiteral("/Vantorel5.ini")).hasSection(QStringLiteral("RECALCUL"));
     }
 
     DriverRun drive(CaseDatabase& database, Workstation& w, const QStringList& args, const QString& killAt = {})
@@ -499,7 +530,8 @@ protected:
         }
         EXPECT_TRUE(database->locks().isEmpty());
         // A run to its end owes no plant a recalculation.
-        EXPECT_EQ(owed(*w), QStringList());
+        EXPECT_EQ(database->owed(), QStringList());
+        EXPECT_FALSE(owesInIni(*w));
         for (const QString& f : filesUnder(w->exe())) {
             if (f.endsWith(QStringLiteral(".ini")))
                 continue;
@@ -702,13 +734,34 @@ protected:
                    : left == after ? QStringLiteral("; data as after, %1 of %2 computed tables/plants rebuilt").arg(rebuilt).arg(toRebuild)
                                    : QStringLiteral("; data of the first files, %1 computed tables/plants rebuilt").arg(rebuilt);
 
-            // Stored but not yet recomputed: the plants owed it.
-            const QStringList owedLeft = owed(*w);
+            // Stored but not yet recomputed: the plants owed it, in the
+            // database (the dead workstation's INI file holds none).
+            const QStringList owedLeft = database->owed();
             if (kind.owesAfterCommit && !untouched) {
                 EXPECT_FALSE(owedLeft.isEmpty()) << "data stored, no plant owed its recalculation";
             }
+            EXPECT_FALSE(owesInIni(*w));
             if (!owedLeft.isEmpty())
                 shown += QStringLiteral("; owed a recalculation: %1").arg(owedLeft.join(QLatin1Char(' ')));
+            // Another workstation (its own folder and INI file) opens the
+            // card of each plant owed with write access: the card finds the
+            // mark, recomputes and clears it. On a copy: the case goes on as
+            // the dead workstation left it.
+            if (kind.owesAfterCommit && !owedLeft.isEmpty()) {
+                auto copy = database->copy(database->name() + QStringLiteral("_b"));
+                auto b = newWorkstation();
+                for (const QString& plant : owedLeft) {
+                    const DriverRun opened = drive(*copy, *b, {QStringLiteral("card"), plant});
+                    EXPECT_TRUE(opened.finished && opened.exitCode == 0) << opened.output.toStdString();
+                    EXPECT_EQ(opened.results.size(), 1) << opened.output.toStdString();
+                    EXPECT_TRUE(opened.results.value(0).startsWith(QStringLiteral("Recomputed ")))
+                        << opened.output.toStdString();
+                    EXPECT_TRUE(opened.messages.isEmpty()) << opened.output.toStdString();
+                }
+                EXPECT_EQ(copy->owed(), QStringList());
+                EXPECT_FALSE(owesInIni(*b));
+                shown += QStringLiteral("; another workstation's card recomputed them");
+            }
 
             // The locks: the dead workstation's only.
             const QStringList locks = database->locks();
@@ -758,7 +811,7 @@ protected:
             EXPECT_TRUE(database->locks().isEmpty()) << database->locks().join(QLatin1Char(' ')).toStdString();
             // Recomputed by the next run: nothing owed any more but what the
             // next run does not recompute.
-            const QStringList owedNext = owed(*w);
+            const QStringList owedNext = database->owed();
             EXPECT_EQ(owedNext, untouched ? QStringList() : kind.owedAfterNext);
             for (const QString& plant : owedNext)
                 EXPECT_TRUE(owedLeft.contains(plant)) << plant.toStdString();

@@ -6,6 +6,7 @@
 #include "platform/db/Error.h"
 #include "platform/db/Value.h"
 #include "platform/ui/Prompts.h"
+#include "shell/core/ModuleDonnees.h"
 #include "shell/core/OwedRecalculations.h"
 #include "toolkit/core/TextFile.h"
 
@@ -275,8 +276,9 @@ void CardState::owe(const QString& failure, const QString& told)
         unsaid.append(e.message());
     }
     try {
-        oweRecalculation(m_step, OwedRecalculation{MinDateCalcul, MaxDateCalcul, DoCalcPtStep, DoCalcPtRes});
-    } catch (const FileError& e) {
+        oweRecalculation(dataConnection(), m_step,
+                         OwedRecalculation{MinDateCalcul, MaxDateCalcul, DoCalcPtStep, DoCalcPtRes});
+    } catch (const db::DbError& e) {
         unsaid.append(e.message());
     }
     QString text = told.arg(m_step, span, failure);
@@ -287,20 +289,28 @@ void CardState::owe(const QString& failure, const QString& told)
 
 bool CardState::runOwedRecalculation()
 {
-    const std::optional<OwedRecalculation> owed = owedRecalculation(m_step);
-    if (!owed)
+    std::optional<OwedMark> mark;
+    try {
+        mark = owedMark(dataConnection(), m_step);
+    } catch (const db::DbError& e) {
+        ui::prompts().message(ui::MessageKind::Warning, e.message());
+        return false;
+    }
+    if (!mark)
         return false;
     // The owed span alone: what this card marks afterwards starts afresh.
     DoCalc = true;
-    DoCalcPtStep = owed->regulatoryPoints;
-    DoCalcPtRes = owed->regulatoryPointsRes;
-    MinDateCalcul = owed->first;
-    MaxDateCalcul = owed->last;
+    DoCalcPtStep = mark->owed.regulatoryPoints;
+    DoCalcPtRes = mark->owed.regulatoryPointsRes;
+    MinDateCalcul = mark->owed.first;
+    MaxDateCalcul = mark->owed.last;
     bool done = false;
     try {
         recompute();
         done = true;
-        clearOwedRecalculation(m_step);
+        // The mark as it was read: one another workstation widened since
+        // stays for the next opening.
+        clearOwedRecalculation(dataConnection(), *mark);
     } catch (const std::exception& e) {
         if (!done)
             owe(failureText(e), QStringLiteral("Le recalcul de la station %1 %2, resté à faire, a encore échoué (%3). "

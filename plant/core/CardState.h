@@ -177,10 +177,10 @@ public:
     // recalculation, and the user is told once.
     bool FormClose();
 
-    // The card has opened with write access: runs what an earlier card of
-    // the plant left owed, over its span, and clears the mark. A failure
-    // is written to the calculation log and told; the mark then stays.
-    // True when something was recomputed.
+    // The card has opened with write access: runs what the plant was left
+    // owed (by an earlier card or an import, on any workstation), over its
+    // span, and clears the mark. A failure is written to the calculation log
+    // and told; the mark then stays. True when something was recomputed.
     bool runOwedRecalculation();
 
 private:

@@ -1,17 +1,19 @@
 // The plant card's state without its window: the deferred recalculation, the
-// tabs read again, the year, the keys of each edition.
+// tabs read again, the year, the keys of each edition; the recalculations
+// owed to the plant, in the database.
 
 #include "plant/core/CardState.h"
+#include "plant/tests/PlantDbTest.h"
 
 #include "engine/results/CalcLog.h"
 #include "platform/db/Error.h"
 #include "platform/testsupport/QtPrinters.h"
 #include "platform/testsupport/ScriptedPrompts.h"
 #include "shell/core/Globals.h"
+#include "shell/core/ModuleDonnees.h"
 #include "shell/core/OwedRecalculations.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -292,18 +294,14 @@ TEST(CardStateTest, FlagsAfterAYearChangeAndAConsultation)
 // the plant keeps the recalculation owed, the user is told once, and the
 // next opening with write access runs it over the same span and clears the
 // mark.
-TEST(CardStateTest, AComputationFailingTwiceOnClosingIsOwedToTheNextOpening)
+class CardOwedTest : public planttest::PlantDbTest {};
+
+TEST_F(CardOwedTest, AComputationFailingTwiceOnClosingIsOwedToTheNextOpening)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    globals() = Globals{};
-    globals()._Ini = dir.filePath(QStringLiteral("Vantorel.ini"));
     const QString logFolder = dir.path() + QLatin1Char('/');
     const results::CalcLogSettingsScope logSettings(results::CalcLogSettings{
         [logFolder] { return logFolder; }, [logFolder] { return logFolder; },
         [] { return QDateTime(QDate(2025, 3, 1), QTime(10, 0)); }});
-    ui::ScriptedPrompts prompts;
-    const ui::PromptsScope scope(prompts);
 
     QStringList log;
     RecordingHost host(log);
@@ -319,7 +317,7 @@ TEST(CardStateTest, AComputationFailingTwiceOnClosingIsOwedToTheNextOpening)
         state.DoCalcPtStep = true;
         EXPECT_THROW(state.FormClose(), db::DbError);
         EXPECT_TRUE(state.DoCalc);
-        EXPECT_FALSE(owedRecalculation(QStringLiteral("S")).has_value());
+        EXPECT_FALSE(owedRecalculation(c(), QStringLiteral("S")).has_value());
         EXPECT_TRUE(prompts.messages().isEmpty());
 
         EXPECT_TRUE(state.FormClose());
@@ -333,9 +331,11 @@ TEST(CardStateTest, AComputationFailingTwiceOnClosingIsOwedToTheNextOpening)
     ASSERT_TRUE(day.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(day.readAll())
                     .contains(QStringLiteral("Station S : le recalcul du 01/03/2024 au 31/03/2024 a échoué (connexion perdue).")));
-    const std::optional<OwedRecalculation> owed = owedRecalculation(QStringLiteral("S"));
+    const std::optional<OwedRecalculation> owed = owedRecalculation(c(), QStringLiteral("S"));
     ASSERT_TRUE(owed.has_value());
     EXPECT_EQ(*owed, (OwedRecalculation{QDate(2024, 3, 1), QDate(2024, 3, 31), true, false}));
+    // Written under this workstation's name, for every workstation to find.
+    EXPECT_EQ(rows(QStringLiteral("SELECT NOM_POSTE FROM T_RECALCUL_DU")), QStringList{_GetComputerName()});
 
     // The next opening: the owed span, the regulatory points first, once.
     log.clear();
@@ -343,7 +343,7 @@ TEST(CardStateTest, AComputationFailingTwiceOnClosingIsOwedToTheNextOpening)
     EXPECT_TRUE(next.runOwedRecalculation());
     EXPECT_EQ(log, (QStringList{QStringLiteral("points S 2024-03-01 2024-03-31"),
                                 QStringLiteral("calcul S 2024-03-01 2024-03-31")}));
-    EXPECT_FALSE(owedRecalculation(QStringLiteral("S")).has_value());
+    EXPECT_FALSE(owedRecalculation(c(), QStringLiteral("S")).has_value());
     EXPECT_FALSE(next.DoCalc);
     EXPECT_EQ(next.MinDateCalcul, CardState::emptySpanFirst());
     log.clear();
@@ -352,13 +352,39 @@ TEST(CardStateTest, AComputationFailingTwiceOnClosingIsOwedToTheNextOpening)
     EXPECT_EQ(prompts.messages().size(), 1);
 
     // An opening whose recalculation fails again keeps the mark and says so.
-    oweRecalculation(QStringLiteral("T"), OwedRecalculation{QDate(2023, 1, 1), QDate(2023, 12, 31), false, false});
+    oweRecalculation(c(), QStringLiteral("T"), OwedRecalculation{QDate(2023, 1, 1), QDate(2023, 12, 31), false, false});
     EXPECT_FALSE(CardState(QStringLiteral("T"), true, host, failing).runOwedRecalculation());
-    EXPECT_EQ(owedRecalculation(QStringLiteral("T")),
+    EXPECT_EQ(owedRecalculation(c(), QStringLiteral("T")),
               (OwedRecalculation{QDate(2023, 1, 1), QDate(2023, 12, 31), false, false}));
     ASSERT_EQ(prompts.messages().size(), 2);
     EXPECT_TRUE(prompts.messages().last().contains(QStringLiteral("a encore échoué (connexion perdue)")));
-    globals() = Globals{};
+}
+
+// What another workstation marks while the card recomputes may concern data
+// the recomputation did not read: the card clears the mark only as it read
+// it, and the widened mark stays for the next opening.
+TEST_F(CardOwedTest, AMarkWidenedWhileTheCardRecomputesStays)
+{
+    const OwedRecalculation march{QDate(2024, 3, 1), QDate(2024, 3, 31), false, false};
+    oweRecalculation(c(), QStringLiteral("S"), march);
+    QStringList log;
+    RecordingHost host(log);
+    CardComputations widening = recordingComputations(log, false);
+    widening.calculGlobal = [&](const QString&, const QDateTime&, const QDateTime&) {
+        oweRecalculation(c(), QStringLiteral("S"), OwedRecalculation{QDate(2024, 4, 1), QDate(2024, 4, 30), true, false},
+                         QStringLiteral("POSTE2"));
+    };
+    EXPECT_TRUE(CardState(QStringLiteral("S"), true, host, widening).runOwedRecalculation());
+    EXPECT_EQ(owedRecalculation(c(), QStringLiteral("S")),
+              (OwedRecalculation{QDate(2024, 3, 1), QDate(2024, 4, 30), true, false}));
+    EXPECT_TRUE(prompts.messages().isEmpty());
+
+    // The next opening runs what is owed now, and clears it.
+    log.clear();
+    EXPECT_TRUE(CardState(QStringLiteral("S"), true, host, recordingComputations(log, false)).runOwedRecalculation());
+    EXPECT_EQ(log, (QStringList{QStringLiteral("points S 2024-03-01 2024-04-30"),
+                                QStringLiteral("calcul S 2024-03-01 2024-04-30")}));
+    EXPECT_EQ(owedRecalculation(c(), QStringLiteral("S")), std::nullopt);
 }
 
 TEST(CardStateTest, DefaultYear)

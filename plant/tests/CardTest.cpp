@@ -318,7 +318,7 @@ TEST_F(CardTest, ARecalculationFailingTwiceOnClosingIsRunAtTheNextOpening)
     ASSERT_TRUE(day.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(day.readAll())
                     .contains(QStringLiteral("Station P1 : le recalcul du 01/03/2024 au 31/03/2024 a échoué (connexion perdue).")));
-    EXPECT_TRUE(owedRecalculation(QStringLiteral("P1")).has_value());
+    EXPECT_TRUE(owedRecalculation(c(), QStringLiteral("P1")).has_value());
 
     // Read-only: nothing runs, the plant stays owed.
     failing = false;
@@ -328,15 +328,17 @@ TEST_F(CardTest, ARecalculationFailingTwiceOnClosingIsRunAtTheNextOpening)
         TFicheStation card(nullptr, QStringLiteral("P1"), 0, CardEdition{true, false});
         EXPECT_TRUE(log.isEmpty());
     }
-    EXPECT_TRUE(owedRecalculation(QStringLiteral("P1")).has_value());
-    // With write access: run as the card opens, over the owed span, once.
+    EXPECT_TRUE(owedRecalculation(c(), QStringLiteral("P1")).has_value());
+    // With write access, on another workstation (its own INI file): run as
+    // the card opens, over the owed span, once.
+    globals()._Ini = dir.filePath(QStringLiteral("Autre_poste.ini"));
     globals()._Admin2 = true;
     {
         TFicheStation card(nullptr, QStringLiteral("P1"), 0, CardEdition{true, false});
         EXPECT_EQ(log, QStringList{QStringLiteral("calcul P1 2024-03-01 2024-03-31")});
         EXPECT_FALSE(card.state().DoCalc);
     }
-    EXPECT_FALSE(owedRecalculation(QStringLiteral("P1")).has_value());
+    EXPECT_FALSE(owedRecalculation(c(), QStringLiteral("P1")).has_value());
     EXPECT_EQ(prompts.messages().size(), 2);
 }
 

@@ -12,7 +12,7 @@ void PlantDbTest::SetUp()
         " t_mesures_step, t_mesures_reseau, t_evt_ptm, t_commentaire, t_evenement, t_connexion, t_conf_res_a,"
         " l_intervenant, l_j_lqana_labo, t_configuration, l_communes, l_nature_step, l_type_conf, l_type_rej,"
         " l_zs, l_param_as, l_j_param_rejet, t_gest_step, c_chemin, l_deptm, l_regions, l_agences, j_pmo_param,"
-        " l_type_locpt, l_type_do, l_type_parametre3, t_dest_boues, t_sous_produits"));
+        " l_type_locpt, l_type_do, l_type_parametre3, t_dest_boues, t_sous_produits, t_recalcul_du"));
     AreaDbTest::SetUp();
 }
 

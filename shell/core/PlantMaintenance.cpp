@@ -115,7 +115,7 @@ bool deletePlantRows(Cascade& cascade, const QString& aStep)
         cascade.run(QStringLiteral("DELETE FROM %1 WHERE (S_ID = :C)").arg(QLatin1String(table)), plant);
     for (const char* table : {"T_RESULT_J", "T_DEVERS_J", "T_RESULT_M", "T_RESULT_A", "T_CONFORM_A"})
         cascade.run(QStringLiteral("DELETE FROM %1 WHERE (CODE_OUVR = :C)").arg(QLatin1String(table)), plant);
-    for (const char* table : {"T_CONF_RES_A", "T_AUTRE_PARAM", "T_PLUVIO_STEP", "T_SYNTHESE_ANNUELLE"})
+    for (const char* table : {"T_CONF_RES_A", "T_AUTRE_PARAM", "T_PLUVIO_STEP", "T_SYNTHESE_ANNUELLE", "T_RECALCUL_DU"})
         cascade.run(QStringLiteral("DELETE FROM %1 WHERE (S_ID = :C)").arg(QLatin1String(table)), plant);
     return cascade.run(QStringLiteral("DELETE FROM T_STEP WHERE (S_ID = :C)"), plant) > 0;
 }
@@ -256,7 +256,7 @@ bool changePlantCode(const QString& oldCode, const QString& newCode, QString* er
         {"T_RSDE_A", "S_ID"},               {"T_DEVERS_J", "CODE_OUVR"},           {"T_RESULT_J", "CODE_OUVR"},
         {"T_RESULT_M", "CODE_OUVR"},        {"T_RESULT_A", "CODE_OUVR"},           {"T_CONFORM_A", "CODE_OUVR"},
         {"T_CONF_RES_A", "S_ID"},           {"T_AUTRE_PARAM", "S_ID"},             {"T_SYNTHESE_ANNUELLE", "S_ID"},
-        {"T_PLUVIO_STEP", "S_ID"},          {"T_REUT", "S_ID"},
+        {"T_PLUVIO_STEP", "S_ID"},          {"T_REUT", "S_ID"},                    {"T_RECALCUL_DU", "S_ID"},
     };
     Cascade cascade(c);
     if (const auto holder = plantLockHolder(c, oldCode))

@@ -5,9 +5,12 @@
 #include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/OfficeSuite.h"
+#include "shell/core/OwedRecalculations.h"
 #include "shell/core/PlantLock.h"
 #include "shell/schema/BaseSchema.h"
+#include "shell/schema/Patches.h"
 #include "toolkit/core/DefaultCommonLibrary.h"
+#include "toolkit/core/TextFile.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -186,7 +189,7 @@ bool CheckVersion(const StartupSwitches& switches, StartupHost& host)
         }
     }
 
-    if (id < 26) {
+    if (id < schema::kCurrentVersion) {
         if (IsExclusive()) {
             notice(kExclusiveRefusal);
             return false;
@@ -214,6 +217,22 @@ void EnsureDefaultRows(db::Connection& c)
                           "VALUES (0, 'Non renseigné', '0') ON CONFLICT DO NOTHING"));
     c.exec(QStringLiteral("INSERT INTO L_STATUT_ANAL (CODE_STATUT, LIBELLE) VALUES ('A', 'Non renseigné') "
                           "ON CONFLICT DO NOTHING"));
+}
+
+void MoveOwedRecalculations()
+{
+    const QString ini = globals()._Ini;
+    try {
+        moveIniOwedRecalculations(dataConnection(), ini);
+    } catch (const db::DbError& e) {
+        warn(QStringLiteral("Les recalculs restant à faire notés dans le fichier %1 n'ont pas pu être enregistrés dans "
+                            "la base de données (%2) : ils le seront au prochain démarrage.")
+                 .arg(ini, e.message()));
+    } catch (const FileError& e) {
+        warn(QStringLiteral("Les recalculs restant à faire notés dans le fichier %1 sont enregistrés dans la base de "
+                            "données, mais ils n'ont pas pu être retirés du fichier (%2).")
+                 .arg(ini, e.message()));
+    }
 }
 
 bool CheckConfiguration(StartupHost& host)
@@ -285,6 +304,7 @@ bool runStartup(const QStringList& arguments, const QString& executablePath, Sta
     if (!CheckVersion(switches, host))
         return false;
     EnsureDefaultRows(dataConnection());
+    MoveOwedRecalculations();
     if (!CheckConfiguration(host))
         return false;
     if (!CheckLaboratoire(host))

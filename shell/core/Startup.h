@@ -57,6 +57,11 @@ bool CheckVersion(const StartupSwitches& switches, StartupHost& host);
 // measurements join each value to both: without them a typed value is listed
 // nowhere.
 void EnsureDefaultRows(db::Connection& c);
+// The recalculations owed that an older program noted in this workstation's
+// INI file moved into the database, where every workstation finds them, and
+// removed from the file. A failure is told and start-up goes on: the marks
+// left in the file are moved at the next start.
+void MoveOwedRecalculations();
 bool CheckConfiguration(StartupHost& host);
 bool CheckLaboratoire(StartupHost& host);
 

@@ -9,7 +9,6 @@
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/OwedRecalculations.h"
 #include "toolkit/core/FrenchFormat.h"
-#include "toolkit/core/TextFile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -71,20 +70,26 @@ bool exclusively(const ToolsHooks& hooks, const std::function<void()>& operation
     return ran;
 }
 
-// Computes everything; the recalculations plant cards left owed are then
-// done, but for the regulatory points unless they were rebuilt too.
+// Computes everything; the recalculations owed to plants are then done, but
+// for the regulatory points unless they were rebuilt too. Only the marks
+// read before the computation are cleared, each as it was read: a mark
+// written after may concern data the computation did not read.
 void computeEverything(const ToolsHooks& hooks, bool regulatoryPointsRebuilt = false)
 {
     if (!hooks.calculGlobal)
         return;
+    QList<OwedMark> marks;
+    try {
+        marks = owedMarks(dataConnection());
+    } catch (const db::DbError&) {
+        // None is cleared: the plants' next openings recompute them.
+    }
     hooks.calculGlobal(everythingComputation());
     try {
-        for (const QString& plant : plantsOwedRecalculation()) {
-            const std::optional<OwedRecalculation> owed = owedRecalculation(plant);
-            if (!owed || regulatoryPointsRebuilt || !(owed->regulatoryPoints || owed->regulatoryPointsRes))
-                clearOwedRecalculation(plant);
-        }
-    } catch (const FileError&) {
+        for (const OwedMark& mark : marks)
+            if (regulatoryPointsRebuilt || !(mark.owed.regulatoryPoints || mark.owed.regulatoryPointsRes))
+                clearOwedRecalculation(dataConnection(), mark);
+    } catch (const db::DbError&) {
         // The marks stay: the plants' next openings recompute them.
     }
 }

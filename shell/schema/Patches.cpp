@@ -208,6 +208,21 @@ std::vector<PatchDefinition> buildPatches()
     p.push_back(script(24, QDate(2025, 9, 25), QStringLiteral("L_PARAM_AS9")));
     p.push_back(script(25, QDate(2026, 3, 18), QStringLiteral("L_PARAM_AS10")));
     p.push_back(script(26, QDate(2026, 6, 3), QStringLiteral("L_PARAM_AS11")));
+
+    // The recalculations owed to plants, which workstations kept in their
+    // INI files before (start-up moves them here). The table is made anew:
+    // a database below this version that holds one got it from before the
+    // restore of an older dump, and its marks speak of results the dump
+    // replaced.
+    p.push_back(statements(27, QDate(2026, 12, 14), {
+        kept(QStringLiteral("DROP TABLE IF EXISTS T_RECALCUL_DU")),
+        kept(QStringLiteral(
+            "CREATE TABLE T_RECALCUL_DU (S_ID CHARACTER VARYING(12) NOT NULL,DATE_DEBUT TIMESTAMP WITHOUT TIME ZONE "
+            "NOT NULL,DATE_FIN TIMESTAMP WITHOUT TIME ZONE NOT NULL,CALC_PT_STEP CHARACTER VARYING(1) NOT NULL "
+            "DEFAULT 'N',CALC_PT_RES CHARACTER VARYING(1) NOT NULL DEFAULT 'N',NOM_POSTE CHARACTER VARYING(50),"
+            "DATE_MAJ TIMESTAMP WITHOUT TIME ZONE,GENERATION CHARACTER VARYING(36) NOT NULL,"
+            "CONSTRAINT PK_T_RECALCUL_DU PRIMARY KEY (S_ID))")),
+    }));
     return p;
 }
 

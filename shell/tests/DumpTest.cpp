@@ -1,5 +1,6 @@
 #include "DumpTestSupport.h"
 #include "shell/schema/tests/SchemaTestSupport.h"
+#include "shell/testsupport/RecordingPatchLog.h"
 #include "shell/testsupport/ScriptedFileChooser.h"
 
 #include "platform/testsupport/QtPrinters.h"
@@ -8,6 +9,9 @@
 #include "shell/core/Dump.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
+#include "shell/core/OwedRecalculations.h"
+#include "shell/schema/Patches.h"
+#include "shell/schema/VersionChain.h"
 #include "platform/db/dump/PostgresDump.h"
 #include "shell/testsupport/ConnectedModule.h"
 
@@ -101,8 +105,9 @@ TEST(DumpVersionScan, DecidesWhetherADumpMayBeRestored)
         const char* message;
     } cases[] = {
         {versionLine("26") + "\nDELETE FROM c_chemin;\n", true, nullptr},
+        {versionLine("27") + "\nDELETE FROM c_chemin;\n", true, nullptr},
         {versionLine("0") + "\n", true, nullptr},
-        {versionLine("27") + "\n", false,
+        {versionLine("28") + "\n", false,
          "La version du DUMP est supérieure à celle du programme, veuillez faire une mise à jour de l'application avant."},
         {"SELECT 1;\n", false, "Impossible de lire le numéro de version du DUMP !"},
     };
@@ -149,6 +154,11 @@ protected:
                 {"X", 0.1 + 0.2},
                 {"D", db::naiveDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999))}});
         c.exec(QStringLiteral("INSERT INTO T_PT_MESURE (CODE_PTM, PMO_CODE, CODE_OUVRAGE) VALUES (5, 'A3', '060000000001')"));
+        // The plant owed its recalculation: the mark says which results
+        // of the dump are stale.
+        c.exec(QStringLiteral("INSERT INTO T_RECALCUL_DU (S_ID, DATE_DEBUT, DATE_FIN, CALC_PT_STEP, CALC_PT_RES, NOM_POSTE, "
+                              "DATE_MAJ, GENERATION) VALUES ('060000000001', '2024-01-01', '2024-01-05', 'O', 'N', "
+                              "'POSTE A', '2024-03-01 10:00:00', '5f0c1d9e-3b1a-4c8e-9d2f-7a6b5c4d3e2f')"));
         const double values[] = {1.0 / 3.0, 1e-300, -2.5e300, 0.0, 123456789.123456789};
         for (int i = 0; i < 5; ++i)
             c.exec(QStringLiteral("INSERT INTO T_MESURES_STEP (CODE_PTM, DATE_MESURE, CODE_PARAM, VALEUR, LQANA, DHANALYSE) "
@@ -180,8 +190,8 @@ TEST_F(DumpDatabaseTest, BackupThenRestoreGivesTheSameDatabase)
         percents.append(percent);
     });
     const PostgresDump::Stats written = backup.backup(file);
-    EXPECT_EQ(written.tables, 95);
-    EXPECT_EQ(written.rows, 26 + 1 + 1 + 2 + 1 + 1 + 5);
+    EXPECT_EQ(written.tables, 96);
+    EXPECT_EQ(written.rows, 26 + 1 + 1 + 2 + 1 + 1 + 1 + 5);
     EXPECT_TRUE(objects.contains(QStringLiteral("t_mesures_step")));
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
 
@@ -255,6 +265,36 @@ TEST_F(DumpDatabaseTest, RestoreReplacesTheContentOfAnotherDatabase)
     UpdateSequence(target.conn());
     EXPECT_EQ(fingerprint(target.conn()), fingerprint(source.conn()));
     EXPECT_EQ(nextValue(target.conn(), QStringLiteral("L_INTERVENANT_CODE_INTERVENANT_SEQ")), 43);
+}
+
+// A dump written before the table of the recalculations owed has none: the
+// restore leaves the table of the database it replaces as it was, and the
+// next start's version chain makes it anew, empty, since its marks spoke of
+// results the dump replaced.
+TEST_F(DumpDatabaseTest, AnOlderDumpLeavesNoRecalculationOwedOnceTheChainHasRun)
+{
+    const QString plant = QStringLiteral("060000000001");
+    schematest::SchemaDatabase older;
+    schematest::setVersion(older.conn(), 26);
+    older.conn().exec(QStringLiteral("DROP TABLE T_RECALCUL_DU"));
+    older.conn().exec(QStringLiteral("INSERT INTO T_STEP (S_ID, S_NOM) VALUES (:S, 'Station')"), {{"S", plant}});
+    const QString file = path(QStringLiteral("ancienne.sql"));
+    PostgresDump(older.conn()).backup(file);
+
+    schematest::SchemaDatabase target;
+    schematest::setVersion(target.conn(), schema::kCurrentVersion);
+    oweRecalculation(target.conn(), plant, OwedRecalculation{QDate(2024, 1, 1), QDate(2024, 1, 31), false, false});
+    PostgresDump(target.conn()).restore(file);
+    EXPECT_EQ(schema::VersionChain::readVersion(target.conn()), 26);
+    EXPECT_EQ(schematest::rowCount(target.conn(), QStringLiteral("T_RECALCUL_DU")), 1);
+
+    ui::ScriptedPrompts prompts;
+    ui::PromptsScope scope(prompts);
+    schema::RecordingPatchLog log;
+    ASSERT_TRUE(schema::VersionChain(target.conn()).run(log)) << log.lines.join('\n').toStdString();
+    EXPECT_EQ(schema::VersionChain::readVersion(target.conn()), schema::kCurrentVersion);
+    EXPECT_EQ(owedRecalculation(target.conn(), plant), std::nullopt);
+    EXPECT_EQ(schematest::rowCount(target.conn(), QStringLiteral("T_RECALCUL_DU")), 0);
 }
 
 TEST_F(DumpDatabaseTest, AFailingRestoreLeavesTheDatabaseUnchanged)
@@ -458,7 +498,7 @@ TEST_F(DumpCommandTest, RestoreRefusalsAfterExclusiveUseEndTheProgramWithoutTouc
     const QString badExtension = path(QStringLiteral("bon.txt"));
     writeFile(badExtension, versionLine("26") + "\n");
     const QString tooRecent = path(QStringLiteral("recent.sql"));
-    writeFile(tooRecent, versionLine("27") + "\n");
+    writeFile(tooRecent, versionLine("28") + "\n");
     const QString noVersion = path(QStringLiteral("rien.sql"));
     writeFile(noVersion, "SELECT 1;\n");
 

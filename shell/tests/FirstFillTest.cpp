@@ -9,6 +9,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Dump.h"
 #include "shell/schema/BaseSchema.h"
+#include "shell/schema/Patches.h"
 
 #include <QTemporaryDir>
 
@@ -415,13 +416,13 @@ TEST_F(FirstFillTest, AccessBranchRefusals)
     }
 }
 
-TEST_F(FirstFillTest, TheChainGoesOnWithPatchesTwoToTwentySixAfterAnAccessFill)
+TEST_F(FirstFillTest, TheChainGoesOnWithPatchesTwoToTwentySevenAfterAnAccessFill)
 {
     chooser.reply(path(QStringLiteral("a.mdb")));
     prompts.reply(ui::Answer::No);
     schema::VersionChain chain(conn(), makeFirstFill(hooks));
     EXPECT_TRUE(chain.run(log)) << log.lines.join('\n').toStdString();
-    EXPECT_EQ(schema::VersionChain::readVersion(conn()), 26);
+    EXPECT_EQ(schema::VersionChain::readVersion(conn()), schema::kCurrentVersion);
     EXPECT_EQ(log.lines.last(), schema::chainSuccessText());
 }
 
@@ -460,7 +461,7 @@ TEST_F(FirstFillTest, DumpBranchRefusalsAndFailuresLeaveTheDatabaseAsItWas)
     const QString wrongExtension = path(QStringLiteral("dump.txt"));
     writeFile(wrongExtension, QByteArray(kDumpVersionPrefix) + "26'\n");
     const QString tooRecent = path(QStringLiteral("recent.sql"));
-    writeFile(tooRecent, QByteArray(kDumpVersionPrefix) + "27'\n");
+    writeFile(tooRecent, QByteArray(kDumpVersionPrefix) + "28'\n");
     const QString broken = path(QStringLiteral("casse.sql"));
     writeFile(broken, QByteArray(kDumpVersionPrefix) + "26', '1.0.25', NULL, NULL);\nDELETE FROM c_chemin;\n"
                                                        "DELETE FROM l_agences;\nINSERT INTO absente(x) VALUES ('1');\n");

@@ -54,6 +54,8 @@ INSERT INTO T_RESULT_J (CODE_OUVR, DATE_MESURE, CODE_PARAM) VALUES ('P1', '2024-
 INSERT INTO T_RESULT_A (CODE_OUVR, ANNEE, CODE_PARAM) VALUES ('P1', 2024, '1313');
 INSERT INTO T_AUTRE_PARAM (S_ID) VALUES ('P1'), ('P2');
 INSERT INTO T_PLUVIO_STEP (S_ID, DATE_MESURE) VALUES ('P1', '2024-04-01');
+INSERT INTO T_RECALCUL_DU (S_ID, DATE_DEBUT, DATE_FIN, GENERATION) VALUES
+  ('P1', '2024-03-14', '2024-06-21', 'g1'), ('P2', '2024-03-14', '2024-03-15', 'g2');
 )SQL";
 
 class PlantMaintenanceTest : public ::testing::Test {
@@ -176,6 +178,7 @@ TEST_F(PlantMaintenanceTest, DeletionWithItsOwnCollectionSystem)
         {"T_RESULT_J", "CODE_OUVR = 'N1'", 1}, // rows under the network's code stay
         {"T_RESULT_A", "TRUE", 0},
         {"T_PLUVIO_STEP", "TRUE", 0},
+        {"T_RECALCUL_DU", "TRUE", 1}, // the plant's recalculation owed goes with it
     };
     for (const Left& l : left)
         EXPECT_EQ(count(l.table, l.where), l.rows) << l.table << " " << l.where;
@@ -205,7 +208,8 @@ TEST_F(PlantMaintenanceTest, CodeChangeRewritesEveryTableAndTheFolder)
     EXPECT_EQ(count("T_STEP", "S_ID = 'P1'"), 0);
     for (auto [table, column, rows] : {std::tuple{"T_PT_MESURE", "CODE_OUVRAGE", 2}, {"T_OBLIG_L", "CODE_STEP", 2},
                                        {"T_HIST_STEP", "S_ID", 1}, {"T_REUT", "S_ID", 3}, {"T_RESULT_J", "CODE_OUVR", 1},
-                                       {"T_CONNEXION", "CODE_OUVRAGE_AMONT", 2}, {"T_COMMENTAIRE", "CODE_OUVRAGE", 1}})
+                                       {"T_CONNEXION", "CODE_OUVRAGE_AMONT", 2}, {"T_COMMENTAIRE", "CODE_OUVRAGE", 1},
+                                       {"T_RECALCUL_DU", "S_ID", 1}})
         EXPECT_EQ(count(table, QStringLiteral("%1 = 'P1B'").arg(column)), rows) << table;
     EXPECT_EQ(count("T_PT_MESURE", "CODE_OUVRAGE = 'N1'"), 1); // the network keeps its code
     // The folder moved and the documents are renamed, even though the new

@@ -27,7 +27,7 @@ const QString kReferenceDir = QStringLiteral(QUENDAL_REFERENCE_DIR);
 
 // The reference dump as the lists and the version patches give it: the
 // lists loaded into a database made by the base schema script at version 1,
-// then patches 2 to 26, then a backup with rows in key order.
+// then patches 2 to 27, then a backup with rows in key order.
 // The starter lists at version 1: lists.sql, then the communes of the
 // official geographic code (communes.sql, written by
 // scripts/communes-from-cog.py). Gives the statements that failed.
@@ -82,7 +82,7 @@ QString firstDifference(const QByteArray& a, const QByteArray& b)
 } // namespace
 
 // Every name of the lists fits its column at each version: the lists load
-// into the base schema and each of patches 2 to 26 runs in turn without a
+// into the base schema and each of patches 2 to 27 runs in turn without a
 // failing statement (a name too long for its column would fail its insert).
 TEST(StarterReference, EveryPatchRunsOverTheListsWithoutAFailingStatement)
 {
@@ -173,9 +173,11 @@ TEST_F(StarterReferenceTest, LoadsIntoAnEmptyDatabaseAtTheCurrentVersion)
 {
     testsupport::TestDatabase database(QStringLiteral("qt_reference_empty"));
     load(database.params());
-    EXPECT_EQ(schema::VersionChain::readVersion(conn()), 26);
+    EXPECT_EQ(schema::VersionChain::readVersion(conn()), schema::kCurrentVersion);
     EXPECT_TRUE(schema::ProbeQuendalTables(conn()));
-    EXPECT_EQ(schematest::rowCount(conn(), QStringLiteral("BASE_STATUT")), 26);
+    EXPECT_EQ(schematest::rowCount(conn(), QStringLiteral("BASE_STATUT")), schema::kCurrentVersion);
+    // No plant is owed a recalculation.
+    EXPECT_EQ(schematest::rowCount(conn(), QStringLiteral("T_RECALCUL_DU")), 0);
 
     // The lookups of the program find the rows.
     EXPECT_EQ(GetUnite(QStringLiteral("1313"), QStringLiteral("CODE_UNITE_T"), QStringLiteral("L")), QStringLiteral("mg(O2)/L"));
@@ -243,8 +245,8 @@ TEST_F(StarterReferenceTest, ReplacesADatabaseJustMadeByTheBaseSchemaScript)
                   .toInt(),
               25);
     load(testsupport::clusterParams(database.name()));
-    EXPECT_EQ(schema::VersionChain::readVersion(conn()), 26);
-    // The schema is the one of version 26, as the patches leave it.
+    EXPECT_EQ(schema::VersionChain::readVersion(conn()), schema::kCurrentVersion);
+    // The schema is the one of the current version, as the patches leave it.
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT character_maximum_length FROM information_schema.columns "
                                            "WHERE table_name = 'l_param_as' AND column_name = 'lib_long'"))
                   .toInt(),

@@ -1,8 +1,10 @@
 #include "shell/core/Globals.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/ModuleDonnees.h"
+#include "shell/core/OwedRecalculations.h"
 #include "shell/core/Startup.h"
 #include "shell/schema/BaseSchema.h"
+#include "shell/schema/Patches.h"
 #include "shell/schema/tests/SchemaTestSupport.h"
 #include "shell/testsupport/ConnectedModule.h"
 
@@ -115,7 +117,7 @@ protected:
 TEST_F(StartupTest, UpToDateDatabaseOpensWithoutQuestions)
 {
     schematest::SchemaDatabase db;
-    schematest::setVersion(db.conn(), 26);
+    schematest::setVersion(db.conn(), schema::kCurrentVersion);
     configure(db.conn(), true, true);
     db.conn().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE) VALUES ('a', :ME), ('b', 'AUTRE')"),
                    {{"ME", _GetComputerName()}});
@@ -134,10 +136,54 @@ TEST_F(StartupTest, UpToDateDatabaseOpensWithoutQuestions)
               QVariant(qint64(1)));
 }
 
+// The recalculations owed that an older program noted in this workstation's
+// INI file move into the database, where every workstation finds them,
+// widening what another workstation marked there; the file keeps the rest.
+// When the database refuses them, start-up says so and goes on, and the
+// file keeps them for the next start.
+TEST_F(StartupTest, RecalculationsOwedInTheIniFileMoveToTheDatabase)
+{
+    schematest::SchemaDatabase db;
+    schematest::setVersion(db.conn(), schema::kCurrentVersion);
+    configure(db.conn(), true, true);
+    oweRecalculation(db.conn(), QStringLiteral("P1"), OwedRecalculation{QDate(2024, 3, 1), QDate(2024, 3, 31), false, false},
+                     QStringLiteral("POSTE2"));
+    writeIni(db.name());
+    const QString path = dir.filePath(QStringLiteral("Vantorel5.ini"));
+    IniFile(path).writeStrings(QStringLiteral("RECALCUL"), {{QStringLiteral("P1"), QStringLiteral("2024-02-15;2024-03-10;P")},
+                                                           {QStringLiteral("P2"), QStringLiteral("2023-01-01;2023-12-31;R")},
+                                                           {QStringLiteral("P3"), QStringLiteral("illisible")}});
+    ASSERT_TRUE(runStartup({}, exe, host));
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('\n').toStdString();
+    EXPECT_EQ(plantsOwedRecalculation(db.conn()), (QStringList{QStringLiteral("P1"), QStringLiteral("P2")}));
+    EXPECT_EQ(owedRecalculation(db.conn(), QStringLiteral("P1")),
+              (OwedRecalculation{QDate(2024, 2, 15), QDate(2024, 3, 31), true, false}));
+    EXPECT_EQ(owedRecalculation(db.conn(), QStringLiteral("P2")),
+              (OwedRecalculation{QDate(2023, 1, 1), QDate(2023, 12, 31), false, true}));
+    EXPECT_TRUE(IniFile(path).keys(QStringLiteral("RECALCUL")).isEmpty());
+    EXPECT_EQ(IniFile(path).readString(QStringLiteral("PATH"), QStringLiteral("DATABASE")), db.name());
+
+    IniFile(path).writeString(QStringLiteral("RECALCUL"), QStringLiteral("P4"), QStringLiteral("2024-05-01;2024-05-31;"));
+    db.conn().exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS"
+                                  " $$ BEGIN RAISE EXCEPTION 'refusé par le serveur'; END $$"));
+    db.conn().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT OR UPDATE ON T_RECALCUL_DU FOR EACH ROW "
+                                  "EXECUTE FUNCTION refuse()"));
+    ASSERT_TRUE(runStartup({}, exe, host));
+    const QStringList told = prompts.messages(ui::MessageKind::Warning);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Les recalculs restant à faire notés dans le fichier %1 n'ont pas pu être "
+                                                  "enregistrés dans la base de données (")
+                                       .arg(path)))
+        << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("refusé par le serveur")));
+    EXPECT_EQ(IniFile(path).keys(QStringLiteral("RECALCUL")), QStringList{QStringLiteral("P4")});
+    EXPECT_EQ(owedRecalculation(db.conn(), QStringLiteral("P4")), std::nullopt);
+}
+
 TEST_F(StartupTest, MissingLaboratoryAndSuiteAreAsked)
 {
     schematest::SchemaDatabase db;
-    schematest::setVersion(db.conn(), 26);
+    schematest::setVersion(db.conn(), schema::kCurrentVersion);
     configure(db.conn(), true, false);
     writeIni(db.name(), QString());
     ASSERT_TRUE(runStartup({}, exe, host));
@@ -170,7 +216,7 @@ TEST_F(StartupTest, NoIniAsksForTheSettingsAndStopsOnNo)
 TEST_F(StartupTest, FailedConnectionThenCorrectedSettings)
 {
     schematest::SchemaDatabase db;
-    schematest::setVersion(db.conn(), 26);
+    schematest::setVersion(db.conn(), schema::kCurrentVersion);
     configure(db.conn(), true, true);
     writeIni(QStringLiteral("base_qui_n_existe_pas"));
     host.selectDatabaseParams = [&] {
@@ -217,12 +263,12 @@ TEST_F(StartupTest, APartialSchemaWarnsThatDataWouldBeLost)
 TEST_F(StartupTest, ResetBaseRestartsTheChain)
 {
     schematest::SchemaDatabase db;
-    schematest::setVersion(db.conn(), 26);
+    schematest::setVersion(db.conn(), schema::kCurrentVersion);
     configure(db.conn(), true, true);
     writeIni(db.name());
     prompts.reply(ui::Answer::No); // Annuler: start-up goes on without a version check
     ASSERT_TRUE(runStartup({QStringLiteral("RESETBASE")}, exe, host));
-    EXPECT_EQ(schema::VersionChain::readVersion(db.conn()), 26);
+    EXPECT_EQ(schema::VersionChain::readVersion(db.conn()), schema::kCurrentVersion);
 
     prompts.reply(ui::Answer::Yes).reply(ui::Answer::No); // Effacer, then decline the update
     EXPECT_FALSE(runStartup({QStringLiteral("RESETBASE")}, exe, host));

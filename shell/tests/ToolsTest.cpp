@@ -140,12 +140,12 @@ TEST_F(ToolsTest, GeneralRecalculationComputesEverythingUnderExclusiveUseWhenCon
     EXPECT_EQ(rec.namesAtReopen, kBothNames);
     EXPECT_TRUE(prompts.messages().isEmpty()); // nothing ran, nothing to tell
 
-    // Recalculations plant cards left owed: done by the general computation,
-    // but for one that needs the regulatory points rebuilt first.
+    // Recalculations owed to plants: done by the general computation, but
+    // for one that needs the regulatory points rebuilt first.
     const OwedRecalculation owedResults{QDate(2024, 3, 1), QDate(2024, 3, 31), false, false};
     const OwedRecalculation owedPoints{QDate(2024, 3, 1), QDate(2024, 3, 31), true, false};
-    oweRecalculation(QStringLiteral("P1"), owedResults);
-    oweRecalculation(QStringLiteral("P2"), owedPoints);
+    oweRecalculation(c(), QStringLiteral("P1"), owedResults);
+    oweRecalculation(c(), QStringLiteral("P2"), owedPoints);
     rec = {};
     QString nameDuring;
     ToolsHooks h = hooks();
@@ -164,19 +164,41 @@ TEST_F(ToolsTest, GeneralRecalculationComputesEverythingUnderExclusiveUseWhenCon
     // The end is told once the computation is over.
     EXPECT_EQ(prompts.messages(ui::MessageKind::Information), QStringList{QString::fromUtf8("Opération terminée.")});
     EXPECT_EQ(prompts.events().last().kind, ui::ScriptedPrompts::Event::Kind::Message);
-    EXPECT_EQ(owedRecalculation(QStringLiteral("P1")), std::nullopt);
-    EXPECT_EQ(owedRecalculation(QStringLiteral("P2")), owedPoints);
+    EXPECT_EQ(owedRecalculation(c(), QStringLiteral("P1")), std::nullopt);
+    EXPECT_EQ(owedRecalculation(c(), QStringLiteral("P2")), owedPoints);
 
     // A failed computation still gives exclusive use back, and the list is
     // reopened; what is owed stays owed.
-    oweRecalculation(QStringLiteral("P1"), owedResults);
+    oweRecalculation(c(), QStringLiteral("P1"), owedResults);
     rec = {};
     h.calculGlobal = [](const GlobalComputation&) { throw db::DbError(QStringLiteral("échec du calcul")); };
     prompts.replyConfirm(true);
     EXPECT_THROW(runGeneralRecalculation(h), db::DbError);
-    EXPECT_EQ(owedRecalculation(QStringLiteral("P1")), owedResults);
+    EXPECT_EQ(owedRecalculation(c(), QStringLiteral("P1")), owedResults);
     EXPECT_EQ(rec.namesAtReopen, kBothNames);
     EXPECT_EQ(applicationName(), QStringLiteral("QUENDAL"));
+}
+
+// The general recalculation clears only the marks it read before computing,
+// as it read them: a mark written or widened while it computes may concern
+// data it did not read, and stays.
+TEST_F(ToolsTest, GeneralRecalculationLeavesTheMarksWrittenWhileItComputes)
+{
+    const OwedRecalculation march{QDate(2024, 3, 1), QDate(2024, 3, 31), false, false};
+    const OwedRecalculation april{QDate(2024, 4, 1), QDate(2024, 4, 30), false, false};
+    oweRecalculation(c(), QStringLiteral("P1"), march);
+    oweRecalculation(c(), QStringLiteral("P2"), march);
+    ToolsHooks h = hooks();
+    h.calculGlobal = [&](const GlobalComputation&) {
+        oweRecalculation(c(), QStringLiteral("P2"), april, QStringLiteral("POSTE2"));
+        oweRecalculation(c(), QStringLiteral("P3"), april, QStringLiteral("POSTE2"));
+    };
+    prompts.replyConfirm(true);
+    EXPECT_TRUE(runGeneralRecalculation(h));
+    EXPECT_EQ(plantsOwedRecalculation(c()), (QStringList{QStringLiteral("P2"), QStringLiteral("P3")}));
+    EXPECT_EQ(owedRecalculation(c(), QStringLiteral("P2")),
+              (OwedRecalculation{QDate(2024, 3, 1), QDate(2024, 4, 30), false, false}));
+    EXPECT_EQ(owedRecalculation(c(), QStringLiteral("P3")), april);
 }
 
 // ---------------------------------------------------------------- purge

@@ -140,6 +140,7 @@ public:
         , request(request)
         , hooks(hooks)
         , log(resultsLogPath(request.aRealFileName, request.logFolder))
+        , owed(request.workstation)
     {
         report.logPath = log.path();
     }
@@ -169,8 +170,9 @@ private:
     void check();
     // The write-back; false when it failed (nothing written).
     bool writeBack();
-    // Each plant receiving rows marked as owed its recomputation, before the
-    // commit: a workstation dying before the recomputation leaves it owed.
+    // Each plant receiving rows marked as owed its recomputation, in the
+    // write-back's transaction: the marks commit with the rows, and a
+    // workstation dying before the recomputation leaves them owed.
     void markOwed(const QList<Recomputation>& spans);
     void recompute();
     void finish();
@@ -361,12 +363,10 @@ const QString kOwedLater = QStringLiteral("La station %1 sera recalculée à la 
 
 void Run::markOwed(const QList<Recomputation>& spans)
 {
-    for (const Recomputation& r : spans) {
-        const QString error = owed.owe(r.plant, owedOf(r));
-        if (!error.isEmpty())
-            log.WriteLog(QStringLiteral("Le recalcul à faire de la station %1 n'a pas pu être noté (%2).")
-                             .arg(r.plant, error));
-    }
+    // A mark that cannot be written fails the write-back: rows without their
+    // mark would be left for results computed before them.
+    for (const Recomputation& r : spans)
+        owed.owe(c, r.plant, owedOf(r));
 }
 
 void Run::recompute()
@@ -392,7 +392,7 @@ void Run::recompute()
             ui::prompts().message(ui::MessageKind::Warning, text);
         }
     }
-    for (const QString& error : owed.settle())
+    for (const QString& error : owed.settle(c))
         log.WriteLog(error);
     log.flush();
     if (!report.recomputed.isEmpty() && QFile::exists(results::calcLogPath())) {

@@ -7,6 +7,7 @@
 #include "exchange/edilabo/core/ResultsChecks.h"
 #include "exchange/edilabo/core/ResultsWriteBack.h"
 #include "platform/db/Error.h"
+#include "plant/core/CardState.h"
 #include "platform/xml/Document.h"
 #include "shell/core/Globals.h"
 #include "shell/core/OwedRecalculations.h"
@@ -562,19 +563,16 @@ TEST_F(ResultsTest, APlantIsOwedItsRecalculationUntilItIsRecomputed)
         {"owed before, between the spans", {}, OwedRecalculation{QDate(2024, 3, 21), QDate(2024, 3, 21), false, false},
          whole},
     };
-    const QString savedIni = globals()._Ini;
-    const auto restore = qScopeGuard([&] { globals()._Ini = savedIni; });
-    int n = 0;
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
-        globals()._Ini = dir.filePath(QStringLiteral("Vantorel5_%1.ini").arg(++n));
         c().exec(QStringLiteral("DELETE FROM T_MESURES_STEP"));
+        c().exec(QStringLiteral("DELETE FROM T_RECALCUL_DU"));
         if (t.before)
-            oweRecalculation(kPlant, *t.before);
+            oweRecalculation(c(), kPlant, *t.before, QStringLiteral("POSTE2"));
         QList<std::optional<OwedRecalculation>> owedWhileRecomputing;
         ResultsSteps steps;
         steps.regulatory = [&](db::Connection&, const Recomputation&) {
-            owedWhileRecomputing << owedRecalculation(kPlant);
+            owedWhileRecomputing << owedRecalculation(c(), kPlant);
         };
         steps.calculGlobal = [&](db::Connection&, const Recomputation& r) {
             if (r.finalite == t.failing)
@@ -593,12 +591,82 @@ TEST_F(ResultsTest, APlantIsOwedItsRecalculationUntilItIsRecomputed)
             EXPECT_GE(owed->last, whole.last);
             EXPECT_TRUE(owed->regulatoryPoints);
         }
-        EXPECT_EQ(owedRecalculation(kPlant), t.after);
-        EXPECT_EQ(plantsOwedRecalculation().size(), t.after ? 1 : 0);
+        EXPECT_EQ(owedRecalculation(c(), kPlant), t.after);
+        EXPECT_EQ(plantsOwedRecalculation(c()).size(), t.after ? 1 : 0);
         EXPECT_EQ(logLines().contains(QStringLiteral("La station %1 sera recalculée à la prochaine ouverture de sa "
                                                      "fiche ou par le recalcul général.")
                                           .arg(kPlant)),
                   !t.failing.isEmpty())
             << logLines().join(QLatin1Char('\n')).toStdString();
     }
+}
+
+namespace {
+
+// A card that saves nothing and refreshes nothing.
+class QuietCard : public plant::CardHost {
+public:
+    void saveGeneral() override {}
+    void refresh(int) override {}
+    void saveFailed(const QString&) override {}
+};
+
+} // namespace
+
+// Workstation A imports results and the recomputation fails: the mark is in
+// the database, and the plant's card opened with write access on workstation
+// B (another INI file) recomputes the owed span, regulatory points first, and
+// clears the mark.
+TEST_F(ResultsTest, ARecalculationLeftOwedByAnImportIsRunByACardOnAnotherWorkstation)
+{
+    globals()._Ini = dir.filePath(QStringLiteral("PosteA.ini"));
+    {
+        ResultsSteps steps;
+        steps.calculGlobal = [](db::Connection&, const Recomputation&) {
+            throw db::DbError(QStringLiteral("recalcul impossible"));
+        };
+        const ResultsStepsScope scope(steps);
+        ASSERT_EQ(run(laboDest({prelevement("P1", "101", "2024-03-20", "AS", {analyse()}),
+                                prelevement("P2", "101", "2024-03-22", "AS", {analyse("1314", "30")})}))
+                      .outcome,
+                  ResultsOutcome::Imported);
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT S_ID,TO_CHAR(DATE_DEBUT,'YYYY-MM-DD'),TO_CHAR(DATE_FIN,'YYYY-MM-DD'),CALC_PT_STEP,"
+                                  "NOM_POSTE FROM T_RECALCUL_DU")),
+              QStringList{QStringLiteral("033000000001|2024-03-20|2024-03-22|O|POSTE-LABO")});
+
+    globals()._Ini = dir.filePath(QStringLiteral("PosteB.ini"));
+    QStringList computed;
+    plant::CardComputations card;
+    card.regulatoryPoints = [&](const QString& step, const QDateTime& from, const QDateTime& to) {
+        computed << QStringLiteral("points %1 %2 %3").arg(step, from.date().toString(Qt::ISODate), to.date().toString(Qt::ISODate));
+    };
+    card.calculGlobal = [&](const QString& step, const QDateTime& from, const QDateTime& to) {
+        computed << QStringLiteral("calcul %1 %2 %3").arg(step, from.date().toString(Qt::ISODate), to.date().toString(Qt::ISODate));
+    };
+    QuietCard host;
+    EXPECT_TRUE(plant::CardState(kPlant, true, host, card).runOwedRecalculation());
+    EXPECT_EQ(computed, (QStringList{QStringLiteral("points 033000000001 2024-03-20 2024-03-22"),
+                                     QStringLiteral("calcul 033000000001 2024-03-20 2024-03-22")}));
+    EXPECT_EQ(plantsOwedRecalculation(c()), QStringList());
+}
+
+// The mark is written in the write-back's transaction: when the database
+// refuses it, the write-back fails whole and says so, and nothing is
+// recomputed.
+TEST_F(ResultsTest, AMarkTheDatabaseRefusesFailsTheWriteBack)
+{
+    c().exec(QStringLiteral("CREATE OR REPLACE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS"
+                            " $$ BEGIN RAISE EXCEPTION 'marque refusée'; END $$"));
+    c().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT OR UPDATE ON T_RECALCUL_DU FOR EACH ROW "
+                            "EXECUTE FUNCTION refuse()"));
+    const auto dropTrigger = qScopeGuard([&] { c().exec(QStringLiteral("DROP TRIGGER refuse ON T_RECALCUL_DU")); });
+    const ResultsReport report = run(laboDest({prelevement("P1", "101", "2024-03-20", "AS", {analyse()})}));
+    EXPECT_EQ(report.outcome, ResultsOutcome::Failed);
+    EXPECT_TRUE(report.error.contains(QStringLiteral("marque refusée"))) << report.error.toStdString();
+    EXPECT_TRUE(logLines().contains(QStringLiteral("Aucune donnée de ce fichier n'a été enregistrée.")))
+        << logLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM T_MESURES_STEP")), QStringList{QStringLiteral("0")});
+    EXPECT_TRUE(computations.isEmpty()) << computations.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(plantsOwedRecalculation(c()), QStringList());
 }

@@ -144,6 +144,7 @@ public:
         , request(request)
         , hooks(hooks)
         , run(c, request.chosenFile, request.folderMode, request.logFolder, request.day)
+        , owed(request.workstation)
     {
         run.onProgress = hooks.progress;
         run.onBar = hooks.bar;
@@ -167,8 +168,8 @@ private:
     void merge();
     void journal();
     // The plants of the file's works marked as owed their recomputation,
-    // before the commit: a workstation dying before the recomputation leaves
-    // them owed.
+    // in the merge's transaction: the marks commit with the data, and a
+    // workstation dying before the recomputation leaves them owed.
     void markOwed();
     void recompute();
     void showLogs();
@@ -405,12 +406,10 @@ void Run::markOwed()
         QStringList plants;
         if (request.Recalcul)
             plants = work.TypeOuvr == QLatin1String("3") ? QStringList{work.CodeOuvr} : fedPlants(c, work.CodeOuvr);
-        for (const QString& plant : plants) {
-            const QString error = owed.owe(plant, owedOf(work));
-            if (!error.isEmpty())
-                run.WriteLog(QStringLiteral("Le recalcul à faire de la station %1 n'a pas pu être noté (%2).")
-                                 .arg(plant, error));
-        }
+        // A mark that cannot be written fails the merge: data without its
+        // mark would be left for results computed before them.
+        for (const QString& plant : plants)
+            owed.owe(c, plant, owedOf(work));
         owedPlants.append(plants);
     }
 }
@@ -465,7 +464,7 @@ void Run::recompute()
     }
     aMemo.clear();
     try {
-        for (const QString& error : owed.settle())
+        for (const QString& error : owed.settle(c))
             run.WriteLog(error);
     } catch (const FileError&) {
     }

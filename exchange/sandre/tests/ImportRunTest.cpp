@@ -11,7 +11,9 @@
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/xml/Document.h"
+#include "plant/core/CardState.h"
 #include "shell/core/Globals.h"
+#include "shell/core/IniFile.h"
 #include "shell/core/OwedRecalculations.h"
 #include "toolkit/core/TextFile.h"
 
@@ -1047,22 +1049,19 @@ TEST_F(ImportRunTest, APlantIsOwedItsRecalculationUntilItIsRecomputed)
         {"collection system failing", system, true, std::nullopt, {kFargue, kOther},
          OwedRecalculation{QDate(2023, 8, 15), QDate(2023, 8, 15), false, false}},
     };
-    const QString savedIni = globals()._Ini;
-    const auto restore = qScopeGuard([&] { globals()._Ini = savedIni; });
-    int n = 0;
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
-        globals()._Ini = dir.filePath(QStringLiteral("Vantorel5_%1.ini").arg(++n));
         // What the document brings is new to the database each time.
         c().exec(QStringLiteral("DELETE FROM T_MESURES_STEP WHERE DATE_MESURE IN ('2023-03-20','2023-05-02')"));
         c().exec(QStringLiteral("DELETE FROM T_EVENEMENT WHERE CODE_OUVR = 'SC0001' AND DATE_EV = '2023-08-15'"));
+        c().exec(QStringLiteral("DELETE FROM T_RECALCUL_DU"));
         if (t.before)
-            oweRecalculation(kFargue, *t.before);
+            oweRecalculation(c(), kFargue, *t.before, QStringLiteral("POSTE2"));
         // What is owed while the recomputation runs, after the commit.
         QStringList owedWhileRecomputing;
         ImportSteps steps = sandre::importSteps();
         const auto recompute = [&] {
-            owedWhileRecomputing = plantsOwedRecalculation();
+            owedWhileRecomputing = plantsOwedRecalculation(c());
             if (t.fails)
                 throw db::DbError(QStringLiteral("recalcul impossible"));
         };
@@ -1074,10 +1073,83 @@ TEST_F(ImportRunTest, APlantIsOwedItsRecalculationUntilItIsRecomputed)
         const Imported r = import(t.document);
         ASSERT_EQ(r.report.outcome, ImportOutcome::Imported);
         EXPECT_FALSE(owedWhileRecomputing.isEmpty());
-        EXPECT_EQ(plantsOwedRecalculation(), t.owedAfter);
-        EXPECT_EQ(owedRecalculation(kFargue), t.fargueAfter);
+        EXPECT_EQ(plantsOwedRecalculation(c()), t.owedAfter);
+        EXPECT_EQ(owedRecalculation(c(), kFargue), t.fargueAfter);
         for (const QString& plant : {kFargue, kOther})
             EXPECT_EQ(r.log.contains(owedLater.arg(plant)), t.fails && t.owedAfter.contains(plant))
                 << r.log.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+namespace {
+
+// A card that saves nothing and refreshes nothing.
+class QuietCard : public plant::CardHost {
+public:
+    void saveGeneral() override {}
+    void refresh(int) override {}
+    void saveFailed(const QString&) override {}
+};
+
+} // namespace
+
+// Workstation A imports a file and its recomputation fails: the mark is in
+// the database, not in A's INI file, and the plant's card opened with write
+// access on workstation B (another INI file) recomputes the owed span and
+// clears the mark.
+TEST_F(ImportRunTest, ARecalculationLeftOwedByAnImportIsRunByACardOnAnotherWorkstation)
+{
+    const QByteArray file = fct(plant(kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                                                  sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1313"), QStringLiteral("11")))
+                                                      + sample(QStringLiteral("2023-05-02"), analyse(QStringLiteral("1313"), QStringLiteral("12"))))));
+    const QString iniA = dir.filePath(QStringLiteral("PosteA.ini"));
+    globals()._Ini = iniA;
+    {
+        ImportSteps steps = sandre::importSteps();
+        steps.CalculGlobal = [](db::Connection&, const QString&, const QDateTime&, const QDateTime&) {
+            throw db::DbError(QStringLiteral("recalcul impossible"));
+        };
+        const ImportStepsScope scope(steps);
+        ASSERT_EQ(import(file).report.outcome, ImportOutcome::Imported);
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT S_ID,TO_CHAR(DATE_DEBUT,'YYYY-MM-DD'),TO_CHAR(DATE_FIN,'YYYY-MM-DD'),CALC_PT_STEP,"
+                                  "CALC_PT_RES,NOM_POSTE FROM T_RECALCUL_DU")),
+              QStringList{QStringLiteral("033000000001|2023-03-20|2023-05-02|N|N|POSTE1")});
+    EXPECT_FALSE(IniFile(iniA).hasSection(QStringLiteral("RECALCUL")));
+
+    globals()._Ini = dir.filePath(QStringLiteral("PosteB.ini"));
+    QStringList computed;
+    plant::CardComputations computations;
+    computations.regulatoryPoints = [&](const QString& step, const QDateTime& from, const QDateTime& to) {
+        computed << QStringLiteral("points %1 %2 %3").arg(step, day(from), day(to));
+    };
+    computations.calculGlobal = [&](const QString& step, const QDateTime& from, const QDateTime& to) {
+        computed << QStringLiteral("calcul %1 %2 %3").arg(step, day(from), day(to));
+    };
+    QuietCard host;
+    EXPECT_TRUE(plant::CardState(kFargue, true, host, computations).runOwedRecalculation());
+    EXPECT_EQ(computed, QStringList{QStringLiteral("calcul 033000000001 20/03/2023 02/05/2023")});
+    EXPECT_EQ(plantsOwedRecalculation(c()), QStringList());
+}
+
+// The mark is written in the merge's transaction: when the database refuses
+// it, the merge fails whole and says so, nothing of the file is stored, and
+// nothing is recomputed.
+TEST_F(ImportRunTest, AMarkTheDatabaseRefusesFailsTheMerge)
+{
+    c().exec(QStringLiteral("CREATE OR REPLACE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS"
+                            " $$ BEGIN RAISE EXCEPTION 'marque refusée'; END $$"));
+    c().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT OR UPDATE ON T_RECALCUL_DU FOR EACH ROW "
+                            "EXECUTE FUNCTION refuse()"));
+    const auto dropTrigger = qScopeGuard([&] { c().exec(QStringLiteral("DROP TRIGGER refuse ON T_RECALCUL_DU")); });
+    const int stored = count(QStringLiteral("T_MESURES_STEP"));
+    const Imported r = import(fct(plant(kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                                                       sample(QStringLiteral("2023-03-20"),
+                                                              analyse(QStringLiteral("1313"), QStringLiteral("11")))))));
+    EXPECT_EQ(r.report.outcome, ImportOutcome::Failed);
+    EXPECT_TRUE(r.report.error.contains(QStringLiteral("marque refusée"))) << r.report.error.toStdString();
+    EXPECT_TRUE(r.log.contains(QStringLiteral("Aucune donnée de ce fichier n'a été enregistrée."))) << r.log.join('\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP")), stored);
+    EXPECT_TRUE(recomputed.isEmpty()) << recomputed.join('\n').toStdString();
+    EXPECT_EQ(plantsOwedRecalculation(c()), QStringList());
 }

@@ -1738,3 +1738,17 @@ CREATE TABLE p_do_an (
     total_vol double precision,
     CONSTRAINT pk_p_do_an PRIMARY KEY (nom_poste, code_do, annee)
 );
+
+-- T_RECALCUL_DU
+DROP TABLE IF EXISTS t_recalcul_du CASCADE;
+CREATE TABLE t_recalcul_du (
+    s_id character varying(12) NOT NULL,
+    date_debut timestamp without time zone NOT NULL,
+    date_fin timestamp without time zone NOT NULL,
+    calc_pt_step character varying(1) NOT NULL DEFAULT 'N',
+    calc_pt_res character varying(1) NOT NULL DEFAULT 'N',
+    nom_poste character varying(50),
+    date_maj timestamp without time zone,
+    generation character varying(36) NOT NULL,
+    CONSTRAINT pk_t_recalcul_du PRIMARY KEY (s_id)
+);

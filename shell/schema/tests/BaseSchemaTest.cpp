@@ -43,7 +43,7 @@ TEST_F(BaseSchemaTest, CreatesTheTablesOfEveryFamily)
 {
     ASSERT_TRUE(runScript().ok());
     const Catalogue cat = readCatalogue(conn());
-    ASSERT_EQ(cat.tables.size(), 95);
+    ASSERT_EQ(cat.tables.size(), 96);
     QMap<QString, int> families;
     int columns = 0;
     for (auto it = cat.tables.begin(); it != cat.tables.end(); ++it) {
@@ -53,9 +53,9 @@ TEST_F(BaseSchemaTest, CreatesTheTablesOfEveryFamily)
     }
     const QMap<QString, int> expected{{QStringLiteral("base_statut"), 1}, {QStringLiteral("c_"), 8},
                                       {QStringLiteral("j_"), 1},          {QStringLiteral("l_"), 41},
-                                      {QStringLiteral("p_"), 12},         {QStringLiteral("t_"), 32}};
+                                      {QStringLiteral("p_"), 12},         {QStringLiteral("t_"), 33}};
     EXPECT_EQ(families, expected);
-    EXPECT_EQ(columns, 1081);
+    EXPECT_EQ(columns, 1089);
     // Seven distinct layout tables with the same three columns.
     for (int i = 1; i <= 7; ++i) {
         const QString t = QStringLiteral("c_conformite_t%1").arg(i);
@@ -133,7 +133,7 @@ TEST_F(BaseSchemaTest, KeysAreTheOnlyConstraints)
     ASSERT_TRUE(runScript().ok());
     const Catalogue cat = readCatalogue(conn());
     EXPECT_TRUE(cat.otherConstraints.isEmpty()) << cat.otherConstraints.join(',').toStdString();
-    EXPECT_EQ(cat.primaryKeys.size(), 93);
+    EXPECT_EQ(cat.primaryKeys.size(), 94);
     for (const QString& table : cat.tables.keys()) {
         SCOPED_TRACE(table.toStdString());
         if (table == QLatin1String("t_gest_step") || table == QLatin1String("p_commentaire")) {
@@ -158,6 +158,7 @@ TEST_F(BaseSchemaTest, KeysAreTheOnlyConstraints)
         {"p_vlc", "code_ouvrage_amont,code_ouvrage_aval,nature_flux,code_param,date_debut,type_ouvrage_amont,"
                   "type_ouvrage_aval,periode"},
         {"t_step", "s_id,s_type"},
+        {"t_recalcul_du", "s_id"},
     };
     for (const auto& k : keys)
         EXPECT_EQ(cat.primaryKeys[QString::fromLatin1(k.table)].columns, QString::fromLatin1(k.columns).split(','))
@@ -257,6 +258,11 @@ TEST_F(BaseSchemaTest, ColumnsHaveTheirTypesAndDefaults)
         {"t_step", "s_projection", vc.arg(2), false, txt.arg("05")},
         {"t_synthese_annuelle", "mesures_completes", vc.arg(3), false, txt.arg("N")},
         {"t_dest_boues", "periode", vc.arg(3), true, txt.arg("1")},
+        {"t_recalcul_du", "s_id", vc.arg(12), true, {}},
+        {"t_recalcul_du", "date_debut", ts, true, {}},
+        {"t_recalcul_du", "calc_pt_step", vc.arg(1), true, txt.arg("N")},
+        {"t_recalcul_du", "nom_poste", vc.arg(50), false, {}},
+        {"t_recalcul_du", "generation", vc.arg(36), true, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.table + "." + c.column).toStdString());

@@ -13,19 +13,19 @@ using namespace quendal::schema;
 
 namespace {
 
-TEST(Patches, AreNumberedTwoToTwentySixWithTheirVersions)
+TEST(Patches, AreNumberedTwoToTwentySevenWithTheirVersions)
 {
     const auto& all = versionPatches();
-    ASSERT_EQ(all.size(), 25u);
+    ASSERT_EQ(all.size(), 26u);
     for (int n = 2; n <= kCurrentVersion; ++n) {
         const auto& p = versionPatch(n);
         EXPECT_EQ(p.number, n);
         EXPECT_EQ(p.fromVersion(), QStringLiteral("1.0.%1").arg(n - 2));
         EXPECT_EQ(p.toVersion(), QStringLiteral("1.0.%1").arg(n - 1));
     }
-    EXPECT_EQ(versionPatch(26).toVersion(), QStringLiteral("1.0.25"));
+    EXPECT_EQ(versionPatch(27).toVersion(), QStringLiteral("1.0.26"));
     EXPECT_THROW(versionPatch(1), std::out_of_range);
-    EXPECT_THROW(versionPatch(27), std::out_of_range);
+    EXPECT_THROW(versionPatch(28), std::out_of_range);
     EXPECT_EQ(versionPatch(9).progress, 4);
     EXPECT_EQ(versionPatch(13).progress, 7);
     EXPECT_EQ(versionPatch(19).progress, 3);
@@ -113,10 +113,10 @@ TEST(BaseScript, HoldsNoRowsAndDropsBeforeItCreates)
                                                      QRegularExpression::CaseInsensitiveOption))
                     .isEmpty());
     const QStringList creates = statements.filter(QRegularExpression(QStringLiteral("^CREATE TABLE ")));
-    ASSERT_EQ(creates.size(), 95);
+    ASSERT_EQ(creates.size(), 96);
     // The first and last tables of the script's order.
     EXPECT_TRUE(creates.first().startsWith(QStringLiteral("CREATE TABLE base_statut (")));
-    EXPECT_TRUE(creates.last().startsWith(QStringLiteral("CREATE TABLE p_do_an (")));
+    EXPECT_TRUE(creates.last().startsWith(QStringLiteral("CREATE TABLE t_recalcul_du (")));
     // Each table is dropped just before it is created; three without CASCADE.
     QStringList withoutCascade;
     for (int i = 0; i < statements.size(); ++i) {

@@ -71,9 +71,9 @@ TEST_F(VersionChainTest, FromVersionOneReachesTheCurrentVersionWithTheBaseSchema
     EXPECT_TRUE(chain.GetState());
     EXPECT_TRUE(prompts.events().isEmpty()) << prompts.messages().join('\n').toStdString();
     EXPECT_EQ(lastLine(log), QStringLiteral("Mise à jour terminée avec succès"));
-    EXPECT_EQ(startLines(log).size(), 25);
+    EXPECT_EQ(startLines(log).size(), 26);
     EXPECT_EQ(startLines(log).first(), QStringLiteral("Passage de la version 1.0.0 à la version 1.0.1"));
-    EXPECT_EQ(log.lines.filter(QStringLiteral("terminée avec succès.")).size(), 25);
+    EXPECT_EQ(log.lines.filter(QStringLiteral("terminée avec succès.")).size(), 26);
 
     // The version rows, with their fixed dates.
     const struct {
@@ -85,10 +85,10 @@ TEST_F(VersionChainTest, FromVersionOneReachesTheCurrentVersionWithTheBaseSchema
                 {14, {2023, 6, 24}}, {15, {2023, 7, 6}},  {16, {2023, 11, 28}}, {17, {2024, 2, 12}},
                 {18, {2024, 2, 26}}, {19, {2024, 2, 26}}, {20, {2024, 5, 16}}, {21, {2022, 11, 17}},
                 {22, {2025, 2, 6}},  {23, {2025, 2, 6}},  {24, {2025, 9, 25}}, {25, {2026, 3, 18}},
-                {26, {2026, 6, 3}}};
+                {26, {2026, 6, 3}},  {27, {2026, 12, 14}}};
     db::Query q(db.conn(), QStringLiteral("SELECT * FROM BASE_STATUT WHERE ID > 1 ORDER BY ID"));
     q.open();
-    ASSERT_EQ(q.rowCount(), 25);
+    ASSERT_EQ(q.rowCount(), 26);
     for (const auto& r : rows) {
         SCOPED_TRACE(r.id);
         EXPECT_EQ(q["ID"].toInt(), r.id);
@@ -97,7 +97,7 @@ TEST_F(VersionChainTest, FromVersionOneReachesTheCurrentVersionWithTheBaseSchema
         EXPECT_TRUE(q["BASE_COM"].isNull());
         q.next();
     }
-    EXPECT_EQ(version(db.conn()), 26);
+    EXPECT_EQ(version(db.conn()), 27);
 
     // The schema is the base script's but for LIB_LONG, widened by patch 23.
     Catalogue cat = readCatalogue(db.conn());
@@ -168,7 +168,7 @@ TEST_F(VersionChainTest, AnOlderDatabaseIsBroughtToTheSameSchema)
              "ALTER TABLE T_MESURES_RESEAU DROP COLUMN TPS",
              "ALTER TABLE T_RSDE_A DROP COLUMN TOTAL_DEBIT_E, DROP COLUMN TOTAL_DEBIT_F_E",
              "DROP TABLE T_EVT_PTM", "DROP TABLE T_REUT", "DROP TABLE P_EVT_PTM", "DROP TABLE P_REUT",
-             "DROP TABLE P_DO", "DROP TABLE P_CONCA3N1", "DROP TABLE P_DO_AN",
+             "DROP TABLE P_DO", "DROP TABLE P_CONCA3N1", "DROP TABLE P_DO_AN", "DROP TABLE T_RECALCUL_DU",
              "ALTER TABLE T_GEST_STEP ADD CONSTRAINT pk_t_gest_step PRIMARY KEY (NOM_POSTE, S_ID)",
              "CREATE TABLE LOCK_DATABASE (NOM_POSTE varchar(50))",
              "ALTER TABLE T_CONNEXION ALTER COLUMN TYPE_OUVRAGE_AVAL TYPE varchar(2)",
@@ -220,7 +220,7 @@ TEST_F(VersionChainTest, AnOlderDatabaseIsBroughtToTheSameSchema)
     EXPECT_EQ(m["LSANA"].toDouble(), 5.0);
 }
 
-TEST_F(VersionChainTest, FromVersionTwentyRunsOnlyPatchesTwentyOneToTwentySix)
+TEST_F(VersionChainTest, FromVersionTwentyRunsOnlyPatchesTwentyOneToTwentySeven)
 {
     SchemaDatabase db;
     schematest::setVersion(db.conn(), 20);
@@ -235,10 +235,11 @@ TEST_F(VersionChainTest, FromVersionTwentyRunsOnlyPatchesTwentyOneToTwentySix)
         QStringLiteral("Passage de la version 1.0.22 à la version 1.0.23"),
         QStringLiteral("Passage de la version 1.0.23 à la version 1.0.24"),
         QStringLiteral("Passage de la version 1.0.24 à la version 1.0.25"),
+        QStringLiteral("Passage de la version 1.0.25 à la version 1.0.26"),
     };
     EXPECT_EQ(startLines(log), expected);
-    EXPECT_EQ(rowCount(db.conn(), QStringLiteral("BASE_STATUT")), 26);
-    // Patches 21 to 26 wrote their rows and nothing before them ran: no
+    EXPECT_EQ(rowCount(db.conn(), QStringLiteral("BASE_STATUT")), 27);
+    // Patches 21 to 27 wrote their rows and nothing before them ran: no
     // parameter of patches 4 to 20.
     EXPECT_EQ(rowCount(db.conn(), QStringLiteral("L_PARAM_AS")), 118 + 1 + 3 + 21);
 }
@@ -272,8 +273,8 @@ TEST_F(VersionChainTest, AFailureAtPatchTwelveStopsTheChainAndTheNextRunResumesT
     ASSERT_TRUE(chain.run(again)) << again.lines.join('\n').toStdString();
     EXPECT_TRUE(chain.GetState());
     EXPECT_EQ(startLines(again).first(), QStringLiteral("Passage de la version 1.0.10 à la version 1.0.11"));
-    EXPECT_EQ(startLines(again).size(), 15);
-    EXPECT_EQ(version(c), 26);
+    EXPECT_EQ(startLines(again).size(), 16);
+    EXPECT_EQ(version(c), 27);
 }
 
 TEST_F(VersionChainTest, VersionZeroRunsTheFirstFillThenEveryPatch)
@@ -289,10 +290,10 @@ TEST_F(VersionChainTest, VersionZeroRunsTheFirstFillThenEveryPatch)
     });
     ASSERT_TRUE(chain.run(log)) << log.lines.join('\n').toStdString();
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(startLines(log).size(), 26);
+    EXPECT_EQ(startLines(log).size(), 27);
     EXPECT_EQ(startLines(log).first(), QStringLiteral("Passage de la version 0.0.0 à la version 1.0.0"));
-    EXPECT_EQ(version(db.conn()), 26);
-    EXPECT_EQ(rowCount(db.conn(), QStringLiteral("BASE_STATUT")), 26);
+    EXPECT_EQ(version(db.conn()), 27);
+    EXPECT_EQ(rowCount(db.conn(), QStringLiteral("BASE_STATUT")), 27);
 }
 
 TEST_F(VersionChainTest, AFailingOrMissingFirstFillStopsTheChain)
@@ -395,6 +396,27 @@ TEST_F(VersionChainTest, Patch14CanRunAgainOverWhatAnEarlierRunLeft)
     // The staging tables are created anew, the data tables kept.
     EXPECT_EQ(rowCount(c, QStringLiteral("P_REUT")), 0);
     EXPECT_EQ(rowCount(c, QStringLiteral("T_REUT")), 1);
+}
+
+// The table of the recalculations owed is made anew by patch 27: a database
+// below version 27 that holds one got it before an older dump was restored
+// over it, and its marks speak of the results that the dump replaced.
+TEST_F(VersionChainTest, Patch27MakesTheOwedRecalculationsTableAnew)
+{
+    SchemaDatabase db;
+    auto& c = db.conn();
+    schematest::setVersion(c, 26);
+    c.exec(QStringLiteral("INSERT INTO T_RECALCUL_DU (S_ID, DATE_DEBUT, DATE_FIN, GENERATION) "
+                          "VALUES ('S', '2024-01-01', '2024-12-31', 'g')"));
+    VersionChain chain(c);
+    ASSERT_TRUE(chain.run(log)) << log.lines.join('\n').toStdString();
+    EXPECT_EQ(startLines(log), QStringList{QStringLiteral("Passage de la version 1.0.25 à la version 1.0.26")});
+    EXPECT_EQ(version(c), 27);
+    EXPECT_EQ(rowCount(c, QStringLiteral("T_RECALCUL_DU")), 0);
+    const Catalogue cat = readCatalogue(c);
+    EXPECT_EQ(cat.tables.value(QStringLiteral("t_recalcul_du")), baseCatalogue().tables.value(QStringLiteral("t_recalcul_du")));
+    EXPECT_EQ(cat.primaryKeys.value(QStringLiteral("t_recalcul_du")),
+              baseCatalogue().primaryKeys.value(QStringLiteral("t_recalcul_du")));
 }
 
 TEST_F(VersionChainTest, AFailingScriptStatementIsShownTheScriptGoesOnAndThePatchFails)
