@@ -26,17 +26,8 @@ using namespace quendal;
 
 namespace {
 
-void put16(QByteArray& b, quint32 v)
-{
-    b.append(char(v & 0xFF));
-    b.append(char((v >> 8) & 0xFF));
-}
-
-void put32(QByteArray& b, quint32 v)
-{
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
+using ziptest::put16;
+using ziptest::put32;
 
 // `actual` zero bytes deflated, with their checksum.
 struct Deflated {

@@ -23,6 +23,10 @@ struct Member {
     quint16 method = 8;     // deflate
 };
 
+// A little-endian field of 2 or 4 bytes appended to `b`, as ZIP headers hold them.
+void put16(QByteArray& b, quint64 v);
+void put32(QByteArray& b, quint64 v);
+
 // `data` deflated raw (without the zlib header), as ZIP entries hold it.
 QByteArray deflateRaw(const QByteArray& data);
 quint32 crcOf(const QByteArray& data);
