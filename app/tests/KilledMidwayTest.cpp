@@ -39,6 +39,7 @@
 #include "platform/zip/Zip.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/ModuleDonnees.h"
+#include "shell/core/OwedRecalculations.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -280,15 +281,7 @@ public:
     }
 
     // The plants owed a recalculation.
-    QStringList owed()
-    {
-        QStringList out;
-        db::Query q(c(), QStringLiteral("SELECT S_ID FROM T_RECALCUL_DU ORDER BY S_ID"));
-        q.open();
-        for (int i = 0; i < q.rowCount(); ++i)
-            out << q.value(i, 0).toString();
-        return out;
-    }
+    QStringList owed() { return plantsOwedRecalculation(c()); }
 
     QStringList locks()
     {
