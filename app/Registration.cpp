@@ -91,7 +91,7 @@ void registerTools()
     windows().tools = [](QWidget* owner) {
         ToolsHooks hooks;
         hooks.calculGlobal = [](const GlobalComputation& g) {
-            results::CalculGlobal(g.plants, {}, QString(), g.debut, g.fin, g.verbose, g.doRes);
+            return results::CalculGlobal(g.plants, {}, QString(), g.debut, g.fin, g.verbose, g.doRes);
         };
         hooks.regulatoryPlants = windows().regulatoryPlants;
         hooks.regulatoryNetworks = windows().regulatoryNetworks;

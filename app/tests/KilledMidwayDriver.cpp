@@ -252,7 +252,7 @@ void recalculation()
 {
     ToolsHooks hooks;
     hooks.calculGlobal = [](const GlobalComputation& g) {
-        results::CalculGlobal(g.plants, {}, QString(), g.debut, g.fin, g.verbose, g.doRes);
+        return results::CalculGlobal(g.plants, {}, QString(), g.debut, g.fin, g.verbose, g.doRes);
     };
     hooks.openLog = [](const QString&) {};
     hooks.calcLogPath = [] { return results::calcLogPath(); };

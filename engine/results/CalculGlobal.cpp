@@ -153,25 +153,32 @@ void runSteps(db::Connection& connection, const CodeList& aStep, CodeList aParam
 
 } // namespace
 
-void CalculGlobal(db::Connection& connection, const CodeList& aStep, CodeList aParam, const QString& aFinalite,
+CalculationCutShort::CalculationCutShort()
+    : std::runtime_error("le calcul s'est arrêté avant sa fin")
+{
+}
+
+bool CalculGlobal(db::Connection& connection, const CodeList& aStep, CodeList aParam, const QString& aFinalite,
                   std::optional<QDateTime> Debut, std::optional<QDateTime> Fin, bool Verbose, bool DoRes)
 {
     try {
         runSteps(connection, aStep, std::move(aParam), aFinalite, std::move(Debut), std::move(Fin), Verbose, DoRes);
+        return true;
     } catch (const FileError& e) {
         // A log file that cannot be written ends the run at that step; the
-        // steps before keep what they wrote. The user is told here, and the
-        // caller goes on.
+        // steps before keep what they wrote. The user is told here; the
+        // caller learns that the run did not reach its end.
         ui::prompts().beep();
         ui::error(QStringLiteral("Erreur : %1\nLe calcul s'est arrêté avant sa fin.").arg(e.message()));
+        return false;
     }
 }
 
-void CalculGlobal(const CodeList& aStep, const CodeList& aParam, const QString& aFinalite,
+bool CalculGlobal(const CodeList& aStep, const CodeList& aParam, const QString& aFinalite,
                   const std::optional<QDateTime>& Debut, const std::optional<QDateTime>& Fin, bool Verbose,
                   bool DoRes)
 {
-    CalculGlobal(FicheModuleDonnees->Connection, aStep, aParam, aFinalite, Debut, Fin, Verbose, DoRes);
+    return CalculGlobal(FicheModuleDonnees->Connection, aStep, aParam, aFinalite, Debut, Fin, Verbose, DoRes);
 }
 
 } // namespace quendal::results

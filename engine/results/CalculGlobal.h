@@ -15,8 +15,10 @@
 //
 // Database failures are raised to the caller, which shows them; a log file
 // that cannot be written ends the run at that step and is shown here
-// ("Erreur : ..."), without raising. Either way the steps that already ran
-// keep what they wrote.
+// ("Erreur : ..."), without raising, and the run returns false: what it was
+// to compute is still owed, and a caller that clears or counts anything on
+// a finished run must not. Either way the steps that already ran keep what
+// they wrote.
 
 #include "engine/results/CodeList.h"
 
@@ -24,12 +26,20 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 
 namespace quendal::db {
 class Connection;
 }
 
 namespace quendal::results {
+
+// A run cut short, for the callers that handle it as any failed
+// recomputation: "le calcul s'est arrêté avant sa fin".
+class CalculationCutShort : public std::runtime_error {
+public:
+    CalculationCutShort();
+};
 
 struct Period {
     QDateTime debut;
@@ -46,12 +56,12 @@ std::optional<Period> measurementPeriod(db::Connection& connection, const CodeLi
 // `aFinalite`: one finality or empty for all; `Debut`, `Fin`: the period, both
 // missing = the period of the stored measurements (a missing or invalid date
 // is the "0" date); `Verbose`: show the day's log at the end; `DoRes`: also
-// rebuild the collection-system days.
-void CalculGlobal(db::Connection& connection, const CodeList& aStep, CodeList aParam, const QString& aFinalite,
+// rebuild the collection-system days. True when the run reached its end.
+bool CalculGlobal(db::Connection& connection, const CodeList& aStep, CodeList aParam, const QString& aFinalite,
                   std::optional<QDateTime> Debut, std::optional<QDateTime> Fin, bool Verbose, bool DoRes);
 
 // The same on the data module's connection.
-void CalculGlobal(const CodeList& aStep, const CodeList& aParam, const QString& aFinalite,
+bool CalculGlobal(const CodeList& aStep, const CodeList& aParam, const QString& aFinalite,
                   const std::optional<QDateTime>& Debut, const std::optional<QDateTime>& Fin, bool Verbose,
                   bool DoRes);
 

@@ -111,7 +111,7 @@ CardComputations& cardComputations()
         },
         {},
         [](const QString& step, const QDateTime& from, const QDateTime& to) {
-            results::CalculGlobal(results::CodeList{step}, {}, QString(), from, to, false, true);
+            return results::CalculGlobal(results::CodeList{step}, {}, QString(), from, to, false, true);
         },
     };
     return computations;
@@ -182,11 +182,13 @@ bool CardState::DoRecalcul()
 {
     if (!SaveToDataBase())
         return false;
+    // A run cut short keeps the flags: the next change or the close runs it
+    // again.
     recompute();
     return true;
 }
 
-void CardState::recompute()
+bool CardState::recompute()
 {
     const QDateTime from = db::naiveDateTime(MinDateCalcul);
     const QDateTime to = db::naiveDateTime(MaxDateCalcul);
@@ -194,9 +196,10 @@ void CardState::recompute()
         m_computations.regulatoryPoints(m_step, from, to);
     if (DoCalcPtRes && m_computations.regulatoryPointsRes)
         m_computations.regulatoryPointsRes(m_step, from, to);
-    if (m_computations.calculGlobal)
-        m_computations.calculGlobal(m_step, from, to);
+    if (m_computations.calculGlobal && !m_computations.calculGlobal(m_step, from, to))
+        return false;
     DoCalc = DoCalcPtStep = DoCalcPtRes = false;
+    return true;
 }
 
 void CardState::runRefresher(int refresher)
@@ -306,7 +309,8 @@ bool CardState::runOwedRecalculation()
     MaxDateCalcul = mark->owed.last;
     bool done = false;
     try {
-        recompute();
+        if (!recompute())
+            throw results::CalculationCutShort();
         done = true;
         // The mark as it was read: one another workstation widened since
         // stays for the next opening.
@@ -339,16 +343,25 @@ bool CardState::FormClose()
     // user sees the error); the next close computes again, and leaves
     // whatever happens: a second failure is owed to the plant.
     if (DoCalc) {
+        const QString failedAgain = QStringLiteral(
+            "Le recalcul de la station %1 %2 a de nouveau échoué (%3). Il est noté dans le journal des calculs et sera "
+            "repris à la prochaine ouverture de la fiche de la station ou par le recalcul général.");
         try {
-            recompute();
+            if (!recompute()) {
+                // Cut short: the user has been told why. As after a failure,
+                // the card stays open once, then the plant keeps it owed.
+                if (!m_computeFailed) {
+                    m_computeFailed = true;
+                    return false;
+                }
+                owe(failureText(results::CalculationCutShort()), failedAgain);
+            }
         } catch (const std::exception& e) {
             if (!m_computeFailed) {
                 m_computeFailed = true;
                 throw;
             }
-            owe(failureText(e), QStringLiteral("Le recalcul de la station %1 %2 a de nouveau échoué (%3). Il est noté "
-                                               "dans le journal des calculs et sera repris à la prochaine ouverture "
-                                               "de la fiche de la station ou par le recalcul général."));
+            owe(failureText(e), failedAgain);
         }
     }
     return true;

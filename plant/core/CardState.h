@@ -78,8 +78,9 @@ struct CardComputations {
     std::function<void(const QString& step, const QDateTime& from, const QDateTime& to)> regulatoryPoints;
     // The collection system's regulatory points (its own part of the engine).
     std::function<void(const QString& step, const QDateTime& from, const QDateTime& to)> regulatoryPointsRes;
-    // Everything derived for the plant, collection system included.
-    std::function<void(const QString& step, const QDateTime& from, const QDateTime& to)> calculGlobal;
+    // Everything derived for the plant, collection system included: true
+    // when it reached its end (a run cut short has told the user why).
+    std::function<bool(const QString& step, const QDateTime& from, const QDateTime& to)> calculGlobal;
 };
 
 // The computations of the program: the first and the last are the engine's,
@@ -149,7 +150,8 @@ public:
     bool SaveToDataBase();
     // Saves, then runs the pending recalculation and clears the three flags.
     // False when the save failed: nothing is computed and the flags stay.
-    // A computation's failure raises.
+    // A computation's failure raises; a run cut short keeps the flags, as a
+    // failure does, for the next change of tab or the close.
     bool DoRecalcul();
 
     // The page control shows `page` (a tab change, or a key).
@@ -169,8 +171,9 @@ public:
     // failure keeps the card open (the user was told); a later one asks
     // kQuitCardWithoutSaving, No keeping the card open, Yes leaving without
     // the general tab's changes but with the recalculation owed for what is
-    // stored. A computation's failure raises and keeps the card open once;
-    // the next close computes again, and when that fails too the card
+    // stored. A computation's failure raises and keeps the card open once
+    // (a run cut short keeps it open too, its reason already told); the
+    // next close computes again, and when that fails too the card
     // leaves all the same: the failure is written to the calculation log,
     // the recalculation stays owed to the plant (shell/core/
     // OwedRecalculations.h) for its next opening or the general
@@ -179,14 +182,17 @@ public:
 
     // The card has opened with write access: runs what the plant was left
     // owed (by an earlier card or an import, on any workstation), over its
-    // span, and clears the mark. A failure is written to the calculation log
-    // and told; the mark then stays. True when something was recomputed.
+    // span, and clears the mark. A failure, or a run cut short, is written
+    // to the calculation log and told; the mark then stays. True when the
+    // owed recalculation was done.
     bool runOwedRecalculation();
 
 private:
     void runRefresher(int refresher);
-    // The pending computations over the span; the three flags cleared.
-    void recompute();
+    // The pending computations over the span; the three flags cleared once
+    // they reached their end. False when the general computation was cut
+    // short (the flags then stay).
+    bool recompute();
     // A recalculation of the plant failed for good: the calculation log
     // gets it, the plant keeps it owed, and `told` is shown once.
     void owe(const QString& failure, const QString& told);

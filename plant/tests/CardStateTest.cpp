@@ -6,6 +6,7 @@
 #include "plant/tests/PlantDbTest.h"
 
 #include "engine/results/CalcLog.h"
+#include "engine/results/CalculGlobal.h"
 #include "platform/db/Error.h"
 #include "platform/testsupport/QtPrinters.h"
 #include "platform/testsupport/ScriptedPrompts.h"
@@ -13,6 +14,7 @@
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/OwedRecalculations.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -58,6 +60,7 @@ CardComputations recordingComputations(QStringList& log, bool withNetwork)
         };
     c.calculGlobal = [&log, span](const QString& step, const QDateTime& from, const QDateTime& to) {
         log.append(QStringLiteral("calcul %1 %2").arg(step, span(from, to)));
+        return true;
     };
     return c;
 }
@@ -307,7 +310,7 @@ TEST_F(CardOwedTest, AComputationFailingTwiceOnClosingIsOwedToTheNextOpening)
     RecordingHost host(log);
     CardComputations failing = recordingComputations(log, false);
     int attempts = 0;
-    failing.calculGlobal = [&attempts](const QString&, const QDateTime&, const QDateTime&) {
+    failing.calculGlobal = [&attempts](const QString&, const QDateTime&, const QDateTime&) -> bool {
         ++attempts;
         throw db::DbError(QStringLiteral("connexion perdue"));
     };
@@ -360,6 +363,65 @@ TEST_F(CardOwedTest, AComputationFailingTwiceOnClosingIsOwedToTheNextOpening)
     EXPECT_TRUE(prompts.messages().last().contains(QStringLiteral("a encore échoué (connexion perdue)")));
 }
 
+// A calculation log that cannot be written cuts the card's recalculation
+// short: the owed recalculation keeps its mark and says so; a close keeps
+// the card open once, then leaves the recalculation owed; with the log
+// writable again, the next opening runs it to its end and clears the mark.
+TEST_F(CardOwedTest, ARecalculationCutShortStaysOwed)
+{
+    // The calculation log's folder is a plain file.
+    const QString logFolder = dir.filePath(QStringLiteral("calcul"));
+    QFile blocker(logFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const results::CalcLogSettingsScope logSettings(results::CalcLogSettings{
+        [logFolder] { return logFolder + QLatin1Char('/'); }, [this] { return dir.path() + QLatin1Char('/'); },
+        [] { return QDateTime(QDate(2025, 3, 1), QTime(10, 0)); }});
+    CardComputations engine;
+    engine.calculGlobal = [this](const QString& step, const QDateTime& from, const QDateTime& to) {
+        return results::CalculGlobal(c(), results::CodeList{step}, {}, QString(), from, to, false, true);
+    };
+    const QString cutShort = QStringLiteral("\nLe calcul s'est arrêté avant sa fin.");
+    QStringList log;
+    RecordingHost host(log);
+
+    const OwedRecalculation march{QDate(2024, 3, 1), QDate(2024, 3, 31), false, false};
+    oweRecalculation(c(), QStringLiteral("S"), march, QStringLiteral("POSTE2"));
+    EXPECT_FALSE(CardState(QStringLiteral("S"), true, host, engine).runOwedRecalculation());
+    EXPECT_EQ(owedRecalculation(c(), QStringLiteral("S")), march);
+    QStringList told = prompts.messages();
+    ASSERT_EQ(told.size(), 2) << told.join('\n').toStdString();
+    EXPECT_TRUE(told[0].endsWith(cutShort)) << told[0].toStdString();
+    EXPECT_TRUE(told[1].contains(QStringLiteral("a encore échoué (le calcul s'est arrêté avant sa fin)")))
+        << told[1].toStdString();
+
+    prompts.clear();
+    {
+        CardState state(QStringLiteral("U"), true, host, engine);
+        state.widen(QDate(2024, 4, 1), QDate(2024, 4, 30));
+        EXPECT_FALSE(state.FormClose());
+        EXPECT_TRUE(state.DoCalc);
+        EXPECT_FALSE(owedRecalculation(c(), QStringLiteral("U")).has_value());
+        EXPECT_TRUE(state.FormClose());
+    }
+    EXPECT_EQ(owedRecalculation(c(), QStringLiteral("U")),
+              (OwedRecalculation{QDate(2024, 4, 1), QDate(2024, 4, 30), false, false}));
+    told = prompts.messages();
+    ASSERT_EQ(told.size(), 3) << told.join('\n').toStdString();
+    EXPECT_TRUE(told[0].endsWith(cutShort));
+    EXPECT_TRUE(told[1].endsWith(cutShort));
+    EXPECT_TRUE(told[2].contains(QStringLiteral("a de nouveau échoué (le calcul s'est arrêté avant sa fin)")))
+        << told[2].toStdString();
+
+    ASSERT_TRUE(QFile::remove(logFolder));
+    ASSERT_TRUE(QDir().mkpath(logFolder));
+    prompts.clear();
+    for (const QString& plant : {QStringLiteral("S"), QStringLiteral("U")})
+        EXPECT_TRUE(CardState(plant, true, host, engine).runOwedRecalculation()) << plant.toStdString();
+    EXPECT_EQ(plantsOwedRecalculation(c()), QStringList());
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('\n').toStdString();
+}
+
 // What another workstation marks while the card recomputes may concern data
 // the recomputation did not read: the card clears the mark only as it read
 // it, and the widened mark stays for the next opening.
@@ -373,6 +435,7 @@ TEST_F(CardOwedTest, AMarkWidenedWhileTheCardRecomputesStays)
     widening.calculGlobal = [&](const QString&, const QDateTime&, const QDateTime&) {
         oweRecalculation(c(), QStringLiteral("S"), OwedRecalculation{QDate(2024, 4, 1), QDate(2024, 4, 30), true, false},
                          QStringLiteral("POSTE2"));
+        return true;
     };
     EXPECT_TRUE(CardState(QStringLiteral("S"), true, host, widening).runOwedRecalculation());
     EXPECT_EQ(owedRecalculation(c(), QStringLiteral("S")),

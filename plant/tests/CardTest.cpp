@@ -100,6 +100,7 @@ protected:
             [this](const QString& step, const QDateTime& from, const QDateTime& to) {
                 log.append(QStringLiteral("calcul %1 %2 %3")
                                .arg(step, from.date().toString(Qt::ISODate), to.date().toString(Qt::ISODate)));
+                return true;
             },
         };
     }
@@ -295,6 +296,7 @@ TEST_F(CardTest, ARecalculationFailingTwiceOnClosingIsRunAtTheNextOpening)
         calcul(step, from, to);
         if (failing)
             throw db::DbError(QStringLiteral("connexion perdue"));
+        return true;
     };
     {
         TFicheStation card(nullptr, QStringLiteral("P1"), 0, CardEdition{true, false});

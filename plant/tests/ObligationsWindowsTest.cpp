@@ -64,6 +64,7 @@ protected:
             [this](const QString& step, const QDateTime& from, const QDateTime& to) {
                 log.append(QStringLiteral("calcul %1 %2 %3")
                                .arg(step, from.date().toString(Qt::ISODate), to.date().toString(Qt::ISODate)));
+                return true;
             },
         };
     }

@@ -76,6 +76,7 @@ protected:
         cardComputations() = CardComputations{{}, {}, [this](const QString&, const QDateTime& from, const QDateTime& to) {
                                                    computed.append(from.date().toString(Qt::ISODate) + QLatin1Char(' ')
                                                                    + to.date().toString(Qt::ISODate));
+                                                   return true;
                                                }};
     }
     void TearDown() override

@@ -73,18 +73,20 @@ bool exclusively(const ToolsHooks& hooks, const std::function<void()>& operation
 // Computes everything; the recalculations owed to plants are then done, but
 // for the regulatory points unless they were rebuilt too. Only the marks
 // read before the computation are cleared, each as it was read: a mark
-// written after may concern data the computation did not read.
-void computeEverything(const ToolsHooks& hooks, bool regulatoryPointsRebuilt = false)
+// written after may concern data the computation did not read. A
+// computation cut short clears none. False when it was cut short.
+bool computeEverything(const ToolsHooks& hooks, bool regulatoryPointsRebuilt = false)
 {
     if (!hooks.calculGlobal)
-        return;
+        return true;
     QList<OwedMark> marks;
     try {
         marks = owedMarks(dataConnection());
     } catch (const db::DbError&) {
         // None is cleared: the plants' next openings recompute them.
     }
-    hooks.calculGlobal(everythingComputation());
+    if (!hooks.calculGlobal(everythingComputation()))
+        return false;
     try {
         for (const OwedMark& mark : marks)
             if (regulatoryPointsRebuilt || !(mark.owed.regulatoryPoints || mark.owed.regulatoryPointsRes))
@@ -92,6 +94,7 @@ void computeEverything(const ToolsHooks& hooks, bool regulatoryPointsRebuilt = f
     } catch (const db::DbError&) {
         // The marks stay: the plants' next openings recompute them.
     }
+    return true;
 }
 
 } // namespace
@@ -100,9 +103,10 @@ bool runGeneralRecalculation(const ToolsHooks& hooks)
 {
     return exclusively(hooks, [&] {
         if (ui::prompts().confirm(QStringLiteral("Cette opération peut être très longue. Voulez-vous continuer ?"))) {
-            computeEverything(hooks);
-            // The end of a long run is told, as the purge tells it.
-            ui::information(QStringLiteral("Opération terminée."));
+            // The end of a long run is told, as the purge tells it; a run
+            // cut short has said so already.
+            if (computeEverything(hooks))
+                ui::information(QStringLiteral("Opération terminée."));
         }
     });
 }
@@ -158,12 +162,15 @@ bool runPurge(const ToolsHooks& hooks)
                 hooks.regulatoryNetworks();
             pointsRebuilt = hooks.canPurge();
         }
-        computeEverything(hooks, pointsRebuilt);
+        // A computation cut short has said so: the end is not told then.
+        const bool complete = computeEverything(hooks, pointsRebuilt);
         if (failures.isEmpty()) {
-            ui::information(QStringLiteral("Opération terminée."));
+            if (complete)
+                ui::information(QStringLiteral("Opération terminée."));
         } else {
             ui::prompts().beep();
-            ui::warning(QStringLiteral("Opération terminée.\n\nCes instructions ont échoué et n'ont rien changé :\n")
+            ui::warning((complete ? QStringLiteral("Opération terminée.\n\n") : QString())
+                        + QStringLiteral("Ces instructions ont échoué et n'ont rien changé :\n")
                         + failures.join(QLatin1Char('\n')));
         }
     });

@@ -34,8 +34,9 @@ struct GlobalComputation {
 };
 
 struct ToolsHooks {
-    // The general computation.
-    std::function<void(const GlobalComputation&)> calculGlobal;
+    // The general computation: true when it reached its end (a run cut
+    // short has told the user why).
+    std::function<bool(const GlobalComputation&)> calculGlobal;
     // The computed values of every plant's, and of every collection system's,
     // regulatory points (silent, whole span); the purge needs both.
     std::function<void()> regulatoryPlants;

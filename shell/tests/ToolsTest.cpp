@@ -82,6 +82,7 @@ protected:
         h.calculGlobal = [this](const GlobalComputation& g) {
             rec.calls << QStringLiteral("CalculGlobal");
             rec.computations << g;
+            return true;
         };
         h.regulatoryPlants = [this] { rec.calls << QStringLiteral("regulatoryPlants"); };
         h.regulatoryNetworks = [this] { rec.calls << QStringLiteral("regulatoryNetworks"); };
@@ -152,6 +153,7 @@ TEST_F(ToolsTest, GeneralRecalculationComputesEverythingUnderExclusiveUseWhenCon
     h.calculGlobal = [&](const GlobalComputation& g) {
         nameDuring = applicationName();
         rec.computations << g;
+        return true;
     };
     prompts.replyConfirm(true);
     EXPECT_TRUE(runGeneralRecalculation(h));
@@ -171,7 +173,7 @@ TEST_F(ToolsTest, GeneralRecalculationComputesEverythingUnderExclusiveUseWhenCon
     // reopened; what is owed stays owed.
     oweRecalculation(c(), QStringLiteral("P1"), owedResults);
     rec = {};
-    h.calculGlobal = [](const GlobalComputation&) { throw db::DbError(QStringLiteral("échec du calcul")); };
+    h.calculGlobal = [](const GlobalComputation&) -> bool { throw db::DbError(QStringLiteral("échec du calcul")); };
     prompts.replyConfirm(true);
     EXPECT_THROW(runGeneralRecalculation(h), db::DbError);
     EXPECT_EQ(owedRecalculation(c(), QStringLiteral("P1")), owedResults);
@@ -192,6 +194,7 @@ TEST_F(ToolsTest, GeneralRecalculationLeavesTheMarksWrittenWhileItComputes)
     h.calculGlobal = [&](const GlobalComputation&) {
         oweRecalculation(c(), QStringLiteral("P2"), april, QStringLiteral("POSTE2"));
         oweRecalculation(c(), QStringLiteral("P3"), april, QStringLiteral("POSTE2"));
+        return true;
     };
     prompts.replyConfirm(true);
     EXPECT_TRUE(runGeneralRecalculation(h));
@@ -288,6 +291,51 @@ TEST_F(ToolsTest, PurgeSkipsAFailingStatementAndListsIt)
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("DELETE FROM T_RESULT_J : ")));
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("refusé par le serveur")));
     EXPECT_FALSE(warnings[0].contains(QStringLiteral("T_RESULT_A")));
+}
+
+// A computation cut short (its log could not be written, which it told)
+// clears no mark, and neither the purge nor the general recalculation says
+// that it ended; the statements that failed are still listed.
+TEST_F(ToolsTest, AComputationCutShortClearsNoMarkAndIsNotSaidToHaveEnded)
+{
+    const OwedRecalculation march{QDate(2024, 3, 1), QDate(2024, 3, 31), false, false};
+    struct Case {
+        const char* name;
+        bool purge;
+        bool failingStatement;
+    };
+    const Case cases[] = {
+        {"general recalculation", false, false},
+        {"purge", true, false},
+        {"purge with a failing statement", true, true},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        run(kPurgeFixture);
+        if (t.failingStatement)
+            refuse("DELETE", "T_RESULT_J");
+        oweRecalculation(c(), QStringLiteral("P1"), march);
+        ToolsHooks h = hooks();
+        h.calculGlobal = [](const GlobalComputation&) { return false; };
+        prompts.clear();
+        prompts.replyConfirm(true).replyConfirm(true);
+        EXPECT_TRUE(t.purge ? runPurge(h) : runGeneralRecalculation(h));
+        EXPECT_EQ(owedRecalculation(c(), QStringLiteral("P1")), march);
+        for (const QString& told : prompts.messages())
+            EXPECT_FALSE(told.contains(QStringLiteral("Opération terminée."))) << told.toStdString();
+        const QStringList warnings = prompts.messages(ui::MessageKind::Warning);
+        ASSERT_EQ(warnings.size(), t.failingStatement ? 1 : 0);
+        if (t.failingStatement) {
+            EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Ces instructions ont échoué et n'ont rien changé :\n"
+                                                              "DELETE FROM T_RESULT_J : ")))
+                << warnings[0].toStdString();
+        }
+        c().exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_DELETE ON T_RESULT_J"));
+        for (const char* table : {"T_STEP", "T_MESURES_STEP", "T_CONFORM_A", "T_MESURES_RESEAU", "T_GEST_STEP",
+                                  "T_LOG_IMPORTS", "T_RESULT_J", "T_RESULT_A", "T_PLUVIO_STEP", "T_OBLIG_L",
+                                  "T_RECALCUL_DU"})
+            c().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    }
 }
 
 // ------------------------------------------------------------ sequences

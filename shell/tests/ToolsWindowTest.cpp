@@ -59,6 +59,7 @@ protected:
         h.calculGlobal = [this](const GlobalComputation& g) {
             calls << QStringLiteral("CalculGlobal");
             computations << g;
+            return true;
         };
         h.regulatoryPlants = [this] { calls << QStringLiteral("regulatoryPlants"); };
         h.regulatoryNetworks = [this] { calls << QStringLiteral("regulatoryNetworks"); };
@@ -302,6 +303,7 @@ TEST_F(ToolsWindowTest, CommandsRunWithTheButtonsDisabled)
     h.calculGlobal = [&](const GlobalComputation& g) {
         enabledDuring << window->BoutonCalcul->isEnabled() << window->BoutonImport->isEnabled();
         computations << g;
+        return true;
     };
     TFicheOutils w(nullptr, h, false);
     window = &w;

@@ -3,6 +3,8 @@
 #include "engine/results/CalculGlobal.h"
 
 #include "shell/core/ModuleDonnees.h"
+#include "shell/core/OwedRecalculations.h"
+#include "shell/core/Tools.h"
 #include "shell/testsupport/ConnectedModule.h"
 
 #include <QDir>
@@ -218,17 +220,29 @@ TEST_F(CalculGlobalTest, OneDateAloneIsNoPeriod)
 
 } // namespace
 
-TEST_F(CalculGlobalTest, ALogThatCannotBeWrittenIsShownAndEndsTheRunWithoutRaising)
+namespace {
+
+// Makes the calculation log's folder a plain file: no day file can be
+// written there.
+void blockFolder(const QString& folder)
 {
-    ResultStepsScope steps(recordingSteps());
-    // The log folder is a file: no day file can be written there.
-    const QString folder = QFileInfo(logPath()).absolutePath();
     ASSERT_TRUE(QDir(folder).removeRecursively());
     QFile blocker(folder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+}
 
-    EXPECT_NO_THROW(CalculGlobal(conn(), {}, {}, {}, day(2024, 1, 1), day(2024, 12, 31), true, true));
+} // namespace
+
+TEST_F(CalculGlobalTest, ALogThatCannotBeWrittenIsShownAndEndsTheRunWithoutRaising)
+{
+    ResultStepsScope steps(recordingSteps());
+    const QString folder = QFileInfo(logPath()).absolutePath();
+    blockFolder(folder);
+
+    bool complete = true;
+    EXPECT_NO_THROW(complete = CalculGlobal(conn(), {}, {}, {}, day(2024, 1, 1), day(2024, 12, 31), true, true));
+    // The caller learns that the run did not reach its end.
+    EXPECT_FALSE(complete);
     // The run ended with the first step's log; nothing was opened.
     EXPECT_TRUE(m_calls.isEmpty());
     EXPECT_TRUE(m_opened.isEmpty());
@@ -237,4 +251,40 @@ TEST_F(CalculGlobalTest, ALogThatCannotBeWrittenIsShownAndEndsTheRunWithoutRaisi
     EXPECT_TRUE(messages.first().startsWith(QStringLiteral("Erreur : Impossible d'écrire le fichier %1/").arg(folder)))
         << messages.first().toStdString();
     EXPECT_TRUE(messages.first().endsWith(QStringLiteral("\nLe calcul s'est arrêté avant sa fin.")));
+}
+
+// The general recalculation cut short by its log leaves every mark, and does
+// not say that it ended; run again with the log writable, it clears them.
+TEST_F(CalculGlobalTest, AGeneralRecalculationCutShortLeavesTheRecalculationsOwed)
+{
+    measuresOfTwoPlants();
+    // The program's one workstation on the database.
+    testsupport::ConnectedModule module;
+    db::ConnectionParams params = database().params();
+    params.applicationName = QString::fromLatin1(kApplicationName);
+    module.connect(params);
+    const OwedRecalculation march{QDate(2023, 3, 1), QDate(2023, 3, 31), false, false};
+    for (const QString& plant : {QStringLiteral("P1"), QStringLiteral("P2")})
+        oweRecalculation(conn(), plant, march, QStringLiteral("POSTE2"));
+    ToolsHooks hooks;
+    hooks.calculGlobal = [](const GlobalComputation& g) {
+        return CalculGlobal(g.plants, {}, QString(), g.debut, g.fin, false, g.doRes);
+    };
+    const QString folder = QFileInfo(logPath()).absolutePath();
+    blockFolder(folder);
+
+    m_prompts.replyConfirm(true);
+    EXPECT_TRUE(runGeneralRecalculation(hooks));
+    EXPECT_EQ(plantsOwedRecalculation(conn()), (QStringList{QStringLiteral("P1"), QStringLiteral("P2")}));
+    const QStringList told = m_prompts.messages();
+    ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+    EXPECT_TRUE(told[0].endsWith(QStringLiteral("\nLe calcul s'est arrêté avant sa fin."))) << told[0].toStdString();
+
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    m_prompts.clear();
+    m_prompts.replyConfirm(true);
+    EXPECT_TRUE(runGeneralRecalculation(hooks));
+    EXPECT_EQ(plantsOwedRecalculation(conn()), QStringList());
+    EXPECT_EQ(m_prompts.messages(), QStringList{QStringLiteral("Opération terminée.")});
 }

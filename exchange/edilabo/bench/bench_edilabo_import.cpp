@@ -156,7 +156,10 @@ int main(int argc, char** argv)
         int computations = 0;
         edilabo::ResultsSteps steps;
         steps.regulatory = [&](db::Connection&, const edilabo::Recomputation&) { ++computations; };
-        steps.calculGlobal = [&](db::Connection&, const edilabo::Recomputation&) { ++computations; };
+        steps.calculGlobal = [&](db::Connection&, const edilabo::Recomputation&) {
+            ++computations;
+            return true;
+        };
         const edilabo::ResultsStepsScope scope(steps);
         edilabo::ResultsRequest request;
         request.aTempFileName = path;

@@ -34,7 +34,7 @@ ResultsSteps defaultSteps()
         formulas::PtPhysique_To_PtLogique_Reglementaire(c, {r.plant}, r.finalite, 0, 0, r.from, r.to, true);
     };
     steps.calculGlobal = [](db::Connection& c, const Recomputation& r) {
-        results::CalculGlobal(c, {r.plant}, {}, r.finalite, r.from, r.to, false, true);
+        return results::CalculGlobal(c, {r.plant}, {}, r.finalite, r.from, r.to, false, true);
     };
     return steps;
 }
@@ -377,8 +377,10 @@ void Run::recompute()
         try {
             if (steps.regulatory)
                 steps.regulatory(c, r);
-            if (steps.calculGlobal)
-                steps.calculGlobal(c, r);
+            // A run cut short is a failed recomputation: the plant stays
+            // owed it.
+            if (steps.calculGlobal && !steps.calculGlobal(c, r))
+                throw results::CalculationCutShort();
             owed.recomputed(r.plant, owedOf(r));
         } catch (const std::exception& e) {
             owed.failed(r.plant);

@@ -80,7 +80,8 @@ struct ResultsReport {
 // regulatory points, then CalculGlobal. They default to the engine's.
 struct ResultsSteps {
     std::function<void(db::Connection&, const Recomputation&)> regulatory;
-    std::function<void(db::Connection&, const Recomputation&)> calculGlobal;
+    // True when the computation reached its end.
+    std::function<bool(db::Connection&, const Recomputation&)> calculGlobal;
 };
 ResultsSteps& resultsSteps();
 

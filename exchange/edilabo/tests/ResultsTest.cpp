@@ -4,6 +4,8 @@
 
 #include "exchange/edilabo/tests/ResultsTestSupport.h"
 
+#include "engine/results/CalcLog.h"
+#include "engine/results/CalculGlobal.h"
 #include "exchange/edilabo/core/ResultsChecks.h"
 #include "exchange/edilabo/core/ResultsWriteBack.h"
 #include "platform/db/Error.h"
@@ -12,6 +14,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/OwedRecalculations.h"
 
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 
@@ -345,7 +348,7 @@ TEST_F(ResultsTest, AResultLeftOutUnderARemarkCodeThatAnnouncesOneRefusesItsAnal
             if (r.made) {
                 log << QStringLiteral("Résultat absent pour un code remarque %1 : donnée ignorée (prélèvement %2, "
                                       "paramètre 1305).")
-                           .arg(QLatin1String(r.code), QLatin1String(code));
+                           .arg(r.code && *r.code ? QString::fromLatin1(r.code) : QStringLiteral("vide"), QLatin1String(code));
                 stored << date + QStringLiteral("|42|1");
             } else {
                 // An analysis not made or uncountable has no result.

@@ -60,7 +60,10 @@ void ResultsDbTest::SetUp()
                                  r.to.date().toString(Qt::ISODate));
     };
     steps.regulatory = [record](db::Connection&, const edilabo::Recomputation& r) { record("regulatory", r); };
-    steps.calculGlobal = [record](db::Connection&, const edilabo::Recomputation& r) { record("calcul", r); };
+    steps.calculGlobal = [record](db::Connection&, const edilabo::Recomputation& r) {
+        record("calcul", r);
+        return true;
+    };
     m_steps = std::make_unique<edilabo::ResultsStepsScope>(steps);
 }
 

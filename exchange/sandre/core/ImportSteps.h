@@ -29,8 +29,9 @@ struct ImportSteps {
     // day's calculation log and empties it; `Annee` is the year of the
     // plant's last imported date.
     std::function<void(int Annee, QStringList& aMemo)> Diagnostic;
-    // The general computation of a plant over a span.
-    std::function<void(db::Connection&, const QString& plant, const QDateTime& from, const QDateTime& to)>
+    // The general computation of a plant over a span: true when it reached
+    // its end.
+    std::function<bool(db::Connection&, const QString& plant, const QDateTime& from, const QDateTime& to)>
         CalculGlobal;
     // The collection-system days of a collection system over a span, given
     // the plants that carry it.

@@ -42,7 +42,7 @@ ImportSteps defaultSteps()
                                QStringList& memo) { formulas::CalculCoherence(c, {plant}, QString(), from, to, memo); };
     steps.Diagnostic = [](int Annee, QStringList& aMemo) { Diagnostic(Annee, aMemo); };
     steps.CalculGlobal = [](db::Connection& c, const QString& plant, const QDateTime& from, const QDateTime& to) {
-        results::CalculGlobal(c, {plant}, {}, QString(), from, to, false, true);
+        return results::CalculGlobal(c, {plant}, {}, QString(), from, to, false, true);
     };
     steps.UpdateTMESURESRESEAU = [](db::Connection& c, const QStringList& plants, const QDateTime& from,
                                     const QDateTime& to) {
@@ -428,8 +428,11 @@ void Run::recompute()
                     steps.CalculCoherence(c, work.CodeOuvr, work.DateMin, work.DateMax, aMemo);
                 if (steps.Diagnostic)
                     steps.Diagnostic(work.DateMax.date().year(), aMemo);
-                if (request.Recalcul && steps.CalculGlobal)
-                    steps.CalculGlobal(c, work.CodeOuvr, work.DateMin, work.DateMax);
+                // A run cut short is a failed recomputation: the plant stays
+                // owed it.
+                if (request.Recalcul && steps.CalculGlobal
+                    && !steps.CalculGlobal(c, work.CodeOuvr, work.DateMin, work.DateMax))
+                    throw results::CalculationCutShort();
             } else if (request.Recalcul && steps.UpdateTMESURESRESEAU) {
                 // Every plant the collection system feeds.
                 const QStringList codes = fedPlants(c, work.CodeOuvr);

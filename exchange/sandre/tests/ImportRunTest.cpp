@@ -3,6 +3,7 @@
 // refusals, a failure rolling the whole file back, hostile files.
 
 #include "engine/results/CalcLog.h"
+#include "engine/results/CalculGlobal.h"
 #include "exchange/sandre/core/ImportDiagnostic.h"
 #include "exchange/sandre/core/ImportStaging.h"
 #include "exchange/sandre/core/ImportSteps.h"
@@ -1065,7 +1066,10 @@ TEST_F(ImportRunTest, APlantIsOwedItsRecalculationUntilItIsRecomputed)
             if (t.fails)
                 throw db::DbError(QStringLiteral("recalcul impossible"));
         };
-        steps.CalculGlobal = [&](db::Connection&, const QString&, const QDateTime&, const QDateTime&) { recompute(); };
+        steps.CalculGlobal = [&](db::Connection&, const QString&, const QDateTime&, const QDateTime&) {
+            recompute();
+            return true;
+        };
         steps.UpdateTMESURESRESEAU = [&](db::Connection&, const QStringList&, const QDateTime&, const QDateTime&) {
             recompute();
         };
@@ -1106,7 +1110,7 @@ TEST_F(ImportRunTest, ARecalculationLeftOwedByAnImportIsRunByACardOnAnotherWorks
     globals()._Ini = iniA;
     {
         ImportSteps steps = sandre::importSteps();
-        steps.CalculGlobal = [](db::Connection&, const QString&, const QDateTime&, const QDateTime&) {
+        steps.CalculGlobal = [](db::Connection&, const QString&, const QDateTime&, const QDateTime&) -> bool {
             throw db::DbError(QStringLiteral("recalcul impossible"));
         };
         const ImportStepsScope scope(steps);
@@ -1125,11 +1129,82 @@ TEST_F(ImportRunTest, ARecalculationLeftOwedByAnImportIsRunByACardOnAnotherWorks
     };
     computations.calculGlobal = [&](const QString& step, const QDateTime& from, const QDateTime& to) {
         computed << QStringLiteral("calcul %1 %2 %3").arg(step, day(from), day(to));
+        return true;
     };
     QuietCard host;
     EXPECT_TRUE(plant::CardState(kFargue, true, host, computations).runOwedRecalculation());
     EXPECT_EQ(computed, QStringList{QStringLiteral("calcul 033000000001 20/03/2023 02/05/2023")});
     EXPECT_EQ(plantsOwedRecalculation(c()), QStringList());
+}
+
+// A calculation log that cannot be written cuts the plant's recomputation
+// short: the data are stored, the plant stays owed its recalculation and
+// the import log says so, as after any failed recomputation; a run with the
+// log writable again clears the mark.
+TEST_F(ImportRunTest, ARecomputationCutShortLeavesThePlantOwed)
+{
+    // The calculation log's folder is a plain file.
+    const QString logFolder = dir.filePath(QStringLiteral("calcul"));
+    QFile blocker(logFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const results::CalcLogSettingsScope logSettings(results::CalcLogSettings{
+        [logFolder] { return logFolder + QLatin1Char('/'); }, [this] { return dir.path() + QLatin1Char('/'); },
+        [] { return QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)); }});
+    const auto calculGlobal = [](db::Connection& connection, const QString& plant, const QDateTime& from,
+                                 const QDateTime& to) {
+        return results::CalculGlobal(connection, {plant}, {}, QString(), from, to, false, true);
+    };
+    ImportSteps steps = sandre::importSteps();
+    steps.CalculGlobal = calculGlobal;
+    const ImportStepsScope scope(steps);
+
+    for (const bool folderMode : {true, false}) {
+        SCOPED_TRACE(folderMode ? "folder run" : "file");
+        c().exec(QStringLiteral("DELETE FROM T_MESURES_STEP WHERE DATE_MESURE = '2023-03-20'"));
+        prompts.clear();
+        if (!folderMode)
+            prompts.reply(ui::Answer::No); // complete
+        const Imported r = import(fct(plant(kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                                                           sample(QStringLiteral("2023-03-20"),
+                                                                  analyse(QStringLiteral("1313"), QStringLiteral("11")))))),
+                                  folderMode);
+        ASSERT_EQ(r.report.outcome, ImportOutcome::Imported);
+        EXPECT_EQ(rows(QStringLiteral("SELECT VALEUR FROM T_MESURES_STEP WHERE DATE_MESURE = '2023-03-20' AND "
+                                      "CODE_PARAM = '1313'")),
+                  QStringList{QStringLiteral("11")});
+        EXPECT_EQ(plantsOwedRecalculation(c()), QStringList{kFargue});
+        const QString failure = QStringLiteral("Erreur lors du recalcul de l'ouvrage %1 (le calcul s'est arrêté avant sa "
+                                               "fin) : les données importées sont enregistrées.")
+                                    .arg(kFargue);
+        EXPECT_TRUE(r.log.contains(failure)) << r.log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(r.log.contains(QStringLiteral("La station %1 sera recalculée à la prochaine ouverture de sa fiche ou "
+                                                  "par le recalcul général.")
+                                       .arg(kFargue)));
+        // Why the computation stopped, then (a file chosen alone) that the data are stored.
+        const QStringList told = prompts.messages();
+        const qsizetype stopped = told.size() - (folderMode ? 1 : 2);
+        ASSERT_GE(stopped, 0) << told.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(told[stopped].endsWith(QStringLiteral("\nLe calcul s'est arrêté avant sa fin.")))
+            << told.join(QLatin1Char('\n')).toStdString();
+        if (!folderMode) {
+            EXPECT_EQ(told.last(), failure);
+        }
+    }
+
+    // The log writable again: the card's recalculation reaches its end and
+    // clears the mark.
+    ASSERT_TRUE(QFile::remove(logFolder));
+    ASSERT_TRUE(QDir().mkpath(logFolder));
+    prompts.clear();
+    plant::CardComputations computations;
+    computations.calculGlobal = [&](const QString& step, const QDateTime& from, const QDateTime& to) {
+        return calculGlobal(c(), step, from, to);
+    };
+    QuietCard host;
+    EXPECT_TRUE(plant::CardState(kFargue, true, host, computations).runOwedRecalculation());
+    EXPECT_EQ(plantsOwedRecalculation(c()), QStringList());
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(QLatin1Char('\n')).toStdString();
 }
 
 // The mark is written in the merge's transaction: when the database refuses

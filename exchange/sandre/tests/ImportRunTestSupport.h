@@ -39,6 +39,7 @@ protected:
         };
         steps.CalculGlobal = [this](db::Connection&, const QString& plant, const QDateTime& from, const QDateTime& to) {
             recomputed << QStringLiteral("global %1 %2 %3").arg(plant, day(from), day(to));
+            return true;
         };
         steps.UpdateTMESURESRESEAU = [this](db::Connection&, const QStringList& plants, const QDateTime& from,
                                             const QDateTime& to) {
