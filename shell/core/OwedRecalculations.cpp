@@ -131,24 +131,38 @@ bool clearOwedRecalculation(db::Connection& c, const OwedMark& mark)
         > 0;
 }
 
-int moveIniOwedRecalculations(db::Connection& c, const QString& iniPath)
+IniOwedMove moveIniOwedRecalculations(db::Connection& c, const QString& iniPath)
 {
+    IniOwedMove result;
     if (iniPath.isEmpty())
-        return 0;
+        return result;
     IniFile ini(iniPath);
     const QStringList plants = ini.keys(kSection);
     if (plants.isEmpty())
-        return 0;
+        return result;
     {
         db::Transaction tx(c);
-        // A value that does not read was owed nothing: it only goes.
-        for (const QString& plant : plants)
-            if (const std::optional<OwedRecalculation> owed = parseIniMark(ini.readString(kSection, plant)))
-                oweRecalculation(c, plant, *owed);
+        for (const QString& plant : plants) {
+            // A value that does not read was owed nothing: it only goes.
+            const std::optional<OwedRecalculation> owed = parseIniMark(ini.readString(kSection, plant));
+            if (!owed)
+                continue;
+            // A key that is no plant of the database (not a plant code, or a
+            // plant deleted since) has nothing left to recompute.
+            db::Query exists(c, QStringLiteral("SELECT S_ID FROM T_STEP WHERE (S_ID = :S_ID)"));
+            exists.bind(QStringLiteral("S_ID"), plant);
+            exists.open();
+            if (exists.eof()) {
+                result.dropped.append(plant);
+                continue;
+            }
+            oweRecalculation(c, plant, *owed);
+            ++result.moved;
+        }
         tx.commit();
     }
     ini.writeStrings(kSection, {}, plants);
-    return int(plants.size());
+    return result;
 }
 
 void RunOwedRecalculations::owe(db::Connection& c, const QString& plant, const OwedRecalculation& owed)

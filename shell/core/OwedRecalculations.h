@@ -69,13 +69,22 @@ OwedMark oweRecalculation(db::Connection& c, const QString& plant, const OwedRec
 // generation): true when removed. Raises DbError.
 bool clearOwedRecalculation(db::Connection& c, const OwedMark& mark);
 
+// What moving the marks of an INI file did: the number of marks moved, and
+// the keys dropped because they name no plant of the database (not a plant
+// code, or a plant deleted since): nothing is left to recompute for them.
+struct IniOwedMove {
+    int moved = 0;
+    QStringList dropped;
+};
+
 // Moves the marks of the INI file at `iniPath` (section "RECALCUL") into the
 // database in one transaction, widening those it already holds, then
-// removes them from the file. Returns the number of keys moved. Raises
-// DbError when the database refuses them (the file keeps them all), FileError
-// when the file cannot be written (the database has them: moving them again
-// changes nothing).
-int moveIniOwedRecalculations(db::Connection& c, const QString& iniPath);
+// removes every key from the file: those moved, those dropped, and those
+// whose value does not read (they were owed nothing). Raises DbError when
+// the database refuses them (the file keeps them all), FileError when the
+// file cannot be written (the database has them: moving them again changes
+// nothing).
+IniOwedMove moveIniOwedRecalculations(db::Connection& c, const QString& iniPath);
 
 // The marks of a run that stores data and recomputes after its commit (the
 // imports): each plant whose data it changes is marked inside the

@@ -263,6 +263,9 @@ bool changePlantCode(const QString& oldCode, const QString& newCode, QString* er
         return fail(QStringLiteral("Le code de cette station d'épuration ne peut pas être changé : elle est "
                                    "actuellement utilisée par le poste %1.")
                         .arg(*holder));
+    // A mark left under the new code names no plant (the code is free):
+    // nothing is owed to it, and the plant's own mark takes its place.
+    cascade.run(QStringLiteral("DELETE FROM T_RECALCUL_DU WHERE (S_ID = :NEW)"), {{QStringLiteral("NEW"), newCode}});
     for (const auto& col : columns) {
         QString sql = QStringLiteral("UPDATE %1 SET %2 = :NEW WHERE (%2 = :OLD)")
                           .arg(QLatin1String(col.table), QLatin1String(col.column));

@@ -223,7 +223,12 @@ void MoveOwedRecalculations()
 {
     const QString ini = globals()._Ini;
     try {
-        moveIniOwedRecalculations(dataConnection(), ini);
+        const IniOwedMove move = moveIniOwedRecalculations(dataConnection(), ini);
+        if (!move.dropped.isEmpty())
+            warn(QStringLiteral("Les recalculs restant à faire notés dans le fichier %1 pour %2 ne sont pas repris : "
+                                "aucune station de la base de données ne porte %3, il n'y a rien à recalculer.")
+                     .arg(ini, move.dropped.join(QStringLiteral(", ")),
+                          move.dropped.size() > 1 ? QStringLiteral("ces codes") : QStringLiteral("ce code")));
     } catch (const db::DbError& e) {
         warn(QStringLiteral("Les recalculs restant à faire notés dans le fichier %1 n'ont pas pu être enregistrés dans "
                             "la base de données (%2) : ils le seront au prochain démarrage.")

@@ -220,11 +220,30 @@ TEST_F(PlantMaintenanceTest, CodeChangeRewritesEveryTableAndTheFolder)
     EXPECT_FALSE(QDir(GetEtatPath() + QStringLiteral("P1")).exists());
 }
 
+// A mark left under a code no plant carries (written before its plant was
+// deleted, or brought by an older workstation) does not stop the plant's own
+// mark from following the plant to that code.
+TEST_F(PlantMaintenanceTest, CodeChangeOntoACodeThatHoldsAMark)
+{
+    c().exec(QStringLiteral("INSERT INTO T_RECALCUL_DU (S_ID, DATE_DEBUT, DATE_FIN, GENERATION) VALUES "
+                            "('P9', '2020-01-01', '2020-12-31', 'g9')"));
+    ASSERT_TRUE(changePlantCode(QStringLiteral("P1"), QStringLiteral("P9")));
+    EXPECT_EQ(count("T_STEP", "S_ID = 'P9'"), 1);
+    EXPECT_EQ(count("T_RECALCUL_DU", "S_ID = 'P1'"), 0);
+    EXPECT_EQ(count("T_RECALCUL_DU", "S_ID = 'P9' AND GENERATION = 'g1' AND DATE_DEBUT = '2024-03-14' AND "
+                                     "DATE_FIN = '2024-06-21'"),
+              1);
+    EXPECT_EQ(count("T_RECALCUL_DU", "TRUE"), 2);
+}
+
 TEST_F(PlantMaintenanceTest, CodeChangeToATakenCodeChangesNothing)
 {
     EXPECT_FALSE(changePlantCode(QStringLiteral("P1"), QStringLiteral("P2")));
     EXPECT_EQ(count("T_OBLIG_L", "CODE_STEP = 'P1'"), 2);
     EXPECT_EQ(count("T_STEP", "S_ID = 'P1'"), 1);
+    // Both plants keep their marks.
+    EXPECT_EQ(count("T_RECALCUL_DU", "S_ID = 'P1' AND GENERATION = 'g1'"), 1);
+    EXPECT_EQ(count("T_RECALCUL_DU", "S_ID = 'P2' AND GENERATION = 'g2'"), 1);
     EXPECT_FALSE(changePlantCode(QStringLiteral("P1"), QStringLiteral("..")));
     EXPECT_FALSE(changePlantCode(QStringLiteral("P1"), QStringLiteral("P1")));
 }

@@ -146,6 +146,7 @@ TEST_F(StartupTest, RecalculationsOwedInTheIniFileMoveToTheDatabase)
     schematest::SchemaDatabase db;
     schematest::setVersion(db.conn(), schema::kCurrentVersion);
     configure(db.conn(), true, true);
+    db.conn().exec(QStringLiteral("INSERT INTO T_STEP (S_ID, S_NOM) VALUES ('P1', 'Un'), ('P2', 'Deux'), ('P4', 'Quatre')"));
     oweRecalculation(db.conn(), QStringLiteral("P1"), OwedRecalculation{QDate(2024, 3, 1), QDate(2024, 3, 31), false, false},
                      QStringLiteral("POSTE2"));
     writeIni(db.name());
@@ -178,6 +179,40 @@ TEST_F(StartupTest, RecalculationsOwedInTheIniFileMoveToTheDatabase)
     EXPECT_TRUE(told[0].contains(QStringLiteral("refusé par le serveur")));
     EXPECT_EQ(IniFile(path).keys(QStringLiteral("RECALCUL")), QStringList{QStringLiteral("P4")});
     EXPECT_EQ(owedRecalculation(db.conn(), QStringLiteral("P4")), std::nullopt);
+}
+
+// Keys the table cannot take (not a plant code) and marks of plants deleted
+// since do not hold the others back: what names a plant moves, the rest is
+// dropped with one warning naming it, and the next start says nothing.
+TEST_F(StartupTest, IniMarksThatNameNoPlantAreDroppedWithOneWarning)
+{
+    schematest::SchemaDatabase db;
+    schematest::setVersion(db.conn(), schema::kCurrentVersion);
+    configure(db.conn(), true, true);
+    db.conn().exec(QStringLiteral("INSERT INTO T_STEP (S_ID, S_NOM) VALUES ('033000000001', 'Fargue')"));
+    writeIni(db.name());
+    const QString path = dir.filePath(QStringLiteral("Vantorel5.ini"));
+    const QString tooLong = QStringLiteral("0330000000012345");
+    IniFile(path).writeStrings(QStringLiteral("RECALCUL"),
+                               {{QStringLiteral("033000000001"), QStringLiteral("2024-02-15;2024-03-10;P")},
+                                {tooLong, QStringLiteral("2024-01-01;2024-12-31;")},
+                                {QStringLiteral("033000000099"), QStringLiteral("2023-01-01;2023-12-31;R")}});
+    ASSERT_TRUE(runStartup({}, exe, host));
+    EXPECT_EQ(plantsOwedRecalculation(db.conn()), QStringList{QStringLiteral("033000000001")});
+    EXPECT_EQ(owedRecalculation(db.conn(), QStringLiteral("033000000001")),
+              (OwedRecalculation{QDate(2024, 2, 15), QDate(2024, 3, 10), true, false}));
+    EXPECT_TRUE(IniFile(path).keys(QStringLiteral("RECALCUL")).isEmpty());
+    const QStringList told = prompts.messages(ui::MessageKind::Warning);
+    ASSERT_EQ(told.size(), 1) << prompts.messages().join('\n').toStdString();
+    EXPECT_EQ(told[0], QStringLiteral("Les recalculs restant à faire notés dans le fichier %1 pour %2, 033000000099 ne "
+                                      "sont pas repris : aucune station de la base de données ne porte ces codes, il "
+                                      "n'y a rien à recalculer.")
+                           .arg(path, tooLong));
+
+    prompts.clear();
+    ASSERT_TRUE(runStartup({}, exe, host));
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('\n').toStdString();
+    EXPECT_EQ(plantsOwedRecalculation(db.conn()), QStringList{QStringLiteral("033000000001")});
 }
 
 TEST_F(StartupTest, MissingLaboratoryAndSuiteAreAsked)
