@@ -1,5 +1,6 @@
 #include "exchange/edilabo/core/ResultsChecks.h"
 
+#include "exchange/sandre/core/PlantReader.h"
 #include "platform/db/Query.h"
 
 #include <QStringList>
@@ -180,7 +181,7 @@ bool checkAnalysis(const ResultsReferences& references, const Prelevement& sampl
     if (analyse.RsAna.trimmed().isEmpty() && announcesResult(analyse.RqAna)) {
         messages[Log_Valeur] = QStringLiteral("Résultat absent pour un code remarque %1 : donnée ignorée (prélèvement "
                                               "%2, paramètre %3).")
-                                   .arg(analyse.RqAna, prel, analyse.CdParametre);
+                                   .arg(sandre::remarkCodeShown(analyse.RqAna), prel, analyse.CdParametre);
         return false;
     }
     if (!analyse.RsAna.isEmpty() && !readFloat(analyse.RsAna))

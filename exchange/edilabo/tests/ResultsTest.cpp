@@ -580,6 +580,7 @@ TEST_F(ResultsTest, APlantIsOwedItsRecalculationUntilItIsRecomputed)
         steps.calculGlobal = [&](db::Connection&, const Recomputation& r) {
             if (r.finalite == t.failing)
                 throw db::DbError(QStringLiteral("recalcul impossible"));
+            return true;
         };
         const ResultsStepsScope scope(steps);
         prompts.clear();
@@ -625,7 +626,7 @@ TEST_F(ResultsTest, ARecalculationLeftOwedByAnImportIsRunByACardOnAnotherWorksta
     globals()._Ini = dir.filePath(QStringLiteral("PosteA.ini"));
     {
         ResultsSteps steps;
-        steps.calculGlobal = [](db::Connection&, const Recomputation&) {
+        steps.calculGlobal = [](db::Connection&, const Recomputation&) -> bool {
             throw db::DbError(QStringLiteral("recalcul impossible"));
         };
         const ResultsStepsScope scope(steps);
@@ -646,11 +647,64 @@ TEST_F(ResultsTest, ARecalculationLeftOwedByAnImportIsRunByACardOnAnotherWorksta
     };
     card.calculGlobal = [&](const QString& step, const QDateTime& from, const QDateTime& to) {
         computed << QStringLiteral("calcul %1 %2 %3").arg(step, from.date().toString(Qt::ISODate), to.date().toString(Qt::ISODate));
+        return true;
     };
     QuietCard host;
     EXPECT_TRUE(plant::CardState(kPlant, true, host, card).runOwedRecalculation());
     EXPECT_EQ(computed, (QStringList{QStringLiteral("points 033000000001 2024-03-20 2024-03-22"),
                                      QStringLiteral("calcul 033000000001 2024-03-20 2024-03-22")}));
+    EXPECT_EQ(plantsOwedRecalculation(c()), QStringList());
+}
+
+// A calculation log that cannot be written cuts the recomputation short:
+// the results are stored, the plant stays owed its recalculation and the
+// import log says so, as after any failed recomputation; a run with the log
+// writable again clears the mark.
+TEST_F(ResultsTest, ARecomputationCutShortLeavesThePlantOwed)
+{
+    // The calculation log's folder is a plain file.
+    const QString logFolder = dir.filePath(QStringLiteral("calcul"));
+    QFile blocker(logFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const results::CalcLogSettingsScope logSettings(results::CalcLogSettings{
+        [logFolder] { return logFolder + QLatin1Char('/'); }, [this] { return dir.path() + QLatin1Char('/'); },
+        [] { return QDateTime(QDate(2025, 3, 1), QTime(10, 0)); }});
+    const auto calculGlobal = [](db::Connection& connection, const QString& plant, const QDateTime& from,
+                                 const QDateTime& to) {
+        return results::CalculGlobal(connection, {plant}, {}, QString(), from, to, false, true);
+    };
+    {
+        ResultsSteps steps;
+        steps.calculGlobal = [&](db::Connection& connection, const Recomputation& r) {
+            return calculGlobal(connection, r.plant, r.from, r.to);
+        };
+        const ResultsStepsScope scope(steps);
+        ASSERT_EQ(run(laboDest({prelevement("P1", "101", "2024-03-20", "AS", {analyse()})})).outcome,
+                  ResultsOutcome::Imported);
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT VALEUR FROM T_MESURES_STEP WHERE DATE_MESURE = '2024-03-20'")),
+              QStringList{QStringLiteral("12.5")});
+    EXPECT_EQ(owedRecalculation(c(), kPlant), (OwedRecalculation{QDate(2024, 3, 20), QDate(2024, 3, 20), true, false}));
+    const QString failure = QStringLiteral("Erreur lors du recalcul de la station %1, finalité 1 (le calcul s'est arrêté "
+                                           "avant sa fin) : les résultats importés sont enregistrés.")
+                                .arg(kPlant);
+    EXPECT_TRUE(logLines().contains(failure)) << logLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(logLines().contains(QStringLiteral("La station %1 sera recalculée à la prochaine ouverture de sa fiche "
+                                                   "ou par le recalcul général.")
+                                        .arg(kPlant)));
+    EXPECT_TRUE(prompts.messages().contains(failure)) << prompts.messages().join(QLatin1Char('\n')).toStdString();
+
+    // The log writable again: the card's recalculation reaches its end and
+    // clears the mark.
+    ASSERT_TRUE(QFile::remove(logFolder));
+    ASSERT_TRUE(QDir().mkpath(logFolder));
+    plant::CardComputations card;
+    card.calculGlobal = [&](const QString& step, const QDateTime& from, const QDateTime& to) {
+        return calculGlobal(c(), step, from, to);
+    };
+    QuietCard host;
+    EXPECT_TRUE(plant::CardState(kPlant, true, host, card).runOwedRecalculation());
     EXPECT_EQ(plantsOwedRecalculation(c()), QStringList());
 }
 

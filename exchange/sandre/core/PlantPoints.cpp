@@ -56,12 +56,17 @@ QString refusedNumberLine(const RefusedNumber& number, const QString& work, cons
         return QStringLiteral("Valeur absente : donnée ignorée (Ouvrage : %1, %2, %3).").arg(work, what, number.element);
     case RefusedNumber::AbsentResult:
         return QStringLiteral("Résultat absent pour un code remarque %1 : donnée ignorée (Ouvrage : %2, %3, %4).")
-            .arg(number.text, work, what, number.element);
+            .arg(remarkCodeShown(number.text), work, what, number.element);
     case RefusedNumber::NonFinite:
         break;
     }
     return QStringLiteral("Valeur non finie ou hors limites (%1) : donnée ignorée (Ouvrage : %2, %3, %4).")
         .arg(number.text, work, what, number.element);
+}
+
+QString remarkCodeShown(const QString& code)
+{
+    return code.trimmed().isEmpty() ? QStringLiteral("vide") : code;
 }
 
 bool announcesResult(const QString& CODE_REM)

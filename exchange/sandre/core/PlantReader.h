@@ -86,6 +86,9 @@ struct RefusedNumber {
 // "Résultat absent pour un code remarque %1 : ...", the element's name last.
 QString refusedNumberLine(const RefusedNumber& number, const QString& work, const QString& what);
 
+// A remark code as those lines name it: "vide" when the file gives none.
+QString remarkCodeShown(const QString& code);
+
 // Whether a remark code announces a result: every code but those of an
 // analysis not made ("0") or uncountable ("5"), whose result is left empty
 // (the export writes it so), an empty code included.

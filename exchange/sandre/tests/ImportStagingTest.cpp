@@ -622,7 +622,7 @@ TEST_F(ImportStagingTest, AResultLeftOutUnderARemarkCodeThatAnnouncesOneRefusesI
             if (r.made)
                 log << QStringLiteral("Résultat absent pour un code remarque %1 : donnée ignorée (Ouvrage : %2, "
                                       "Point : 1, Paramètre : 1305, Date : %3, RsAnalyse).")
-                           .arg(QLatin1String(r.code), work, date);
+                           .arg(r.code && *r.code ? QString::fromLatin1(r.code) : QStringLiteral("vide"), work, date);
             else
                 staged << QStringLiteral("%1|1305|0|%2").arg(day.toString(Qt::ISODate), QLatin1String(r.code));
             staged << QStringLiteral("%1|1313|8|1").arg(day.toString(Qt::ISODate));

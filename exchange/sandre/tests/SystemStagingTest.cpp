@@ -213,7 +213,7 @@ TEST_F(SystemStagingTest, AnAnalysisAtANetworkPointIsConvertedByItsLocation)
                   + sample(QStringLiteral("2023-06-02"),
                            QString(noResult).replace(QStringLiteral("<FinaliteAnalyse>"),
                                                      QStringLiteral("<CdRemAnalyse>0</CdRemAnalyse><FinaliteAnalyse>")))))));
-    EXPECT_EQ(s.log, QStringList{QStringLiteral("Résultat absent pour un code remarque  : donnée ignorée (Ouvrage : "
+    EXPECT_EQ(s.log, QStringList{QStringLiteral("Résultat absent pour un code remarque vide : donnée ignorée (Ouvrage : "
                                                 "SC0001, Point : R1, Paramètre : 1305, Date : 01/06/2023, RsAnalyse).")});
     EXPECT_EQ(rows(QStringLiteral("SELECT DATE_MESURE::date::text, VALEUR, METHODE, CODE_U FROM P_MESURES_STEP")),
               QStringList{QStringLiteral("2023-06-02|0|0|")});
@@ -415,7 +415,8 @@ TEST_F(SystemStagingTest, AResultLeftOutUnderARemarkCodeThatAnnouncesOneRefusesI
             if (r.made)
                 log << QStringLiteral("Résultat absent pour un code remarque %1 : donnée ignorée (Ouvrage : SC0001, "
                                       "Point : R1, Paramètre : 1305, Date : %2, RsAnalyse).")
-                           .arg(QLatin1String(r.code), day.toString(QStringLiteral("dd/MM/yyyy")));
+                           .arg(r.code && *r.code ? QString::fromLatin1(r.code) : QStringLiteral("vide"),
+                                day.toString(QStringLiteral("dd/MM/yyyy")));
             else
                 staged << QStringLiteral("%1|1305|0").arg(day.toString(Qt::ISODate));
             staged << QStringLiteral("%1|1313|8").arg(day.toString(Qt::ISODate));
