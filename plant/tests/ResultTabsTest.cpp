@@ -1,6 +1,7 @@
 // The card's result tabs offscreen: the conformity decision kept to its
 // year, the explanation windows, the off-balance counts, the indicators'
-// charts (zoom, hint, legend, clipboard) and the surprise inspections.
+// charts (zoom, hint, legend, clipboard, the dates of an empty chart) and the
+// surprise inspections.
 
 #include "plant/tests/PlantDbTest.h"
 #include "plant/ui/CardRegistry.h"
@@ -22,6 +23,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGraphicsTextItem>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLegend>
@@ -31,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
 #include <QDateTimeAxis>
@@ -347,6 +350,63 @@ TEST_F(IndicatorsTabTest, ChartsZoomCopyAndHint)
               QStringList{QStringLiteral("Il faut choisir une année pour afficher les indicateurs.")});
     EXPECT_FALSE(p->RadioPC95->isEnabled());
     EXPECT_EQ(p->GrapheSIA2->series(0)->count(), 0);
+    card.reject();
+}
+
+namespace {
+
+// The dates a chart of the page shows under it, once it is the chart on view.
+QStringList shownDates(IndicatorsPage* page, TIndicatorChart* chart)
+{
+    page->Graphes->setCurrentWidget(chart);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    static const QRegularExpression date(QStringLiteral("^\\d\\d-\\d\\d-\\d{4}$"));
+    QStringList dates;
+    for (QGraphicsItem* item : chart->scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (text && text->isVisible() && date.match(text->toPlainText()).hasMatch())
+            dates.append(text->toPlainText());
+    }
+    return dates;
+}
+
+} // namespace
+
+// A date chart shows dates only for the year it draws: none with "Toutes",
+// whether it drew a year before or never did, and none for a chart the year
+// has no data for.
+TEST_F(IndicatorsTabTest, AnEmptyChartShowsNoDates)
+{
+    TFicheStation card(nullptr, QStringLiteral("P1"), PageSIA, CardEdition{true, false});
+    card.resize(1000, 718);
+    card.show();
+    card.selectPage(PageSIA);
+    auto* p = page<IndicatorsPage>(card, PageSIA);
+    ASSERT_TRUE(p);
+    const auto noDates = [&](const char* when) {
+        EXPECT_EQ(shownDates(p, p->GrapheSIA), QStringList()) << when << ", load";
+        EXPECT_EQ(shownDates(p, p->GrapheSIA2), QStringList()) << when << ", inflow";
+    };
+    selectYear(card, QStringLiteral("Toutes"));
+    ASSERT_EQ(card.AnneeStation->currentText(), QStringLiteral("Toutes"));
+    noDates("first Toutes");
+
+    // 2022: the flow chart shows the year's dates; the year has no BOD5
+    // load, whose chart shows none.
+    selectYear(card, QStringLiteral("2022"));
+    ASSERT_EQ(p->GrapheSIA2->series(0)->count(), 365);
+    const QStringList dates = shownDates(p, p->GrapheSIA2);
+    EXPECT_GE(dates.size(), 2);
+    EXPECT_TRUE(dates.contains(QStringLiteral("01-01-2022"))) << dates.join(QLatin1Char(' ')).toStdString();
+    for (const QString& d : dates)
+        EXPECT_TRUE(d.endsWith(QStringLiteral("-2022"))) << d.toStdString();
+    EXPECT_EQ(shownDates(p, p->GrapheSIA), QStringList());
+
+    // "Toutes" again: the dates go with the points.
+    selectYear(card, QStringLiteral("Toutes"));
+    EXPECT_EQ(p->GrapheSIA2->series(0)->count(), 0);
+    noDates("Toutes after 2022");
     card.reject();
 }
 

@@ -143,6 +143,8 @@ TIndicatorChart::TIndicatorChart(const QString& title, bool dateAxis, const std:
     if (dateAxis) {
         auto* x = new QDateTimeAxis;
         x->setFormat(QStringLiteral("dd-MM-yyyy"));
+        // No dates until a range is set: the axis' own range means nothing.
+        x->setLabelsVisible(false);
         m_axisX = x;
     } else {
         auto* x = new QValueAxis;
@@ -250,10 +252,17 @@ void TIndicatorChart::setDateRange(const QDate& first, const QDate& last, bool m
     if (!x)
         return;
     x->setRange(first.startOfDay(), last.startOfDay());
+    x->setLabelsVisible(true);
     // A tick a month (or a day), as far as the axis has room for the dates.
     m_dateSteps = monthly ? (last.year() - first.year()) * 12 + last.month() - first.month() + 1
                           : int(first.daysTo(last));
     fitDateTicks();
+}
+
+void TIndicatorChart::clearDateRange()
+{
+    if (auto* x = qobject_cast<QDateTimeAxis*>(m_axisX))
+        x->setLabelsVisible(false);
 }
 
 void TIndicatorChart::fitDateTicks()

@@ -72,8 +72,12 @@ public:
     void setSeries(int index, const std::vector<plant::DatedPoint>& points);
     void setSeries(int index, const std::vector<plant::NumberPoint>& points);
     // The bottom axis: dates (a day's start) or numbers. Dates get a tick a
-    // month (or a day with `monthly` false) as far as the axis has room.
+    // month (or a day with `monthly` false) as far as the axis has room. A
+    // date axis shows its dates only once a range is set.
     void setDateRange(const QDate& first, const QDate& last, bool monthly = true);
+    // The date axis without a range again: no dates shown until the next
+    // setDateRange.
+    void clearDateRange();
     // The dates' format (Qt's, "dd/MM/yy"), their angle and point size.
     void setDateLabels(const QString& format, int angle, int pointSize = 0);
     void setNumberRange(double min, double max);

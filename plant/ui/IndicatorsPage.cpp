@@ -283,8 +283,10 @@ void IndicatorsPage::clearFigures()
     LabelCausePC952->clear();
     GrapheSIA->setChartTitle(QString());
     GrapheSIA2->setChartTitle(QString());
-    for (TIndicatorChart* chart : {GrapheSIA, GrapheSIA2, GrapheSIA3})
+    for (TIndicatorChart* chart : {GrapheSIA, GrapheSIA2, GrapheSIA3}) {
         chart->clearPoints();
+        chart->clearDateRange();
+    }
 }
 
 void IndicatorsPage::DoRefreshOnglet5()

@@ -1,6 +1,7 @@
 // The SANDRE import window offscreen: Ctrl+R, a run without a name, the
-// browse of a file, an import of a file and of a folder, the window kept
-// open while a folder is imported, and its registration.
+// browse of a file, an import of a file and of a folder, a folder run again
+// in the same window, the window kept open while a folder is imported, and
+// its registration.
 
 #include "exchange/sandre/core/ImportFiles.h"
 #include "exchange/sandre/core/ImportSteps.h"
@@ -17,7 +18,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <stdexcept>
 
 using namespace quendal;
 using namespace quendal::sandre;
@@ -202,6 +206,77 @@ TEST_F(ImportWindowTest, AFolderRunEndsByCountingTheFilesImportedAndTheOthers)
     for (const char* name : {"A", "B"})
         EXPECT_TRUE(QFileInfo::exists(QDir(GetJournauxPath()).filePath(QStringLiteral("Import_%1_%2.log").arg(QLatin1String(name), day))))
             << name;
+}
+
+TEST_F(ImportWindowTest, AFolderRunsAgainInTheSameWindow)
+{
+    write(QStringLiteral("a.xml"), march(QStringLiteral("1")));
+    write(QStringLiteral("b.xml"), "<?xml version=\"1.0\"?><Commande/>");
+    const QString folder = dir.filePath(QStringLiteral("fichiers/"));
+    const QString ended = folderImportedText(1, 1, GetJournauxPath(), false, QString());
+    TFicheImportation w(nullptr, c());
+    w.show();
+    QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
+    chooser.reply(dir.filePath(QStringLiteral("fichiers")));
+    QTest::mouseClick(w.BoutonRecherche, Qt::LeftButton);
+    ASSERT_EQ(w.Nom->text(), folder);
+
+    // Each run counts the folder's files again and titles the window with
+    // its own mode alone; the folder stays chosen for the next run.
+    const struct {
+        const char* multifiles;
+        const char* title;
+    } runs[] = {
+        {"C", "Importation d'un répertoire de mesures au format SANDRE - Compléter 2 / 2"},
+        {"C", "Importation d'un répertoire de mesures au format SANDRE - Compléter 2 / 2"},
+        {"R", "Importation d'un répertoire de mesures au format SANDRE - Remplacer 2 / 2"},
+    };
+    int run = 0;
+    for (const auto& r : runs) {
+        ++run;
+        IniFile(globals()._Ini).writeString(QStringLiteral("DEBUG"), QStringLiteral("MULTIFILES"),
+                                            QString::fromLatin1(r.multifiles));
+        prompts.clear();
+        QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
+        EXPECT_EQ(prompts.messages(), QStringList{ended}) << "run " << run;
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8(r.title)) << "run " << run;
+        EXPECT_EQ(w.Nom->text(), folder) << "run " << run;
+        EXPECT_TRUE(w.BoutonCommencer->isEnabled()) << "run " << run;
+    }
+}
+
+TEST_F(ImportWindowTest, AFolderRunCutShortKeepsTheFolder)
+{
+    write(QStringLiteral("a.xml"), march(QStringLiteral("1")));
+    write(QStringLiteral("b.xml"), march(QStringLiteral("2")));
+    const QString folder = dir.filePath(QStringLiteral("fichiers/"));
+    // The check alone, which fails on the second file of the first run.
+    IniFile(globals()._Ini).writeString(QStringLiteral("DEBUG"), QStringLiteral("CONFIRM"), QStringLiteral("X"));
+    int checks = 0;
+    importFileCheck() = [&checks](const QString&, const QString&, bool, bool&) {
+        if (++checks == 2)
+            throw std::runtime_error("contrôle interrompu");
+        return true;
+    };
+    const auto noCheck = qScopeGuard([] { importFileCheck() = nullptr; });
+    TFicheImportation w(nullptr, c());
+    w.show();
+    QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
+    chooser.reply(dir.filePath(QStringLiteral("fichiers")));
+    QTest::mouseClick(w.BoutonRecherche, Qt::LeftButton);
+
+    QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Error), QStringList{QStringLiteral("Erreur : contrôle interrompu")});
+    EXPECT_EQ(w.Nom->text(), folder);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Importation d'un répertoire de mesures au format SANDRE - Compléter 2 / 2"));
+    EXPECT_TRUE(w.BoutonCommencer->isEnabled());
+
+    // The next run checks the whole folder.
+    prompts.clear();
+    QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
+    EXPECT_EQ(prompts.messages(), QStringList{folderCheckedText(2, 0, checkLogPath())});
+    EXPECT_EQ(w.Nom->text(), folder);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Importation d'un répertoire de mesures au format SANDRE - Compléter 2 / 2"));
 }
 
 TEST_F(ImportWindowTest, PlantsThenTheirCollectionSystemFromAFileThenFromAFolder)

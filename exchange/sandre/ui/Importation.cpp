@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace quendal {
@@ -24,6 +25,7 @@ namespace {
 
 const QString kFileLabel = QStringLiteral("Nom du fichier à importer");
 const QString kFolderLabel = QStringLiteral("Nom du répertoire à importer");
+const QString kFolderTitle = QStringLiteral("Importation d'un répertoire de mesures au format SANDRE");
 
 } // namespace
 
@@ -73,7 +75,7 @@ void TFicheImportation::toggleMode()
 {
     if (Tag == 0) {
         LabelNom->setText(kFolderLabel);
-        setWindowTitle(QStringLiteral("Importation d'un répertoire de mesures au format SANDRE"));
+        setWindowTitle(kFolderTitle);
         BoutonRecherche->setToolTip(QStringLiteral("Sélection du répertoire"));
         Tag = 1;
     } else {
@@ -116,8 +118,10 @@ void TFicheImportation::BoutonCommencerClick()
     Recalcul = settings.Recalcul;
     RorC = settings.RorC;
     Forced = true;
+    // A folder run's title: the folder mode, the mode of this run, then its
+    // counter.
     if (Tag == 1)
-        setWindowTitle(windowTitle()
+        setWindowTitle(kFolderTitle
                        + (RorC == QLatin1String("R") ? QStringLiteral(" - Remplacer") : QStringLiteral(" - Compléter")));
     const QString Cap = windowTitle();
     if (!nameChosen())
@@ -130,6 +134,9 @@ void TFicheImportation::BoutonCommencerClick()
         context.importer = [this](const QString& xmlCopy, const QString& chosen) { return importOne(xmlCopy, chosen); };
         if (Tag == 1) {
             aDir = Nom->text();
+            // The name shows each entry while the run goes on; the folder
+            // comes back once it is over, however it ends, for the next run.
+            const auto folderBack = qScopeGuard([this] { Nom->setText(aDir); });
             context.showName = [this](const QString& entry) {
                 Nom->setText(entry);
                 repaintNow(true);
