@@ -7,6 +7,7 @@
 
 #include "engine/results/CalcLog.h"
 #include "engine/results/CalculGlobal.h"
+#include "engine/results/testsupport/CalcLogFolder.h"
 #include "platform/db/Error.h"
 #include "platform/testsupport/QtPrinters.h"
 #include "platform/testsupport/ScriptedPrompts.h"
@@ -14,7 +15,6 @@
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/OwedRecalculations.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -369,14 +369,9 @@ TEST_F(CardOwedTest, AComputationFailingTwiceOnClosingIsOwedToTheNextOpening)
 // writable again, the next opening runs it to its end and clears the mark.
 TEST_F(CardOwedTest, ARecalculationCutShortStaysOwed)
 {
-    // The calculation log's folder is a plain file.
-    const QString logFolder = dir.filePath(QStringLiteral("calcul"));
-    QFile blocker(logFolder);
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const results::CalcLogSettingsScope logSettings(results::CalcLogSettings{
-        [logFolder] { return logFolder + QLatin1Char('/'); }, [this] { return dir.path() + QLatin1Char('/'); },
-        [] { return QDateTime(QDate(2025, 3, 1), QTime(10, 0)); }});
+    testsupport::CalcLogFolder calcLog(dir.filePath(QStringLiteral("calcul")), dir.path(),
+                                       QDateTime(QDate(2025, 3, 1), QTime(10, 0)));
+    ASSERT_TRUE(calcLog.block());
     CardComputations engine;
     engine.calculGlobal = [this](const QString& step, const QDateTime& from, const QDateTime& to) {
         return results::CalculGlobal(c(), results::CodeList{step}, {}, QString(), from, to, false, true);
@@ -413,8 +408,7 @@ TEST_F(CardOwedTest, ARecalculationCutShortStaysOwed)
     EXPECT_TRUE(told[2].contains(QStringLiteral("a de nouveau échoué (le calcul s'est arrêté avant sa fin)")))
         << told[2].toStdString();
 
-    ASSERT_TRUE(QFile::remove(logFolder));
-    ASSERT_TRUE(QDir().mkpath(logFolder));
+    ASSERT_TRUE(calcLog.unblock());
     prompts.clear();
     for (const QString& plant : {QStringLiteral("S"), QStringLiteral("U")})
         EXPECT_TRUE(CardState(plant, true, host, engine).runOwedRecalculation()) << plant.toStdString();

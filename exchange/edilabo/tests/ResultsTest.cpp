@@ -4,8 +4,8 @@
 
 #include "exchange/edilabo/tests/ResultsTestSupport.h"
 
-#include "engine/results/CalcLog.h"
 #include "engine/results/CalculGlobal.h"
+#include "engine/results/testsupport/CalcLogFolder.h"
 #include "exchange/edilabo/core/ResultsChecks.h"
 #include "exchange/edilabo/core/ResultsWriteBack.h"
 #include "platform/db/Error.h"
@@ -14,7 +14,6 @@
 #include "shell/core/Globals.h"
 #include "shell/core/OwedRecalculations.h"
 
-#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 
@@ -662,14 +661,9 @@ TEST_F(ResultsTest, ARecalculationLeftOwedByAnImportIsRunByACardOnAnotherWorksta
 // writable again clears the mark.
 TEST_F(ResultsTest, ARecomputationCutShortLeavesThePlantOwed)
 {
-    // The calculation log's folder is a plain file.
-    const QString logFolder = dir.filePath(QStringLiteral("calcul"));
-    QFile blocker(logFolder);
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const results::CalcLogSettingsScope logSettings(results::CalcLogSettings{
-        [logFolder] { return logFolder + QLatin1Char('/'); }, [this] { return dir.path() + QLatin1Char('/'); },
-        [] { return QDateTime(QDate(2025, 3, 1), QTime(10, 0)); }});
+    testsupport::CalcLogFolder calcLog(dir.filePath(QStringLiteral("calcul")), dir.path(),
+                                       QDateTime(QDate(2025, 3, 1), QTime(10, 0)));
+    ASSERT_TRUE(calcLog.block());
     const auto calculGlobal = [](db::Connection& connection, const QString& plant, const QDateTime& from,
                                  const QDateTime& to) {
         return results::CalculGlobal(connection, {plant}, {}, QString(), from, to, false, true);
@@ -697,8 +691,7 @@ TEST_F(ResultsTest, ARecomputationCutShortLeavesThePlantOwed)
 
     // The log writable again: the card's recalculation reaches its end and
     // clears the mark.
-    ASSERT_TRUE(QFile::remove(logFolder));
-    ASSERT_TRUE(QDir().mkpath(logFolder));
+    ASSERT_TRUE(calcLog.unblock());
     plant::CardComputations card;
     card.calculGlobal = [&](const QString& step, const QDateTime& from, const QDateTime& to) {
         return calculGlobal(c(), step, from, to);

@@ -4,6 +4,7 @@
 
 #include "engine/results/CalcLog.h"
 #include "engine/results/CalculGlobal.h"
+#include "engine/results/testsupport/CalcLogFolder.h"
 #include "exchange/sandre/core/ImportDiagnostic.h"
 #include "exchange/sandre/core/ImportStaging.h"
 #include "exchange/sandre/core/ImportSteps.h"
@@ -1143,14 +1144,9 @@ TEST_F(ImportRunTest, ARecalculationLeftOwedByAnImportIsRunByACardOnAnotherWorks
 // log writable again clears the mark.
 TEST_F(ImportRunTest, ARecomputationCutShortLeavesThePlantOwed)
 {
-    // The calculation log's folder is a plain file.
-    const QString logFolder = dir.filePath(QStringLiteral("calcul"));
-    QFile blocker(logFolder);
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const results::CalcLogSettingsScope logSettings(results::CalcLogSettings{
-        [logFolder] { return logFolder + QLatin1Char('/'); }, [this] { return dir.path() + QLatin1Char('/'); },
-        [] { return QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)); }});
+    testsupport::CalcLogFolder calcLog(dir.filePath(QStringLiteral("calcul")), dir.path(),
+                                       QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)));
+    ASSERT_TRUE(calcLog.block());
     const auto calculGlobal = [](db::Connection& connection, const QString& plant, const QDateTime& from,
                                  const QDateTime& to) {
         return results::CalculGlobal(connection, {plant}, {}, QString(), from, to, false, true);
@@ -1194,8 +1190,7 @@ TEST_F(ImportRunTest, ARecomputationCutShortLeavesThePlantOwed)
 
     // The log writable again: the card's recalculation reaches its end and
     // clears the mark.
-    ASSERT_TRUE(QFile::remove(logFolder));
-    ASSERT_TRUE(QDir().mkpath(logFolder));
+    ASSERT_TRUE(calcLog.unblock());
     prompts.clear();
     plant::CardComputations computations;
     computations.calculGlobal = [&](const QString& step, const QDateTime& from, const QDateTime& to) {
