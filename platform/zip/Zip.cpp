@@ -116,8 +116,7 @@ constexpr qint64 kEnd64LocatorBytes = 20;  // the ZIP64 locator before it
 constexpr qint64 kEnd64RecordBytes = 56;   // the ZIP64 end record
 constexpr qint64 kCentralHeaderBytes = 46; // a header of the central directory
 constexpr qint64 kLocalHeaderBytes = 30;   // a local header
-constexpr quint32 kFull16 = 0xFFFF;        // the value is in the ZIP64 record
-constexpr quint32 kFull32 = 0xFFFFFFFF;
+constexpr quint32 kFull32 = 0xFFFFFFFF;    // the value is in the ZIP64 field
 
 // Where an entry lies in the file: from its local header to the end of its
 // compressed data.
@@ -191,9 +190,10 @@ void checkLayout(const QString& path, zip_t* archive, const QList<Entry>& entrie
         count = le64(record64->constData() + 32);
         directorySize = le64(record64->constData() + 40);
         directoryStart = le64(record64->constData() + 48);
-    } else if (count == kFull16 || directorySize == kFull32 || directoryStart == kFull32) {
-        throw inconsistent(badDirectory);
     }
+    // Without it, 0xFFFF entries or a directory of 0xFFFFFFFF bytes, or at
+    // that offset, are real values (an archive of exactly 65,535 entries has
+    // no ZIP64 record), checked like any other below.
     if (count != quint64(entries.size()) || directoryStart > directoryEnd
         || directorySize != directoryEnd - directoryStart)
         throw inconsistent(badDirectory);
@@ -534,12 +534,12 @@ public:
     }
 
     // Writes entry `index` of `archive` at its place under the folder (a
-    // folder entry: the folder alone) and returns its path; empty for an
-    // entry that is the folder itself.
-    QString write(const ZipReader& archive, int index) const
+    // folder entry: the folder alone), or as `fileName` directly under it,
+    // and returns its path; empty for an entry that is the folder itself.
+    QString write(const ZipReader& archive, int index, const std::optional<QString>& fileName = std::nullopt) const
     {
         const Entry& e = archive.entries().at(index);
-        QStringList steps = stepsOf(e.name);
+        QStringList steps = fileName ? QStringList{*fileName} : stepsOf(e.name);
         steps.removeAll(QStringLiteral("."));
         if (steps.isEmpty())
             return {};
@@ -596,7 +596,7 @@ QStringList extractAll(const QString& archivePath, const QString& folder)
     return written;
 }
 
-QString extractEntry(const ZipReader& archive, int index, const QString& folder)
+QString extractEntry(const ZipReader& archive, int index, const QString& folder, const std::optional<QString>& fileName)
 {
     if (index < 0 || index >= archive.entries().size())
         throw ZipError(QStringLiteral("L'archive %1 n'a pas d'entrée n° %2.")
@@ -607,7 +607,20 @@ QString extractEntry(const ZipReader& archive, int index, const QString& folder)
         throw ZipError(refusal(archive.path(), e.name, *why));
     if (e.isDirectory)
         throw ZipError(refusal(archive.path(), e.name, QStringLiteral("dossier")));
-    const QString written = Destination(archive.path(), folder).write(archive, index);
+    if (fileName) {
+        // Checked like an entry's own name, and a plain name besides.
+        Entry named;
+        named.name = *fileName;
+        std::optional<QString> why = refusedEntry(named);
+        if (!why && (fileName->contains(QLatin1Char('/')) || fileName->contains(QLatin1Char('\\'))))
+            why = QStringLiteral("nom comportant un dossier");
+        if (!why && *fileName == QLatin1String("."))
+            why = QStringLiteral("nom vide");
+        if (why)
+            throw ZipError(QStringLiteral("L'entrée %1 de l'archive %2 ne peut pas être écrite sous le nom « %3 » (%4).")
+                               .arg(e.name, QDir::toNativeSeparators(archive.path()), *fileName, *why));
+    }
+    const QString written = Destination(archive.path(), folder).write(archive, index, fileName);
     if (written.isEmpty())
         throw ZipError(refusal(archive.path(), e.name, QStringLiteral("nom vide")));
     return written;

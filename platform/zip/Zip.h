@@ -153,9 +153,13 @@ QStringList extractAll(const QString& archive, const QString& folder);
 
 // Extracts one entry of an open archive under `folder` (created when
 // missing), streamed beside its name and put in place once whole, and
-// returns the path written. Raises ZipError, with nothing written, when the
-// entry is refused or is a folder, and when it is found damaged or its file
-// cannot be written.
-QString extractEntry(const ZipReader& archive, int index, const QString& folder);
+// returns the path written. With `fileName`, the entry is written as that
+// file directly under `folder` instead of at its own place: a plain name,
+// checked like an entry's own (not empty, no "/" or "\", neither "." nor
+// ".."). Raises ZipError, with nothing written, when the entry is refused
+// or is a folder, or `fileName` is not such a name, and when it is found
+// damaged or its file cannot be written.
+QString extractEntry(const ZipReader& archive, int index, const QString& folder,
+                     const std::optional<QString>& fileName = std::nullopt);
 
 } // namespace quendal::zip

@@ -41,25 +41,13 @@ void warn(const QString& text)
     ui::prompts().message(ui::MessageKind::Warning, text);
 }
 
-// The results file extracted from an archive, beside the XML copy's path:
-// the entry named like the archive with ".xml", its name compared as the
-// working copies name files (letter case and the characters the copies
-// replace aside).
-bool findResultsFile(sandre::WorkingCopy& copy)
+// The results file of the working copy: for an archive, the entry named
+// like the archive with ".xml", its name compared as the working copies
+// name files (letter case and the characters the copies replace aside),
+// which the working copy extracted as its XML copy.
+bool findResultsFile(const sandre::WorkingCopy& copy)
 {
-    if (QFileInfo(copy.xml).isFile())
-        return true;
-    const QString wanted = sandre::StrReplace(QFileInfo(copy.xml).fileName());
-    const QFileInfoList files =
-        QDir(QFileInfo(copy.xml).absolutePath()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QFileInfo& file : files) {
-        if (file.absoluteFilePath() != QFileInfo(copy.zip).absoluteFilePath()
-            && sandre::StrReplace(file.fileName()) == wanted) {
-            copy.xml = file.absoluteFilePath();
-            return true;
-        }
-    }
-    return false;
+    return QFileInfo(copy.xml).isFile();
 }
 
 // A file the check refused: the reason said in a warning and appended, with

@@ -75,6 +75,18 @@ TEST_F(ResultsFilesTest, WorkingCopies)
     const QString lacking = archive(QStringLiteral("rendu.zip"), {{QStringLiteral("autre.xml"), kFile}});
     const QString text = writeFile(QStringLiteral("notes.txt"), kFile);
     const QString bare = writeFile(QStringLiteral("resultats"), kFile);
+    // The entry read among several named alike, in any case: the one named
+    // like the copy, else the first by name whose name sanitises alike; one
+    // in a folder of the archive is not read.
+    const QByteArray other = kFile + "<!-- autre -->", third = kFile + "<!-- troisième -->";
+    const QString alike = archive(QStringLiteral("lot.zip"), {{QStringLiteral("lot.xml"), other},
+                                                             {QStringLiteral("sous/LOT.xml"), third},
+                                                             {QStringLiteral("Lot.xml"), kFile}});
+    const QString named = archive(QStringLiteral("Envoi.ZIP"),
+                                  {{QStringLiteral("ENVOI.XML"), other}, {QStringLiteral("ENVOI.xml"), kFile}});
+    const QString accented = archive(QStringLiteral("Relevé été.zip"),
+                                     {{QStringLiteral("releve ete.xml"), other}, {QStringLiteral("Relevé été.XML"), kFile}});
+    const QString nested = archive(QStringLiteral("rendu2.zip"), {{QStringLiteral("sous/rendu2.xml"), kFile}});
 
     const struct {
         QString path;
@@ -83,26 +95,32 @@ TEST_F(ResultsFilesTest, WorkingCopies)
         QString warning;
     } cases[] = {
         {xml, "R_SULTAT_2024.XML", "R_SULTAT_2024.zip", {}},
-        {zipped, "envoi.juin.xml", "ENVOI.JUIN.ZIP", {}},
+        {zipped, "ENVOI.JUIN.xml", "ENVOI.JUIN.ZIP", {}},
+        {alike, "LOT.xml", "LOT.ZIP", {}},
+        {named, "ENVOI.xml", "ENVOI.ZIP", {}},
+        {accented, "RELEV___T_.xml", "RELEV___T_.ZIP", {}},
         {forbidden, "", "", QStringLiteral("L'archive %1 contient un chemin interdit (../evil.xml) : fichier non importé.")
                                 .arg(QDir::toNativeSeparators(forbidden))},
         {lacking, "", "", QStringLiteral("Le fichier rendu.xml est absent de l'archive.")},
+        {nested, "", "", QStringLiteral("Le fichier rendu2.xml est absent de l'archive.")},
         {text, "", "", QStringLiteral("Le fichier doit être de type .zip ou .xml !")},
         {bare, "", "", QStringLiteral("Le fichier doit être de type .zip ou .xml !")},
     };
     for (const auto& k : cases) {
         prompts.clear();
         QStringList checked, imported;
-        QByteArray entryBytes, importedBytes;
+        QByteArray entryBytes, importedBytes, checkedBytes;
         const ResultsFileCheckScope scope([&](const QString& zip, const QString& xmlCopy, const QString& version,
                                               bool verbose, bool& forced) {
             checked << QFileInfo(zip).fileName() << QFileInfo(xmlCopy).fileName() << version;
             EXPECT_TRUE(verbose);
             EXPECT_TRUE(forced);
-            // The archive checked is the archive chosen.
-            if (k.path == zipped) {
-                EXPECT_EQ(readBytes(zip), readBytes(zipped));
+            // The archive checked is the archive chosen, and the file
+            // checked the file imported.
+            if (k.path != xml) {
+                EXPECT_EQ(readBytes(zip), readBytes(k.path));
             }
+            checkedBytes = readBytes(xmlCopy);
             const zip::ZipReader reader(zip);
             if (k.path == xml) {
                 EXPECT_EQ(reader.entries().size(), 1);
@@ -123,7 +141,8 @@ TEST_F(ResultsFilesTest, WorkingCopies)
                                             QStringLiteral("2")}))
                 << k.path.toStdString();
             EXPECT_EQ(imported, QStringList{QString::fromUtf8(k.xmlName)});
-            EXPECT_EQ(importedBytes, kFile);
+            EXPECT_EQ(importedBytes, kFile) << k.path.toStdString();
+            EXPECT_EQ(checkedBytes, kFile) << k.path.toStdString();
             EXPECT_TRUE(prompts.messages().isEmpty());
         } else {
             EXPECT_TRUE(checked.isEmpty()) << k.path.toStdString();

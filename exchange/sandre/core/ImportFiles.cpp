@@ -123,9 +123,12 @@ std::unique_ptr<WorkingCopy> WorkingCopy::ofZip(const QString& path)
             if (zip::refusedEntry(entry))
                 throw CopyFailure{QStringLiteral("L'archive %1 contient un chemin interdit (%2) : fichier non importé.")
                                       .arg(shown, entry.name)};
-        // Only the file the import reads is written.
-        if (const int index = entryRead(reader, QFileInfo(copy->xml).fileName()); index >= 0)
-            zip::extractEntry(reader, index, extracted);
+        // Only the file the import reads is written, under the copy's name:
+        // the entry chosen, whatever the case of its name, is the file that
+        // the check and the import open.
+        const QString xmlName = QFileInfo(copy->xml).fileName();
+        if (const int index = entryRead(reader, xmlName); index >= 0)
+            zip::extractEntry(reader, index, extracted, xmlName);
     } catch (const zip::ZipError& e) {
         throw CopyFailure{
             QStringLiteral("L'archive %1 ne peut pas être lue (%2) : fichier non importé.").arg(shown, e.message())};

@@ -47,7 +47,9 @@ public:
     // archive is beyond the bounds of an archive): the file at the top of
     // the archive named like the XML copy, else the first by name whose name
     // sanitises alike. The XML copy is, in that folder, the name of the
-    // archive's copy with ".xml" in place of its extension.
+    // archive's copy with ".xml" in place of its extension; the entry is
+    // extracted under that name, whatever the case and characters of its
+    // own, so that `xml` exists exactly when an entry was found.
     static std::unique_ptr<WorkingCopy> ofZip(const QString& path);
 
     WorkingCopy();

@@ -1,12 +1,15 @@
 // The SANDRE import window offscreen: Ctrl+R, a run without a name, the
 // browse of a file, an import of a file and of a folder, a folder run again
-// in the same window, the window kept open while a folder is imported, and
-// its registration.
+// in the same window, the window kept open while a folder is imported,
+// archives and files whatever the case of their names, and its
+// registration.
 
 #include "exchange/sandre/core/ImportFiles.h"
 #include "exchange/sandre/core/ImportSteps.h"
+#include "exchange/sandre/core/Validation.h"
 #include "exchange/sandre/tests/ImportTestSupport.h"
 #include "exchange/sandre/ui/Importation.h"
+#include "platform/zip/Zip.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Services.h"
@@ -327,6 +330,90 @@ TEST_F(ImportWindowTest, PlantsThenTheirCollectionSystemFromAFileThenFromAFolder
     EXPECT_EQ(count(QStringLiteral("T_GEST_STEP")), 0);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Importation d'un répertoire de mesures au format SANDRE - Remplacer 1 / 1"));
     EXPECT_TRUE(launcher.opened.isEmpty());
+}
+
+// Archives whose document is named in lower case, with a space, in upper
+// case with its extension, or with accents: the file import checks and
+// stores each one's data. The same documents as ".xml" files of a folder,
+// the archives beside them: the folder run stores each, the archives
+// counted but not imported.
+TEST_F(ImportWindowTest, ArchivesAndFilesAreStoredWhateverTheCaseOfTheirNames)
+{
+    struct Case {
+        QString archive;
+        QString document;
+        QString day;
+        QString value;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("lot1.zip"), QStringLiteral("lot1.xml"), QStringLiteral("2023-03-20"), QStringLiteral("11")},
+        {QStringLiteral("Bilan 2023.zip"), QStringLiteral("Bilan 2023.xml"), QStringLiteral("2023-03-21"),
+         QStringLiteral("12")},
+        {QStringLiteral("ENVOI.ZIP"), QStringLiteral("ENVOI.XML"), QStringLiteral("2023-03-22"), QStringLiteral("13")},
+        {QStringLiteral("Relevé été.zip"), QStringLiteral("Relevé été.xml"), QStringLiteral("2023-03-23"),
+         QStringLiteral("14")},
+    };
+    QStringList expected;
+    for (const Case& k : cases) {
+        const QByteArray document =
+            fct(plant(kPlantFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                                          sample(k.day, analyse(QStringLiteral("1313"), k.value)))));
+        write(k.document, document);
+        zip::ZipWriter archive(dir.filePath(QStringLiteral("fichiers/") + k.archive));
+        archive.addData(k.document, document);
+        archive.commit();
+        expected << k.day + QLatin1Char('|') + k.value;
+    }
+    const QString stored = QStringLiteral("SELECT DATE_MESURE::date::text, VALEUR FROM T_MESURES_STEP WHERE CODE_PTM = 2 "
+                                          "AND CODE_PARAM = '1313' AND DATE_MESURE BETWEEN '2023-03-20' AND '2023-03-23' "
+                                          "ORDER BY 1");
+    ASSERT_TRUE(rows(stored).isEmpty());
+    // The check reads the document the import reads.
+    QStringList versions;
+    importFileCheck() = [&versions](const QString&, const QString& xml, bool, bool&) {
+        versions << (QFileInfo(xml).isFile() ? GetXmlScenario(xml, QStringLiteral("FCT_ASSAIN"))
+                                             : QStringLiteral("absent"));
+        return true;
+    };
+    struct CheckScope {
+        ~CheckScope() { importFileCheck() = nullptr; }
+    } checkScope;
+
+    // File mode: each archive, completing the plant's data.
+    TFicheImportation w(nullptr, c());
+    w.show();
+    QStringList journal;
+    for (const Case& k : cases) {
+        prompts.clear();
+        versions.clear();
+        chooser.reply(dir.filePath(QStringLiteral("fichiers/") + k.archive));
+        QTest::mouseClick(w.BoutonRecherche, Qt::LeftButton);
+        prompts.reply(ui::Answer::No); // "Compléter"
+        QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
+        const std::string what = k.archive.toStdString();
+        EXPECT_EQ(versions, QStringList{QStringLiteral("4")}) << what;
+        EXPECT_TRUE(prompts.allRepliesUsed()) << what;
+        EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning).isEmpty())
+            << what << ": " << prompts.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(w.Nom->text().isEmpty()) << what;
+        journal << QFileInfo(k.archive).completeBaseName().toUpper();
+    }
+    EXPECT_EQ(rows(stored), expected);
+    journal.sort();
+    EXPECT_EQ(rows(QStringLiteral("SELECT NOM_FICHIER FROM T_LOG_IMPORTS ORDER BY 1")), journal);
+
+    // Folder mode: the ".xml" files, the archives counted beside them.
+    exec(QStringLiteral("DELETE FROM T_MESURES_STEP WHERE CODE_PTM = 2 AND DATE_MESURE BETWEEN '2023-03-20' AND "
+                        "'2023-03-23'; DELETE FROM T_LOG_IMPORTS"));
+    prompts.clear();
+    QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
+    chooser.reply(dir.filePath(QStringLiteral("fichiers")));
+    QTest::mouseClick(w.BoutonRecherche, Qt::LeftButton);
+    QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
+    EXPECT_EQ(prompts.messages(), QStringList{folderImportedText(4, 0, GetJournauxPath(), false, QString())});
+    EXPECT_EQ(rows(stored), expected);
+    EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), 4);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Importation d'un répertoire de mesures au format SANDRE - Compléter 8 / 8"));
 }
 
 TEST_F(ImportWindowTest, ARefusedFileKeepsItsName)

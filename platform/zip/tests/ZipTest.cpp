@@ -4,6 +4,7 @@
 #include "platform/zip/Zip.h"
 
 #include "platform/testsupport/FileFaults.h"
+#include "platform/zip/testsupport/CraftedZip.h"
 
 #include <QDir>
 #include <QFile>
@@ -237,4 +238,125 @@ TEST_F(ZipTest, ExtractionDoesNotFollowALinkAlreadyInTheFolder)
         EXPECT_THROW(zip::extractAll(path(QStringLiteral("a.zip")), out), zip::ZipError) << name.toStdString();
     }
     EXPECT_TRUE(QDir(elsewhere.path()).entryList(QDir::Files).isEmpty());
+}
+
+// One entry extracted under the name its caller gives, whatever its own:
+// a plain name, checked like an entry's own; the entry's own checks hold.
+TEST_F(ZipTest, AnEntryIsExtractedUnderTheNameGiven)
+{
+    rawArchive(path(QStringLiteral("a.zip")), {{"Relevé été.XML", false}, {"sous/", false}, {"lien", true}});
+    const zip::ZipReader reader(path(QStringLiteral("a.zip")));
+    ASSERT_EQ(reader.entries().size(), 3);
+    struct Case {
+        int entry;
+        QString name;
+        const char* refused; // the reason said, nothing when it is written
+    };
+    const QList<Case> cases = {
+        {0, QStringLiteral("RELEV___T_.xml"), nullptr},
+        {0, QStringLiteral("relevé été.xml"), nullptr},
+        {0, QString(), "nom vide"},
+        {0, QStringLiteral("."), "nom vide"},
+        {0, QStringLiteral(".."), "chemin remontant (..)"},
+        {0, QStringLiteral("sous/a.xml"), "nom comportant un dossier"},
+        {0, QStringLiteral("sous\\a.xml"), "nom comportant un dossier"},
+        {0, QStringLiteral("/tmp/a.xml"), "chemin absolu"},
+        {0, QStringLiteral("../a.xml"), "chemin remontant (..)"},
+        // The entry's own checks, whatever the name given.
+        {1, QStringLiteral("a.xml"), "dossier"},
+        {2, QStringLiteral("a.xml"), "lien"},
+    };
+    const QString out = path(QStringLiteral("sortie"));
+    for (const Case& c : cases) {
+        QDir(out).removeRecursively();
+        const std::string what = c.name.toStdString();
+        try {
+            const QString written = zip::extractEntry(reader, c.entry, out, c.name);
+            EXPECT_EQ(c.refused, nullptr) << what << " was written";
+            EXPECT_EQ(written, QFileInfo(out).canonicalFilePath() + QLatin1Char('/') + c.name) << what;
+            EXPECT_EQ(read(written), QByteArray("contenu")) << what;
+            // The entry alone, under that name alone.
+            EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{c.name})
+                << what;
+        } catch (const zip::ZipError& e) {
+            ASSERT_NE(c.refused, nullptr) << what << ": " << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("(%1).").arg(QString::fromUtf8(c.refused)))) << e.what();
+            EXPECT_FALSE(QFileInfo::exists(out)) << what;
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("a.xml"))));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/a.xml")));
+    // Without a name, the entry's own.
+    const QString own = zip::extractEntry(reader, 0, out);
+    EXPECT_EQ(own, QFileInfo(out).canonicalFilePath() + QStringLiteral("/Relevé été.XML"));
+}
+
+// An archive of exactly 65,535 entries has no ZIP64 record: its end record
+// holds the count, and the directory's size and place, as they are. It
+// opens, every entry listed, and an entry reads back.
+TEST_F(ZipTest, AnArchiveOfExactly65535EntriesOpens)
+{
+    constexpr int kCount = 0xFFFF;
+    const QString file = path(QStringLiteral("plein.zip"));
+    {
+        zip::ZipWriter w(file);
+        for (int i = 0; i < kCount; ++i)
+            w.addData(QString::number(i), QByteArray::number(i), zip::Compression::Store);
+        w.commit();
+    }
+    const QByteArray bytes = read(file);
+    ASSERT_GT(bytes.size(), 42);
+    const QByteArray end = bytes.right(22);
+    ASSERT_TRUE(end.startsWith("PK\x05\x06"));
+    EXPECT_EQ(uchar(end[10]) | uchar(end[11]) << 8, kCount); // the count as it is
+    EXPECT_FALSE(bytes.mid(bytes.size() - 42, 4) == QByteArray("PK\x06\x07", 4)) << "a ZIP64 locator";
+
+    const zip::ZipReader reader(file);
+    ASSERT_EQ(reader.entries().size(), kCount);
+    EXPECT_EQ(reader.entries().first().name, QStringLiteral("0"));
+    EXPECT_EQ(reader.entries().last().name, QStringLiteral("65534"));
+    EXPECT_EQ(reader.read(QStringLiteral("40000")), QByteArray("40000"));
+    EXPECT_EQ(reader.read(kCount - 1), QByteArray("65534"));
+}
+
+// An end record that says 0xFFFF entries, or a directory of 0xFFFFFFFF
+// bytes or at that offset, without a ZIP64 record, over an archive of two
+// entries: refused as damaged.
+TEST_F(ZipTest, AnEndRecordFullOfOnesOverAFewEntriesIsRefused)
+{
+    using ziptest::Member;
+    QByteArray body;
+    QList<Member> members;
+    for (const QByteArray& name : {QByteArray("a.xml"), QByteArray("b.xml")}) {
+        const QByteArray data = "<" + name + "/>";
+        const Member m{name, ziptest::crcOf(data), quint64(data.size()), quint64(data.size()), quint64(body.size()), 0};
+        body += ziptest::localHeader(m) + data;
+        members.append(m);
+    }
+    const QByteArray good = ziptest::withDirectory(body, members);
+    write(path(QStringLiteral("bon.zip")), good);
+    ASSERT_EQ(zip::ZipReader(path(QStringLiteral("bon.zip"))).entries().size(), 2);
+    struct Case {
+        const char* what;
+        int at; // from the end record's start
+        QByteArray field;
+    };
+    const Case cases[] = {
+        {"0xFFFF entries", 8, QByteArray(4, '\xFF')},
+        {"0xFFFF entries in all, 2 on the disk", 10, QByteArray(2, '\xFF')},
+        {"a directory of 0xFFFFFFFF bytes", 12, QByteArray(4, '\xFF')},
+        {"a directory at 0xFFFFFFFF", 16, QByteArray(4, '\xFF')},
+    };
+    for (const Case& c : cases) {
+        QByteArray lying = good;
+        lying.replace(lying.size() - 22 + c.at, c.field.size(), c.field);
+        const QString file = path(QStringLiteral("faux.zip"));
+        write(file, lying);
+        try {
+            zip::ZipReader reader(file);
+            ADD_FAILURE() << c.what << ": opened with " << reader.entries().size() << " entries";
+        } catch (const zip::ZipError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("est illisible ou endommagée"))) << c.what << ": " << e.what();
+        }
+    }
 }
