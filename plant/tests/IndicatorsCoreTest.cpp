@@ -6,6 +6,7 @@
 #include "plant/core/Inspections.h"
 #include "plant/core/OffBalance.h"
 #include "plant/tests/PlantDbTest.h"
+#include "plant/testsupport/QuietCardHost.h"
 
 #include "platform/db/Query.h"
 #include "platform/db/Value.h"
@@ -456,17 +457,6 @@ TEST_F(InspectionsDbTest, ListedRowsOfTheYear)
     EXPECT_EQ(year[QStringLiteral("F_ANALYSEE")].toString(), QStringLiteral("23"));
 }
 
-namespace {
-
-class NoHost : public CardHost {
-public:
-    void saveGeneral() override {}
-    void refresh(int) override {}
-    void saveFailed(const QString&) override {}
-};
-
-} // namespace
-
 TEST_F(InspectionsDbTest, RecalculationAfterAPhysicalPointDeletionKeepsTheInspections)
 {
     ASSERT_TRUE(insertInspection(c(), entry()).ok);
@@ -476,7 +466,7 @@ TEST_F(InspectionsDbTest, RecalculationAfterAPhysicalPointDeletionKeepsTheInspec
     exec(QStringLiteral("INSERT INTO t_mesures_step (code_ptm, date_mesure, finalite, code_param, f_analysee, valeur,"
                         " code_rem, code_u, par_calcul) VALUES (10, '2022-05-03', '1', '1313', '23', 4, '1', '175', 'O'),"
                         " (13, '2022-05-03', '1', '1313', '23', 6, '1', '175', 'N')"));
-    NoHost host;
+    planttest::QuietCardHost host;
     CardComputations computations;
     computations.regulatoryPoints = cardComputations().regulatoryPoints;
     CardState state(QStringLiteral("P1"), false, host, computations);

@@ -5,6 +5,7 @@
 #include "plant/core/MeasurementPoints.h"
 #include "plant/core/ParameterSelection.h"
 #include "plant/tests/PlantDbTest.h"
+#include "plant/testsupport/QuietCardHost.h"
 
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
@@ -214,13 +215,6 @@ protected:
     }
 };
 
-class NoCard : public CardHost {
-public:
-    void saveGeneral() override {}
-    void refresh(int) override {}
-    void saveFailed(const QString&) override {}
-};
-
 } // namespace
 
 TEST_F(MeasurementPointsTest, TheListsOrderAndFilters)
@@ -276,7 +270,7 @@ TEST_F(MeasurementPointsTest, DeletingAPhysicalPointEmptiesTheFormulasCitingIt)
     EXPECT_EQ(traces(110), QStringLiteral("1 1 0 1 1"));
 
     // The card recomputes the plant's regulatory points over every date.
-    NoCard host;
+    planttest::QuietCardHost host;
     CardState state(QStringLiteral("P1"), true, host, CardComputations{});
     CalculPTM(state, point(110));
     EXPECT_TRUE(state.DoCalcPtRes);

@@ -10,6 +10,7 @@
 #include "exchange/edilabo/core/ResultsWriteBack.h"
 #include "platform/db/Error.h"
 #include "plant/core/CardState.h"
+#include "plant/testsupport/QuietCardHost.h"
 #include "platform/xml/Document.h"
 #include "shell/core/Globals.h"
 #include "shell/core/OwedRecalculations.h"
@@ -604,18 +605,6 @@ TEST_F(ResultsTest, APlantIsOwedItsRecalculationUntilItIsRecomputed)
     }
 }
 
-namespace {
-
-// A card that saves nothing and refreshes nothing.
-class QuietCard : public plant::CardHost {
-public:
-    void saveGeneral() override {}
-    void refresh(int) override {}
-    void saveFailed(const QString&) override {}
-};
-
-} // namespace
-
 // Workstation A imports results and the recomputation fails: the mark is in
 // the database, and the plant's card opened with write access on workstation
 // B (another INI file) recomputes the owed span, regulatory points first, and
@@ -648,7 +637,7 @@ TEST_F(ResultsTest, ARecalculationLeftOwedByAnImportIsRunByACardOnAnotherWorksta
         computed << QStringLiteral("calcul %1 %2 %3").arg(step, from.date().toString(Qt::ISODate), to.date().toString(Qt::ISODate));
         return true;
     };
-    QuietCard host;
+    planttest::QuietCardHost host;
     EXPECT_TRUE(plant::CardState(kPlant, true, host, card).runOwedRecalculation());
     EXPECT_EQ(computed, (QStringList{QStringLiteral("points 033000000001 2024-03-20 2024-03-22"),
                                      QStringLiteral("calcul 033000000001 2024-03-20 2024-03-22")}));
@@ -696,7 +685,7 @@ TEST_F(ResultsTest, ARecomputationCutShortLeavesThePlantOwed)
     card.calculGlobal = [&](const QString& step, const QDateTime& from, const QDateTime& to) {
         return calculGlobal(c(), step, from, to);
     };
-    QuietCard host;
+    planttest::QuietCardHost host;
     EXPECT_TRUE(plant::CardState(kPlant, true, host, card).runOwedRecalculation());
     EXPECT_EQ(plantsOwedRecalculation(c()), QStringList());
 }

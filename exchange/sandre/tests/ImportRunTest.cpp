@@ -14,6 +14,7 @@
 #include "platform/db/Query.h"
 #include "platform/xml/Document.h"
 #include "plant/core/CardState.h"
+#include "plant/testsupport/QuietCardHost.h"
 #include "shell/core/Globals.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/OwedRecalculations.h"
@@ -1086,18 +1087,6 @@ TEST_F(ImportRunTest, APlantIsOwedItsRecalculationUntilItIsRecomputed)
     }
 }
 
-namespace {
-
-// A card that saves nothing and refreshes nothing.
-class QuietCard : public plant::CardHost {
-public:
-    void saveGeneral() override {}
-    void refresh(int) override {}
-    void saveFailed(const QString&) override {}
-};
-
-} // namespace
-
 // Workstation A imports a file and its recomputation fails: the mark is in
 // the database, not in A's INI file, and the plant's card opened with write
 // access on workstation B (another INI file) recomputes the owed span and
@@ -1132,7 +1121,7 @@ TEST_F(ImportRunTest, ARecalculationLeftOwedByAnImportIsRunByACardOnAnotherWorks
         computed << QStringLiteral("calcul %1 %2 %3").arg(step, day(from), day(to));
         return true;
     };
-    QuietCard host;
+    planttest::QuietCardHost host;
     EXPECT_TRUE(plant::CardState(kFargue, true, host, computations).runOwedRecalculation());
     EXPECT_EQ(computed, QStringList{QStringLiteral("calcul 033000000001 20/03/2023 02/05/2023")});
     EXPECT_EQ(plantsOwedRecalculation(c()), QStringList());
@@ -1196,7 +1185,7 @@ TEST_F(ImportRunTest, ARecomputationCutShortLeavesThePlantOwed)
     computations.calculGlobal = [&](const QString& step, const QDateTime& from, const QDateTime& to) {
         return calculGlobal(c(), step, from, to);
     };
-    QuietCard host;
+    planttest::QuietCardHost host;
     EXPECT_TRUE(plant::CardState(kFargue, true, host, computations).runOwedRecalculation());
     EXPECT_EQ(plantsOwedRecalculation(c()), QStringList());
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(QLatin1Char('\n')).toStdString();

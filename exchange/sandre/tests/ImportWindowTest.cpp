@@ -50,6 +50,13 @@ protected:
         f.write(bytes);
         return path;
     }
+    // Ctrl+R, then "..." choosing the folder of the files written.
+    void chooseTheFolder(TFicheImportation& w)
+    {
+        QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
+        chooser.reply(dir.filePath(QStringLiteral("fichiers")));
+        QTest::mouseClick(w.BoutonRecherche, Qt::LeftButton);
+    }
     static QByteArray march(const QString& value)
     {
         return fct(plant(kPlantFargue,
@@ -151,9 +158,7 @@ TEST_F(ImportWindowTest, AFolderIsImportedInTheModeOfTheSettings)
                         "VALUES (2, '2023-03-20', '1', '1313', '23', 99)"));
     TFicheImportation w(nullptr, c());
     w.show();
-    QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
-    chooser.reply(dir.filePath(QStringLiteral("fichiers")));
-    QTest::mouseClick(w.BoutonRecherche, Qt::LeftButton);
+    chooseTheFolder(w);
     EXPECT_EQ(w.Nom->text(), dir.filePath(QStringLiteral("fichiers/")));
 
     // The window refuses to close while the folder is imported.
@@ -192,9 +197,7 @@ TEST_F(ImportWindowTest, AFolderRunEndsByCountingTheFilesImportedAndTheOthers)
     write(QStringLiteral("b.xml"), "<?xml version=\"1.0\"?><Commande/>");
     TFicheImportation w(nullptr, c());
     w.show();
-    QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
-    chooser.reply(dir.filePath(QStringLiteral("fichiers")));
-    QTest::mouseClick(w.BoutonRecherche, Qt::LeftButton);
+    chooseTheFolder(w);
     QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
     EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), 1);
     const QString journals = QDir::toNativeSeparators(GetJournauxPath());
@@ -219,9 +222,7 @@ TEST_F(ImportWindowTest, AFolderRunsAgainInTheSameWindow)
     const QString ended = folderImportedText(1, 1, GetJournauxPath(), false, QString());
     TFicheImportation w(nullptr, c());
     w.show();
-    QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
-    chooser.reply(dir.filePath(QStringLiteral("fichiers")));
-    QTest::mouseClick(w.BoutonRecherche, Qt::LeftButton);
+    chooseTheFolder(w);
     ASSERT_EQ(w.Nom->text(), folder);
 
     // Each run counts the folder's files again and titles the window with
@@ -264,9 +265,7 @@ TEST_F(ImportWindowTest, AFolderRunCutShortKeepsTheFolder)
     const auto noCheck = qScopeGuard([] { importFileCheck() = nullptr; });
     TFicheImportation w(nullptr, c());
     w.show();
-    QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
-    chooser.reply(dir.filePath(QStringLiteral("fichiers")));
-    QTest::mouseClick(w.BoutonRecherche, Qt::LeftButton);
+    chooseTheFolder(w);
 
     QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
     EXPECT_EQ(prompts.messages(ui::MessageKind::Error), QStringList{QStringLiteral("Erreur : contrôle interrompu")});
@@ -313,9 +312,7 @@ TEST_F(ImportWindowTest, PlantsThenTheirCollectionSystemFromAFileThenFromAFolder
     IniFile(globals()._Ini).writeString(QStringLiteral("DEBUG"), QStringLiteral("MULTIFILES"), QStringLiteral("R"));
     prompts.clear();
     launcher.opened.clear();
-    QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
-    chooser.reply(dir.filePath(QStringLiteral("fichiers")));
-    QTest::mouseClick(w.BoutonRecherche, Qt::LeftButton);
+    chooseTheFolder(w);
     QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
     EXPECT_TRUE(prompts.questions().isEmpty());
     // Nothing but the end of the run is said.
@@ -406,9 +403,7 @@ TEST_F(ImportWindowTest, ArchivesAndFilesAreStoredWhateverTheCaseOfTheirNames)
     exec(QStringLiteral("DELETE FROM T_MESURES_STEP WHERE CODE_PTM = 2 AND DATE_MESURE BETWEEN '2023-03-20' AND "
                         "'2023-03-23'; DELETE FROM T_LOG_IMPORTS"));
     prompts.clear();
-    QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
-    chooser.reply(dir.filePath(QStringLiteral("fichiers")));
-    QTest::mouseClick(w.BoutonRecherche, Qt::LeftButton);
+    chooseTheFolder(w);
     QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
     EXPECT_EQ(prompts.messages(), QStringList{folderImportedText(4, 0, GetJournauxPath(), false, QString())});
     EXPECT_EQ(rows(stored), expected);
