@@ -13,11 +13,14 @@
 //   report <plant>          the contacts table of the plant
 //   card <plant>            the opening of the plant's card with write access:
 //                           what the plant is owed is recomputed
+//   open-card <plant>       the main window's opening of the plant's card, which
+//                           stays open until the work is killed (event 1)
 //
 // It starts as the program does for what matters here: the data module
 // connected as "QUENDAL" to the database QUENDAL_DRIVER_DB of the test
 // cluster, the executable's folder QUENDAL_DRIVER_EXE (its INI file and the
-// folders beside it), this workstation's plant locks removed. Then it runs
+// folders beside it), the workstation held and the plant locks of its copies
+// no longer running removed. Then it runs
 // the work through the same core functions as the windows, with prompts
 // answered from a fixed script (the Replace of the mode question, yes to
 // every confirmation except the offers to open a document or a log).
@@ -323,6 +326,23 @@ void card(const QString& step)
                       : QString()));
 }
 
+// The main window's opening of a plant's card: how it opened, then the card
+// open (the first step, where the work is killed).
+void openCard(const QString& step)
+{
+    bool opened = false;
+    ShowStation(
+        step, 0,
+        [&](const QString&, int) {
+            opened = true;
+            say(QStringLiteral("RESULT %1").arg(globals()._Admin2 ? QStringLiteral("Editable") : QStringLiteral("ReadOnly")));
+            event(QStringLiteral("card open"));
+        },
+        {});
+    if (!opened)
+        say(QStringLiteral("RESULT Refused"));
+}
+
 } // namespace
 
 extern "C" void quendalDriverKilled(const char* what, const char* path, long offset)
@@ -368,14 +388,15 @@ int main(int argc, char** argv)
     say(QStringLiteral("PID %1").arg(module.Connection.backendPid()));
 
     // The start of the program on this workstation: refused under another
-    // workstation's exclusive use, then its own plant locks removed.
+    // workstation's exclusive use, then the workstation held and the locks
+    // of its copies no longer running removed.
     DriverPrompts prompts;
     ui::PromptsScope promptsScope(prompts);
     if (IsOnlyExclusive()) {
         say(QStringLiteral("RESULT Exclusive"));
         return 3;
     }
-    removeWorkstationLocks(dataConnection(), _GetComputerName());
+    startOnWorkstation(dataConnection(), _GetComputerName());
 
     results::installDailyAndMonthlySteps();
     results::installAnnualSteps();
@@ -403,6 +424,8 @@ int main(int argc, char** argv)
             report(args.value(1));
         else if (work == QLatin1String("card"))
             card(args.value(1));
+        else if (work == QLatin1String("open-card"))
+            openCard(args.value(1));
         else {
             std::fprintf(stderr, "unknown work %s\n", qPrintable(work));
             return 2;

@@ -1092,4 +1092,34 @@ TEST_F(ReportKilled, ContactsTable)
            kind);
 }
 
+// ------------------------------------------------------------ a card open
+
+class CardKilled : public KilledMidwayTest {};
+
+// A copy of the program killed with a plant's card open leaves its row; the
+// next start on the workstation, with no other copy running, removes it and
+// the plant opens editable.
+TEST_F(CardKilled, TheNextStartRemovesItsLockAndThePlantOpensEditable)
+{
+    ImportSeed::loadImportFixture();
+    keepSeed();
+    auto database = newCase();
+    auto w = newWorkstation();
+    const QString plant = sandretest::kPlantFargue;
+    const QString row = plant + QLatin1Char('|') + workstation + QStringLiteral("|C");
+
+    // drive() waits until the dead copy's session is gone.
+    const DriverRun dead = drive(*database, *w, {QStringLiteral("open-card"), plant}, QStringLiteral("event:1"));
+    ASSERT_TRUE(dead.killed) << dead.output.toStdString();
+    EXPECT_EQ(dead.results, QStringList{QStringLiteral("Editable")});
+    EXPECT_EQ(database->locks(), QStringList{row});
+
+    const DriverRun next = drive(*database, *w, {QStringLiteral("open-card"), plant});
+    EXPECT_TRUE(next.finished && next.exitCode == 0) << next.output.toStdString();
+    EXPECT_EQ(next.results, QStringList{QStringLiteral("Editable")}) << next.output.toStdString();
+    EXPECT_TRUE(next.messages.isEmpty()) << next.output.toStdString();
+    // Its close removed its own row.
+    EXPECT_EQ(database->locks(), QStringList());
+}
+
 } // namespace

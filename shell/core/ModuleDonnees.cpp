@@ -3,6 +3,7 @@
 #include "platform/ui/Prompts.h"
 #include "shell/core/Globals.h"
 #include "shell/core/IniFile.h"
+#include "shell/core/PlantLock.h"
 #include "shell/core/Secrets.h"
 #include "shell/schema/BaseSchema.h"
 #include "toolkit/core/TextFile.h"
@@ -151,6 +152,8 @@ bool ConnectDatabase()
         return false;
     }
     g_lastConnectionError.clear();
+    if (!FicheModuleDonnees->HeldWorkstation.isEmpty())
+        holdWorkstation(c, FicheModuleDonnees->HeldWorkstation);
     return c.isOpen();
 }
 

@@ -18,6 +18,10 @@ public:
     // The PostgreSQL connection, alive for the whole run once start-up has
     // connected it.
     db::Connection Connection;
+    // The workstation this copy holds on `Connection` once start-up has
+    // taken it (PlantLock.h): held again whenever the connection is opened
+    // again.
+    QString HeldWorkstation;
 
     // The base schema script.
     static QString Script();
@@ -63,8 +67,9 @@ void saveConnectionSettings();
 // --- connection ----------------------------------------------------------
 
 // Connects the data module's connection with the instance settings and the
-// application name "QUENDAL". False when no database is named or the
-// connection fails (the reason is not reported).
+// application name "QUENDAL", and holds the workstation again when this copy
+// already held it. False when no database is named or the connection fails
+// (the reason is not reported).
 bool ConnectDatabase();
 
 // The server's message of the last failed ConnectDatabase.

@@ -22,6 +22,15 @@ void lockPlantRows(db::Connection& c, const QString& plantCode)
            {{QStringLiteral("KEY"), QStringLiteral("T_GEST_STEP/") + plantCode}});
 }
 
+// The advisory locks that hold workstations: keys of their own (two
+// integers), apart from the one-number keys of the other advisory locks.
+constexpr int kWorkstationLocks = 0x51504F53; // "QPOS"
+
+db::Params workstationKey(const QString& workstation)
+{
+    return {{QStringLiteral("SPACE"), kWorkstationLocks}, {QStringLiteral("POSTE"), workstation}};
+}
+
 void warn(const QString& text)
 {
     ui::prompts().beep();
@@ -64,19 +73,56 @@ PlantLockResult acquirePlantLock(db::Connection& c, const QString& plantCode, co
     return result;
 }
 
-void releasePlantLock(db::Connection& c, const QString& plantCode)
+void releasePlantLock(db::Connection& c, const QString& plantCode, const QString& workstation)
 {
     db::trySavepoint(c, [&] {
-        c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE (S_ID = :S_ID)"), {{QStringLiteral("S_ID"), plantCode}});
+        c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE (S_ID = :S_ID) AND (NOM_POSTE = :NOM_POSTE) AND (ETAT = 'C')"),
+               {{QStringLiteral("S_ID"), plantCode}, {QStringLiteral("NOM_POSTE"), workstation}});
     });
 }
 
-void removeWorkstationLocks(db::Connection& c, const QString& workstation)
+bool startOnWorkstation(db::Connection& c, const QString& workstation)
 {
-    db::trySavepoint(c, [&] {
-        c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE (NOM_POSTE = :NOM_POSTE)"),
-               {{QStringLiteral("NOM_POSTE"), workstation}});
-    });
+    const db::Params key = workstationKey(workstation);
+    bool removed = false;
+    try {
+        // Alone on the workstation (or the first of copies starting at
+        // once): the rows left are those of copies no longer running. The
+        // exclusive hold makes a copy starting meanwhile wait for its own
+        // hold until the rows are gone, and keeps its rows if it already
+        // runs.
+        if (c.scalar(QStringLiteral("SELECT pg_try_advisory_lock(CAST(:SPACE AS integer), hashtext(:POSTE))"), key)
+                .toBool()) {
+            removed = db::trySavepoint(c, [&] {
+                c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE (NOM_POSTE = :NOM_POSTE)"),
+                       {{QStringLiteral("NOM_POSTE"), workstation}});
+            });
+            holdWorkstation(c, workstation);
+            c.scalar(QStringLiteral("SELECT pg_advisory_unlock(CAST(:SPACE AS integer), hashtext(:POSTE))"), key);
+        } else {
+            holdWorkstation(c, workstation);
+        }
+    } catch (const db::DbError&) {
+        // The start goes on: the rows stay until a later start, or the
+        // unlocking of every plant.
+    }
+    return removed;
+}
+
+void holdWorkstation(db::Connection& c, const QString& workstation)
+{
+    try {
+        // Waits only for a copy in the middle of its start (above).
+        c.scalar(QStringLiteral("SELECT pg_advisory_lock_shared(CAST(:SPACE AS integer), hashtext(:POSTE))"),
+                 workstationKey(workstation));
+        // A machine switched off says nothing: the server probes the
+        // connection after a minute of silence and lets go of the hold
+        // within two or three minutes, not after the system's two hours.
+        c.scalar(QStringLiteral("SELECT set_config('tcp_keepalives_idle', '60', false),"
+                                " set_config('tcp_keepalives_interval', '10', false),"
+                                " set_config('tcp_keepalives_count', '6', false)"));
+    } catch (const db::DbError&) {
+    }
 }
 
 bool isPlantLocked(db::Connection& c, const QString& plantCode)
@@ -104,6 +150,7 @@ std::optional<QString> plantLockHolder(db::Connection& c, const QString& plantCo
 PlantCardLock::PlantCardLock(db::Connection& c, const QString& plantCode, const QString& workstation)
     : m_connection(c)
     , m_plantCode(plantCode)
+    , m_workstation(workstation)
     , m_result(acquirePlantLock(c, plantCode, workstation))
 {
 }
@@ -123,7 +170,7 @@ void PlantCardLock::release()
     if (!m_result.holdsLock)
         return;
     m_result.holdsLock = false;
-    releasePlantLock(m_connection, m_plantCode);
+    releasePlantLock(m_connection, m_plantCode, m_workstation);
 }
 
 std::optional<QString> lockPlantsForImport(db::Connection& c, const QStringList& plantCodes, const QString& workstation)
@@ -166,9 +213,15 @@ std::optional<QString> lockPlantsForImport(db::Connection& c, const QStringList&
     return std::nullopt;
 }
 
-void unlockImport(db::Connection& c, const QString& workstation)
+void unlockImport(db::Connection& c, const QStringList& plantCodes, const QString& workstation)
 {
-    removeWorkstationLocks(c, workstation);
+    // No other import holds these plants: lockPlantsForImport refused any
+    // plant with a row, this workstation's own included.
+    db::trySavepoint(c, [&] {
+        for (const QString& code : plantCodes)
+            c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE (S_ID = :S_ID) AND (NOM_POSTE = :NOM_POSTE) AND (ETAT = 'I')"),
+                   {{QStringLiteral("S_ID"), code}, {QStringLiteral("NOM_POSTE"), workstation}});
+    });
 }
 
 void ShowStation(const QString& aStation, int Page, const std::function<void(const QString&, int)>& openCard,

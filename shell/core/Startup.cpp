@@ -315,7 +315,9 @@ bool runStartup(const QStringList& arguments, const QString& executablePath, Sta
     if (!CheckLaboratoire(host))
         return false;
     SelectSuite(host.chooseSuite);
-    removeWorkstationLocks(dataConnection(), _GetComputerName());
+    const QString workstation = _GetComputerName();
+    startOnWorkstation(dataConnection(), workstation);
+    FicheModuleDonnees->HeldWorkstation = workstation;
     return true;
 }
 

@@ -65,10 +65,11 @@ void MoveOwedRecalculations();
 bool CheckConfiguration(StartupHost& host);
 bool CheckLaboratoire(StartupHost& host);
 
-// Runs start-up from the switches to the removal of this workstation's plant
-// locks: true when the main window is to open. `executablePath` gives the
-// INI file's path (its extension replaced by ".ini") and the executable's
-// folder. The data module must exist (not yet connected).
+// Runs start-up from the switches to the workstation's plant locks (held,
+// and those of its copies no longer running removed): true when the main
+// window is to open. `executablePath` gives the INI file's path (its
+// extension replaced by ".ini") and the executable's folder. The data module
+// must exist (not yet connected).
 bool runStartup(const QStringList& arguments, const QString& executablePath, StartupHost& host);
 
 } // namespace quendal

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <latch>
 #include <thread>
@@ -34,6 +35,33 @@ protected:
     static int rows(const QString& where = QStringLiteral("TRUE"))
     {
         return c().scalar(QStringLiteral("SELECT COUNT(*) FROM T_GEST_STEP WHERE ") + where).toInt();
+    }
+
+    // The copies of the program holding a workstation on the test's
+    // database, once `expected` of them do (a session closed ends on the
+    // server shortly after).
+    static int holders(int expected)
+    {
+        int n = -1;
+        for (int tries = 0; tries < 250 && n != expected; ++tries) {
+            if (n >= 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            n = c().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 2"
+                                          " AND mode = 'ShareLock' AND granted AND database ="
+                                          " (SELECT oid FROM pg_database WHERE datname = current_database())"))
+                    .toInt();
+        }
+        return n;
+    }
+
+    // Whether a connection holds a workstation.
+    static bool holds(const db::Connection& conn)
+    {
+        return c().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 2"
+                                         " AND mode = 'ShareLock' AND granted AND pid = :PID"),
+                          {{"PID", conn.backendPid()}})
+                   .toInt()
+            == 1;
     }
 
     static std::unique_ptr<schematest::SchemaDatabase> s_db;
@@ -81,9 +109,35 @@ TEST_F(PlantLockTest, SecondWorkstationOpensReadOnlyAndImportsRefuse)
                                         "060000009999. Elle est actuellement utilisée par le poste POSTE-B. "
                                         "L'importation n'est donc pas possible."));
 
-    unlockImport(*other, QStringLiteral("POSTE-B"));
-    releasePlantLock(c(), kPlant);
+    unlockImport(*other, {QStringLiteral("060000001002"), QStringLiteral("060000009999")}, QStringLiteral("POSTE-B"));
+    releasePlantLock(c(), kPlant, QStringLiteral("POSTE-A"));
     EXPECT_EQ(rows(), 0);
+}
+
+// What an import's end and a card's close remove: the rows they took, not
+// the other rows of the workstation (another copy of the program on it) nor
+// another workstation's.
+TEST_F(PlantLockTest, AnImportsEndAndACardsCloseRemoveTheirOwnRowsOnly)
+{
+    const QString me = QStringLiteral("POSTE-A");
+    c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES"
+                            " ('A', :ME, 'C'),"   // a card of another copy
+                            " ('B', :ME, 'I'),"   // this import's plants
+                            " ('B2', :ME, 'I'),"
+                            " ('C', :ME, 'I'),"   // another copy's import
+                            " ('D', 'AUTRE', 'C')," // another workstation's card
+                            " ('E', :ME, 'C'),"   // this card...
+                            " ('E', 'AUTRE', 'C')"), // ...and a card of E opened elsewhere after an unlocking
+             {{"ME", me}});
+    const auto left = [] {
+        return c().scalar(QStringLiteral("SELECT string_agg(R, ' ' ORDER BY R) FROM"
+                                         " (SELECT S_ID || '/' || NOM_POSTE || '/' || ETAT AS R FROM T_GEST_STEP) T"))
+            .toString();
+    };
+    unlockImport(c(), {QStringLiteral("B"), QStringLiteral("B2")}, me);
+    EXPECT_EQ(left(), QStringLiteral("A/POSTE-A/C C/POSTE-A/I D/AUTRE/C E/AUTRE/C E/POSTE-A/C"));
+    releasePlantLock(c(), QStringLiteral("E"), me);
+    EXPECT_EQ(left(), QStringLiteral("A/POSTE-A/C C/POSTE-A/I D/AUTRE/C E/AUTRE/C"));
 }
 
 TEST_F(PlantLockTest, RacingWorkstationsGetExactlyOneWriter)
@@ -173,10 +227,10 @@ TEST_F(PlantLockTest, UnlockingEveryPlant)
     unlockAllPlants([] { return true; });
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(prompts.messages(ui::MessageKind::Information), QStringList{"Déblocage terminé."});
-    // Start-up removes this workstation's rows only.
+    // A start with no other copy running removes this workstation's rows only.
     c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE) VALUES ('a', :ME), ('b', 'AUTRE')"),
              {{"ME", _GetComputerName()}});
-    removeWorkstationLocks(c(), _GetComputerName());
+    EXPECT_TRUE(startOnWorkstation(*s_db->connect(), _GetComputerName()));
     EXPECT_EQ(rows(), 1);
 }
 
@@ -207,4 +261,85 @@ TEST_F(PlantLockTest, TheCardLockGoesHoweverTheCardEnds)
     EXPECT_EQ(openAndLeave(kPlant, QStringLiteral("POSTE-A")), PlantOpening::ReadWrite);
     EXPECT_EQ(openAndLeave(QStringLiteral("060000001002"), QStringLiteral("POSTE-A")), PlantOpening::ReadOnly);
     EXPECT_EQ(rows(), 1); // only the other workstation's row
+}
+
+
+TEST_F(PlantLockTest, ACardsCloseLeavesARowTakenAfterAnUnlocking)
+{
+    auto other = s_db->connect();
+    ShowStation(
+        kPlant, 0,
+        [&](const QString&, int) {
+            // While the card is open, every plant is unlocked, and another
+            // workstation opens the plant with write access.
+            c().exec(QStringLiteral("DELETE FROM T_GEST_STEP"));
+            EXPECT_EQ(acquirePlantLock(*other, kPlant, QStringLiteral("AUTRE-POSTE")).opening, PlantOpening::ReadWrite);
+        },
+        {});
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(rows(QStringLiteral("NOM_POSTE = 'AUTRE-POSTE'")), 1);
+}
+
+// Copies of the program on one workstation: a start removes the
+// workstation's rows only while no other copy runs, the copy that ended
+// (its connection closed) holds nothing, and a copy whose connection opens
+// again holds its workstation again.
+TEST_F(PlantLockTest, AStartKeepsTheRowsWhileAnotherCopyRuns)
+{
+    const QString me = _GetComputerName();
+    globals().aServer = c().params().server;
+    globals().aPort = QString::number(c().params().port);
+    globals().aUserName = c().params().user;
+    globals().aDatabase = c().params().database;
+    module.HeldWorkstation = me;
+    ASSERT_TRUE(ConnectDatabase());
+    EXPECT_TRUE(holds(module.Connection));
+
+    c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE) VALUES ('A', :ME)"), {{"ME", me}});
+    EXPECT_FALSE(startOnWorkstation(*s_db->connect(), me));
+    EXPECT_EQ(rows(), 1);
+    // Another workstation's copy does not count.
+    EXPECT_TRUE(startOnWorkstation(*s_db->connect(), QStringLiteral("AUTRE-POSTE")));
+    EXPECT_EQ(rows(), 1);
+
+    // The connection opened again: held again.
+    const int formerSession = module.Connection.backendPid();
+    ASSERT_TRUE(ConnectDatabase());
+    ASSERT_NE(module.Connection.backendPid(), formerSession);
+    EXPECT_TRUE(holds(module.Connection));
+    EXPECT_EQ(holders(1), 1);
+    EXPECT_FALSE(startOnWorkstation(*s_db->connect(), me));
+    EXPECT_EQ(rows(), 1);
+
+    // The copy has ended.
+    module.Connection.close();
+    EXPECT_EQ(holders(0), 0);
+    EXPECT_TRUE(startOnWorkstation(*s_db->connect(), me));
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(PlantLockTest, CopiesStartingAtOnceRemoveTheRowsOnce)
+{
+    const QString me = _GetComputerName();
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(holders(0), 0) << round;
+        c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE) VALUES ('A', :ME), ('B', :ME)"), {{"ME", me}});
+        auto first = s_db->connect();
+        auto second = s_db->connect();
+        std::latch start(2);
+        std::atomic<int> removed = 0;
+        const auto copy = [&](db::Connection* conn) {
+            start.arrive_and_wait();
+            if (startOnWorkstation(*conn, me))
+                ++removed;
+        };
+        std::thread t1(copy, first.get());
+        std::thread t2(copy, second.get());
+        t1.join();
+        t2.join();
+        EXPECT_EQ(removed.load(), 1) << round;
+        EXPECT_EQ(rows(), 0) << round;
+        // Both started and hold the workstation.
+        EXPECT_EQ(holders(2), 2) << round;
+    }
 }

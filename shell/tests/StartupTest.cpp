@@ -2,6 +2,7 @@
 #include "shell/core/IniFile.h"
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/OwedRecalculations.h"
+#include "shell/core/PlantLock.h"
 #include "shell/core/Startup.h"
 #include "shell/schema/BaseSchema.h"
 #include "shell/schema/Patches.h"
@@ -134,6 +135,58 @@ TEST_F(StartupTest, UpToDateDatabaseOpensWithoutQuestions)
               QStringLiteral("Non renseigné"));
     EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM L_STATUT_ANAL WHERE (CODE_STATUT = 'A')")),
               QVariant(qint64(1)));
+}
+
+// Two copies of the program on one workstation (two operators of one
+// machine, or the program started twice): the second one's start keeps the
+// card the first one has open, and refuses that plant as the first copy's;
+// another workstation opens it read-only.
+TEST_F(StartupTest, ASecondCopyOnTheWorkstationKeepsTheFirstCopysCard)
+{
+    schematest::SchemaDatabase db;
+    schematest::setVersion(db.conn(), schema::kCurrentVersion);
+    configure(db.conn(), true, true);
+    db.conn().exec(QStringLiteral("INSERT INTO T_STEP (S_ID, S_NOM) VALUES ('060000001001', 'Bourg')"));
+    const QString plant = QStringLiteral("060000001001");
+    const QString me = _GetComputerName();
+    const auto locks = [&] {
+        return db.conn()
+            .scalar(QStringLiteral("SELECT string_agg(S_ID || '/' || NOM_POSTE || '/' || ETAT, ' ') FROM T_GEST_STEP"))
+            .toString();
+    };
+
+    // The first copy has started and opened the plant's card.
+    const auto first = db.connect();
+    startOnWorkstation(*first, me);
+    PlantCardLock card(*first, plant, me);
+    ASSERT_EQ(card.result().opening, PlantOpening::ReadWrite);
+
+    // The second one starts, in administrator mode.
+    writeIni(db.name());
+    ASSERT_TRUE(runStartup({}, exe, host));
+    EXPECT_EQ(locks(), plant + QLatin1Char('/') + me + QStringLiteral("/C"));
+    globals().AdministratorMode = true;
+    globals()._Admin = true;
+    bool opened = false;
+    ShowStation(plant, 0, [&](const QString&, int) { opened = true; }, {});
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(globals()._Admin2);
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+              QStringList{QStringLiteral("Cette station d'épuration est déjà ouverte sur le même poste de travail.")});
+    EXPECT_EQ(locks(), plant + QLatin1Char('/') + me + QStringLiteral("/C"));
+
+    // Another workstation.
+    const PlantLockResult elsewhere = acquirePlantLock(*db.connect(), plant, QStringLiteral("AUTRE-POSTE"));
+    EXPECT_EQ(elsewhere.opening, PlantOpening::ReadOnly);
+    EXPECT_EQ(elsewhere.holder, me);
+
+    // Once the first copy's card is closed, the second copy opens it.
+    card.release();
+    prompts.clear();
+    ShowStation(plant, 0, [&](const QString&, int) { opened = globals()._Admin2; }, {});
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_EQ(locks(), QString());
 }
 
 // The recalculations owed that an older program noted in this workstation's

@@ -448,14 +448,15 @@ ResultsReport Run::go()
 
     stage(QStringLiteral("Vérification droits..."));
     const QString workstation = request.workstation.isEmpty() ? _GetComputerName() : request.workstation;
-    if (const std::optional<QString> refusal = lockPlantsForImport(c, plantsToLock(), workstation)) {
+    const QStringList locked = plantsToLock();
+    if (const std::optional<QString> refusal = lockPlantsForImport(c, locked, workstation)) {
         refuse(ResultsOutcome::Refused, *refusal);
         return report;
     }
-    // Whatever happens now, this workstation's locks go.
+    // Whatever happens now, the rows this import took go.
     const auto unlock = qScopeGuard([&] {
         try {
-            unlockImport(c, workstation);
+            unlockImport(c, locked, workstation);
         } catch (const db::DbError& e) {
             ui::prompts().message(ui::MessageKind::Information, e.message());
         }

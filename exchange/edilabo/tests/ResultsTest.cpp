@@ -472,6 +472,42 @@ TEST_F(ResultsTest, LockedPlantsRefuseTheFile)
     EXPECT_TRUE(locks().isEmpty());
 }
 
+// Another copy of the program on this workstation has a card open: the
+// import's end, however it ends, removes the rows of the file's plants only.
+TEST_F(ResultsTest, AnImportsEndLeavesTheWorkstationsOtherRows)
+{
+    const QByteArray file = laboDest({prelevement("P1", "101", "2024-03-20", "AS", {analyse()})});
+    for (const bool fails : {false, true}) {
+        prompts.clear();
+        exec(QStringLiteral("DELETE FROM T_MESURES_STEP; DELETE FROM T_GEST_STEP;"));
+        c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID,NOM_POSTE,ETAT) VALUES ('AUTRE-STEP',:P,'C'),"
+                                " ('AUTRE-STEP2','POSTE-B','C')"),
+                 {{QStringLiteral("P"), workstation}});
+        if (fails)
+            exec(QStringLiteral(
+                "CREATE OR REPLACE FUNCTION edilabo_echec() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'échec injecté'; "
+                "END $$ LANGUAGE plpgsql;"
+                "CREATE CONSTRAINT TRIGGER edilabo_echec AFTER INSERT OR UPDATE ON T_MESURES_STEP DEFERRABLE INITIALLY "
+                "DEFERRED FOR EACH ROW EXECUTE FUNCTION edilabo_echec();"));
+        QStringList held;
+        prompts.whileShown = [&](const ui::ScriptedPrompts::Event&) {
+            if (const QStringList now = locks(); !now.filter(QStringLiteral("|I")).isEmpty())
+                held = now;
+        };
+        const ResultsReport report = run(file);
+        if (fails)
+            c().exec(QStringLiteral("DROP TRIGGER edilabo_echec ON T_MESURES_STEP"));
+        EXPECT_EQ(report.outcome, fails ? ResultsOutcome::Failed : ResultsOutcome::Imported);
+        EXPECT_EQ(held, (QStringList{kPlant + QLatin1Char('|') + workstation + QStringLiteral("|I"),
+                                     QStringLiteral("AUTRE-STEP|") + workstation + QStringLiteral("|C"),
+                                     QStringLiteral("AUTRE-STEP2|POSTE-B|C")}))
+            << fails;
+        EXPECT_EQ(locks(), (QStringList{QStringLiteral("AUTRE-STEP|") + workstation + QStringLiteral("|C"),
+                                        QStringLiteral("AUTRE-STEP2|POSTE-B|C")}))
+            << fails;
+    }
+}
+
 TEST_F(ResultsTest, AFailedWriteBackWritesNothing)
 {
     exec(QStringLiteral(

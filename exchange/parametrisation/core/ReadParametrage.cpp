@@ -284,11 +284,11 @@ bool ReadParametrage(const QString& aFilename, bool MultiStep)
                             .arg(QFileInfo(aFilename).fileName()));
         return false;
     }
-    const auto unlock = qScopeGuard([&c, &workstation] {
+    const auto unlock = qScopeGuard([&c, &plants, &workstation] {
         try {
-            unlockImport(c, workstation);
+            unlockImport(c, plants, workstation);
         } catch (const db::DbError&) {
-            // The next start of this workstation removes its rows.
+            // A start of this workstation with no other copy running removes them.
         }
     });
 

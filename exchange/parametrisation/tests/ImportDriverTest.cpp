@@ -5,6 +5,7 @@
 #include "ImportTest.h"
 
 #include "platform/testsupport/LoopbackListener.h"
+#include "shell/core/ModuleDonnees.h"
 #include "toolkit/core/TextFile.h"
 
 using namespace quendal;
@@ -371,6 +372,29 @@ INSERT INTO T_OBLIG_L (CODE_STEP, CODE_PARAM, ANNEE_VALIDITE, C_MAX_S) VALUES ('
         TearDown();
         prompts.clear();
         QFile::remove(files.filePath(QStringLiteral("run/Import.log")));
+    }
+}
+
+// Another copy of the program on this workstation has a card open: the
+// import's end, however it ends, removes the row of the file's plant only.
+TEST_F(ImportDriverTest, AnImportsEndLeavesTheWorkstationsOtherRows)
+{
+    const QString me = _GetComputerName();
+    const QByteArray malformed = kPlantRow
+        + "<T_HIST_STEP><DATA><s_id>P1</s_id><annee_validite>2015</annee_validite><s_debit_n>1250.5</s_debit_n>"
+          "</DATA></T_HIST_STEP>";
+    for (const bool fails : {false, true}) {
+        SetUp();
+        c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES ('P2', :ME, 'C'), "
+                                "('P3', 'POSTE-B', 'C')"),
+                 {{QStringLiteral("ME"), me}});
+        importBody(fails ? malformed : kPlantRow, QStringLiteral("p1.xml"));
+        EXPECT_EQ(rows(QStringLiteral("SELECT S_ID FROM T_STEP")), fails ? QStringList() : QStringList{"P1"}) << fails;
+        EXPECT_EQ(rows(QStringLiteral("SELECT S_ID, NOM_POSTE, ETAT FROM T_GEST_STEP ORDER BY 1")),
+                  (QStringList{QStringLiteral("P2|%1|C").arg(me), QStringLiteral("P3|POSTE-B|C")}))
+            << fails;
+        TearDown();
+        prompts.clear();
     }
 }
 

@@ -511,14 +511,15 @@ ImportReport Run::go()
     }
 
     const QString workstation = request.workstation.isEmpty() ? _GetComputerName() : request.workstation;
-    bool locked = false;
+    // The plants this run has locked, unlocked however it ends.
+    QStringList locked;
     const auto unlock = qScopeGuard([&] {
-        if (!locked)
+        if (locked.isEmpty())
             return;
         try {
-            unlockImport(c, workstation);
+            unlockImport(c, locked, workstation);
         } catch (const db::DbError&) {
-            // Start-up removes this workstation's rows.
+            // A start of this workstation with no other copy running removes them.
         }
     });
     bool working = false;
@@ -539,7 +540,7 @@ ImportReport Run::go()
             refuse(ImportOutcome::Refused, *refusal);
             return report;
         }
-        locked = true;
+        locked = plants;
 
         // The file staged: the tables emptied, the log begun, the window at
         // work, the document read.

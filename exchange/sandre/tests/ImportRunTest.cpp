@@ -872,6 +872,45 @@ TEST_F(ImportRunTest, TwoWorkstationsImportingAtOnce)
     EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE = '2023-03-21'")), 1);
 }
 
+// Another copy of the program on this workstation has a card open: the
+// import's end, however it ends, removes the rows of the import's plants
+// only.
+TEST_F(ImportRunTest, AnImportsEndLeavesTheWorkstationsOtherRows)
+{
+    const QByteArray document = fct(plant(
+        kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                       sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1313"), QStringLiteral("11"))))));
+    struct Case {
+        const char* name;
+        bool fails; // the window fails in the middle of the transfers
+        ImportOutcome outcome;
+    };
+    const Case cases[] = {{"imported", false, ImportOutcome::Imported}, {"failed", true, ImportOutcome::Failed}};
+    for (const Case& c : cases) {
+        loadImportFixture();
+        prompts.clear();
+        exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES"
+                            " ('033000000002', 'POSTE1', 'C'), ('033000000099', 'AUTRE', 'C')"));
+        QStringList lockedMeanwhile;
+        ImportHooks hooks;
+        hooks.progress = [&](const QString& text) {
+            if (!text.startsWith(QStringLiteral("Transfert des données")) || !lockedMeanwhile.isEmpty())
+                return;
+            lockedMeanwhile = rows(QStringLiteral("SELECT S_ID, NOM_POSTE, ETAT FROM T_GEST_STEP ORDER BY 1"));
+            if (c.fails)
+                throw FileError(QStringLiteral("disque plein"));
+        };
+        const Imported r = import(document, true, QStringLiteral("C"), QStringLiteral("Essai.xml"), hooks);
+        EXPECT_EQ(r.report.outcome, c.outcome) << c.name;
+        EXPECT_EQ(lockedMeanwhile, (QStringList{QStringLiteral("033000000001|POSTE1|I"), QStringLiteral("033000000002|POSTE1|C"),
+                                                QStringLiteral("033000000099|AUTRE|C")}))
+            << c.name;
+        EXPECT_EQ(rows(QStringLiteral("SELECT S_ID, NOM_POSTE, ETAT FROM T_GEST_STEP ORDER BY 1")),
+                  (QStringList{QStringLiteral("033000000002|POSTE1|C"), QStringLiteral("033000000099|AUTRE|C")}))
+            << c.name;
+    }
+}
+
 TEST_F(ImportRunTest, TheJournalRowKeepsToItsColumns)
 {
     clock = [] { return QDateTime(QDate(2024, 3, 15), QTime(9, 30, 5)); };
