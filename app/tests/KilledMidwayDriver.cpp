@@ -230,7 +230,7 @@ void sandreImport(const QString& path, bool folderMode)
 void edilaboImport(const QString& path)
 {
     edilabo::ResultsFileCheckScope accepted(
-        [](const QString&, const QString&, const QString&, bool, bool&) { return true; });
+        [](const QString&, const QString&, const QString&, const QString&, bool, bool&) { return true; });
     edilabo::importResultsFile(path, [&](const QString& xml, const QString& chosen) {
         edilabo::ResultsRequest request;
         request.aTempFileName = xml;

@@ -110,9 +110,11 @@ TEST_F(ResultsFilesTest, WorkingCopies)
         prompts.clear();
         QStringList checked, imported;
         QByteArray entryBytes, importedBytes, checkedBytes;
-        const ResultsFileCheckScope scope([&](const QString& zip, const QString& xmlCopy, const QString& version,
-                                              bool verbose, bool& forced) {
+        const ResultsFileCheckScope scope([&](const QString& zip, const QString& xmlCopy, const QString& shown,
+                                              const QString& version, bool verbose, bool& forced) {
             checked << QFileInfo(zip).fileName() << QFileInfo(xmlCopy).fileName() << version;
+            // The check's messages name the file chosen.
+            EXPECT_EQ(shown, QFileInfo(k.path).fileName());
             EXPECT_TRUE(verbose);
             EXPECT_TRUE(forced);
             // The archive checked is the archive chosen, and the file
@@ -164,7 +166,8 @@ TEST_F(ResultsFilesTest, TheChecksVerdict)
     int imports = 0;
     const auto importer = [&](const QString&, const QString&) { ++imports; };
     {
-        const ResultsFileCheckScope refuse([](const QString&, const QString&, const QString&, bool, bool&) { return false; });
+        const ResultsFileCheckScope refuse(
+            [](const QString&, const QString&, const QString&, const QString&, bool, bool&) { return false; });
         EXPECT_FALSE(importResultsFile(xml, importer));
     }
     EXPECT_EQ(imports, 0);
@@ -181,15 +184,17 @@ TEST_F(ResultsFilesTest, TheChecksVerdict)
         << lines.first().toStdString();
     EXPECT_TRUE(leftInTmp().isEmpty());
     {
-        const ResultsFileCheckScope fail([](const QString&, const QString&, const QString&, bool, bool&) -> bool {
-            throw std::runtime_error("service indisponible");
-        });
+        const ResultsFileCheckScope fail(
+            [](const QString&, const QString&, const QString&, const QString&, bool, bool&) -> bool {
+                throw std::runtime_error("service indisponible");
+            });
         EXPECT_THROW(importResultsFile(xml, importer), std::runtime_error);
     }
     EXPECT_EQ(imports, 0);
     EXPECT_TRUE(leftInTmp().isEmpty());
     {
-        const ResultsFileCheckScope pass([](const QString&, const QString&, const QString&, bool, bool&) { return true; });
+        const ResultsFileCheckScope pass(
+            [](const QString&, const QString&, const QString&, const QString&, bool, bool&) { return true; });
         EXPECT_THROW(importResultsFile(xml, [](const QString&, const QString&) { throw std::runtime_error("panne"); }),
                      std::runtime_error);
     }

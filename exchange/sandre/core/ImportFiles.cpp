@@ -155,10 +155,11 @@ void WorkingCopy::copyFile(const QString& from, const QString& to)
 
 namespace {
 
-bool check(ImportFilesContext& context, const WorkingCopy& copy, bool verbose)
+// `path`: the file chosen, which the check's messages name.
+bool check(ImportFilesContext& context, const WorkingCopy& copy, const QString& path, bool verbose)
 {
     const ImportFileCheck& fileCheck = importFileCheck();
-    return !fileCheck || fileCheck(copy.zip, copy.xml, verbose, context.Forced);
+    return !fileCheck || fileCheck(copy.zip, copy.xml, QFileInfo(path).fileName(), verbose, context.Forced);
 }
 
 void appendLine(const QString& path, const QString& line)
@@ -224,7 +225,7 @@ void importFile(ImportFilesContext& context, const QString& path)
         return;
     }
     checkRefusal().clear();
-    if (!check(context, *copy, true)) {
+    if (!check(context, *copy, path, true)) {
         notImported(refusalOfCheck());
         return;
     }
@@ -284,7 +285,7 @@ void importFolder(ImportFilesContext& context, const QString& folder)
         } else if (confirm == QLatin1String("O")) {
             ++notImported;
         } else {
-            const bool conforming = check(context, *copy, false);
+            const bool conforming = check(context, *copy, path, false);
             ++(conforming ? passed : failed);
             appendLine(log, QDir::toNativeSeparators(path)
                                 + (conforming ? QStringLiteral(" Fichier conforme") : QStringLiteral(" Fichier non-conforme")));

@@ -75,10 +75,12 @@ ImportSettings readImportSettings();
 
 // The check of a file before its import (the scenario version read from the
 // XML copy, then the validation of the archive): true when the file may be
-// imported; `forced` is the run's force flag, which the check may set. The
-// validation registers it; while none is registered every file is accepted.
-using ImportFileCheck =
-    std::function<bool(const QString& zip, const QString& xml, bool verbose, bool& forced)>;
+// imported; `shown` is the name of the file the user chose, which the
+// check's messages give; `forced` is the run's force flag, which the check
+// may set. The validation registers it; while none is registered every file
+// is accepted.
+using ImportFileCheck = std::function<bool(const QString& zip, const QString& xml, const QString& shown, bool verbose,
+                                           bool& forced)>;
 ImportFileCheck& importFileCheck();
 
 // The day's check log, "Import_Erreur_YYYYMMDD.log" in the journals folder.

@@ -167,9 +167,11 @@ protected:
             copies << xmlCopy;
             return !refusedByImport.contains(QFileInfo(chosen).fileName());
         };
-        importFileCheck() = [this](const QString& zip, const QString& xml, bool verbose, bool& forced) {
+        importFileCheck() = [this](const QString& zip, const QString& xml, const QString& shown, bool verbose,
+                                   bool& forced) {
             checked << QStringLiteral("%1 %2 %3").arg(QFileInfo(xml).fileName(), QFileInfo(zip).fileName(),
                                                       verbose ? QStringLiteral("verbose") : QStringLiteral("silent"));
+            shownNames << shown;
             forced = true;
             QFile f(xml);
             return f.open(QIODevice::ReadOnly) && !f.readAll().contains("faux");
@@ -217,6 +219,8 @@ protected:
     QTemporaryDir dir;
     ImportFilesContext context;
     QStringList imported, copies, checked;
+    // The names the check was given to show.
+    QStringList shownNames;
     // The files the importer says it did not import.
     QStringList refusedByImport;
     ui::ScriptedPrompts prompts;
@@ -286,6 +290,8 @@ TEST_F(FilesTest, ConfirmInFileMode)
         }
     }
     EXPECT_EQ(checked.first(), QStringLiteral("MAUVAIS.XML MAUVAIS.zip verbose"));
+    // The check names the file chosen, not its copy.
+    EXPECT_EQ(shownNames.last(), QStringLiteral("Mauvais.xml"));
 
     // The working copy has the sanitised name and is gone once the file is done.
     context.settings.Confirm.clear();
@@ -361,6 +367,7 @@ TEST_F(FilesTest, ConfirmInFolderMode)
     for (const Case& c : cases) {
         imported.clear();
         checked.clear();
+        shownNames.clear();
         prompts.clear();
         launcher.opened.clear();
         for (bool answer : c.answers)
@@ -386,6 +393,7 @@ TEST_F(FilesTest, ConfirmInFolderMode)
         EXPECT_EQ(checked.size(), checkOnly ? 2 : 0) << c.confirm;
         if (checkOnly) {
             EXPECT_TRUE(checked[0].endsWith(QLatin1String("silent")));
+            EXPECT_EQ(shownNames, (QStringList{"b.xml", "c.XML"})) << c.confirm;
         }
     }
 }
@@ -418,6 +426,7 @@ TEST_F(FilesTest, ArchivesAreExtractedOrRefused)
     importFile(context, dir.filePath(QStringLiteral("in/Lot 1.zip")));
     EXPECT_EQ(imported, QStringList{QStringLiteral("dans l'archive <- Lot 1.zip")});
     EXPECT_EQ(checked, QStringList{QStringLiteral("LOT_1.xml LOT_1.ZIP verbose")});
+    EXPECT_EQ(shownNames, QStringList{QStringLiteral("Lot 1.zip")});
 
     // Refused entries: nothing written, nothing imported, said.
     struct Case {
@@ -502,7 +511,7 @@ TEST_F(FilesTest, TheArchiveCheckedIsTheArchiveChosen)
     const QByteArray chosenBytes = original.readAll();
     QByteArray checkedBytes;
     QStringList present, copiesChecked;
-    importFileCheck() = [&](const QString& zip, const QString& xml, bool, bool&) {
+    importFileCheck() = [&](const QString& zip, const QString& xml, const QString&, bool, bool&) {
         QFile f(zip);
         checkedBytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         const QDir folder(QFileInfo(zip).path());

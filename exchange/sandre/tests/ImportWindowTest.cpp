@@ -257,7 +257,7 @@ TEST_F(ImportWindowTest, AFolderRunCutShortKeepsTheFolder)
     // The check alone, which fails on the second file of the first run.
     IniFile(globals()._Ini).writeString(QStringLiteral("DEBUG"), QStringLiteral("CONFIRM"), QStringLiteral("X"));
     int checks = 0;
-    importFileCheck() = [&checks](const QString&, const QString&, bool, bool&) {
+    importFileCheck() = [&checks](const QString&, const QString&, const QString&, bool, bool&) {
         if (++checks == 2)
             throw std::runtime_error("contrôle interrompu");
         return true;
@@ -367,7 +367,7 @@ TEST_F(ImportWindowTest, ArchivesAndFilesAreStoredWhateverTheCaseOfTheirNames)
     ASSERT_TRUE(rows(stored).isEmpty());
     // The check reads the document the import reads.
     QStringList versions;
-    importFileCheck() = [&versions](const QString&, const QString& xml, bool, bool&) {
+    importFileCheck() = [&versions](const QString&, const QString& xml, const QString&, bool, bool&) {
         versions << (QFileInfo(xml).isFile() ? GetXmlScenario(xml, QStringLiteral("FCT_ASSAIN"))
                                              : QStringLiteral("absent"));
         return true;
