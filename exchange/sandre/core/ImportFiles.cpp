@@ -70,10 +70,24 @@ std::unique_ptr<WorkingCopy> WorkingCopy::ofXml(const QString& path)
         archive.commit();
     } catch (const zip::ZipError& e) {
         throw CopyFailure{QStringLiteral("L'archive du fichier %1 ne peut pas être écrite (%2) : fichier non importé.")
-                              .arg(QDir::toNativeSeparators(path), e.message())};
+                              .arg(QDir::toNativeSeparators(path), e.message()),
+                          QStringLiteral("l'archive de sa copie de travail ne peut pas être écrite (%1)").arg(e.message())};
     }
     return copy;
 }
+
+QString WorkingCopy::documentOf(const QString& archive)
+{
+    const QString name = QFileInfo(archive).fileName().normalized(QString::NormalizationForm_C);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot < 0 ? QString() : name.mid(dot + 1);
+    QString extension = QStringLiteral("xml");
+    for (qsizetype i = 0; i < extension.size() && i < suffix.size(); ++i)
+        if (suffix.at(i).isUpper())
+            extension[i] = extension.at(i).toUpper();
+    return (dot < 0 ? name : name.left(dot)) + QLatin1Char('.') + extension;
+}
+
 
 namespace {
 
@@ -116,13 +130,15 @@ std::unique_ptr<WorkingCopy> WorkingCopy::ofZip(const QString& path)
     const QString extracted = copy->m_dir.filePath(QStringLiteral("contenu"));
     copy->xml = extracted + QLatin1Char('/') + QFileInfo(copy->zip).completeBaseName() + QStringLiteral(".xml");
     copy->copyFile(path, copy->zip);
+    copy->document = documentOf(path);
     const QString shown = QDir::toNativeSeparators(path);
     try {
         const zip::ZipReader reader(copy->zip);
         for (const zip::Entry& entry : reader.entries())
             if (zip::refusedEntry(entry))
                 throw CopyFailure{QStringLiteral("L'archive %1 contient un chemin interdit (%2) : fichier non importé.")
-                                      .arg(shown, entry.name)};
+                                      .arg(shown, entry.name),
+                                  QStringLiteral("l'archive contient un chemin interdit (%1)").arg(entry.name)};
         // Only the file the import reads is written, under the copy's name:
         // the entry chosen, whatever the case of its name, is the file that
         // the check and the import open.
@@ -130,8 +146,11 @@ std::unique_ptr<WorkingCopy> WorkingCopy::ofZip(const QString& path)
         if (const int index = entryRead(reader, xmlName); index >= 0)
             zip::extractEntry(reader, index, extracted, xmlName);
     } catch (const zip::ZipError& e) {
-        throw CopyFailure{
-            QStringLiteral("L'archive %1 ne peut pas être lue (%2) : fichier non importé.").arg(shown, e.message())};
+        // Said of the archive chosen, not of its copy.
+        QString why = e.message();
+        why.replace(QDir::toNativeSeparators(copy->zip), shown);
+        throw CopyFailure{QStringLiteral("L'archive %1 ne peut pas être lue (%2) : fichier non importé.").arg(shown, why),
+                          QStringLiteral("l'archive ne peut pas être lue (%1)").arg(why)};
     }
     return copy;
 }
@@ -142,6 +161,8 @@ WorkingCopy::WorkingCopy()
     if (!m_dir.isValid())
         throw CopyFailure{QStringLiteral("Le dossier temporaire de l'importation ne peut pas être créé (%1) : "
                                          "fichier non importé.")
+                              .arg(m_dir.errorString()),
+                          QStringLiteral("le dossier temporaire de l'importation ne peut pas être créé (%1)")
                               .arg(m_dir.errorString())};
 }
 
@@ -150,7 +171,8 @@ void WorkingCopy::copyFile(const QString& from, const QString& to)
     QFile source(from);
     if (!source.copy(to))
         throw CopyFailure{QStringLiteral("Le fichier %1 ne peut pas être copié (%2) : fichier non importé.")
-                              .arg(QDir::toNativeSeparators(from), source.errorString())};
+                              .arg(QDir::toNativeSeparators(from), source.errorString()),
+                          QStringLiteral("le fichier ne peut pas être copié (%1)").arg(source.errorString())};
 }
 
 namespace {
@@ -183,13 +205,12 @@ QString refusalOfCheck()
     return reason.isEmpty() ? QStringLiteral("le contrôle du fichier ne l'a pas accepté") : reason;
 }
 
-} // namespace
-
-void tellNotImported(const QString& journals, const QDate& day, const QString& path, const QString& reason)
+// "Fichier non importé : <reason>." written to the file's import log of
+// the day: what the warning then says of the log.
+QString writeNotImported(const QString& journals, const QDate& day, const QString& path, const QString& reason)
 {
     const QString line = QStringLiteral("Fichier non importé : %1.").arg(reason);
     ImportLog log(journals.isEmpty() ? GetJournauxPath() : journals, path, day);
-    QString written;
     try {
         // The day's log of that file keeps what an earlier run wrote.
         const QDateTime now = QDateTime::currentDateTime();
@@ -197,11 +218,18 @@ void tellNotImported(const QString& journals, const QDate& day, const QString& p
             log.start(now);
         log.write(line);
         log.finish(now);
-        written = QStringLiteral("Le motif est écrit dans le journal d'importation %1.")
-                      .arg(QDir::toNativeSeparators(log.path()));
+        return QStringLiteral("Le motif est écrit dans le journal d'importation %1.")
+            .arg(QDir::toNativeSeparators(log.path()));
     } catch (const FileError& e) {
-        written = e.message();
+        return e.message();
     }
+}
+
+} // namespace
+
+void tellNotImported(const QString& journals, const QDate& day, const QString& path, const QString& reason)
+{
+    const QString written = writeNotImported(journals, day, path, reason);
     ui::prompts().beep();
     ui::prompts().message(ui::MessageKind::Warning,
                           QStringLiteral("Le fichier %1 n'a pas été importé : %2.\n%3")
@@ -220,8 +248,12 @@ void importFile(ImportFilesContext& context, const QString& path)
     try {
         copy = suffix == QLatin1String("xml") ? WorkingCopy::ofXml(path) : WorkingCopy::ofZip(path);
     } catch (const CopyFailure& f) {
-        ui::prompts().beep();
-        ui::prompts().message(ui::MessageKind::Warning, f.message);
+        notImported(f.reason);
+        return;
+    }
+    if (!QFileInfo(copy->xml).isFile()) {
+        notImported(QStringLiteral("l'archive %1 ne contient pas de fichier %2 à sa racine")
+                        .arg(QFileInfo(path).fileName(), copy->document));
         return;
     }
     checkRefusal().clear();
@@ -274,6 +306,7 @@ void importFolder(ImportFilesContext& context, const QString& folder)
             copy = WorkingCopy::ofXml(path);
         } catch (const CopyFailure& f) {
             appendLine(log, f.message);
+            writeNotImported(context.journals, context.day, path, f.reason);
             copyFailures = true;
             ++notImported;
             ++failed;

@@ -30,9 +30,11 @@ namespace quendal::sandre {
 // replaced by "_"; the length is kept.
 QString StrReplace(const QString& aString);
 
-// A working copy that cannot be made: its French text.
+// A working copy that cannot be made: its French text, and the reason alone
+// ("l'archive ne peut pas être lue (...)"), for "Fichier non importé : ...".
 struct CopyFailure {
     QString message;
+    QString reason;
 };
 
 // The working copy of one chosen file, in a folder of its own in the
@@ -52,10 +54,18 @@ public:
     // own, so that `xml` exists exactly when an entry was found.
     static std::unique_ptr<WorkingCopy> ofZip(const QString& path);
 
+    // The name of the document an archive holds, spelled like the archive:
+    // its file name in composed form, with "xml" in place of its extension,
+    // each letter in the case of the extension's letter ("Envoi mars.zip"
+    // holds "Envoi mars.xml", "ENVOI.ZIP" holds "ENVOI.XML").
+    static QString documentOf(const QString& archive);
+
     WorkingCopy();
 
     QString xml;
     QString zip;
+    // From an archive: the document looked for (documentOf).
+    QString document;
     // The folder of the copies.
     QString folder() const { return m_dir.path(); }
 
@@ -103,11 +113,12 @@ struct ImportFilesContext {
 };
 
 // File mode: an ".xml" or ".zip" file (extension compared lower-cased).
-// A copy or an archive that fails, or an archive entry with an absolute
-// path, a ".." step or a link, is told in a warning and nothing is
-// imported. Any other run that imports nothing (another extension, a check
-// that refuses the file or cannot be made, CONFIRM) ends by saying so with
-// its reason (tellNotImported).
+// A run that imports nothing ends by saying so with its reason
+// (tellNotImported): another extension, a copy or an archive that fails,
+// an archive entry with an absolute path, a ".." step or a link, an archive
+// without its document at its top (the check is then not run), a check
+// that refuses the file or cannot be made, CONFIRM. The check's messages
+// name the file chosen.
 void importFile(ImportFilesContext& context, const QString& path);
 
 // A file that was not imported: the reason said in a warning (which names
@@ -118,9 +129,11 @@ void tellNotImported(const QString& journals, const QDate& day, const QString& p
 
 // Folder mode: every ".xml" file of the folder, by name (the other entries
 // are counted, not imported). What fails with a working copy is written to
-// the check log. The run ends with one message: how many ".xml" files were
-// imported and how many were not, and where their logs are (or, when the
-// CONFIRM setting asks for the check alone, how many passed it).
+// the check log, and as "Fichier non importé : <reason>." to the file's
+// import log, with no warning. The run ends with one message: how many
+// ".xml" files were imported and how many were not, and where their logs
+// are (or, when the CONFIRM setting asks for the check alone, how many
+// passed it).
 void importFolder(ImportFilesContext& context, const QString& folder);
 
 // That message.

@@ -7,6 +7,7 @@
 #include "exchange/sandre/core/ImportFiles.h"
 #include "exchange/sandre/core/ImportRun.h"
 #include "exchange/sandre/core/ImportTransfers.h"
+#include "platform/testsupport/EnvironmentScope.h"
 #include "platform/testsupport/QtPrinters.h"
 #include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/zip/Zip.h"
@@ -203,6 +204,24 @@ protected:
             zip_file_set_external_attributes(za, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777) << 16);
         EXPECT_EQ(zip_close(za), 0);
         return path;
+    }
+    // The box that ends a file run that imported nothing.
+    QString notImported(const QString& path, const QString& reason) const
+    {
+        return QStringLiteral("Le fichier %1 n'a pas été importé : %2.\nLe motif est écrit dans le journal "
+                              "d'importation %3.")
+            .arg(QDir::toNativeSeparators(path), reason, QDir::toNativeSeparators(importLog(path)));
+    }
+    QString importLog(const QString& path) const
+    {
+        return context.journals + QLatin1Char('/') + ImportLog::fileName(path, context.day);
+    }
+    QStringList importLogLines(const QString& path) const
+    {
+        QFile f(importLog(path));
+        if (!f.open(QIODevice::ReadOnly))
+            return {QStringLiteral("(absent)")};
+        return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
     }
     QStringList checkLog() const
     {
@@ -428,7 +447,8 @@ TEST_F(FilesTest, ArchivesAreExtractedOrRefused)
     EXPECT_EQ(checked, QStringList{QStringLiteral("LOT_1.xml LOT_1.ZIP verbose")});
     EXPECT_EQ(shownNames, QStringList{QStringLiteral("Lot 1.zip")});
 
-    // Refused entries: nothing written, nothing imported, said.
+    // Refused entries: nothing written, nothing imported, said in the box
+    // and in the file's import log.
     struct Case {
         const char* entry;
         bool link;
@@ -437,14 +457,16 @@ TEST_F(FilesTest, ArchivesAreExtractedOrRefused)
                             {"HOSTILE.xml", true}};
     for (const Case& c : hostile) {
         imported.clear();
+        checked.clear();
         prompts.clear();
         const QString path = rawArchive(QStringLiteral("hostile.zip"), c.entry, c.link);
         importFile(context, path);
         EXPECT_TRUE(imported.isEmpty()) << c.entry;
-        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
-                  QStringList{QStringLiteral("L'archive %1 contient un chemin interdit (%2) : fichier non importé.")
-                                  .arg(path, QString::fromLatin1(c.entry))})
-            << c.entry;
+        const QString reason =
+            QStringLiteral("l'archive contient un chemin interdit (%1)").arg(QString::fromLatin1(c.entry));
+        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning), QStringList{notImported(path, reason)}) << c.entry;
+        EXPECT_TRUE(importLogLines(path).contains(QStringLiteral("Fichier non importé : %1.").arg(reason))) << c.entry;
+        EXPECT_TRUE(checked.isEmpty()) << c.entry;
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("x.xml"))));
         EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/quendal-x.xml")));
     }
@@ -457,15 +479,21 @@ TEST_F(FilesTest, ArchivesAreExtractedOrRefused)
     EXPECT_TRUE(imported.isEmpty());
     ASSERT_EQ(prompts.messages(ui::MessageKind::Warning).size(), 1);
     EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning)[0].startsWith(
-        QStringLiteral("L'archive %1 ne peut pas être lue (").arg(damaged)));
+        QStringLiteral("Le fichier %1 n'a pas été importé : l'archive ne peut pas être lue (").arg(damaged)));
+    EXPECT_EQ(importLogLines(damaged).filter(QStringLiteral("Fichier non importé : l'archive ne peut pas être lue (")).size(),
+              1);
 
     // A file that cannot be copied.
     prompts.clear();
-    importFile(context, dir.filePath(QStringLiteral("in/absent.xml")));
+    const QString absent = dir.filePath(QStringLiteral("in/absent.xml"));
+    importFile(context, absent);
     EXPECT_TRUE(imported.isEmpty());
     ASSERT_EQ(prompts.messages(ui::MessageKind::Warning).size(), 1);
     EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning)[0].startsWith(
-        QStringLiteral("Le fichier %1 ne peut pas être copié").arg(dir.filePath(QStringLiteral("in/absent.xml")))));
+        QStringLiteral("Le fichier %1 n'a pas été importé : le fichier ne peut pas être copié (").arg(absent)));
+    EXPECT_EQ(importLogLines(absent).filter(QStringLiteral("Fichier non importé : le fichier ne peut pas être copié (")).size(),
+              1);
+    EXPECT_TRUE(checked.isEmpty());
 }
 
 // An archive of 40 entries of 8 MB over the same bytes, a few tens of
@@ -482,7 +510,10 @@ TEST_F(FilesTest, AnArchiveOfOverlappingEntriesIsRefusedBeforeAnythingIsWritten)
             importFile(context, path);
             const QStringList warnings = prompts.messages(ui::MessageKind::Warning);
             const bool refused = warnings.size() == 1
-                && warnings[0].startsWith(QStringLiteral("L'archive %1 ne peut pas être lue (").arg(path))
+                && warnings[0].startsWith(
+                    QStringLiteral("Le fichier %1 n'a pas été importé : l'archive ne peut pas être lue (L'archive %1 est "
+                                   "refusée : ")
+                        .arg(path))
                 && warnings[0].contains(QStringLiteral("les données des entrées BOMBE.xml et entree1.xml se chevauchent"))
                 && checked.isEmpty() && imported.isEmpty();
             if (!refused)
@@ -528,6 +559,48 @@ TEST_F(FilesTest, TheArchiveCheckedIsTheArchiveChosen)
     EXPECT_EQ(imported, QStringList{QStringLiteral("dans l'archive <- envoi.zip")});
     EXPECT_EQ(present, copiesChecked);
     EXPECT_EQ(present.size(), 2);
+}
+
+// Working copies that cannot be made (the temporary folder is a file): in
+// a file run, said in the box and in the file's import log; in a folder
+// run, written to the check log and, with no box, to each file's import
+// log.
+TEST_F(FilesTest, ACopyThatCannotBeMadeIsWrittenToTheFilesImportLog)
+{
+    const QString a = write(QStringLiteral("a.xml"), "bon");
+    const QString b = write(QStringLiteral("b.zip"), "archive");
+    const QString notAFolder = write(QStringLiteral("pas-un-dossier"), "fichier");
+    const testsupport::EnvironmentScope tmp("TMPDIR", QFile::encodeName(notAFolder));
+    const QString reason =
+        QStringLiteral("Fichier non importé : le dossier temporaire de l'importation ne peut pas être créé (");
+
+    for (const QString& path : {a, b}) {
+        prompts.clear();
+        importFile(context, path);
+        const QStringList warnings = prompts.messages(ui::MessageKind::Warning);
+        ASSERT_EQ(warnings.size(), 1) << path.toStdString();
+        EXPECT_TRUE(warnings[0].startsWith(
+            QStringLiteral("Le fichier %1 n'a pas été importé : le dossier temporaire de l'importation ne peut pas être "
+                           "créé (")
+                .arg(QDir::toNativeSeparators(path))))
+            << warnings[0].toStdString();
+        EXPECT_EQ(importLogLines(path).filter(reason).size(), 1) << path.toStdString();
+    }
+    QFile::remove(importLog(a));
+
+    prompts.clear();
+    importFolder(context, dir.filePath(QStringLiteral("in")));
+    EXPECT_TRUE(imported.isEmpty());
+    EXPECT_TRUE(checked.isEmpty());
+    EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning).isEmpty());
+    EXPECT_EQ(prompts.messages(),
+              QStringList{folderImportedText(0, 1, context.journals, true, checkLogPath(context.day, context.journals))});
+    const QStringList checkLines = checkLog();
+    ASSERT_EQ(checkLines.size(), 1);
+    EXPECT_TRUE(checkLines[0].startsWith(QStringLiteral("Le dossier temporaire de l'importation ne peut pas être créé (")))
+        << checkLines[0].toStdString();
+    EXPECT_EQ(importLogLines(a).filter(reason).size(), 1);
+    EXPECT_EQ(importLogLines(a).first(), QString(51, QLatin1Char('*')));
 }
 
 TEST_F(FilesTest, WithoutARegisteredCheckEveryFileIsAccepted)
