@@ -203,10 +203,11 @@ void sandreImport(const QString& path, bool folderMode)
 {
     sandre::ImportFilesContext context;
     context.settings = sandre::readImportSettings();
-    context.importer = [&](const QString& xmlCopy, const QString& chosen) {
+    context.importer = [&](const QString& xmlCopy, const QString& chosen, const QString& entryRead) {
         sandre::ImportRequest request;
         request.aFileName = xmlCopy;
         request.chosenFile = chosen;
+        request.entryRead = entryRead;
         request.folderMode = folderMode;
         request.RorC = context.settings.RorC;
         request.Recalcul = context.settings.Recalcul;

@@ -21,7 +21,7 @@ namespace quendal::sandre {
 
 QString StrReplace(const QString& aString)
 {
-    QString result = aString;
+    QString result = aString.normalized(QString::NormalizationForm_C);
     for (QChar& ch : result) {
         if (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
             ch = QChar(ch.unicode() - 'a' + 'A');
@@ -88,35 +88,45 @@ QString WorkingCopy::documentOf(const QString& archive)
     return (dot < 0 ? name : name.left(dot)) + QLatin1Char('.') + extension;
 }
 
-
 namespace {
 
-// The entry an import reads from an archive: a file at the top of the
-// archive named `xmlName`; failing that, the first by name whose name
-// sanitises as `xmlName` does (the laboratory results import takes it).
-// -1 when there is none.
-int entryRead(const zip::ZipReader& reader, const QString& xmlName)
+// The name of a file at the top of an archive, in composed form; empty for
+// a folder or a file inside one.
+QString topName(const zip::Entry& entry)
 {
+    if (entry.isDirectory)
+        return QString();
+    QString name = entry.name;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList steps = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    steps.removeAll(QStringLiteral("."));
+    return steps.size() == 1 ? steps.first().normalized(QString::NormalizationForm_C) : QString();
+}
+
+// The entry an import reads from an archive: a file at the top of the
+// archive named `document` (spelled like the archive); failing that, one
+// named `xmlName` (the XML copy's name); failing that, the first by name
+// whose name sanitises as `xmlName` does (the laboratory results import
+// takes it). Names are compared in composed form. -1 when there is none.
+int entryRead(const zip::ZipReader& reader, const QString& document, const QString& xmlName)
+{
+    int copyNamed = -1;
     int alike = -1;
     QString alikeName;
     for (int i = 0; i < reader.entries().size(); ++i) {
-        const zip::Entry& entry = reader.entries().at(i);
-        if (entry.isDirectory)
+        const QString name = topName(reader.entries().at(i));
+        if (name.isEmpty())
             continue;
-        QString name = entry.name;
-        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        QStringList steps = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        steps.removeAll(QStringLiteral("."));
-        if (steps.size() != 1)
-            continue;
-        if (steps.first() == xmlName)
+        if (name == document)
             return i;
-        if (StrReplace(steps.first()) == StrReplace(xmlName) && (alike < 0 || steps.first() < alikeName)) {
+        if (name == xmlName && copyNamed < 0)
+            copyNamed = i;
+        if (StrReplace(name) == StrReplace(xmlName) && (alike < 0 || name < alikeName)) {
             alike = i;
-            alikeName = steps.first();
+            alikeName = name;
         }
     }
-    return alike;
+    return copyNamed >= 0 ? copyNamed : alike;
 }
 
 } // namespace
@@ -143,8 +153,12 @@ std::unique_ptr<WorkingCopy> WorkingCopy::ofZip(const QString& path)
         // the entry chosen, whatever the case of its name, is the file that
         // the check and the import open.
         const QString xmlName = QFileInfo(copy->xml).fileName();
-        if (const int index = entryRead(reader, xmlName); index >= 0)
+        if (const int index = entryRead(reader, copy->document, xmlName); index >= 0) {
             zip::extractEntry(reader, index, extracted, xmlName);
+            const zip::Entry& entry = reader.entries().at(index);
+            copy->entry = entry.name;
+            copy->entryLikeArchive = topName(entry) == copy->document;
+        }
     } catch (const zip::ZipError& e) {
         // Said of the archive chosen, not of its copy.
         QString why = e.message();
@@ -184,6 +198,13 @@ bool check(ImportFilesContext& context, const WorkingCopy& copy, const QString& 
     return !fileCheck || fileCheck(copy.zip, copy.xml, QFileInfo(path).fileName(), verbose, context.Forced);
 }
 
+// The entry read from an archive, for the import log, when it is not
+// spelled like the archive.
+QString entryNamedInLog(const WorkingCopy& copy)
+{
+    return copy.entry.isEmpty() || copy.entryLikeArchive ? QString() : copy.entry;
+}
+
 void appendLine(const QString& path, const QString& line)
 {
     QFile file(path);
@@ -206,8 +227,10 @@ QString refusalOfCheck()
 }
 
 // "Fichier non importé : <reason>." written to the file's import log of
-// the day: what the warning then says of the log.
-QString writeNotImported(const QString& journals, const QDate& day, const QString& path, const QString& reason)
+// the day (after the entry read, when given): what the warning then says
+// of the log.
+QString writeNotImported(const QString& journals, const QDate& day, const QString& path, const QString& reason,
+                         const QString& entryRead)
 {
     const QString line = QStringLiteral("Fichier non importé : %1.").arg(reason);
     ImportLog log(journals.isEmpty() ? GetJournauxPath() : journals, path, day);
@@ -216,6 +239,8 @@ QString writeNotImported(const QString& journals, const QDate& day, const QStrin
         const QDateTime now = QDateTime::currentDateTime();
         if (!QFileInfo::exists(log.path()))
             log.start(now);
+        if (!entryRead.isEmpty())
+            log.write(ImportLog::entryReadLine(path, entryRead));
         log.write(line);
         log.finish(now);
         return QStringLiteral("Le motif est écrit dans le journal d'importation %1.")
@@ -227,9 +252,10 @@ QString writeNotImported(const QString& journals, const QDate& day, const QStrin
 
 } // namespace
 
-void tellNotImported(const QString& journals, const QDate& day, const QString& path, const QString& reason)
+void tellNotImported(const QString& journals, const QDate& day, const QString& path, const QString& reason,
+                     const QString& entryRead)
 {
-    const QString written = writeNotImported(journals, day, path, reason);
+    const QString written = writeNotImported(journals, day, path, reason, entryRead);
     ui::prompts().beep();
     ui::prompts().message(ui::MessageKind::Warning,
                           QStringLiteral("Le fichier %1 n'a pas été importé : %2.\n%3")
@@ -238,7 +264,11 @@ void tellNotImported(const QString& journals, const QDate& day, const QString& p
 
 void importFile(ImportFilesContext& context, const QString& path)
 {
-    const auto notImported = [&](const QString& reason) { tellNotImported(context.journals, context.day, path, reason); };
+    // The entry read from an archive, once known, is named in the log.
+    QString entryRead;
+    const auto notImported = [&](const QString& reason) {
+        tellNotImported(context.journals, context.day, path, reason, entryRead);
+    };
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("xml") && suffix != QLatin1String("zip")) {
         notImported(QStringLiteral("seuls les fichiers .xml et .zip s'importent"));
@@ -256,6 +286,7 @@ void importFile(ImportFilesContext& context, const QString& path)
                         .arg(QFileInfo(path).fileName(), copy->document));
         return;
     }
+    entryRead = entryNamedInLog(*copy);
     checkRefusal().clear();
     if (!check(context, *copy, path, true)) {
         notImported(refusalOfCheck());
@@ -263,12 +294,12 @@ void importFile(ImportFilesContext& context, const QString& path)
     }
     const QString& confirm = context.settings.Confirm;
     if (confirm.isEmpty() || confirm == QLatin1String("P")) {
-        context.importer(copy->xml, path);
+        context.importer(copy->xml, path, entryRead);
     } else if (confirm != QLatin1String("O")) {
         notImported(QStringLiteral("le réglage CONFIRM=%1 de la section DEBUG du fichier INI demande le contrôle seul")
                         .arg(confirm));
     } else if (ui::prompts().confirm(importQuestion(path))) {
-        context.importer(copy->xml, path);
+        context.importer(copy->xml, path, entryRead);
     } else {
         notImported(QStringLiteral("importation refusée à la question"));
     }
@@ -306,7 +337,7 @@ void importFolder(ImportFilesContext& context, const QString& folder)
             copy = WorkingCopy::ofXml(path);
         } catch (const CopyFailure& f) {
             appendLine(log, f.message);
-            writeNotImported(context.journals, context.day, path, f.reason);
+            writeNotImported(context.journals, context.day, path, f.reason, QString());
             copyFailures = true;
             ++notImported;
             ++failed;
@@ -314,7 +345,7 @@ void importFolder(ImportFilesContext& context, const QString& folder)
         }
         if (confirm.isEmpty() || confirm == QLatin1String("P")
             || (confirm == QLatin1String("O") && ui::prompts().confirm(importQuestion(path)))) {
-            ++(context.importer(copy->xml, path) ? imported : notImported);
+            ++(context.importer(copy->xml, path, QString()) ? imported : notImported);
         } else if (confirm == QLatin1String("O")) {
             ++notImported;
         } else {

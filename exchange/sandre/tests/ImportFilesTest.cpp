@@ -146,6 +146,9 @@ TEST(ImportFilesTest, StrReplaceKeepsTheLengthAndOnlyPlainCharacters)
         const QString name = QString::fromUtf8(c.name);
         EXPECT_EQ(StrReplace(name), QString::fromUtf8(c.expected)) << c.name;
         EXPECT_EQ(StrReplace(name).size(), name.size()) << c.name;
+        // Each accent written as a mark of its own, as some archivers and
+        // file systems write names: the same copy's name.
+        EXPECT_EQ(StrReplace(name.normalized(QString::NormalizationForm_D)), QString::fromUtf8(c.expected)) << c.name;
     }
 }
 
@@ -160,7 +163,8 @@ protected:
         QDir(dir.path()).mkpath(QStringLiteral("journaux"));
         context.journals = dir.filePath(QStringLiteral("journaux"));
         context.day = QDate(2024, 3, 15);
-        context.importer = [this](const QString& xmlCopy, const QString& chosen) {
+        context.importer = [this](const QString& xmlCopy, const QString& chosen, const QString& entryRead) {
+            entriesRead << entryRead;
             QFile f(xmlCopy);
             imported << QStringLiteral("%1 <- %2").arg(f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll())
                                                                                      : QStringLiteral("(absent)"),
@@ -238,8 +242,9 @@ protected:
     QTemporaryDir dir;
     ImportFilesContext context;
     QStringList imported, copies, checked;
-    // The names the check was given to show.
-    QStringList shownNames;
+    // The names the check was given to show, and the entries the importer
+    // was told were read.
+    QStringList shownNames, entriesRead;
     // The files the importer says it did not import.
     QStringList refusedByImport;
     ui::ScriptedPrompts prompts;
@@ -446,6 +451,8 @@ TEST_F(FilesTest, ArchivesAreExtractedOrRefused)
     EXPECT_EQ(imported, QStringList{QStringLiteral("dans l'archive <- Lot 1.zip")});
     EXPECT_EQ(checked, QStringList{QStringLiteral("LOT_1.xml LOT_1.ZIP verbose")});
     EXPECT_EQ(shownNames, QStringList{QStringLiteral("Lot 1.zip")});
+    // Not spelled like the archive: the import log names it.
+    EXPECT_EQ(entriesRead, QStringList{QStringLiteral("LOT_1.xml")});
 
     // Refused entries: nothing written, nothing imported, said in the box
     // and in the file's import log.

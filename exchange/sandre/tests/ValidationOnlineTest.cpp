@@ -462,7 +462,7 @@ TEST_F(ValidationOnlineTest, TheCheckOfAnImportedArchiveNamesTheArchiveChosen)
         context.journals = dir.filePath(QStringLiteral("journaux"));
         QDir().mkpath(context.journals);
         int imported = 0;
-        context.importer = [&](const QString&, const QString&) {
+        context.importer = [&](const QString&, const QString&, const QString&) {
             ++imported;
             return true;
         };
@@ -548,7 +548,7 @@ TEST_F(ValidationOnlineTest, AFileWhoseCheckCannotRunEndsWithTheReasonAndAJourna
         context.journals = journals;
         context.day = QDate(2025, 2, 7);
         int imported = 0;
-        context.importer = [&](const QString&, const QString&) {
+        context.importer = [&](const QString&, const QString&, const QString&) {
             ++imported;
             return true;
         };
