@@ -280,9 +280,10 @@ void registerSandreImport()
         TFicheImportation window(owner);
         window.exec();
     };
-    sandre::importFileCheck() = [](const QString& zip, const QString& xml, bool verbose, bool& forced) {
+    sandre::importFileCheck() = [](const QString& zip, const QString& xml, const QString& shown, bool verbose,
+                                   bool& forced) {
         const QString scenario = QStringLiteral("FCT_ASSAIN");
-        return sandre::TestXMLFile(zip, xml, scenario, sandre::GetXmlScenario(xml, scenario), verbose, forced);
+        return sandre::TestXMLFile(zip, xml, scenario, sandre::GetXmlScenario(xml, scenario), verbose, forced, shown);
     };
 }
 

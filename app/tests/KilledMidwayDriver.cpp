@@ -206,10 +206,11 @@ void sandreImport(const QString& path, bool folderMode)
 {
     sandre::ImportFilesContext context;
     context.settings = sandre::readImportSettings();
-    context.importer = [&](const QString& xmlCopy, const QString& chosen) {
+    context.importer = [&](const QString& xmlCopy, const QString& chosen, const QString& entryRead) {
         sandre::ImportRequest request;
         request.aFileName = xmlCopy;
         request.chosenFile = chosen;
+        request.entryRead = entryRead;
         request.folderMode = folderMode;
         request.RorC = context.settings.RorC;
         request.Recalcul = context.settings.Recalcul;
@@ -233,7 +234,7 @@ void sandreImport(const QString& path, bool folderMode)
 void edilaboImport(const QString& path)
 {
     edilabo::ResultsFileCheckScope accepted(
-        [](const QString&, const QString&, const QString&, bool, bool&) { return true; });
+        [](const QString&, const QString&, const QString&, const QString&, bool, bool&) { return true; });
     edilabo::importResultsFile(path, [&](const QString& xml, const QString& chosen) {
         edilabo::ResultsRequest request;
         request.aTempFileName = xml;

@@ -16,9 +16,9 @@ namespace quendal::edilabo {
 
 ResultsFileCheck& resultsFileCheck()
 {
-    static ResultsFileCheck check = [](const QString& zip, const QString& xml, const QString& version, bool verbose,
-                                       bool& forced) {
-        return sandre::TestXMLFile(zip, xml, QStringLiteral("LABO_DEST"), version, verbose, forced);
+    static ResultsFileCheck check = [](const QString& zip, const QString& xml, const QString& shown,
+                                       const QString& version, bool verbose, bool& forced) {
+        return sandre::TestXMLFile(zip, xml, QStringLiteral("LABO_DEST"), version, verbose, forced, shown);
     };
     return check;
 }
@@ -93,7 +93,7 @@ bool importResultsFile(const QString& path, const std::function<void(const QStri
     const QString version = sandre::GetXmlScenario(copy->xml, QStringLiteral("LABO_DEST"));
     const ResultsFileCheck& check = resultsFileCheck();
     sandre::checkRefusal().clear();
-    if (check && !check(copy->zip, copy->xml, version, true, Forced)) {
+    if (check && !check(copy->zip, copy->xml, QFileInfo(path).fileName(), version, true, Forced)) {
         const QString reason = sandre::checkRefusal();
         tellNotImported(path, reason.isEmpty() ? QStringLiteral("le contrôle du fichier ne l'a pas accepté") : reason);
         return false;

@@ -14,12 +14,13 @@
 
 namespace quendal::edilabo {
 
-// The check of a results file: the archive, the XML copy, the scenario
+// The check of a results file: the archive, the XML copy, the name of the
+// file the user chose (which the check's messages give), the scenario
 // version, verbose, and the force flag the check may set. True when the
 // file may be imported. The default is the exchange files' check
 // (TestXMLFile, scenario "LABO_DEST").
-using ResultsFileCheck =
-    std::function<bool(const QString& zip, const QString& xml, const QString& version, bool verbose, bool& forced)>;
+using ResultsFileCheck = std::function<bool(const QString& zip, const QString& xml, const QString& shown,
+                                            const QString& version, bool verbose, bool& forced)>;
 ResultsFileCheck& resultsFileCheck();
 
 // Replaces the check for a scope (tests).

@@ -75,13 +75,17 @@ TEST_F(ResultsFilesTest, WorkingCopies)
     const QString lacking = archive(QStringLiteral("rendu.zip"), {{QStringLiteral("autre.xml"), kFile}});
     const QString text = writeFile(QStringLiteral("notes.txt"), kFile);
     const QString bare = writeFile(QStringLiteral("resultats"), kFile);
-    // The entry read among several named alike, in any case: the one named
-    // like the copy, else the first by name whose name sanitises alike; one
-    // in a folder of the archive is not read.
+    // The entry read among several named alike, in any case: the one
+    // spelled like the archive, else the one named like the copy, else the
+    // first by name whose name sanitises alike; one in a folder of the
+    // archive is not read.
     const QByteArray other = kFile + "<!-- autre -->", third = kFile + "<!-- troisième -->";
-    const QString alike = archive(QStringLiteral("lot.zip"), {{QStringLiteral("lot.xml"), other},
+    const QString alike = archive(QStringLiteral("lot.zip"), {{QStringLiteral("Lot.xml"), other},
                                                              {QStringLiteral("sous/LOT.xml"), third},
-                                                             {QStringLiteral("Lot.xml"), kFile}});
+                                                             {QStringLiteral("lot.xml"), kFile}});
+    const QString first = archive(QStringLiteral("premier.zip"), {{QStringLiteral("premier.XML"), other},
+                                                                 {QStringLiteral("sous/PREMIER.xml"), third},
+                                                                 {QStringLiteral("Premier.xml"), kFile}});
     const QString named = archive(QStringLiteral("Envoi.ZIP"),
                                   {{QStringLiteral("ENVOI.XML"), other}, {QStringLiteral("ENVOI.xml"), kFile}});
     const QString accented = archive(QStringLiteral("Relevé été.zip"),
@@ -97,6 +101,7 @@ TEST_F(ResultsFilesTest, WorkingCopies)
         {xml, "R_SULTAT_2024.XML", "R_SULTAT_2024.zip", {}},
         {zipped, "ENVOI.JUIN.xml", "ENVOI.JUIN.ZIP", {}},
         {alike, "LOT.xml", "LOT.ZIP", {}},
+        {first, "PREMIER.xml", "PREMIER.ZIP", {}},
         {named, "ENVOI.xml", "ENVOI.ZIP", {}},
         {accented, "RELEV___T_.xml", "RELEV___T_.ZIP", {}},
         {forbidden, "", "", QStringLiteral("L'archive %1 contient un chemin interdit (../evil.xml) : fichier non importé.")
@@ -110,9 +115,11 @@ TEST_F(ResultsFilesTest, WorkingCopies)
         prompts.clear();
         QStringList checked, imported;
         QByteArray entryBytes, importedBytes, checkedBytes;
-        const ResultsFileCheckScope scope([&](const QString& zip, const QString& xmlCopy, const QString& version,
-                                              bool verbose, bool& forced) {
+        const ResultsFileCheckScope scope([&](const QString& zip, const QString& xmlCopy, const QString& shown,
+                                              const QString& version, bool verbose, bool& forced) {
             checked << QFileInfo(zip).fileName() << QFileInfo(xmlCopy).fileName() << version;
+            // The check's messages name the file chosen.
+            EXPECT_EQ(shown, QFileInfo(k.path).fileName());
             EXPECT_TRUE(verbose);
             EXPECT_TRUE(forced);
             // The archive checked is the archive chosen, and the file
@@ -164,7 +171,8 @@ TEST_F(ResultsFilesTest, TheChecksVerdict)
     int imports = 0;
     const auto importer = [&](const QString&, const QString&) { ++imports; };
     {
-        const ResultsFileCheckScope refuse([](const QString&, const QString&, const QString&, bool, bool&) { return false; });
+        const ResultsFileCheckScope refuse(
+            [](const QString&, const QString&, const QString&, const QString&, bool, bool&) { return false; });
         EXPECT_FALSE(importResultsFile(xml, importer));
     }
     EXPECT_EQ(imports, 0);
@@ -181,15 +189,17 @@ TEST_F(ResultsFilesTest, TheChecksVerdict)
         << lines.first().toStdString();
     EXPECT_TRUE(leftInTmp().isEmpty());
     {
-        const ResultsFileCheckScope fail([](const QString&, const QString&, const QString&, bool, bool&) -> bool {
-            throw std::runtime_error("service indisponible");
-        });
+        const ResultsFileCheckScope fail(
+            [](const QString&, const QString&, const QString&, const QString&, bool, bool&) -> bool {
+                throw std::runtime_error("service indisponible");
+            });
         EXPECT_THROW(importResultsFile(xml, importer), std::runtime_error);
     }
     EXPECT_EQ(imports, 0);
     EXPECT_TRUE(leftInTmp().isEmpty());
     {
-        const ResultsFileCheckScope pass([](const QString&, const QString&, const QString&, bool, bool&) { return true; });
+        const ResultsFileCheckScope pass(
+            [](const QString&, const QString&, const QString&, const QString&, bool, bool&) { return true; });
         EXPECT_THROW(importResultsFile(xml, [](const QString&, const QString&) { throw std::runtime_error("panne"); }),
                      std::runtime_error);
     }

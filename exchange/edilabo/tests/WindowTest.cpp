@@ -238,7 +238,7 @@ TEST_F(WindowTest, TheResultsWindow)
     prompts.clear();
     {
         const edilabo::ResultsFileCheckScope broken(
-            [&](const QString&, const QString&, const QString&, bool, bool&) -> bool {
+            [&](const QString&, const QString&, const QString&, const QString&, bool, bool&) -> bool {
                 EXPECT_FALSE(w.BoutonCommencer->isEnabled());
                 EXPECT_FALSE(w.BoutonQuitter->isEnabled());
                 EXPECT_FALSE(w.BoutonRecherche->isEnabled());
@@ -253,9 +253,8 @@ TEST_F(WindowTest, TheResultsWindow)
 
     // Refused by the check: nothing imported.
     {
-        const edilabo::ResultsFileCheckScope refuse([](const QString&, const QString&, const QString&, bool, bool&) {
-            return false;
-        });
+        const edilabo::ResultsFileCheckScope refuse(
+            [](const QString&, const QString&, const QString&, const QString&, bool, bool&) { return false; });
         QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
     }
     EXPECT_TRUE(rows(QStringLiteral("SELECT * FROM T_MESURES_STEP")).isEmpty());
@@ -265,9 +264,8 @@ TEST_F(WindowTest, TheResultsWindow)
     prompts.whileShown = [&](const ui::ScriptedPrompts::Event&) { progressShown = w.BarreProgression->isVisible(); };
     prompts.replyConfirm(false);
     {
-        const edilabo::ResultsFileCheckScope pass([](const QString&, const QString&, const QString&, bool, bool&) {
-            return true;
-        });
+        const edilabo::ResultsFileCheckScope pass(
+            [](const QString&, const QString&, const QString&, const QString&, bool, bool&) { return true; });
         QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
     }
     EXPECT_TRUE(progressShown);
@@ -347,7 +345,8 @@ TEST_F(WindowTest, FromTheMainWindowOrderThenResults)
             QTest::mouseClick(w->BoutonQuitter, Qt::LeftButton);
         });
         import->trigger();
-        EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("Le fichier LABO_0415.XML est conforme.")});
+        // The check names the file chosen, not its working copy.
+        EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("Le fichier LABO_0415.xml est conforme.")});
         EXPECT_EQ(prompts.questions(), QStringList{QStringLiteral("Afficher le journal ?")});
         QString log = readTextFile(GetJournauxPath() + QStringLiteral("LABO_0415.log")).lines.join(QStringLiteral("\r\n"));
         log.replace(dir.path(), QStringLiteral("<dossier>"));

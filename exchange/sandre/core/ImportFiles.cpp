@@ -21,7 +21,7 @@ namespace quendal::sandre {
 
 QString StrReplace(const QString& aString)
 {
-    QString result = aString;
+    QString result = aString.normalized(QString::NormalizationForm_C);
     for (QChar& ch : result) {
         if (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
             ch = QChar(ch.unicode() - 'a' + 'A');
@@ -70,39 +70,63 @@ std::unique_ptr<WorkingCopy> WorkingCopy::ofXml(const QString& path)
         archive.commit();
     } catch (const zip::ZipError& e) {
         throw CopyFailure{QStringLiteral("L'archive du fichier %1 ne peut pas être écrite (%2) : fichier non importé.")
-                              .arg(QDir::toNativeSeparators(path), e.message())};
+                              .arg(QDir::toNativeSeparators(path), e.message()),
+                          QStringLiteral("l'archive de sa copie de travail ne peut pas être écrite (%1)").arg(e.message())};
     }
     return copy;
 }
 
+QString WorkingCopy::documentOf(const QString& archive)
+{
+    const QString name = QFileInfo(archive).fileName().normalized(QString::NormalizationForm_C);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot < 0 ? QString() : name.mid(dot + 1);
+    QString extension = QStringLiteral("xml");
+    for (qsizetype i = 0; i < extension.size() && i < suffix.size(); ++i)
+        if (suffix.at(i).isUpper())
+            extension[i] = extension.at(i).toUpper();
+    return (dot < 0 ? name : name.left(dot)) + QLatin1Char('.') + extension;
+}
+
 namespace {
 
-// The entry an import reads from an archive: a file at the top of the
-// archive named `xmlName`; failing that, the first by name whose name
-// sanitises as `xmlName` does (the laboratory results import takes it).
-// -1 when there is none.
-int entryRead(const zip::ZipReader& reader, const QString& xmlName)
+// The name of a file at the top of an archive, in composed form; empty for
+// a folder or a file inside one.
+QString topName(const zip::Entry& entry)
 {
+    if (entry.isDirectory)
+        return QString();
+    QString name = entry.name;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList steps = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    steps.removeAll(QStringLiteral("."));
+    return steps.size() == 1 ? steps.first().normalized(QString::NormalizationForm_C) : QString();
+}
+
+// The entry an import reads from an archive: a file at the top of the
+// archive named `document` (spelled like the archive); failing that, one
+// named `xmlName` (the XML copy's name); failing that, the first by name
+// whose name sanitises as `xmlName` does (the laboratory results import
+// takes it). Names are compared in composed form. -1 when there is none.
+int entryRead(const zip::ZipReader& reader, const QString& document, const QString& xmlName)
+{
+    int copyNamed = -1;
     int alike = -1;
     QString alikeName;
     for (int i = 0; i < reader.entries().size(); ++i) {
-        const zip::Entry& entry = reader.entries().at(i);
-        if (entry.isDirectory)
+        const QString name = topName(reader.entries().at(i));
+        if (name.isEmpty())
             continue;
-        QString name = entry.name;
-        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        QStringList steps = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        steps.removeAll(QStringLiteral("."));
-        if (steps.size() != 1)
-            continue;
-        if (steps.first() == xmlName)
+        if (name == document)
             return i;
-        if (StrReplace(steps.first()) == StrReplace(xmlName) && (alike < 0 || steps.first() < alikeName)) {
+        if (name == xmlName && copyNamed < 0)
+            copyNamed = i;
+        if (StrReplace(name) == StrReplace(xmlName) && (alike < 0 || name < alikeName)) {
             alike = i;
-            alikeName = steps.first();
+            alikeName = name;
         }
     }
-    return alike;
+    return copyNamed >= 0 ? copyNamed : alike;
 }
 
 } // namespace
@@ -116,22 +140,31 @@ std::unique_ptr<WorkingCopy> WorkingCopy::ofZip(const QString& path)
     const QString extracted = copy->m_dir.filePath(QStringLiteral("contenu"));
     copy->xml = extracted + QLatin1Char('/') + QFileInfo(copy->zip).completeBaseName() + QStringLiteral(".xml");
     copy->copyFile(path, copy->zip);
+    copy->document = documentOf(path);
     const QString shown = QDir::toNativeSeparators(path);
     try {
         const zip::ZipReader reader(copy->zip);
         for (const zip::Entry& entry : reader.entries())
             if (zip::refusedEntry(entry))
                 throw CopyFailure{QStringLiteral("L'archive %1 contient un chemin interdit (%2) : fichier non importé.")
-                                      .arg(shown, entry.name)};
+                                      .arg(shown, entry.name),
+                                  QStringLiteral("l'archive contient un chemin interdit (%1)").arg(entry.name)};
         // Only the file the import reads is written, under the copy's name:
         // the entry chosen, whatever the case of its name, is the file that
         // the check and the import open.
         const QString xmlName = QFileInfo(copy->xml).fileName();
-        if (const int index = entryRead(reader, xmlName); index >= 0)
+        if (const int index = entryRead(reader, copy->document, xmlName); index >= 0) {
             zip::extractEntry(reader, index, extracted, xmlName);
+            const zip::Entry& entry = reader.entries().at(index);
+            copy->entry = entry.name;
+            copy->entryLikeArchive = topName(entry) == copy->document;
+        }
     } catch (const zip::ZipError& e) {
-        throw CopyFailure{
-            QStringLiteral("L'archive %1 ne peut pas être lue (%2) : fichier non importé.").arg(shown, e.message())};
+        // Said of the archive chosen, not of its copy.
+        QString why = e.message();
+        why.replace(QDir::toNativeSeparators(copy->zip), shown);
+        throw CopyFailure{QStringLiteral("L'archive %1 ne peut pas être lue (%2) : fichier non importé.").arg(shown, why),
+                          QStringLiteral("l'archive ne peut pas être lue (%1)").arg(why)};
     }
     return copy;
 }
@@ -142,6 +175,8 @@ WorkingCopy::WorkingCopy()
     if (!m_dir.isValid())
         throw CopyFailure{QStringLiteral("Le dossier temporaire de l'importation ne peut pas être créé (%1) : "
                                          "fichier non importé.")
+                              .arg(m_dir.errorString()),
+                          QStringLiteral("le dossier temporaire de l'importation ne peut pas être créé (%1)")
                               .arg(m_dir.errorString())};
 }
 
@@ -150,15 +185,24 @@ void WorkingCopy::copyFile(const QString& from, const QString& to)
     QFile source(from);
     if (!source.copy(to))
         throw CopyFailure{QStringLiteral("Le fichier %1 ne peut pas être copié (%2) : fichier non importé.")
-                              .arg(QDir::toNativeSeparators(from), source.errorString())};
+                              .arg(QDir::toNativeSeparators(from), source.errorString()),
+                          QStringLiteral("le fichier ne peut pas être copié (%1)").arg(source.errorString())};
 }
 
 namespace {
 
-bool check(ImportFilesContext& context, const WorkingCopy& copy, bool verbose)
+// `path`: the file chosen, which the check's messages name.
+bool check(ImportFilesContext& context, const WorkingCopy& copy, const QString& path, bool verbose)
 {
     const ImportFileCheck& fileCheck = importFileCheck();
-    return !fileCheck || fileCheck(copy.zip, copy.xml, verbose, context.Forced);
+    return !fileCheck || fileCheck(copy.zip, copy.xml, QFileInfo(path).fileName(), verbose, context.Forced);
+}
+
+// The entry read from an archive, for the import log, when it is not
+// spelled like the archive.
+QString entryNamedInLog(const WorkingCopy& copy)
+{
+    return copy.entry.isEmpty() || copy.entryLikeArchive ? QString() : copy.entry;
 }
 
 void appendLine(const QString& path, const QString& line)
@@ -182,25 +226,36 @@ QString refusalOfCheck()
     return reason.isEmpty() ? QStringLiteral("le contrôle du fichier ne l'a pas accepté") : reason;
 }
 
-} // namespace
-
-void tellNotImported(const QString& journals, const QDate& day, const QString& path, const QString& reason)
+// "Fichier non importé : <reason>." written to the file's import log of
+// the day (after the entry read, when given): what the warning then says
+// of the log.
+QString writeNotImported(const QString& journals, const QDate& day, const QString& path, const QString& reason,
+                         const QString& entryRead)
 {
     const QString line = QStringLiteral("Fichier non importé : %1.").arg(reason);
     ImportLog log(journals.isEmpty() ? GetJournauxPath() : journals, path, day);
-    QString written;
     try {
         // The day's log of that file keeps what an earlier run wrote.
         const QDateTime now = QDateTime::currentDateTime();
         if (!QFileInfo::exists(log.path()))
             log.start(now);
+        if (!entryRead.isEmpty())
+            log.write(ImportLog::entryReadLine(path, entryRead));
         log.write(line);
         log.finish(now);
-        written = QStringLiteral("Le motif est écrit dans le journal d'importation %1.")
-                      .arg(QDir::toNativeSeparators(log.path()));
+        return QStringLiteral("Le motif est écrit dans le journal d'importation %1.")
+            .arg(QDir::toNativeSeparators(log.path()));
     } catch (const FileError& e) {
-        written = e.message();
+        return e.message();
     }
+}
+
+} // namespace
+
+void tellNotImported(const QString& journals, const QDate& day, const QString& path, const QString& reason,
+                     const QString& entryRead)
+{
+    const QString written = writeNotImported(journals, day, path, reason, entryRead);
     ui::prompts().beep();
     ui::prompts().message(ui::MessageKind::Warning,
                           QStringLiteral("Le fichier %1 n'a pas été importé : %2.\n%3")
@@ -209,7 +264,11 @@ void tellNotImported(const QString& journals, const QDate& day, const QString& p
 
 void importFile(ImportFilesContext& context, const QString& path)
 {
-    const auto notImported = [&](const QString& reason) { tellNotImported(context.journals, context.day, path, reason); };
+    // The entry read from an archive, once known, is named in the log.
+    QString entryRead;
+    const auto notImported = [&](const QString& reason) {
+        tellNotImported(context.journals, context.day, path, reason, entryRead);
+    };
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("xml") && suffix != QLatin1String("zip")) {
         notImported(QStringLiteral("seuls les fichiers .xml et .zip s'importent"));
@@ -219,23 +278,28 @@ void importFile(ImportFilesContext& context, const QString& path)
     try {
         copy = suffix == QLatin1String("xml") ? WorkingCopy::ofXml(path) : WorkingCopy::ofZip(path);
     } catch (const CopyFailure& f) {
-        ui::prompts().beep();
-        ui::prompts().message(ui::MessageKind::Warning, f.message);
+        notImported(f.reason);
         return;
     }
+    if (!QFileInfo(copy->xml).isFile()) {
+        notImported(QStringLiteral("l'archive %1 ne contient pas de fichier %2 à sa racine")
+                        .arg(QFileInfo(path).fileName(), copy->document));
+        return;
+    }
+    entryRead = entryNamedInLog(*copy);
     checkRefusal().clear();
-    if (!check(context, *copy, true)) {
+    if (!check(context, *copy, path, true)) {
         notImported(refusalOfCheck());
         return;
     }
     const QString& confirm = context.settings.Confirm;
     if (confirm.isEmpty() || confirm == QLatin1String("P")) {
-        context.importer(copy->xml, path);
+        context.importer(copy->xml, path, entryRead);
     } else if (confirm != QLatin1String("O")) {
         notImported(QStringLiteral("le réglage CONFIRM=%1 de la section DEBUG du fichier INI demande le contrôle seul")
                         .arg(confirm));
     } else if (ui::prompts().confirm(importQuestion(path))) {
-        context.importer(copy->xml, path);
+        context.importer(copy->xml, path, entryRead);
     } else {
         notImported(QStringLiteral("importation refusée à la question"));
     }
@@ -273,6 +337,7 @@ void importFolder(ImportFilesContext& context, const QString& folder)
             copy = WorkingCopy::ofXml(path);
         } catch (const CopyFailure& f) {
             appendLine(log, f.message);
+            writeNotImported(context.journals, context.day, path, f.reason, QString());
             copyFailures = true;
             ++notImported;
             ++failed;
@@ -280,11 +345,11 @@ void importFolder(ImportFilesContext& context, const QString& folder)
         }
         if (confirm.isEmpty() || confirm == QLatin1String("P")
             || (confirm == QLatin1String("O") && ui::prompts().confirm(importQuestion(path)))) {
-            ++(context.importer(copy->xml, path) ? imported : notImported);
+            ++(context.importer(copy->xml, path, QString()) ? imported : notImported);
         } else if (confirm == QLatin1String("O")) {
             ++notImported;
         } else {
-            const bool conforming = check(context, *copy, false);
+            const bool conforming = check(context, *copy, path, false);
             ++(conforming ? passed : failed);
             appendLine(log, QDir::toNativeSeparators(path)
                                 + (conforming ? QStringLiteral(" Fichier conforme") : QStringLiteral(" Fichier non-conforme")));

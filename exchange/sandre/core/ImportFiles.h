@@ -25,14 +25,17 @@
 
 namespace quendal::sandre {
 
-// The name of a working copy: the name upper-cased (ASCII letters only),
-// each character other than "-", ".", a digit or a letter "A" to "Z"
-// replaced by "_"; the length is kept.
+// The name of a working copy: the name put in composed form (NFC: an accent
+// written as a mark of its own joins its letter), upper-cased (ASCII
+// letters only), each character other than "-", ".", a digit or a letter
+// "A" to "Z" replaced by "_"; the length of a name in composed form is kept.
 QString StrReplace(const QString& aString);
 
-// A working copy that cannot be made: its French text.
+// A working copy that cannot be made: its French text, and the reason alone
+// ("l'archive ne peut pas être lue (...)"), for "Fichier non importé : ...".
 struct CopyFailure {
     QString message;
+    QString reason;
 };
 
 // The working copy of one chosen file, in a folder of its own in the
@@ -45,17 +48,32 @@ public:
     // extracted into a folder of its own inside the copies' folder (nothing
     // when an entry has an absolute path, a ".." step or a link, or when the
     // archive is beyond the bounds of an archive): the file at the top of
-    // the archive named like the XML copy, else the first by name whose name
-    // sanitises alike. The XML copy is, in that folder, the name of the
-    // archive's copy with ".xml" in place of its extension; the entry is
-    // extracted under that name, whatever the case and characters of its
-    // own, so that `xml` exists exactly when an entry was found.
+    // the archive spelled like the archive (`document`), else the one named
+    // like the XML copy, else the first by name whose name sanitises alike;
+    // names are compared in composed form. The XML copy is, in that folder,
+    // the name of the archive's copy with ".xml" in place of its extension;
+    // the entry is extracted under that name, whatever the case and
+    // characters of its own, so that `xml` exists exactly when an entry was
+    // found.
     static std::unique_ptr<WorkingCopy> ofZip(const QString& path);
+
+    // The name of the document an archive holds, spelled like the archive:
+    // its file name in composed form, with "xml" in place of its extension,
+    // each letter in the case of the extension's letter ("Envoi mars.zip"
+    // holds "Envoi mars.xml", "ENVOI.ZIP" holds "ENVOI.XML").
+    static QString documentOf(const QString& archive);
 
     WorkingCopy();
 
     QString xml;
     QString zip;
+    // From an archive: the document looked for (documentOf), and the entry
+    // read, its name as the archive stores it (empty when there is none).
+    QString document;
+    QString entry;
+    // Whether the entry read is spelled like the archive (its name, in
+    // composed form, is `document`).
+    bool entryLikeArchive = false;
     // The folder of the copies.
     QString folder() const { return m_dir.path(); }
 
@@ -75,10 +93,12 @@ ImportSettings readImportSettings();
 
 // The check of a file before its import (the scenario version read from the
 // XML copy, then the validation of the archive): true when the file may be
-// imported; `forced` is the run's force flag, which the check may set. The
-// validation registers it; while none is registered every file is accepted.
-using ImportFileCheck =
-    std::function<bool(const QString& zip, const QString& xml, bool verbose, bool& forced)>;
+// imported; `shown` is the name of the file the user chose, which the
+// check's messages give; `forced` is the run's force flag, which the check
+// may set. The validation registers it; while none is registered every file
+// is accepted.
+using ImportFileCheck = std::function<bool(const QString& zip, const QString& xml, const QString& shown, bool verbose,
+                                           bool& forced)>;
 ImportFileCheck& importFileCheck();
 
 // The day's check log, "Import_Erreur_YYYYMMDD.log" in the journals folder.
@@ -89,8 +109,10 @@ struct ImportFilesContext {
     // The force flag handed to the check; set by the window at each run.
     bool Forced = true;
     // Imports one working copy; `chosen` is the file the user chose (or the
-    // folder's entry). True when the file was imported.
-    std::function<bool(const QString& xmlCopy, const QString& chosen)> importer;
+    // folder's entry); `entryRead`, the entry of the archive chosen that was
+    // read, when it is not spelled like the archive (empty otherwise), for
+    // the import log. True when the file was imported.
+    std::function<bool(const QString& xmlCopy, const QString& chosen, const QString& entryRead)> importer;
     // Folder run: the entry reached (the window's name field) and the
     // counter (entries reached, entries of the folder).
     std::function<void(const QString& entry)> showName;
@@ -101,24 +123,29 @@ struct ImportFilesContext {
 };
 
 // File mode: an ".xml" or ".zip" file (extension compared lower-cased).
-// A copy or an archive that fails, or an archive entry with an absolute
-// path, a ".." step or a link, is told in a warning and nothing is
-// imported. Any other run that imports nothing (another extension, a check
-// that refuses the file or cannot be made, CONFIRM) ends by saying so with
-// its reason (tellNotImported).
+// A run that imports nothing ends by saying so with its reason
+// (tellNotImported): another extension, a copy or an archive that fails,
+// an archive entry with an absolute path, a ".." step or a link, an archive
+// without its document at its top (the check is then not run), a check
+// that refuses the file or cannot be made, CONFIRM. The check's messages
+// name the file chosen.
 void importFile(ImportFilesContext& context, const QString& path);
 
 // A file that was not imported: the reason said in a warning (which names
 // the log) and written as "Fichier non importé : <reason>." to the file's
 // import log of the day in `journals` (the journals folder when empty),
-// appended to what that log holds already.
-void tellNotImported(const QString& journals, const QDate& day, const QString& path, const QString& reason);
+// appended to what that log holds already; `entryRead`, when given, is
+// named in the log first (ImportLog::entryReadLine).
+void tellNotImported(const QString& journals, const QDate& day, const QString& path, const QString& reason,
+                     const QString& entryRead = {});
 
 // Folder mode: every ".xml" file of the folder, by name (the other entries
 // are counted, not imported). What fails with a working copy is written to
-// the check log. The run ends with one message: how many ".xml" files were
-// imported and how many were not, and where their logs are (or, when the
-// CONFIRM setting asks for the check alone, how many passed it).
+// the check log, and as "Fichier non importé : <reason>." to the file's
+// import log, with no warning. The run ends with one message: how many
+// ".xml" files were imported and how many were not, and where their logs
+// are (or, when the CONFIRM setting asks for the check alone, how many
+// passed it).
 void importFolder(ImportFilesContext& context, const QString& folder);
 
 // That message.

@@ -70,6 +70,11 @@ void ImportLog::write(const QString& line)
     append(line.toUtf8() + "\r\n", false);
 }
 
+QString ImportLog::entryReadLine(const QString& chosenFile, const QString& entry)
+{
+    return QStringLiteral("Fichier lu dans l'archive %1 : %2").arg(QFileInfo(chosenFile).fileName(), entry);
+}
+
 void ImportLog::append(const QByteArray& bytes, bool truncate)
 {
     QFile file(m_path);

@@ -60,6 +60,11 @@ public:
     // when the log cannot be written.
     void write(const QString& line);
 
+    // The line that names the entry read from an archive chosen, when it is
+    // not spelled like the archive: "Fichier lu dans l'archive <archive's
+    // name> : <entry>".
+    static QString entryReadLine(const QString& chosenFile, const QString& entry);
+
 private:
     void append(const QByteArray& bytes, bool truncate);
 

@@ -212,6 +212,8 @@ void Run::startLog()
 {
     run.log().start(now());
     logStarted = true;
+    if (!request.entryRead.isEmpty())
+        run.WriteLog(ImportLog::entryReadLine(request.chosenFile, request.entryRead));
 }
 
 void Run::fail(const QString& message)

@@ -53,6 +53,9 @@ struct ImportRequest {
     QString aFileName;
     // The file the user chose: it names the import log and the journal row.
     QString chosenFile;
+    // The entry read from the archive chosen, when it is not spelled like
+    // the archive: named in the import log right after its header.
+    QString entryRead;
     // One file of a folder run: nothing asked, nothing shown.
     bool folderMode = false;
     // Folder mode: "R" replaces, anything else completes.

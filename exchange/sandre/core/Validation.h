@@ -52,8 +52,11 @@ ControlFiles controlFiles(const QString& aType);
 // True when the file conforms, or, after a rule report, when forcing is
 // granted: by the user ("Forcer l'importation") when Verbose, when no line
 // blocks otherwise. Silent unless Verbose, save the beep of a file of the
-// wrong scenario.
-bool TestLocalXMLFile(const QString& XML_FILENAME, ValidationWait& Parent, const QString& aType, bool Verbose);
+// wrong scenario. `aShownName`: the file as its messages and its rule
+// report name it (a copy's original); when empty, the file's own name in
+// the messages and its full path in the report.
+bool TestLocalXMLFile(const QString& XML_FILENAME, ValidationWait& Parent, const QString& aType, bool Verbose,
+                      const QString& aShownName = {});
 
 // --- online check --------------------------------------------------------
 
@@ -76,13 +79,15 @@ inline constexpr int kTransferTimeoutMs = 120000;
 // not used. `Forced` in: a file that fails the local check may be forced
 // through when the INI file allows it (section "DEBUG", key "IMPORT" at
 // "TRUE"); out: whether it was, written only when forcing was available and
-// the local check failed. True when the file is accepted.
+// the local check failed. `aShownName`: the file as the messages name it
+// (TestLocalXMLFile); when empty, the name of `aXMLFileName`. True when the
+// file is accepted.
 //
 // Raises (xml::XmlError, net::NetError, db::DbError) when the file to send
 // cannot be read, or an acknowledgement cannot be fetched or read; the wait
 // window is released first.
 bool TestXMLFile(const QString& aFileName, const QString& aXMLFileName, const QString& aType,
-                 const QString& aVersion, bool Verbose, bool& Forced);
+                 const QString& aVersion, bool Verbose, bool& Forced, const QString& aShownName = {});
 
 // Makes the export check each exported document with TestXMLFile
 // ("FCT_ASSAIN", verbose, not forced) when every exported file is to be

@@ -38,7 +38,8 @@ struct ValidationDisplays {
     // The wait window, created and shown (not modal); released when the
     // check ends.
     std::function<std::unique_ptr<ValidationWait>()> waitWindow;
-    // The rule report of `file` (its full path), shown modally; true when
+    // The rule report of `file` (its full path, or the name of the file a
+    // copy was made of), shown modally; true when
     // the user forced the file through ("Forcer l'importation").
     std::function<bool(const RuleVerdict& verdict, const QString& file)> ruleReport;
     // The error window ("XML - Erreur") showing `text`, modal.

@@ -124,7 +124,8 @@ ControlFiles controlFiles(const QString& aType)
             folder + QStringLiteral("regles_referentiel.xsl")};
 }
 
-bool TestLocalXMLFile(const QString& XML_FILENAME, ValidationWait& Parent, const QString& aType, bool Verbose)
+bool TestLocalXMLFile(const QString& XML_FILENAME, ValidationWait& Parent, const QString& aType, bool Verbose,
+                      const QString& aShownName)
 {
     QString& refusal = checkRefusal();
     // Until the file is found conforming, or forced through.
@@ -217,13 +218,15 @@ bool TestLocalXMLFile(const QString& XML_FILENAME, ValidationWait& Parent, const
         if (Transform1.isEmpty() && Transform2.isEmpty()) {
             refusal.clear();
             if (Verbose)
-                ui::information(QStringLiteral("Le fichier %1 est conforme.").arg(QFileInfo(XML_FILENAME).fileName()));
+                ui::information(QStringLiteral("Le fichier %1 est conforme.")
+                                    .arg(aShownName.isEmpty() ? QFileInfo(XML_FILENAME).fileName() : aShownName));
             return true;
         }
         Parent.closeForReport();
         const RuleVerdict verdict = ruleVerdict(dataConnection(), ruleReportText(Transform1, Transform2));
         refusal = QStringLiteral("le fichier ne respecte pas les règles de contrôle du SANDRE");
-        const bool accepted = Verbose ? showRuleReport(verdict, XML_FILENAME) : verdict.forcingOffered();
+        const QString reported = aShownName.isEmpty() ? XML_FILENAME : aShownName;
+        const bool accepted = Verbose ? showRuleReport(verdict, reported) : verdict.forcingOffered();
         if (accepted)
             refusal.clear();
         return accepted;

@@ -102,7 +102,7 @@ QString GetHttpParseurSANDRE()
 }
 
 bool TestXMLFile(const QString& aFileName, const QString& aXMLFileName, const QString& aType,
-                 const QString& aVersion, bool Verbose, bool& Forced)
+                 const QString& aVersion, bool Verbose, bool& Forced, const QString& aShownName)
 {
     Q_UNUSED(aVersion);
     bool result = false;
@@ -113,7 +113,7 @@ bool TestXMLFile(const QString& aFileName, const QString& aXMLFileName, const QS
         if (Verbose)
             ui::prompts().message(kind, text);
     };
-    const QString fileName = QFileInfo(aXMLFileName).fileName();
+    const QString fileName = aShownName.isEmpty() ? QFileInfo(aXMLFileName).fileName() : aShownName;
     QString& refusal = checkRefusal();
     refusal.clear();
 
@@ -123,7 +123,7 @@ bool TestXMLFile(const QString& aFileName, const QString& aXMLFileName, const QS
     const auto LocalTest = [&] {
         wait->showLocalCheck();
         serveEvents();
-        if (TestLocalXMLFile(aXMLFileName, *wait, aType, Verbose)) {
+        if (TestLocalXMLFile(aXMLFileName, *wait, aType, Verbose, aShownName)) {
             result = true;
             return;
         }

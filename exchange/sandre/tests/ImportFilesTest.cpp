@@ -7,6 +7,7 @@
 #include "exchange/sandre/core/ImportFiles.h"
 #include "exchange/sandre/core/ImportRun.h"
 #include "exchange/sandre/core/ImportTransfers.h"
+#include "platform/testsupport/EnvironmentScope.h"
 #include "platform/testsupport/QtPrinters.h"
 #include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/zip/Zip.h"
@@ -145,6 +146,9 @@ TEST(ImportFilesTest, StrReplaceKeepsTheLengthAndOnlyPlainCharacters)
         const QString name = QString::fromUtf8(c.name);
         EXPECT_EQ(StrReplace(name), QString::fromUtf8(c.expected)) << c.name;
         EXPECT_EQ(StrReplace(name).size(), name.size()) << c.name;
+        // Each accent written as a mark of its own, as some archivers and
+        // file systems write names: the same copy's name.
+        EXPECT_EQ(StrReplace(name.normalized(QString::NormalizationForm_D)), QString::fromUtf8(c.expected)) << c.name;
     }
 }
 
@@ -159,7 +163,8 @@ protected:
         QDir(dir.path()).mkpath(QStringLiteral("journaux"));
         context.journals = dir.filePath(QStringLiteral("journaux"));
         context.day = QDate(2024, 3, 15);
-        context.importer = [this](const QString& xmlCopy, const QString& chosen) {
+        context.importer = [this](const QString& xmlCopy, const QString& chosen, const QString& entryRead) {
+            entriesRead << entryRead;
             QFile f(xmlCopy);
             imported << QStringLiteral("%1 <- %2").arg(f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll())
                                                                                      : QStringLiteral("(absent)"),
@@ -167,9 +172,11 @@ protected:
             copies << xmlCopy;
             return !refusedByImport.contains(QFileInfo(chosen).fileName());
         };
-        importFileCheck() = [this](const QString& zip, const QString& xml, bool verbose, bool& forced) {
+        importFileCheck() = [this](const QString& zip, const QString& xml, const QString& shown, bool verbose,
+                                   bool& forced) {
             checked << QStringLiteral("%1 %2 %3").arg(QFileInfo(xml).fileName(), QFileInfo(zip).fileName(),
                                                       verbose ? QStringLiteral("verbose") : QStringLiteral("silent"));
+            shownNames << shown;
             forced = true;
             QFile f(xml);
             return f.open(QIODevice::ReadOnly) && !f.readAll().contains("faux");
@@ -202,6 +209,24 @@ protected:
         EXPECT_EQ(zip_close(za), 0);
         return path;
     }
+    // The box that ends a file run that imported nothing.
+    QString notImported(const QString& path, const QString& reason) const
+    {
+        return QStringLiteral("Le fichier %1 n'a pas été importé : %2.\nLe motif est écrit dans le journal "
+                              "d'importation %3.")
+            .arg(QDir::toNativeSeparators(path), reason, QDir::toNativeSeparators(importLog(path)));
+    }
+    QString importLog(const QString& path) const
+    {
+        return context.journals + QLatin1Char('/') + ImportLog::fileName(path, context.day);
+    }
+    QStringList importLogLines(const QString& path) const
+    {
+        QFile f(importLog(path));
+        if (!f.open(QIODevice::ReadOnly))
+            return {QStringLiteral("(absent)")};
+        return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+    }
     QStringList checkLog() const
     {
         QFile f(checkLogPath(context.day, context.journals));
@@ -217,6 +242,9 @@ protected:
     QTemporaryDir dir;
     ImportFilesContext context;
     QStringList imported, copies, checked;
+    // The names the check was given to show, and the entries the importer
+    // was told were read.
+    QStringList shownNames, entriesRead;
     // The files the importer says it did not import.
     QStringList refusedByImport;
     ui::ScriptedPrompts prompts;
@@ -286,6 +314,8 @@ TEST_F(FilesTest, ConfirmInFileMode)
         }
     }
     EXPECT_EQ(checked.first(), QStringLiteral("MAUVAIS.XML MAUVAIS.zip verbose"));
+    // The check names the file chosen, not its copy.
+    EXPECT_EQ(shownNames.last(), QStringLiteral("Mauvais.xml"));
 
     // The working copy has the sanitised name and is gone once the file is done.
     context.settings.Confirm.clear();
@@ -361,6 +391,7 @@ TEST_F(FilesTest, ConfirmInFolderMode)
     for (const Case& c : cases) {
         imported.clear();
         checked.clear();
+        shownNames.clear();
         prompts.clear();
         launcher.opened.clear();
         for (bool answer : c.answers)
@@ -386,6 +417,7 @@ TEST_F(FilesTest, ConfirmInFolderMode)
         EXPECT_EQ(checked.size(), checkOnly ? 2 : 0) << c.confirm;
         if (checkOnly) {
             EXPECT_TRUE(checked[0].endsWith(QLatin1String("silent")));
+            EXPECT_EQ(shownNames, (QStringList{"b.xml", "c.XML"})) << c.confirm;
         }
     }
 }
@@ -418,8 +450,12 @@ TEST_F(FilesTest, ArchivesAreExtractedOrRefused)
     importFile(context, dir.filePath(QStringLiteral("in/Lot 1.zip")));
     EXPECT_EQ(imported, QStringList{QStringLiteral("dans l'archive <- Lot 1.zip")});
     EXPECT_EQ(checked, QStringList{QStringLiteral("LOT_1.xml LOT_1.ZIP verbose")});
+    EXPECT_EQ(shownNames, QStringList{QStringLiteral("Lot 1.zip")});
+    // Not spelled like the archive: the import log names it.
+    EXPECT_EQ(entriesRead, QStringList{QStringLiteral("LOT_1.xml")});
 
-    // Refused entries: nothing written, nothing imported, said.
+    // Refused entries: nothing written, nothing imported, said in the box
+    // and in the file's import log.
     struct Case {
         const char* entry;
         bool link;
@@ -428,14 +464,16 @@ TEST_F(FilesTest, ArchivesAreExtractedOrRefused)
                             {"HOSTILE.xml", true}};
     for (const Case& c : hostile) {
         imported.clear();
+        checked.clear();
         prompts.clear();
         const QString path = rawArchive(QStringLiteral("hostile.zip"), c.entry, c.link);
         importFile(context, path);
         EXPECT_TRUE(imported.isEmpty()) << c.entry;
-        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
-                  QStringList{QStringLiteral("L'archive %1 contient un chemin interdit (%2) : fichier non importé.")
-                                  .arg(path, QString::fromLatin1(c.entry))})
-            << c.entry;
+        const QString reason =
+            QStringLiteral("l'archive contient un chemin interdit (%1)").arg(QString::fromLatin1(c.entry));
+        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning), QStringList{notImported(path, reason)}) << c.entry;
+        EXPECT_TRUE(importLogLines(path).contains(QStringLiteral("Fichier non importé : %1.").arg(reason))) << c.entry;
+        EXPECT_TRUE(checked.isEmpty()) << c.entry;
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("x.xml"))));
         EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/quendal-x.xml")));
     }
@@ -448,15 +486,21 @@ TEST_F(FilesTest, ArchivesAreExtractedOrRefused)
     EXPECT_TRUE(imported.isEmpty());
     ASSERT_EQ(prompts.messages(ui::MessageKind::Warning).size(), 1);
     EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning)[0].startsWith(
-        QStringLiteral("L'archive %1 ne peut pas être lue (").arg(damaged)));
+        QStringLiteral("Le fichier %1 n'a pas été importé : l'archive ne peut pas être lue (").arg(damaged)));
+    EXPECT_EQ(importLogLines(damaged).filter(QStringLiteral("Fichier non importé : l'archive ne peut pas être lue (")).size(),
+              1);
 
     // A file that cannot be copied.
     prompts.clear();
-    importFile(context, dir.filePath(QStringLiteral("in/absent.xml")));
+    const QString absent = dir.filePath(QStringLiteral("in/absent.xml"));
+    importFile(context, absent);
     EXPECT_TRUE(imported.isEmpty());
     ASSERT_EQ(prompts.messages(ui::MessageKind::Warning).size(), 1);
     EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning)[0].startsWith(
-        QStringLiteral("Le fichier %1 ne peut pas être copié").arg(dir.filePath(QStringLiteral("in/absent.xml")))));
+        QStringLiteral("Le fichier %1 n'a pas été importé : le fichier ne peut pas être copié (").arg(absent)));
+    EXPECT_EQ(importLogLines(absent).filter(QStringLiteral("Fichier non importé : le fichier ne peut pas être copié (")).size(),
+              1);
+    EXPECT_TRUE(checked.isEmpty());
 }
 
 // An archive of 40 entries of 8 MB over the same bytes, a few tens of
@@ -473,7 +517,10 @@ TEST_F(FilesTest, AnArchiveOfOverlappingEntriesIsRefusedBeforeAnythingIsWritten)
             importFile(context, path);
             const QStringList warnings = prompts.messages(ui::MessageKind::Warning);
             const bool refused = warnings.size() == 1
-                && warnings[0].startsWith(QStringLiteral("L'archive %1 ne peut pas être lue (").arg(path))
+                && warnings[0].startsWith(
+                    QStringLiteral("Le fichier %1 n'a pas été importé : l'archive ne peut pas être lue (L'archive %1 est "
+                                   "refusée : ")
+                        .arg(path))
                 && warnings[0].contains(QStringLiteral("les données des entrées BOMBE.xml et entree1.xml se chevauchent"))
                 && checked.isEmpty() && imported.isEmpty();
             if (!refused)
@@ -502,7 +549,7 @@ TEST_F(FilesTest, TheArchiveCheckedIsTheArchiveChosen)
     const QByteArray chosenBytes = original.readAll();
     QByteArray checkedBytes;
     QStringList present, copiesChecked;
-    importFileCheck() = [&](const QString& zip, const QString& xml, bool, bool&) {
+    importFileCheck() = [&](const QString& zip, const QString& xml, const QString&, bool, bool&) {
         QFile f(zip);
         checkedBytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         const QDir folder(QFileInfo(zip).path());
@@ -519,6 +566,48 @@ TEST_F(FilesTest, TheArchiveCheckedIsTheArchiveChosen)
     EXPECT_EQ(imported, QStringList{QStringLiteral("dans l'archive <- envoi.zip")});
     EXPECT_EQ(present, copiesChecked);
     EXPECT_EQ(present.size(), 2);
+}
+
+// Working copies that cannot be made (the temporary folder is a file): in
+// a file run, said in the box and in the file's import log; in a folder
+// run, written to the check log and, with no box, to each file's import
+// log.
+TEST_F(FilesTest, ACopyThatCannotBeMadeIsWrittenToTheFilesImportLog)
+{
+    const QString a = write(QStringLiteral("a.xml"), "bon");
+    const QString b = write(QStringLiteral("b.zip"), "archive");
+    const QString notAFolder = write(QStringLiteral("pas-un-dossier"), "fichier");
+    const testsupport::EnvironmentScope tmp("TMPDIR", QFile::encodeName(notAFolder));
+    const QString reason =
+        QStringLiteral("Fichier non importé : le dossier temporaire de l'importation ne peut pas être créé (");
+
+    for (const QString& path : {a, b}) {
+        prompts.clear();
+        importFile(context, path);
+        const QStringList warnings = prompts.messages(ui::MessageKind::Warning);
+        ASSERT_EQ(warnings.size(), 1) << path.toStdString();
+        EXPECT_TRUE(warnings[0].startsWith(
+            QStringLiteral("Le fichier %1 n'a pas été importé : le dossier temporaire de l'importation ne peut pas être "
+                           "créé (")
+                .arg(QDir::toNativeSeparators(path))))
+            << warnings[0].toStdString();
+        EXPECT_EQ(importLogLines(path).filter(reason).size(), 1) << path.toStdString();
+    }
+    QFile::remove(importLog(a));
+
+    prompts.clear();
+    importFolder(context, dir.filePath(QStringLiteral("in")));
+    EXPECT_TRUE(imported.isEmpty());
+    EXPECT_TRUE(checked.isEmpty());
+    EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning).isEmpty());
+    EXPECT_EQ(prompts.messages(),
+              QStringList{folderImportedText(0, 1, context.journals, true, checkLogPath(context.day, context.journals))});
+    const QStringList checkLines = checkLog();
+    ASSERT_EQ(checkLines.size(), 1);
+    EXPECT_TRUE(checkLines[0].startsWith(QStringLiteral("Le dossier temporaire de l'importation ne peut pas être créé (")))
+        << checkLines[0].toStdString();
+    EXPECT_EQ(importLogLines(a).filter(reason).size(), 1);
+    EXPECT_EQ(importLogLines(a).first(), QString(51, QLatin1Char('*')));
 }
 
 TEST_F(FilesTest, WithoutARegisteredCheckEveryFileIsAccepted)

@@ -1,8 +1,8 @@
 // The SANDRE import window offscreen: Ctrl+R, a run without a name, the
 // browse of a file, an import of a file and of a folder, a folder run again
 // in the same window, the window kept open while a folder is imported,
-// archives and files whatever the case of their names, and its
-// registration.
+// archives and files whatever the case of their names, archives stored or
+// refused with their reason, and its registration.
 
 #include "exchange/sandre/core/ImportFiles.h"
 #include "exchange/sandre/core/ImportSteps.h"
@@ -257,7 +257,7 @@ TEST_F(ImportWindowTest, AFolderRunCutShortKeepsTheFolder)
     // The check alone, which fails on the second file of the first run.
     IniFile(globals()._Ini).writeString(QStringLiteral("DEBUG"), QStringLiteral("CONFIRM"), QStringLiteral("X"));
     int checks = 0;
-    importFileCheck() = [&checks](const QString&, const QString&, bool, bool&) {
+    importFileCheck() = [&checks](const QString&, const QString&, const QString&, bool, bool&) {
         if (++checks == 2)
             throw std::runtime_error("contrôle interrompu");
         return true;
@@ -367,7 +367,7 @@ TEST_F(ImportWindowTest, ArchivesAndFilesAreStoredWhateverTheCaseOfTheirNames)
     ASSERT_TRUE(rows(stored).isEmpty());
     // The check reads the document the import reads.
     QStringList versions;
-    importFileCheck() = [&versions](const QString&, const QString& xml, bool, bool&) {
+    importFileCheck() = [&versions](const QString&, const QString& xml, const QString&, bool, bool&) {
         versions << (QFileInfo(xml).isFile() ? GetXmlScenario(xml, QStringLiteral("FCT_ASSAIN"))
                                              : QStringLiteral("absent"));
         return true;
@@ -409,6 +409,122 @@ TEST_F(ImportWindowTest, ArchivesAndFilesAreStoredWhateverTheCaseOfTheirNames)
     EXPECT_EQ(rows(stored), expected);
     EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), 4);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Importation d'un répertoire de mesures au format SANDRE - Compléter 8 / 8"));
+}
+
+// Archives as users send them: a zipped folder, names whose accents are
+// marks of their own, two entries alike but for case, an entry other than
+// the archive's, a "../" entry. What is stored, or the refusal with its
+// reason, in the box and in the import log, nothing stored then.
+TEST_F(ImportWindowTest, ArchivesAreStoredOrRefusedWithTheirReasonInTheBoxAndTheLog)
+{
+    const auto document = [](const QString& day, const QString& value) {
+        return fct(plant(kPlantFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                                             sample(day, analyse(QStringLiteral("1313"), value)))));
+    };
+    const auto decomposed = [](const char* name) {
+        return QString::fromUtf8(name).normalized(QString::NormalizationForm_D);
+    };
+    struct Case {
+        QString archive;
+        QList<std::pair<QString, QByteArray>> entries;
+        QString day;
+        QString stored;         // the value stored that day; empty: refused
+        QString reason = {};    // why it is refused
+        QString entryLine = {}; // the import log's line naming the entry read, if any
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("Envoi mars.zip"),
+         {{QStringLiteral("Envoi mars/Envoi mars.xml"), document(QStringLiteral("2023-04-01"), QStringLiteral("21"))}},
+         QStringLiteral("2023-04-01"), QString(),
+         QStringLiteral("l'archive Envoi mars.zip ne contient pas de fichier Envoi mars.xml à sa racine")},
+        // The entry's accents marks of their own, the archive's composed;
+        // then the other way round.
+        {QStringLiteral("Relevé août.zip"),
+         {{decomposed("Relevé août.xml"), document(QStringLiteral("2023-04-02"), QStringLiteral("22"))}},
+         QStringLiteral("2023-04-02"), QStringLiteral("22")},
+        {decomposed("Relevé été.zip"),
+         {{QStringLiteral("Relevé été.xml"), document(QStringLiteral("2023-04-06"), QStringLiteral("28"))}},
+         QStringLiteral("2023-04-06"), QStringLiteral("28")},
+        {QStringLiteral("duo.zip"),
+         {{QStringLiteral("Duo.xml"), document(QStringLiteral("2023-04-03"), QStringLiteral("24"))},
+          {QStringLiteral("duo.xml"), document(QStringLiteral("2023-04-03"), QStringLiteral("23"))}},
+         QStringLiteral("2023-04-03"), QStringLiteral("23")},
+        {QStringLiteral("Avril.zip"),
+         {{QStringLiteral("AVRIL.XML"), document(QStringLiteral("2023-04-04"), QStringLiteral("25"))}},
+         QStringLiteral("2023-04-04"), QStringLiteral("25"), QString(),
+         QStringLiteral("Fichier lu dans l'archive Avril.zip : AVRIL.XML")},
+        {QStringLiteral("Rejet.zip"),
+         {{QStringLiteral("Rejet.xml"), document(QStringLiteral("2023-04-05"), QStringLiteral("26"))},
+          {QStringLiteral("../Rejet.xml"), document(QStringLiteral("2023-04-05"), QStringLiteral("27"))}},
+         QStringLiteral("2023-04-05"), QString(), QStringLiteral("l'archive contient un chemin interdit (../Rejet.xml)")},
+    };
+    // What the check was given: the name shown, and the version read from
+    // the copy that the import then reads.
+    QStringList checked;
+    importFileCheck() = [&checked](const QString&, const QString& xml, const QString& shown, bool, bool&) {
+        checked << shown + QLatin1Char('|') + GetXmlScenario(xml, QStringLiteral("FCT_ASSAIN"));
+        return true;
+    };
+    const auto noCheck = qScopeGuard([] { importFileCheck() = nullptr; });
+
+    TFicheImportation w(nullptr, c());
+    w.show();
+    for (const Case& k : cases) {
+        const std::string what = k.archive.toStdString();
+        const QString path = dir.filePath(QStringLiteral("fichiers/") + k.archive);
+        QDir(dir.path()).mkpath(QStringLiteral("fichiers"));
+        {
+            zip::ZipWriter archive(path);
+            for (const auto& [name, bytes] : k.entries)
+                archive.addData(name, bytes);
+            archive.commit();
+        }
+        const QString log = QDir(GetJournauxPath()).filePath(ImportLog::fileName(path, QDate::currentDate()));
+        const int journalRows = count(QStringLiteral("T_LOG_IMPORTS"));
+        prompts.clear();
+        checked.clear();
+        chooser.reply(path);
+        QTest::mouseClick(w.BoutonRecherche, Qt::LeftButton);
+        if (!k.stored.isEmpty())
+            prompts.reply(ui::Answer::No); // "Compléter"
+        QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
+
+        EXPECT_TRUE(prompts.allRepliesUsed()) << what;
+        EXPECT_EQ(rows(QStringLiteral("SELECT VALEUR FROM T_MESURES_STEP WHERE CODE_PTM = 2 AND CODE_PARAM = '1313' AND "
+                                      "DATE_MESURE = '%1'")
+                           .arg(k.day)),
+                  k.stored.isEmpty() ? QStringList() : QStringList{k.stored})
+            << what;
+        const QStringList lines = fileLines(log);
+        if (k.stored.isEmpty()) {
+            EXPECT_TRUE(checked.isEmpty()) << what << ": refused before the check";
+            EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+                      QStringList{QStringLiteral("Le fichier %1 n'a pas été importé : %2.\nLe motif est écrit dans le "
+                                                 "journal d'importation %3.")
+                                      .arg(QDir::toNativeSeparators(path), k.reason, QDir::toNativeSeparators(log))})
+                << what << ": " << prompts.messages().join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(lines.contains(QStringLiteral("Fichier non importé : %1.").arg(k.reason)))
+                << what << ":\n" << lines.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), journalRows) << what;
+            EXPECT_EQ(w.Nom->text(), path) << what;
+        } else {
+            EXPECT_EQ(checked, QStringList{k.archive + QStringLiteral("|4")}) << what;
+            EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning).isEmpty())
+                << what << ": " << prompts.messages().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), journalRows + 1) << what;
+            EXPECT_TRUE(w.Nom->text().isEmpty()) << what;
+            // The entry read, when not spelled like the archive, named
+            // right after the log's header.
+            ASSERT_GT(lines.size(), 8) << what;
+            EXPECT_EQ(lines.filter(QStringLiteral("Fichier lu dans l'archive")),
+                      k.entryLine.isEmpty() ? QStringList() : QStringList{k.entryLine})
+                << what;
+            if (!k.entryLine.isEmpty()) {
+                EXPECT_EQ(lines[8], k.entryLine) << what;
+            }
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Rejet.xml"))));
 }
 
 TEST_F(ImportWindowTest, ARefusedFileKeepsItsName)

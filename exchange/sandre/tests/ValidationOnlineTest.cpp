@@ -2,7 +2,8 @@
 // its verdicts from a table of scripted answers, the request as received,
 // the workstation's own organisation, the local check instead or after,
 // forcing, the proxy of the environment, the failures passed to the caller,
-// and the export's check of the file it wrote.
+// the export's check of the file it wrote, and an imported archive named as
+// chosen in the check's messages.
 
 #include "exchange/sandre/tests/ValidationTestSupport.h"
 
@@ -21,6 +22,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <mutex>
 #include <optional>
@@ -413,6 +415,80 @@ TEST_F(ValidationOnlineTest, FailuresGoToTheCaller)
     EXPECT_TRUE(launcher.opened.isEmpty());
 }
 
+// An archive imported as the program checks it: the check's messages and
+// its rule report name the archive chosen, not the copy checked.
+TEST_F(ValidationOnlineTest, TheCheckOfAnImportedArchiveNamesTheArchiveChosen)
+{
+    const QString chosen = dir.filePath(QStringLiteral("Bilan 2023.zip"));
+    {
+        zip::ZipWriter archive(chosen);
+        archive.addFile(QStringLiteral("Bilan 2023.xml"), xmlPath);
+        archive.commit();
+    }
+    importFileCheck() = [](const QString& zip, const QString& xml, const QString& shown, bool verbose, bool& forced) {
+        return TestXMLFile(zip, xml, QStringLiteral("FCT_ASSAIN"), GetXmlScenario(xml, QStringLiteral("FCT_ASSAIN")), verbose,
+                           forced, shown);
+    };
+    const auto noCheck = qScopeGuard([] { importFileCheck() = nullptr; });
+    const struct {
+        const char* what;
+        bool online;
+        QString state;   // the service's verdict
+        QString xsl1;    // the local check's first sheet
+        QString message; // the check's own message, first said
+        bool imported;
+    } cases[] = {
+        {"online, conforming", true, QStringLiteral("1"), QStringLiteral("silent.xsl"),
+         QStringLiteral("Le fichier Bilan 2023.zip est conforme."), true},
+        {"online, not conforming", true, QStringLiteral("2"), QStringLiteral("silent.xsl"),
+         QStringLiteral("Le fichier Bilan 2023.zip n'est pas conforme."), false},
+        {"online, error", true, QStringLiteral("4"), QStringLiteral("silent.xsl"),
+         QStringLiteral("Une erreur s'est produite pendant le contrôle du fichier Bilan 2023.zip."), false},
+        {"local, conforming", false, QString(), QStringLiteral("silent.xsl"),
+         QStringLiteral("Le fichier Bilan 2023.zip est conforme."), true},
+        {"local, rule report", false, QString(), QStringLiteral("nonblocking.xsl"), QString(), false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        globals().DoSandre = k.online;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            script.states = {k.state};
+        }
+        putControls(QStringLiteral("FCT_ASSAIN"), QStringLiteral("fct_assain.xsd"), k.xsl1, QStringLiteral("silent.xsl"));
+        prompts.clear();
+        reports.clear();
+        ImportFilesContext context;
+        context.journals = dir.filePath(QStringLiteral("journaux"));
+        QDir().mkpath(context.journals);
+        int imported = 0;
+        context.importer = [&](const QString&, const QString&, const QString&) {
+            ++imported;
+            return true;
+        };
+        importFile(context, chosen);
+        EXPECT_EQ(imported, k.imported ? 1 : 0);
+        const QStringList messages = prompts.messages();
+        // Refused: the run's end follows, naming the archive too.
+        ASSERT_EQ(messages.size(), (k.message.isEmpty() ? 0 : 1) + (k.imported ? 0 : 1))
+            << messages.join(QLatin1Char('\n')).toStdString();
+        if (!k.message.isEmpty()) {
+            EXPECT_EQ(messages.first(), k.message);
+        }
+        if (!k.imported) {
+            EXPECT_TRUE(messages.last().startsWith(QStringLiteral("Le fichier %1 n'a pas été importé : ")
+                                                       .arg(QDir::toNativeSeparators(chosen))))
+                << messages.last().toStdString();
+        }
+        if (k.message.isEmpty()) {
+            ASSERT_EQ(reports.size(), 1);
+            EXPECT_EQ(reports.first().file, QStringLiteral("Bilan 2023.zip"));
+        } else {
+            EXPECT_TRUE(reports.isEmpty());
+        }
+    }
+}
+
 // The export checks the document it wrote when every exported file is to be
 // checked: online, or locally when the service cannot be reached.
 TEST_F(ValidationOnlineTest, TheExportChecksItsDocument)
@@ -454,9 +530,9 @@ TEST_F(ValidationOnlineTest, AFileWhoseCheckCannotRunEndsWithTheReasonAndAJourna
 {
     setParser(QStringLiteral("http://127.0.0.1:%1/PS/parseurSANDRE").arg(testsupport::closedLoopbackPort()));
     putControls(QStringLiteral("FCT_ASSAIN"), QString(), QString(), QString());
-    importFileCheck() = [](const QString& zip, const QString& xml, bool verbose, bool& forced) {
+    importFileCheck() = [](const QString& zip, const QString& xml, const QString& shown, bool verbose, bool& forced) {
         return TestXMLFile(zip, xml, QStringLiteral("FCT_ASSAIN"), GetXmlScenario(xml, QStringLiteral("FCT_ASSAIN")), verbose,
-                           forced);
+                           forced, shown);
     };
     const QString journals = dir.filePath(QStringLiteral("journaux"));
     QDir().mkpath(journals);
@@ -472,7 +548,7 @@ TEST_F(ValidationOnlineTest, AFileWhoseCheckCannotRunEndsWithTheReasonAndAJourna
         context.journals = journals;
         context.day = QDate(2025, 2, 7);
         int imported = 0;
-        context.importer = [&](const QString&, const QString&) {
+        context.importer = [&](const QString&, const QString&, const QString&) {
             ++imported;
             return true;
         };

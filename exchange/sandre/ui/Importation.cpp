@@ -131,7 +131,9 @@ void TFicheImportation::BoutonCommencerClick()
         sandre::ImportFilesContext context;
         context.settings = settings;
         context.Forced = Forced;
-        context.importer = [this](const QString& xmlCopy, const QString& chosen) { return importOne(xmlCopy, chosen); };
+        context.importer = [this](const QString& xmlCopy, const QString& chosen, const QString& entryRead) {
+            return importOne(xmlCopy, chosen, entryRead);
+        };
         if (Tag == 1) {
             aDir = Nom->text();
             // The name shows each entry while the run goes on; the folder
@@ -152,11 +154,12 @@ void TFicheImportation::BoutonCommencerClick()
     });
 }
 
-bool TFicheImportation::importOne(const QString& xmlCopy, const QString& chosen)
+bool TFicheImportation::importOne(const QString& xmlCopy, const QString& chosen, const QString& entryRead)
 {
     sandre::ImportRequest request;
     request.aFileName = xmlCopy;
     request.chosenFile = chosen;
+    request.entryRead = entryRead;
     request.folderMode = Tag == 1;
     request.RorC = RorC;
     request.Recalcul = Recalcul;
