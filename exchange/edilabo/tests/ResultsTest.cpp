@@ -32,6 +32,17 @@ protected:
                                    "VALEUR,CODE_U,PAR_CALCUL FROM T_MESURES_STEP ORDER BY 1,2,3,4,5"));
     }
     static QStringList locks() { return rows(QStringLiteral("SELECT S_ID,NOM_POSTE,ETAT FROM T_GEST_STEP ORDER BY 1,2")); }
+    // A trigger that refuses the write-back's commit ("échec injecté"), and
+    // its removal.
+    static void refuseWriteBack()
+    {
+        exec(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION edilabo_echec() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'échec injecté'; "
+            "END $$ LANGUAGE plpgsql;"
+            "CREATE CONSTRAINT TRIGGER edilabo_echec AFTER INSERT OR UPDATE ON T_MESURES_STEP DEFERRABLE INITIALLY "
+            "DEFERRED FOR EACH ROW EXECUTE FUNCTION edilabo_echec();"));
+    }
+    static void acceptWriteBack() { c().exec(QStringLiteral("DROP TRIGGER edilabo_echec ON T_MESURES_STEP")); }
     // The references of one sample's codes, read.
     static ResultsReferences referencesOf(const Prelevement& p)
     {
@@ -484,11 +495,7 @@ TEST_F(ResultsTest, AnImportsEndLeavesTheWorkstationsOtherRows)
                                 " ('AUTRE-STEP2','POSTE-B','C')"),
                  {{QStringLiteral("P"), workstation}});
         if (fails)
-            exec(QStringLiteral(
-                "CREATE OR REPLACE FUNCTION edilabo_echec() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'échec injecté'; "
-                "END $$ LANGUAGE plpgsql;"
-                "CREATE CONSTRAINT TRIGGER edilabo_echec AFTER INSERT OR UPDATE ON T_MESURES_STEP DEFERRABLE INITIALLY "
-                "DEFERRED FOR EACH ROW EXECUTE FUNCTION edilabo_echec();"));
+            refuseWriteBack();
         QStringList held;
         prompts.whileShown = [&](const ui::ScriptedPrompts::Event&) {
             if (const QStringList now = locks(); !now.filter(QStringLiteral("|I")).isEmpty())
@@ -496,7 +503,7 @@ TEST_F(ResultsTest, AnImportsEndLeavesTheWorkstationsOtherRows)
         };
         const ResultsReport report = run(file);
         if (fails)
-            c().exec(QStringLiteral("DROP TRIGGER edilabo_echec ON T_MESURES_STEP"));
+            acceptWriteBack();
         EXPECT_EQ(report.outcome, fails ? ResultsOutcome::Failed : ResultsOutcome::Imported);
         EXPECT_EQ(held, (QStringList{kPlant + QLatin1Char('|') + workstation + QStringLiteral("|I"),
                                      QStringLiteral("AUTRE-STEP|") + workstation + QStringLiteral("|C"),
@@ -510,16 +517,12 @@ TEST_F(ResultsTest, AnImportsEndLeavesTheWorkstationsOtherRows)
 
 TEST_F(ResultsTest, AFailedWriteBackWritesNothing)
 {
-    exec(QStringLiteral(
-        "CREATE OR REPLACE FUNCTION edilabo_echec() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'échec injecté'; END $$ "
-        "LANGUAGE plpgsql;"
-        "CREATE CONSTRAINT TRIGGER edilabo_echec AFTER INSERT OR UPDATE ON T_MESURES_STEP DEFERRABLE INITIALLY "
-        "DEFERRED FOR EACH ROW EXECUTE FUNCTION edilabo_echec();"));
+    refuseWriteBack();
     const QByteArray file = laboDest({prelevement(
         "P1", "101", "2024-03-20", "AS", {analyse(), analyse("1314")},
         "<Preleveur><CdIntervenant>99999999999999</CdIntervenant><NomIntervenant>Nouveau</NomIntervenant></Preleveur>")});
     const ResultsReport report = run(file);
-    c().exec(QStringLiteral("DROP TRIGGER edilabo_echec ON T_MESURES_STEP"));
+    acceptWriteBack();
     EXPECT_EQ(report.outcome, ResultsOutcome::Failed);
     EXPECT_EQ(report.error, QStringLiteral("échec injecté"));
     EXPECT_TRUE(measures().isEmpty());
