@@ -19,8 +19,8 @@
 // It starts as the program does for what matters here: the data module
 // connected as "QUENDAL" to the database QUENDAL_DRIVER_DB of the test
 // cluster, the executable's folder QUENDAL_DRIVER_EXE (its INI file and the
-// folders beside it), the workstation held and the plant locks of its copies
-// no longer running removed. Then it runs
+// folders beside it), the copy's key held and the workstation's plant locks
+// of copies no longer running removed. Then it runs
 // the work through the same core functions as the windows, with prompts
 // answered from a fixed script (the Replace of the mode question, yes to
 // every confirmation except the offers to open a document or a log).
@@ -389,8 +389,8 @@ int main(int argc, char** argv)
     say(QStringLiteral("PID %1").arg(module.Connection.backendPid()));
 
     // The start of the program on this workstation: refused under another
-    // workstation's exclusive use, then the workstation held and the locks
-    // of its copies no longer running removed.
+    // workstation's exclusive use, then the copy's key held and the
+    // workstation's locks of copies no longer running removed.
     DriverPrompts prompts;
     ui::PromptsScope promptsScope(prompts);
     if (IsOnlyExclusive()) {

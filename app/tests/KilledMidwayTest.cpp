@@ -40,6 +40,7 @@
 #include "shell/core/IniFile.h"
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/OwedRecalculations.h"
+#include "shell/core/PlantLock.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -761,6 +762,38 @@ protected:
             for (const QString& lock : locks)
                 EXPECT_TRUE(lock.section(QLatin1Char('|'), 1, 1) == workstation) << lock.toStdString();
             shown += QStringLiteral("; %1 lock rows left").arg(locks.size());
+            // They lock nothing, the dead run's copy being gone: another
+            // workstation opens each plant's card with write access, and
+            // another import takes them all, with no unlocking and no start.
+            // Each check meets the rows as the dead run left them.
+            if (!locks.isEmpty()) {
+                const QString other = QStringLiteral("AUTRE-POSTE");
+                const QString deadRows = QStringLiteral("dead_rows_%1").arg(cases);
+                database->c().exec(QStringLiteral("CREATE TABLE %1 AS SELECT * FROM T_GEST_STEP").arg(deadRows));
+                const auto putBack = [&] {
+                    database->c().exec(QStringLiteral("DELETE FROM T_GEST_STEP"));
+                    database->c().exec(QStringLiteral("INSERT INTO T_GEST_STEP SELECT * FROM %1").arg(deadRows));
+                };
+                db::Connection elsewhere(testsupport::clusterParams(database->name()));
+                elsewhere.open();
+                QStringList plants;
+                for (const QString& lock : locks)
+                    if (!plants.contains(lock.section(QLatin1Char('|'), 0, 0)))
+                        plants << lock.section(QLatin1Char('|'), 0, 0);
+                for (const QString& plant : plants) {
+                    putBack();
+                    EXPECT_EQ(acquirePlantLock(elsewhere, plant, other).opening, PlantOpening::ReadWrite)
+                        << plant.toStdString();
+                    releasePlantLock(elsewhere, plant, other);
+                }
+                putBack();
+                EXPECT_EQ(lockPlantsForImport(elsewhere, plants, other), std::nullopt);
+                unlockImport(elsewhere, plants, other);
+                EXPECT_EQ(database->locks(), QStringList());
+                putBack();
+                database->c().exec(QStringLiteral("DROP TABLE %1").arg(deadRows));
+                shown += QStringLiteral(", which lock nothing");
+            }
 
             // The files: each one under its own name whole.
             for (const QString& f : filesUnder(w->exe())) {
@@ -1097,8 +1130,7 @@ TEST_F(ReportKilled, ContactsTable)
 class CardKilled : public KilledMidwayTest {};
 
 // A copy of the program killed with a plant's card open leaves its row; the
-// next start on the workstation, with no other copy running, removes it and
-// the plant opens editable.
+// next start on the workstation removes it and the plant opens editable.
 TEST_F(CardKilled, TheNextStartRemovesItsLockAndThePlantOpensEditable)
 {
     ImportSeed::loadImportFixture();
@@ -1120,6 +1152,49 @@ TEST_F(CardKilled, TheNextStartRemovesItsLockAndThePlantOpensEditable)
     EXPECT_TRUE(next.messages.isEmpty()) << next.output.toStdString();
     // Its close removed its own row.
     EXPECT_EQ(database->locks(), QStringList());
+}
+
+// A copy killed with a plant's card open while another copy of the program
+// runs on the workstation all along: once the dead copy's session is gone,
+// that other copy opens the plant editable, and so does another
+// workstation, with no unlocking and no start.
+TEST_F(CardKilled, ItsLockBlocksNoOneOnceItsSessionIsGone)
+{
+    ImportSeed::loadImportFixture();
+    keepSeed();
+    const QString plant = sandretest::kPlantFargue;
+    for (const bool sameWorkstation : {true, false}) {
+        SCOPED_TRACE(sameWorkstation ? "the other copy" : "another workstation");
+        auto database = newCase();
+        auto w = newWorkstation();
+        // The other copy, started first.
+        module.connect(testsupport::clusterParams(database->name()));
+        startOnWorkstation(dataConnection(), workstation);
+
+        const DriverRun dead = drive(*database, *w, {QStringLiteral("open-card"), plant}, QStringLiteral("event:1"));
+        ASSERT_TRUE(dead.killed) << dead.output.toStdString();
+        EXPECT_EQ(dead.results, QStringList{QStringLiteral("Editable")});
+        EXPECT_EQ(database->locks(), QStringList{plant + QLatin1Char('|') + workstation + QStringLiteral("|C")});
+
+        prompts.clear();
+        if (sameWorkstation) {
+            globals().AdministratorMode = true;
+            globals()._Admin = true;
+            bool editable = false;
+            ShowStation(plant, 0, [&](const QString&, int) { editable = globals()._Admin2; }, {});
+            EXPECT_TRUE(editable);
+            EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(QLatin1Char(' ')).toStdString();
+        } else {
+            db::Connection elsewhere(testsupport::clusterParams(database->name()));
+            elsewhere.open();
+            const PlantLockResult opened = acquirePlantLock(elsewhere, plant, QStringLiteral("AUTRE-POSTE"));
+            EXPECT_EQ(opened.opening, PlantOpening::ReadWrite);
+            EXPECT_EQ(database->locks(), QStringList{plant + QStringLiteral("|AUTRE-POSTE|C")});
+            releasePlantLock(elsewhere, plant, QStringLiteral("AUTRE-POSTE"));
+        }
+        EXPECT_EQ(database->locks(), QStringList());
+        module.Connection.close();
+    }
 }
 
 } // namespace

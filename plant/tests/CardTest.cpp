@@ -18,6 +18,7 @@
 #include "shell/ui/Protection.h"
 #include "shell/ui/WindowRegistry.h"
 #include "toolkit/tests/WidgetTestSupport.h"
+#include "shell/testsupport/OtherCopy.h"
 #include "toolkit/ui/EnhancedDBGrid.h"
 #include "toolkit/ui/EnhancedEdit.h"
 #include "toolkit/ui/EnterAsTab.h"
@@ -209,8 +210,8 @@ TEST_F(CardTest, OpensFromTheMainWindowUnderItsLock)
 TEST_F(CardTest, ReadOnlyWhenAnotherWorkstationHoldsThePlant)
 {
     registerCard();
-    const auto other = secondConnection();
-    other->exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES ('P1', 'AUTRE', 'C')"));
+    testsupport::OtherCopy other(c().params());
+    other.lock(QStringLiteral("P1"), QStringLiteral("AUTRE"));
     TFichePrincipale w;
     globals()._Admin = true;
     w.LaRequete->locate({QStringLiteral("S_ID")}, {QStringLiteral("P1")});

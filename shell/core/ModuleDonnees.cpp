@@ -152,8 +152,13 @@ bool ConnectDatabase()
         return false;
     }
     g_lastConnectionError.clear();
-    if (!FicheModuleDonnees->HeldWorkstation.isEmpty())
-        holdWorkstation(c, FicheModuleDonnees->HeldWorkstation);
+    if (FicheModuleDonnees->HeldCopy != 0) {
+        try {
+            FicheModuleDonnees->HeldCopy = holdCopy(c, FicheModuleDonnees->HeldCopy);
+        } catch (const db::DbError&) {
+            // The copy goes on without a key: its next lock takes one.
+        }
+    }
     return c.isOpen();
 }
 

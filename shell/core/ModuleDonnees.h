@@ -18,10 +18,10 @@ public:
     // The PostgreSQL connection, alive for the whole run once start-up has
     // connected it.
     db::Connection Connection;
-    // The workstation this copy holds on `Connection` once start-up has
-    // taken it (PlantLock.h): held again whenever the connection is opened
-    // again.
-    QString HeldWorkstation;
+    // The key this copy of the program holds on `Connection` once start-up
+    // has taken it (PlantLock.h), 0 before: held again whenever the
+    // connection is opened again, so that the rows it wrote stay its own.
+    int HeldCopy = 0;
 
     // The base schema script.
     static QString Script();
@@ -67,8 +67,8 @@ void saveConnectionSettings();
 // --- connection ----------------------------------------------------------
 
 // Connects the data module's connection with the instance settings and the
-// application name "QUENDAL", and holds the workstation again when this copy
-// already held it. False when no database is named or the connection fails
+// application name "QUENDAL", and holds this copy's key again when it already
+// held one (PlantLock.h). False when no database is named or the connection fails
 // (the reason is not reported).
 bool ConnectDatabase();
 

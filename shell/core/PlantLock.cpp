@@ -6,9 +6,13 @@
 #include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
 
+#include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
+#include <thread>
 
 namespace quendal {
 
@@ -22,13 +26,44 @@ void lockPlantRows(db::Connection& c, const QString& plantCode)
            {{QStringLiteral("KEY"), QStringLiteral("T_GEST_STEP/") + plantCode}});
 }
 
-// The advisory locks that hold workstations: keys of their own (two
-// integers), apart from the one-number keys of the other advisory locks.
-constexpr int kWorkstationLocks = 0x51504F53; // "QPOS"
+// The advisory locks that running copies hold on their keys: keys of their
+// own (two integers, this one first), apart from the one-number keys of the
+// other advisory locks.
+constexpr int kCopyLocks = 0x51434F50; // "QCOP"
 
-db::Params workstationKey(const QString& workstation)
+// The keys of the copies running on this database.
+const QString kRunningCopies = QStringLiteral(
+    "SELECT objid FROM pg_locks WHERE (locktype = 'advisory') AND (classid = CAST(:SPACE AS oid)) AND (objsubid = 2)"
+    " AND granted AND (database = (SELECT oid FROM pg_database WHERE datname = current_database()))");
+
+// The condition of a lock row written by a copy still running; a row that
+// names no copy is not.
+QString live()
 {
-    return {{QStringLiteral("SPACE"), kWorkstationLocks}, {QStringLiteral("POSTE"), workstation}};
+    return QStringLiteral("COALESCE(CAST(CLE_COPIE AS oid) IN (%1), FALSE)").arg(kRunningCopies);
+}
+
+db::Params withSpace(db::Params params)
+{
+    params.insert(QStringLiteral("SPACE"), kCopyLocks);
+    return params;
+}
+
+// The key this connection's copy holds; 0 when it holds none.
+int heldCopy(db::Connection& c)
+{
+    return c.scalar(QStringLiteral("SELECT CAST(MIN(objid) AS bigint) FROM pg_locks WHERE (locktype = 'advisory')"
+                                   " AND (classid = CAST(:SPACE AS oid)) AND (objsubid = 2) AND granted"
+                                   " AND (pid = pg_backend_pid())"),
+                    withSpace({}))
+        .toInt();
+}
+
+// Removes the plant's rows whose copies no longer run.
+qint64 removeDeadRows(db::Connection& c, const QString& plantCode)
+{
+    return c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE (S_ID = :S_ID) AND NOT %1").arg(live()),
+                  withSpace({{QStringLiteral("S_ID"), plantCode}}));
 }
 
 void warn(const QString& text)
@@ -39,13 +74,56 @@ void warn(const QString& text)
 
 } // namespace
 
+int holdCopy(db::Connection& c, int wanted)
+{
+    if (const int held = heldCopy(c))
+        return held;
+    const auto take = [&c](int key) {
+        return c.scalar(QStringLiteral("SELECT pg_try_advisory_lock(CAST(:SPACE AS integer), CAST(:KEY AS integer))"),
+                        withSpace({{QStringLiteral("KEY"), key}}))
+            .toBool();
+    };
+    int key = 0;
+    // The key wanted is the one of this copy's former connection, which the
+    // server lets go of shortly after the connection closed.
+    for (int tries = 0; wanted > 0 && key == 0 && tries < 150; ++tries) {
+        if (take(wanted))
+            key = wanted;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // A key another running copy holds is refused by the server: the next
+    // one is drawn. Keys are drawn at random rather than counted, so that
+    // the rows of a copy that died do not meet a new copy's key.
+    for (int attempt = 0; key == 0 && attempt < 32; ++attempt) {
+        const int drawn = int(QRandomGenerator::global()->bounded(1, std::numeric_limits<int>::max()));
+        if (take(drawn))
+            key = drawn;
+    }
+    if (key == 0)
+        throw db::DbError(QStringLiteral("Impossible d'obtenir une clé de verrouillage pour cette copie du programme."));
+    // A machine switched off says nothing: the server probes the connection
+    // after a minute of silence and lets go of the key within two or three
+    // minutes, not after the system's two hours. Best effort: ignored over a
+    // Unix socket.
+    db::trySavepoint(c, [&] {
+        c.scalar(QStringLiteral("SELECT set_config('tcp_keepalives_idle', '60', false),"
+                                " set_config('tcp_keepalives_interval', '10', false),"
+                                " set_config('tcp_keepalives_count', '6', false)"));
+    });
+    return key;
+}
+
 PlantLockResult acquirePlantLock(db::Connection& c, const QString& plantCode, const QString& workstation)
 {
     PlantLockResult result;
+    // Before the transaction: the key outlives it whatever its end.
+    const int copy = holdCopy(c);
     db::Transaction tx(c);
     lockPlantRows(c, plantCode);
-    // When a plant has several rows, this workstation's own row speaks
-    // first, then an import's, then the others by name.
+    removeDeadRows(c, plantCode);
+    // When a plant has several rows, this workstation's own rows speak
+    // first, an import's before a card's, then the others by name.
     db::Query q(c, QStringLiteral("SELECT NOM_POSTE,ETAT FROM T_GEST_STEP WHERE (S_ID = :S_ID)"
                                   " ORDER BY (NOM_POSTE = :POSTE) DESC, (COALESCE(ETAT, '') <> 'C') DESC, NOM_POSTE"));
     q.bind(QStringLiteral("S_ID"), plantCode).bind(QStringLiteral("POSTE"), workstation);
@@ -53,10 +131,11 @@ PlantLockResult acquirePlantLock(db::Connection& c, const QString& plantCode, co
     if (!q.isEmpty()) {
         result.holder = q[QStringLiteral("NOM_POSTE")].toString();
         const QString state = q[QStringLiteral("ETAT")].toString();
-        if (result.holder == workstation)
-            result.opening = PlantOpening::RefusedOwnLock;
-        else if (state != QLatin1String("C"))
+        // An import says so, even one of another copy of this workstation.
+        if (state != QLatin1String("C"))
             result.opening = PlantOpening::RefusedImport;
+        else if (result.holder == workstation)
+            result.opening = PlantOpening::RefusedOwnLock;
         else
             result.opening = PlantOpening::ReadOnly;
         tx.commit();
@@ -66,8 +145,10 @@ PlantLockResult acquirePlantLock(db::Connection& c, const QString& plantCode, co
     // A failed insertion: the card opens all the same, without a row to
     // remove afterwards.
     result.holdsLock = db::trySavepoint(c, [&] {
-        c.exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID,NOM_POSTE) VALUES (:S_ID,:NOM_POSTE)"),
-               {{QStringLiteral("S_ID"), plantCode}, {QStringLiteral("NOM_POSTE"), workstation}});
+        c.exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID,NOM_POSTE,CLE_COPIE) VALUES (:S_ID,:NOM_POSTE,:CLE_COPIE)"),
+               {{QStringLiteral("S_ID"), plantCode},
+                {QStringLiteral("NOM_POSTE"), workstation},
+                {QStringLiteral("CLE_COPIE"), copy}});
     });
     tx.commit();
     return result;
@@ -76,72 +157,53 @@ PlantLockResult acquirePlantLock(db::Connection& c, const QString& plantCode, co
 void releasePlantLock(db::Connection& c, const QString& plantCode, const QString& workstation)
 {
     db::trySavepoint(c, [&] {
-        c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE (S_ID = :S_ID) AND (NOM_POSTE = :NOM_POSTE) AND (ETAT = 'C')"),
-               {{QStringLiteral("S_ID"), plantCode}, {QStringLiteral("NOM_POSTE"), workstation}});
+        c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE (S_ID = :S_ID) AND (NOM_POSTE = :NOM_POSTE) AND (ETAT = 'C')"
+                              " AND (CLE_COPIE = :CLE_COPIE)"),
+               {{QStringLiteral("S_ID"), plantCode},
+                {QStringLiteral("NOM_POSTE"), workstation},
+                {QStringLiteral("CLE_COPIE"), heldCopy(c)}});
     });
 }
 
 bool startOnWorkstation(db::Connection& c, const QString& workstation)
 {
-    const db::Params key = workstationKey(workstation);
-    bool removed = false;
     try {
-        // Alone on the workstation (or the first of copies starting at
-        // once): the rows left are those of copies no longer running. The
-        // exclusive hold makes a copy starting meanwhile wait for its own
-        // hold until the rows are gone, and keeps its rows if it already
-        // runs.
-        if (c.scalar(QStringLiteral("SELECT pg_try_advisory_lock(CAST(:SPACE AS integer), hashtext(:POSTE))"), key)
-                .toBool()) {
-            removed = db::trySavepoint(c, [&] {
-                c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE (NOM_POSTE = :NOM_POSTE)"),
-                       {{QStringLiteral("NOM_POSTE"), workstation}});
-            });
-            holdWorkstation(c, workstation);
-            c.scalar(QStringLiteral("SELECT pg_advisory_unlock(CAST(:SPACE AS integer), hashtext(:POSTE))"), key);
-        } else {
-            holdWorkstation(c, workstation);
-        }
+        holdCopy(c);
+        // Two starts at once: the second waits on the rows the first
+        // deletes, then finds them gone.
+        qint64 removed = 0;
+        db::trySavepoint(c, [&] {
+            removed = c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE (NOM_POSTE = :NOM_POSTE) AND NOT %1").arg(live()),
+                             withSpace({{QStringLiteral("NOM_POSTE"), workstation}}));
+        });
+        return removed > 0;
     } catch (const db::DbError&) {
-        // The start goes on: the rows stay until a later start, or the
-        // unlocking of every plant.
-    }
-    return removed;
-}
-
-void holdWorkstation(db::Connection& c, const QString& workstation)
-{
-    try {
-        // Waits only for a copy in the middle of its start (above).
-        c.scalar(QStringLiteral("SELECT pg_advisory_lock_shared(CAST(:SPACE AS integer), hashtext(:POSTE))"),
-                 workstationKey(workstation));
-        // A machine switched off says nothing: the server probes the
-        // connection after a minute of silence and lets go of the hold
-        // within two or three minutes, not after the system's two hours.
-        c.scalar(QStringLiteral("SELECT set_config('tcp_keepalives_idle', '60', false),"
-                                " set_config('tcp_keepalives_interval', '10', false),"
-                                " set_config('tcp_keepalives_count', '6', false)"));
-    } catch (const db::DbError&) {
+        // The start goes on: the rows lock nothing once their copies are gone.
+        return false;
     }
 }
 
 bool isPlantLocked(db::Connection& c, const QString& plantCode)
 {
-    return !c.scalar(QStringLiteral("SELECT S_ID FROM T_GEST_STEP WHERE (S_ID = :S_ID) LIMIT 1"),
-                     {{QStringLiteral("S_ID"), plantCode}})
+    return !c.scalar(QStringLiteral("SELECT S_ID FROM T_GEST_STEP WHERE (S_ID = :S_ID) AND %1 LIMIT 1").arg(live()),
+                     withSpace({{QStringLiteral("S_ID"), plantCode}}))
                 .isNull();
 }
 
 std::optional<QString> plantLockHolder(db::Connection& c, const QString& plantCode, const QString& importingWorkstation)
 {
     lockPlantRows(c, plantCode);
-    const QVariant holder =
-        c.scalar(QStringLiteral("SELECT NOM_POSTE FROM T_GEST_STEP WHERE (S_ID = :S_ID)"
-                                " AND NOT (:OWN AND COALESCE(NOM_POSTE = :POSTE, FALSE) AND COALESCE(ETAT, '') = 'I')"
-                                " ORDER BY NOM_POSTE LIMIT 1"),
-                 {{QStringLiteral("S_ID"), plantCode},
-                  {QStringLiteral("OWN"), !importingWorkstation.isEmpty()},
-                  {QStringLiteral("POSTE"), importingWorkstation}});
+    const int own = importingWorkstation.isEmpty() ? 0 : heldCopy(c);
+    const QVariant holder = c.scalar(
+        QStringLiteral("SELECT NOM_POSTE FROM T_GEST_STEP WHERE (S_ID = :S_ID) AND %1"
+                       " AND NOT (:OWN AND COALESCE(NOM_POSTE = :POSTE, FALSE) AND COALESCE(ETAT, '') = 'I'"
+                       " AND COALESCE(CLE_COPIE = :CLE_COPIE, FALSE))"
+                       " ORDER BY NOM_POSTE LIMIT 1")
+            .arg(live()),
+        withSpace({{QStringLiteral("S_ID"), plantCode},
+                   {QStringLiteral("OWN"), own != 0},
+                   {QStringLiteral("POSTE"), importingWorkstation},
+                   {QStringLiteral("CLE_COPIE"), own}}));
     if (holder.isNull())
         return std::nullopt;
     return holder.toString();
@@ -160,8 +222,8 @@ PlantCardLock::~PlantCardLock()
     try {
         release();
     } catch (...) {
-        // Nothing may leave a destructor; the row then stays until this
-        // workstation's next start, as after a stop with a card open.
+        // Nothing may leave a destructor; the row then locks nothing once
+        // this copy is gone, as after a stop with a card open.
     }
 }
 
@@ -182,9 +244,12 @@ std::optional<QString> lockPlantsForImport(db::Connection& c, const QStringList&
     QStringList ordered = codes;
     std::sort(ordered.begin(), ordered.end()); // one order for every workstation: no deadlock
 
+    const int copy = codes.isEmpty() ? 0 : holdCopy(c);
     db::Transaction tx(c);
-    for (const QString& code : ordered)
+    for (const QString& code : ordered) {
         lockPlantRows(c, code);
+        removeDeadRows(c, code);
+    }
     for (const QString& code : codes) {
         const qint64 nb = c.scalar(QStringLiteral("SELECT COUNT(*) AS NB FROM T_GEST_STEP WHERE (S_ID = :S_ID)"),
                                    {{QStringLiteral("S_ID"), code}})
@@ -200,27 +265,32 @@ std::optional<QString> lockPlantsForImport(db::Connection& c, const QStringList&
         const QString name =
             q.isEmpty() || q[QStringLiteral("S_ID")].isNull() ? code : q[QStringLiteral("S_NOM")].toString();
         const QString holder = q.isEmpty() ? QString() : q[QStringLiteral("NOM_POSTE")].toString();
+        // The rows of copies no longer running go all the same.
+        tx.commit();
         return QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la STEP %1. "
                               "Elle est actuellement utilisée par le poste %2. L'importation n'est donc pas possible.")
             .arg(name, holder);
     }
     for (const QString& code : codes)
-        c.exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID,NOM_POSTE,ETAT) VALUES (:S_ID,:NOM_POSTE,:ETAT)"),
+        c.exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID,NOM_POSTE,ETAT,CLE_COPIE) VALUES (:S_ID,:NOM_POSTE,:ETAT,:CLE_COPIE)"),
                {{QStringLiteral("S_ID"), code},
                 {QStringLiteral("NOM_POSTE"), workstation},
-                {QStringLiteral("ETAT"), QStringLiteral("I")}});
+                {QStringLiteral("ETAT"), QStringLiteral("I")},
+                {QStringLiteral("CLE_COPIE"), copy}});
     tx.commit();
     return std::nullopt;
 }
 
 void unlockImport(db::Connection& c, const QStringList& plantCodes, const QString& workstation)
 {
-    // No other import holds these plants: lockPlantsForImport refused any
-    // plant with a row, this workstation's own included.
     db::trySavepoint(c, [&] {
+        const int copy = heldCopy(c);
         for (const QString& code : plantCodes)
-            c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE (S_ID = :S_ID) AND (NOM_POSTE = :NOM_POSTE) AND (ETAT = 'I')"),
-                   {{QStringLiteral("S_ID"), code}, {QStringLiteral("NOM_POSTE"), workstation}});
+            c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE (S_ID = :S_ID) AND (NOM_POSTE = :NOM_POSTE) AND (ETAT = 'I')"
+                                  " AND (CLE_COPIE = :CLE_COPIE)"),
+                   {{QStringLiteral("S_ID"), code},
+                    {QStringLiteral("NOM_POSTE"), workstation},
+                    {QStringLiteral("CLE_COPIE"), copy}});
     });
 }
 
@@ -274,14 +344,83 @@ void ShowStation(const QString& aStation, int Page, const std::function<void(con
     cardLock.release();
 }
 
+namespace {
+
+// A live lock row, as the unlocking names it and then removes it.
+struct LiveRow {
+    QString plant;
+    QString name;
+    QString workstation;
+    QVariant state;
+    QVariant copy;
+};
+
+QList<LiveRow> liveRows(db::Connection& c)
+{
+    db::Query q(c, QStringLiteral("SELECT A.S_ID,B.S_NOM,A.NOM_POSTE,A.ETAT,A.CLE_COPIE FROM T_GEST_STEP A"
+                                  " LEFT JOIN T_STEP B ON (B.S_ID = A.S_ID) WHERE %1"
+                                  " ORDER BY A.S_ID,A.NOM_POSTE,A.ETAT")
+                       .arg(live()));
+    q.bind(QStringLiteral("SPACE"), kCopyLocks);
+    q.open();
+    QList<LiveRow> rows;
+    for (; !q.eof(); q.next())
+        rows.append(LiveRow{q[QStringLiteral("S_ID")].toString(), q[QStringLiteral("S_NOM")].toString(),
+                            q[QStringLiteral("NOM_POSTE")].toString(), q[QStringLiteral("ETAT")].value(),
+                            q[QStringLiteral("CLE_COPIE")].value()});
+    return rows;
+}
+
+// The question of the unlocking when copies still running hold plants.
+QString unlockQuestion(const QList<LiveRow>& rows)
+{
+    constexpr int kShown = 10;
+    QStringList lines;
+    for (int i = 0; i < rows.size() && i < kShown; ++i) {
+        const LiveRow& r = rows.at(i);
+        const QString plant = r.name.isEmpty() ? r.plant : r.plant + QLatin1Char(' ') + r.name;
+        lines << (r.state.toString() == QLatin1String("C")
+                      ? QStringLiteral("- %1 : fiche ouverte sur le poste %2").arg(plant, r.workstation)
+                      : QStringLiteral("- %1 : importation en cours sur le poste %2").arg(plant, r.workstation));
+    }
+    if (rows.size() > kShown)
+        lines << QStringLiteral("- et %1 autre(s)").arg(rows.size() - kShown);
+    return QStringLiteral("Débloquer toutes les stations ?\n\n"
+                          "Ces stations sont utilisées par un programme toujours en cours sur un poste :\n%1\n\n"
+                          "Si vous les débloquez, ces fiches restent ouvertes et ces importations se poursuivent : "
+                          "les stations pourront alors être ouvertes en modification sur un autre poste et modifiées "
+                          "deux fois, les dernières modifications enregistrées remplaçant les autres.\n\n"
+                          "Oui : les débloquer aussi. Non : les laisser verrouillées.")
+        .arg(lines.join(QLatin1Char('\n')));
+}
+
+} // namespace
+
 void unlockAllPlants(const std::function<bool()>& accessGranted)
 {
     if (accessGranted && !accessGranted())
         return;
-    if (!ui::prompts().confirm(QStringLiteral("Débloquer toutes les stations ?")))
-        return;
     db::Connection& c = dataConnection();
-    db::trySavepoint(c, [&] { c.exec(QStringLiteral("DELETE FROM T_GEST_STEP")); });
+    const auto removeDead = [&c] {
+        c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE NOT %1").arg(live()), withSpace({}));
+    };
+    // The rows of copies no longer running lock nothing: they go unasked.
+    db::trySavepoint(c, removeDead);
+    const QList<LiveRow> rows = liveRows(c);
+    if (!ui::prompts().confirm(rows.isEmpty() ? QStringLiteral("Débloquer toutes les stations ?") : unlockQuestion(rows)))
+        return;
+    // The rows named, and those whose copies have ended since; a row taken
+    // meanwhile was not named, and stays.
+    db::trySavepoint(c, [&] {
+        removeDead();
+        for (const LiveRow& r : rows)
+            c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE (S_ID = :S_ID) AND (NOM_POSTE = :NOM_POSTE)"
+                                  " AND (ETAT IS NOT DISTINCT FROM :ETAT) AND (CLE_COPIE IS NOT DISTINCT FROM :CLE_COPIE)"),
+                   {{QStringLiteral("S_ID"), r.plant},
+                    {QStringLiteral("NOM_POSTE"), r.workstation},
+                    {QStringLiteral("ETAT"), r.state},
+                    {QStringLiteral("CLE_COPIE"), r.copy}});
+    });
     ui::prompts().message(ui::MessageKind::Information, QStringLiteral("Déblocage terminé."));
 }
 

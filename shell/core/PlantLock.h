@@ -4,15 +4,20 @@
 // or that an import is writing ("I") on a workstation. Every participant
 // checks the table itself.
 //
-// Several copies of the program may run on one workstation (operators of one
-// machine under their own accounts, or one program started twice): they all
-// write rows under the same name. A row is removed only by the one that
-// wrote it: a card's close removes its own row, an import's end the rows of
-// its plants, and a start the rows of the copies no longer running. Each
-// running copy holds its workstation (a shared advisory lock, for as long as
-// its data connection lives), so a start knows whether another copy of the
-// workstation runs; the server lets go of a copy that stopped, was killed or
-// lost its machine.
+// A row belongs to the copy of the program that wrote it, not to its
+// workstation: several copies may run on one workstation (operators of one
+// machine under their own accounts, or one program started twice), and the
+// workstation's name alone cannot tell them apart nor say whether one still
+// runs. Each running copy holds, on its data connection, a session advisory
+// lock on a key of its own, and its rows carry that key (CLE_COPIE). The
+// server lets go of the lock when the connection ends (the copy closed,
+// killed, or its machine gone once the server notices), so the database
+// itself tells which rows still speak for a running copy. A row whose copy
+// no longer runs, or that names none (an older version's, a restored
+// dump's), locks nothing: whoever meets it treats it as absent, and the
+// opening or import that meets it removes it. A row is removed only by the
+// copy that wrote it (its card's close, its import's end), or by the
+// unlocking of every plant, which names the live rows before it frees them.
 
 #include <QString>
 #include <QStringList>
@@ -27,10 +32,10 @@ class Connection;
 }
 
 enum class PlantOpening {
-    ReadWrite,        // no row: this workstation now holds the plant
+    ReadWrite,        // no live row: this copy now holds the plant
     ReadOnly,         // another workstation has its card open
-    RefusedOwnLock,   // this workstation holds it already
-    RefusedImport,    // an import holds it
+    RefusedOwnLock,   // a copy of this workstation has its card open
+    RefusedImport,    // an import holds it, on any workstation
 };
 
 struct PlantLockResult {
@@ -39,31 +44,35 @@ struct PlantLockResult {
     bool holdsLock = false;  // this opening inserted the row
 };
 
-// Checks the plant's first lock row and, when there is none, inserts this
-// workstation's "C" row, as one atomic step: of two workstations opening the
-// same plant at once, exactly one gets write access.
+// The key of the copy of the program that this connection belongs to: the
+// one the connection holds, or else one it takes now (`wanted` first when
+// given, as when the data connection opens again during a run), unique among
+// the running copies. Raises db::DbError.
+int holdCopy(db::Connection& c, int wanted = 0);
+
+// Removes the plant's rows of copies no longer running, checks its first
+// live row and, when there is none, inserts this copy's "C" row, as one
+// atomic step: of two workstations opening the same plant at once, exactly
+// one gets write access.
 PlantLockResult acquirePlantLock(db::Connection& c, const QString& plantCode, const QString& workstation);
-// Removes the card's row of the plant: this workstation's, in state "C";
-// failures are ignored.
+// Removes the card's row of the plant that this connection's copy wrote (this
+// workstation, state "C"); failures are ignored.
 void releasePlantLock(db::Connection& c, const QString& plantCode, const QString& workstation);
-// The start of a copy of the program: removes this workstation's rows when
-// no other running copy holds the workstation (the rows are then those of
-// copies no longer running), and holds the workstation from then on. Two
-// copies starting at once remove the rows once. True when this start was
-// alone and removed the rows; failures are ignored.
+// The start of a copy of the program: takes its key, then removes this
+// workstation's rows whose copies no longer run, whatever other copies run
+// on it (their rows stay). Two copies starting at once remove the rows
+// once. True when this start removed rows; failures are ignored.
 bool startOnWorkstation(db::Connection& c, const QString& workstation);
-// Holds the workstation on a connection opened again during the run;
-// failures are ignored.
-void holdWorkstation(db::Connection& c, const QString& workstation);
-// True when the plant has a lock row (it may then be neither deleted nor renamed).
+// True when the plant has a live lock row (it may then be neither deleted
+// nor renamed).
 bool isPlantLocked(db::Connection& c, const QString& plantCode);
 // Inside the caller's transaction: waits for an opening or an import of the
 // plant under way elsewhere and holds off new ones until the transaction
-// ends, then returns the workstation of the plant's first lock row, or
+// ends, then returns the workstation of the plant's first live lock row, or
 // nothing when the plant is free. A deletion or a code change checks this
 // inside its own transaction, so no card opens on a plant going away. The
-// import rows ("I") of `importingWorkstation`, when given, are the caller's
-// own and do not count.
+// import rows ("I") that this connection's copy wrote under
+// `importingWorkstation`, when given, are the caller's own and do not count.
 std::optional<QString> plantLockHolder(db::Connection& c, const QString& plantCode,
                                        const QString& importingWorkstation = {});
 
@@ -89,12 +98,13 @@ private:
     PlantLockResult m_result;
 };
 
-// Locks the plants of an import: when any of them has a row, nothing is
-// locked and the refusal text names the first one found (its name and its
-// holder); otherwise an "I" row is written for each, atomically.
+// Locks the plants of an import: removes their rows of copies no longer
+// running; when any of them still has a row, nothing is locked and the
+// refusal text names the first one found (its name and its holder);
+// otherwise this copy's "I" row is written for each, atomically.
 std::optional<QString> lockPlantsForImport(db::Connection& c, const QStringList& plantCodes, const QString& workstation);
 // Ends an import: removes the rows it took (the plants it locked, this
-// workstation, state "I"), not the other rows of the workstation.
+// workstation, state "I", written by this connection's copy), no other row.
 void unlockImport(db::Connection& c, const QStringList& plantCodes, const QString& workstation);
 
 // The main window's opening of a plant card: decides from the lock, tells
@@ -104,8 +114,9 @@ void unlockImport(db::Connection& c, const QStringList& plantCodes, const QStrin
 void ShowStation(const QString& aStation, int Page, const std::function<void(const QString&, int)>& openCard,
                  const std::function<void(const QString&)>& reopenList);
 
-// The unlocking of every plant, after the local access code and a
-// confirmation (`accessGranted` asks the code).
+// The unlocking of every plant (`accessGranted` asks the local access code):
+// removes the rows of copies no longer running, then asks; when live rows
+// remain, the question names them, and "Oui" frees them too.
 void unlockAllPlants(const std::function<bool()>& accessGranted);
 
 } // namespace quendal

@@ -317,7 +317,11 @@ bool runStartup(const QStringList& arguments, const QString& executablePath, Sta
     SelectSuite(host.chooseSuite);
     const QString workstation = _GetComputerName();
     startOnWorkstation(dataConnection(), workstation);
-    FicheModuleDonnees->HeldWorkstation = workstation;
+    try {
+        FicheModuleDonnees->HeldCopy = holdCopy(dataConnection());
+    } catch (const db::DbError&) {
+        // As for the start's removal: the first lock this copy takes tries again.
+    }
     return true;
 }
 

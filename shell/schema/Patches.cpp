@@ -223,6 +223,14 @@ std::vector<PatchDefinition> buildPatches()
             "DATE_MAJ TIMESTAMP WITHOUT TIME ZONE,GENERATION CHARACTER VARYING(36) NOT NULL,"
             "CONSTRAINT PK_T_RECALCUL_DU PRIMARY KEY (S_ID))")),
     }));
+
+    // The key of the copy of the program that wrote a plant lock row: a row
+    // locks only while that copy runs. The rows already there name none and
+    // lock nothing.
+    p.push_back(statements(28, QDate(2026, 12, 14), {
+        probe(QStringLiteral("T_GEST_STEP"), QStringLiteral("CLE_COPIE"), {},
+              {kept(QStringLiteral("ALTER TABLE T_GEST_STEP ADD CLE_COPIE INTEGER"))}),
+    }));
     return p;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The version patches 2 to 27, as data: what each runs and the version row
+// The version patches 2 to 28, as data: what each runs and the version row
 // it records. The runner (VersionChain.h) gives them their frame.
 
 #include "platform/db/Connection.h"
@@ -13,7 +13,7 @@
 namespace quendal::schema {
 
 // The version this program expects: the number of the last patch.
-inline constexpr int kCurrentVersion = 27;
+inline constexpr int kCurrentVersion = 28;
 
 // One step of a statement patch.
 struct PatchStep {
@@ -63,9 +63,9 @@ struct PatchDefinition {
 // Version text of patch N: "1.0." followed by N - 1 ("1.0.0" for patch 1).
 QString versionOf(int patchNumber);
 
-// Patches 2 to 27, in order.
+// Patches 2 to 28, in order.
 const std::vector<PatchDefinition>& versionPatches();
-// Patch N (2 to 27). Raises std::out_of_range for another number.
+// Patch N (2 to 28). Raises std::out_of_range for another number.
 const PatchDefinition& versionPatch(int number);
 
 } // namespace quendal::schema

@@ -93,7 +93,7 @@ public:
 
     void setFirstFill(PatchRoutine firstFill) { m_firstFill = std::move(firstFill); }
 
-    // Reads the version once, then runs patch N for N = version + 1 .. 27
+    // Reads the version once, then runs patch N for N = version + 1 .. 28
     // while each succeeds; ends with "Mise à jour terminée avec succès" when
     // all did. Returns the outcome, also kept for GetState.
     bool run(PatchLog& log);
@@ -102,7 +102,7 @@ public:
     // current version (false before any run).
     bool GetState() const { return m_state; }
 
-    // Runs one patch in its frame (1 to 27), whatever the version.
+    // Runs one patch in its frame (1 to 28), whatever the version.
     bool runPatch(int number, PatchLog& log);
 
     // The database's version: the highest BASE_STATUT.ID, 0 when the table is

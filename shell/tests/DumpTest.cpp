@@ -10,6 +10,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/OwedRecalculations.h"
+#include "shell/core/PlantLock.h"
 #include "shell/schema/Patches.h"
 #include "shell/schema/VersionChain.h"
 #include "platform/db/dump/PostgresDump.h"
@@ -106,8 +107,9 @@ TEST(DumpVersionScan, DecidesWhetherADumpMayBeRestored)
     } cases[] = {
         {versionLine("26") + "\nDELETE FROM c_chemin;\n", true, nullptr},
         {versionLine("27") + "\nDELETE FROM c_chemin;\n", true, nullptr},
+        {versionLine("28") + "\nDELETE FROM c_chemin;\n", true, nullptr},
         {versionLine("0") + "\n", true, nullptr},
-        {versionLine("28") + "\n", false,
+        {versionLine("29") + "\n", false,
          "La version du DUMP est supérieure à celle du programme, veuillez faire une mise à jour de l'application avant."},
         {"SELECT 1;\n", false, "Impossible de lire le numéro de version du DUMP !"},
     };
@@ -295,6 +297,40 @@ TEST_F(DumpDatabaseTest, AnOlderDumpLeavesNoRecalculationOwedOnceTheChainHasRun)
     EXPECT_EQ(schema::VersionChain::readVersion(target.conn()), schema::kCurrentVersion);
     EXPECT_EQ(owedRecalculation(target.conn(), plant), std::nullopt);
     EXPECT_EQ(schematest::rowCount(target.conn(), QStringLiteral("T_RECALCUL_DU")), 0);
+}
+
+// A dump written before lock rows named the copy of the program that wrote
+// them: the restore brings its rows, the next start's version chain gives
+// the table its column, and the rows, naming no running copy, lock nothing.
+TEST_F(DumpDatabaseTest, TheLockRowsOfAnOlderDumpLockNothingOnceTheChainHasRun)
+{
+    const QString plant = QStringLiteral("060000000001");
+    schematest::SchemaDatabase older;
+    schematest::setVersion(older.conn(), schema::kCurrentVersion - 1);
+    older.conn().exec(QStringLiteral("ALTER TABLE T_GEST_STEP DROP COLUMN CLE_COPIE"));
+    older.conn().exec(QStringLiteral("INSERT INTO T_STEP (S_ID, S_NOM) VALUES (:S, 'Station')"), {{"S", plant}});
+    older.conn().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES (:S, 'AUTRE-POSTE', 'C'),"
+                                     " (:S, 'POSTE-B', 'I')"),
+                      {{"S", plant}});
+    const QString file = path(QStringLiteral("verrous.sql"));
+    PostgresDump(older.conn()).backup(file);
+
+    schematest::SchemaDatabase target;
+    schematest::setVersion(target.conn(), schema::kCurrentVersion);
+    PostgresDump(target.conn()).restore(file);
+    EXPECT_EQ(schema::VersionChain::readVersion(target.conn()), schema::kCurrentVersion - 1);
+
+    ui::ScriptedPrompts prompts;
+    ui::PromptsScope scope(prompts);
+    schema::RecordingPatchLog log;
+    ASSERT_TRUE(schema::VersionChain(target.conn()).run(log)) << log.lines.join('\n').toStdString();
+    EXPECT_EQ(schema::VersionChain::readVersion(target.conn()), schema::kCurrentVersion);
+    EXPECT_EQ(target.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM T_GEST_STEP WHERE CLE_COPIE IS NULL")).toInt(), 2);
+    EXPECT_FALSE(isPlantLocked(target.conn(), plant));
+    const PlantLockResult opened = acquirePlantLock(target.conn(), plant, QStringLiteral("POSTE-A"));
+    EXPECT_EQ(opened.opening, PlantOpening::ReadWrite);
+    EXPECT_EQ(target.conn().scalar(QStringLiteral("SELECT string_agg(NOM_POSTE, ',') FROM T_GEST_STEP")).toString(),
+              QStringLiteral("POSTE-A"));
 }
 
 TEST_F(DumpDatabaseTest, AFailingRestoreLeavesTheDatabaseUnchanged)
@@ -498,7 +534,7 @@ TEST_F(DumpCommandTest, RestoreRefusalsAfterExclusiveUseEndTheProgramWithoutTouc
     const QString badExtension = path(QStringLiteral("bon.txt"));
     writeFile(badExtension, versionLine("26") + "\n");
     const QString tooRecent = path(QStringLiteral("recent.sql"));
-    writeFile(tooRecent, versionLine("28") + "\n");
+    writeFile(tooRecent, versionLine("29") + "\n");
     const QString noVersion = path(QStringLiteral("rien.sql"));
     writeFile(noVersion, "SELECT 1;\n");
 

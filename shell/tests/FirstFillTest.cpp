@@ -416,7 +416,7 @@ TEST_F(FirstFillTest, AccessBranchRefusals)
     }
 }
 
-TEST_F(FirstFillTest, TheChainGoesOnWithPatchesTwoToTwentySevenAfterAnAccessFill)
+TEST_F(FirstFillTest, TheChainGoesOnWithPatchesTwoToTwentyEightAfterAnAccessFill)
 {
     chooser.reply(path(QStringLiteral("a.mdb")));
     prompts.reply(ui::Answer::No);
@@ -461,7 +461,7 @@ TEST_F(FirstFillTest, DumpBranchRefusalsAndFailuresLeaveTheDatabaseAsItWas)
     const QString wrongExtension = path(QStringLiteral("dump.txt"));
     writeFile(wrongExtension, QByteArray(kDumpVersionPrefix) + "26'\n");
     const QString tooRecent = path(QStringLiteral("recent.sql"));
-    writeFile(tooRecent, QByteArray(kDumpVersionPrefix) + "28'\n");
+    writeFile(tooRecent, QByteArray(kDumpVersionPrefix) + "29'\n");
     const QString broken = path(QStringLiteral("casse.sql"));
     writeFile(broken, QByteArray(kDumpVersionPrefix) + "26', '1.0.25', NULL, NULL);\nDELETE FROM c_chemin;\n"
                                                        "DELETE FROM l_agences;\nINSERT INTO absente(x) VALUES ('1');\n");

@@ -4,6 +4,7 @@
 #include "shell/core/Services.h"
 #include "shell/schema/tests/SchemaTestSupport.h"
 #include "shell/testsupport/ConnectedModule.h"
+#include "shell/testsupport/OtherCopy.h"
 #include "shell/ui/PlantDialogs.h"
 #include "shell/ui/Principale.h"
 #include "shell/ui/WindowRegistry.h"
@@ -139,7 +140,8 @@ TEST_F(MainWindowTest, OpensThePlantCardAndTheContextMenuFollowsTheLocks)
     w.updateContextMenu();
     EXPECT_TRUE(w.MenuSupprimer->isEnabled());
     EXPECT_TRUE(w.MenuChangerSANDRE->isEnabled());
-    c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE) VALUES ('0433063V002', 'AUTRE')"));
+    testsupport::OtherCopy elsewhere(c().params());
+    elsewhere.lock(QStringLiteral("0433063V002"), QStringLiteral("AUTRE"));
     w.updateContextMenu();
     EXPECT_FALSE(w.MenuSupprimer->isEnabled());
     EXPECT_FALSE(w.MenuChangerSANDRE->isEnabled());

@@ -73,12 +73,12 @@ TEST_F(PatchWindowTest, ShowsTheRunAndCanBeClosedAtItsEnd)
     EXPECT_TRUE(window.BoutonFermer->isEnabled());
     EXPECT_TRUE(window.BoutonCopier->isEnabled());
     EXPECT_FALSE(QApplication::overrideCursor());
-    EXPECT_EQ(window.LabelInformation->text(), QStringLiteral("Passage de la version 1.0.25 à la version 1.0.26"));
+    EXPECT_EQ(window.LabelInformation->text(), QStringLiteral("Passage de la version 1.0.26 à la version 1.0.27"));
     EXPECT_EQ(window.BarreProgression->value(), window.BarreProgression->maximum());
 
     const QStringList lines = window.Details->toPlainText().split('\n');
     EXPECT_EQ(lines.first(), QStringLiteral("Passage de la version 1.0.19 à la version 1.0.20"));
-    EXPECT_EQ(lines.filter(QStringLiteral("Passage de la version")).size(), 7);
+    EXPECT_EQ(lines.filter(QStringLiteral("Passage de la version")).size(), 8);
     EXPECT_EQ(lines.last(), QStringLiteral("Mise à jour terminée avec succès"));
 
     window.BoutonCopier->click();

@@ -3,7 +3,9 @@
 #include "shell/core/PlantLock.h"
 #include "shell/schema/tests/SchemaTestSupport.h"
 #include "shell/testsupport/ConnectedModule.h"
+#include "shell/testsupport/OtherCopy.h"
 
+#include "platform/db/Transaction.h"
 #include "platform/testsupport/QtPrinters.h"
 #include "platform/testsupport/ScriptedPrompts.h"
 
@@ -13,6 +15,8 @@
 #include <chrono>
 #include <stdexcept>
 #include <latch>
+#include <set>
+#include <vector>
 #include <thread>
 
 using namespace quendal;
@@ -37,9 +41,9 @@ protected:
         return c().scalar(QStringLiteral("SELECT COUNT(*) FROM T_GEST_STEP WHERE ") + where).toInt();
     }
 
-    // The copies of the program holding a workstation on the test's
-    // database, once `expected` of them do (a session closed ends on the
-    // server shortly after).
+    // The copies of the program holding their key on the test's database,
+    // the test's own connection aside, once `expected` of them do (a session
+    // closed ends on the server shortly after).
     static int holders(int expected)
     {
         int n = -1;
@@ -47,21 +51,28 @@ protected:
             if (n >= 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             n = c().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 2"
-                                          " AND mode = 'ShareLock' AND granted AND database ="
+                                          " AND mode = 'ExclusiveLock' AND granted AND pid <> pg_backend_pid() AND database ="
                                           " (SELECT oid FROM pg_database WHERE datname = current_database())"))
                     .toInt();
         }
         return n;
     }
 
-    // Whether a connection holds a workstation.
-    static bool holds(const db::Connection& conn)
+    // The key a connection holds as a copy of the program, 0 when none.
+    static int keyOf(const db::Connection& conn)
     {
-        return c().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 2"
-                                         " AND mode = 'ShareLock' AND granted AND pid = :PID"),
+        return c().scalar(QStringLiteral("SELECT COALESCE(MIN(objid::bigint), 0) FROM pg_locks WHERE locktype = 'advisory'"
+                                         " AND objsubid = 2 AND mode = 'ExclusiveLock' AND granted AND pid = :PID"),
                           {{"PID", conn.backendPid()}})
-                   .toInt()
-            == 1;
+            .toInt();
+    }
+
+    // The lock rows, as plant/workstation/state, in order.
+    static QString left()
+    {
+        return c().scalar(QStringLiteral("SELECT string_agg(R, ' ' ORDER BY R) FROM"
+                                         " (SELECT S_ID || '/' || NOM_POSTE || '/' || ETAT AS R FROM T_GEST_STEP) T"))
+            .toString();
     }
 
     static std::unique_ptr<schematest::SchemaDatabase> s_db;
@@ -120,20 +131,14 @@ TEST_F(PlantLockTest, SecondWorkstationOpensReadOnlyAndImportsRefuse)
 TEST_F(PlantLockTest, AnImportsEndAndACardsCloseRemoveTheirOwnRowsOnly)
 {
     const QString me = QStringLiteral("POSTE-A");
-    c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES"
-                            " ('A', :ME, 'C'),"   // a card of another copy
-                            " ('B', :ME, 'I'),"   // this import's plants
-                            " ('B2', :ME, 'I'),"
-                            " ('C', :ME, 'I'),"   // another copy's import
-                            " ('D', 'AUTRE', 'C')," // another workstation's card
-                            " ('E', :ME, 'C'),"   // this card...
-                            " ('E', 'AUTRE', 'C')"), // ...and a card of E opened elsewhere after an unlocking
-             {{"ME", me}});
-    const auto left = [] {
-        return c().scalar(QStringLiteral("SELECT string_agg(R, ' ' ORDER BY R) FROM"
-                                         " (SELECT S_ID || '/' || NOM_POSTE || '/' || ETAT AS R FROM T_GEST_STEP) T"))
-            .toString();
-    };
+    testsupport::OtherCopy copy2(c().params());
+    testsupport::OtherCopy elsewhere(c().params());
+    copy2.lock(QStringLiteral("A"), me);                        // a card of another copy
+    ASSERT_EQ(lockPlantsForImport(c(), {QStringLiteral("B"), QStringLiteral("B2")}, me), std::nullopt); // this import's plants
+    copy2.lock(QStringLiteral("C"), me, QStringLiteral("I"));   // another copy's import
+    elsewhere.lock(QStringLiteral("D"), QStringLiteral("AUTRE")); // another workstation's card
+    ASSERT_EQ(acquirePlantLock(c(), QStringLiteral("E"), me).opening, PlantOpening::ReadWrite); // this card...
+    elsewhere.lock(QStringLiteral("E"), QStringLiteral("AUTRE")); // ...and a card of E opened elsewhere after an unlocking
     unlockImport(c(), {QStringLiteral("B"), QStringLiteral("B2")}, me);
     EXPECT_EQ(left(), QStringLiteral("A/POSTE-A/C C/POSTE-A/I D/AUTRE/C E/AUTRE/C E/POSTE-A/C"));
     releasePlantLock(c(), QStringLiteral("E"), me);
@@ -148,15 +153,18 @@ TEST_F(PlantLockTest, RacingWorkstationsGetExactlyOneWriter)
                  {{"ID", QStringLiteral("R%1").arg(i)}});
     std::atomic<int> writers[Plants] = {};
     std::latch start(2);
-    auto race = [&](const QString& workstation) {
-        auto conn = s_db->connect();
+    // Both copies run until both are done: the rows of a copy that ended
+    // would lock nothing.
+    auto first = s_db->connect();
+    auto second = s_db->connect();
+    auto race = [&](db::Connection* conn, const QString& workstation) {
         start.arrive_and_wait();
         for (int i = 0; i < Plants; ++i)
             if (acquirePlantLock(*conn, QStringLiteral("R%1").arg(i), workstation).opening == PlantOpening::ReadWrite)
                 ++writers[i];
     };
-    std::thread t1(race, QStringLiteral("POSTE-1"));
-    std::thread t2(race, QStringLiteral("POSTE-2"));
+    std::thread t1(race, first.get(), QStringLiteral("POSTE-1"));
+    std::thread t2(race, second.get(), QStringLiteral("POSTE-2"));
     t1.join();
     t2.join();
     for (int i = 0; i < Plants; ++i)
@@ -186,7 +194,8 @@ TEST_F(PlantLockTest, ShowStationDecidesTellsAndReleases)
 
     // Held by another workstation: read-only, the user is told who holds it,
     // and administrator mode comes back afterwards.
-    c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE) VALUES (:S, 'AUTRE-POSTE')"), {{"S", kPlant}});
+    testsupport::OtherCopy elsewhere(c().params());
+    elsewhere.lock(kPlant, QStringLiteral("AUTRE-POSTE"));
     bool adminDuringCard = true;
     ShowStation(kPlant, 0, [&](const QString&, int) { adminDuringCard = globals()._Admin; }, reopen);
     EXPECT_FALSE(adminDuringCard);
@@ -215,23 +224,196 @@ TEST_F(PlantLockTest, ShowStationDecidesTellsAndReleases)
     EXPECT_TRUE(prompts.messages().isEmpty());
 }
 
+// The unlocking of every plant: the rows of copies no longer running go
+// unasked; a running copy's rows are named in the question, and go only on
+// "Oui".
 TEST_F(PlantLockTest, UnlockingEveryPlant)
 {
-    c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES ('a', 'P1', 'C'), ('b', 'P2', 'I')"));
-    unlockAllPlants([] { return false; }); // access code refused
-    EXPECT_EQ(rows(), 2);
-    prompts.replyConfirm(false);
-    unlockAllPlants([] { return true; });
-    EXPECT_EQ(rows(), 2);
+    const QString me = _GetComputerName();
+    const QString other = QStringLiteral("OTHER-HOST");
+    const QString plainQuestion = QStringLiteral("Débloquer toutes les stations ?");
+    struct Case {
+        const char* name;
+        bool live; // OTHER-HOST has B open, this workstation's other copy imports X
+        bool yes;
+        QString left;
+    };
+    const Case cases[] = {
+        {"only dead rows, Non", false, false, QString()},
+        {"only dead rows, Oui", false, true, QString()},
+        {"live rows, Non", true, false, QStringLiteral("060000001002/OTHER-HOST/C X/%1/I").arg(me)},
+        {"live rows, Oui", true, true, QString()},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c().exec(QStringLiteral("DELETE FROM T_GEST_STEP"));
+        prompts.clear();
+        // A on this workstation by a copy that was killed, A2 by an older
+        // version (no copy named).
+        testsupport::OtherCopy dead(c().params());
+        dead.lock(kPlant, me);
+        dead.end();
+        c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE) VALUES ('A2', 'POSTE-ANCIEN')"));
+        testsupport::OtherCopy elsewhere(c().params());
+        testsupport::OtherCopy copy2(c().params());
+        if (k.live) {
+            elsewhere.lock(QStringLiteral("060000001002"), other);
+            copy2.lock(QStringLiteral("X"), me, QStringLiteral("I"));
+        }
+
+        // The access code refused: nothing happens.
+        unlockAllPlants([] { return false; });
+        EXPECT_EQ(rows(), k.live ? 4 : 2);
+        EXPECT_TRUE(prompts.events().isEmpty());
+
+        prompts.replyConfirm(k.yes);
+        unlockAllPlants([] { return true; });
+        const QStringList asked = prompts.questions();
+        ASSERT_EQ(asked.size(), 1);
+        if (k.live) {
+            EXPECT_TRUE(asked.first().startsWith(plainQuestion + QStringLiteral("\n\n"))) << asked.first().toStdString();
+            EXPECT_TRUE(asked.first().contains(QStringLiteral("\n- 060000001002 Écluse : fiche ouverte sur le poste OTHER-HOST\n")))
+                << asked.first().toStdString();
+            EXPECT_TRUE(asked.first().contains(QStringLiteral("\n- X : importation en cours sur le poste %1\n").arg(me)))
+                << asked.first().toStdString();
+            EXPECT_TRUE(asked.first().contains(QStringLiteral("modifiées deux fois"))) << asked.first().toStdString();
+            // The dead copies' rows are not named.
+            EXPECT_FALSE(asked.first().contains(kPlant + QLatin1Char(' '))) << asked.first().toStdString();
+            EXPECT_FALSE(asked.first().contains(QStringLiteral("A2"))) << asked.first().toStdString();
+        } else {
+            EXPECT_EQ(asked.first(), plainQuestion);
+        }
+        EXPECT_EQ(left(), k.left);
+        EXPECT_EQ(prompts.messages(ui::MessageKind::Information),
+                  k.yes ? QStringList{QStringLiteral("Déblocage terminé.")} : QStringList());
+    }
+}
+
+// A row taken while the question of the unlocking is up was not named: it
+// stays.
+TEST_F(PlantLockTest, TheUnlockingFreesOnlyTheRowsItNamed)
+{
+    testsupport::OtherCopy elsewhere(c().params());
+    elsewhere.lock(kPlant, QStringLiteral("OTHER-HOST"));
+    testsupport::OtherCopy late(c().params());
+    prompts.whileShown = [&](const ui::ScriptedPrompts::Event& e) {
+        if (e.kind == ui::ScriptedPrompts::Event::Kind::Confirm)
+            late.lock(QStringLiteral("060000001002"), QStringLiteral("POSTE-TARDIF"));
+    };
     prompts.replyConfirm(true);
     unlockAllPlants([] { return true; });
+    EXPECT_EQ(left(), QStringLiteral("060000001002/POSTE-TARDIF/C"));
+}
+
+// Rows that name no running copy (one that was killed, one an older version
+// or a restored dump left) lock nothing: the opening, the import and the
+// checks before a deletion or a code change see a free plant, and the
+// opening and the import remove them.
+TEST_F(PlantLockTest, ARowOfACopyNoLongerRunningLocksNothing)
+{
+    const QString me = _GetComputerName();
+    struct Case {
+        const char* name;
+        std::function<void(const QString& plant, const QString& workstation, const QString& state)> write;
+    };
+    const Case cases[] = {
+        {"a copy that ended",
+         [](const QString& plant, const QString& workstation, const QString& state) {
+             testsupport::OtherCopy dead(c().params());
+             dead.lock(plant, workstation, state);
+             dead.end();
+         }},
+        {"no copy named",
+         [](const QString& plant, const QString& workstation, const QString& state) {
+             c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES (:S, :P, :E)"),
+                      {{"S", plant}, {"P", workstation}, {"E", state}});
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (const QString& state : {QStringLiteral("C"), QStringLiteral("I")}) {
+            SCOPED_TRACE(state.toStdString());
+            c().exec(QStringLiteral("DELETE FROM T_GEST_STEP"));
+            // Of this workstation and of another one.
+            k.write(kPlant, me, state);
+            k.write(kPlant, QStringLiteral("AUTRE-POSTE"), state);
+            k.write(QStringLiteral("060000001002"), QStringLiteral("AUTRE-POSTE"), state);
+            EXPECT_FALSE(isPlantLocked(c(), kPlant));
+            {
+                db::Transaction tx(c());
+                EXPECT_EQ(plantLockHolder(c(), kPlant), std::nullopt);
+            }
+            EXPECT_EQ(rows(), 3); // the checks remove nothing
+
+            // The opening: editable, no message, the dead rows gone.
+            prompts.clear();
+            globals().AdministratorMode = true;
+            globals()._Admin = true;
+            bool editable = false;
+            ShowStation(kPlant, 0, [&](const QString&, int) { editable = globals()._Admin2; }, {});
+            EXPECT_TRUE(editable);
+            EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('\n').toStdString();
+            EXPECT_EQ(rows(QStringLiteral("S_ID = '060000001001'")), 0);
+
+            // The import: locks, the dead rows gone.
+            auto importer = s_db->connect();
+            EXPECT_EQ(lockPlantsForImport(*importer, {QStringLiteral("060000001002")}, QStringLiteral("POSTE-B")),
+                      std::nullopt);
+            EXPECT_EQ(left(), QStringLiteral("060000001002/POSTE-B/I"));
+            unlockImport(*importer, {QStringLiteral("060000001002")}, QStringLiteral("POSTE-B"));
+            EXPECT_EQ(rows(), 0);
+        }
+    }
+}
+
+// A plant that another copy of this workstation is importing: the opening
+// says that it is being imported, not that it is open on this workstation.
+TEST_F(PlantLockTest, APlantAnotherCopyOfTheWorkstationImportsSaysItIsImported)
+{
+    const QString me = _GetComputerName();
+    testsupport::OtherCopy copy2(c().params());
+    ASSERT_EQ(lockPlantsForImport(copy2.connection(), {kPlant}, me), std::nullopt);
+    globals().AdministratorMode = true;
+    globals()._Admin = true;
+    bool opened = false;
+    ShowStation(kPlant, 0, [&](const QString&, int) { opened = true; }, {});
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(globals()._Admin2);
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+              QStringList{QStringLiteral("Cette station d'épuration est verrouillée pour l'instant car elle est en train "
+                                         "d'être importée. Veuillez réessayer plus tard.")});
+    EXPECT_EQ(left(), kPlant + QLatin1Char('/') + me + QStringLiteral("/I"));
+}
+
+// After an unlocking, two copies of one workstation may hold rows of the
+// same plant, state and name: a card's close and an import's end remove
+// their own copy's row only.
+TEST_F(PlantLockTest, AfterAnUnlockingACloseAndAnImportsEndLeaveTheOtherCopysRows)
+{
+    const QString me = _GetComputerName();
+    const QString plantB = QStringLiteral("060000001002");
+    // This copy opens A and imports B.
+    ASSERT_EQ(acquirePlantLock(c(), kPlant, me).opening, PlantOpening::ReadWrite);
+    ASSERT_EQ(lockPlantsForImport(c(), {plantB}, me), std::nullopt);
+    prompts.replyConfirm(true);
+    unlockAllPlants([] { return true; });
+    ASSERT_EQ(rows(), 0);
+    // Another copy of the workstation then does the same.
+    testsupport::OtherCopy copy2(c().params());
+    ASSERT_EQ(acquirePlantLock(copy2.connection(), kPlant, me).opening, PlantOpening::ReadWrite);
+    ASSERT_EQ(lockPlantsForImport(copy2.connection(), {plantB}, me), std::nullopt);
+
+    releasePlantLock(c(), kPlant, me);
+    unlockImport(c(), {plantB}, me);
+    EXPECT_EQ(left(), QStringLiteral("%1/%3/C %2/%3/I").arg(kPlant, plantB, me));
+    // The other copy still edits A: another workstation opens it read-only.
+    const PlantLockResult elsewhere = acquirePlantLock(*s_db->connect(), kPlant, QStringLiteral("AUTRE-POSTE"));
+    EXPECT_EQ(elsewhere.opening, PlantOpening::ReadOnly);
+    EXPECT_EQ(elsewhere.holder, me);
+
+    releasePlantLock(copy2.connection(), kPlant, me);
+    unlockImport(copy2.connection(), {plantB}, me);
     EXPECT_EQ(rows(), 0);
-    EXPECT_EQ(prompts.messages(ui::MessageKind::Information), QStringList{"Déblocage terminé."});
-    // A start with no other copy running removes this workstation's rows only.
-    c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE) VALUES ('a', :ME), ('b', 'AUTRE')"),
-             {{"ME", _GetComputerName()}});
-    EXPECT_TRUE(startOnWorkstation(*s_db->connect(), _GetComputerName()));
-    EXPECT_EQ(rows(), 1);
 }
 
 TEST_F(PlantLockTest, TheCardLockGoesHoweverTheCardEnds)
@@ -240,7 +422,8 @@ TEST_F(PlantLockTest, TheCardLockGoesHoweverTheCardEnds)
     // back, and the failure reaches the caller.
     globals().AdministratorMode = true;
     globals()._Admin = true;
-    c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE) VALUES ('060000001002', 'AUTRE-POSTE')"));
+    testsupport::OtherCopy elsewhere(c().params());
+    elsewhere.lock(QStringLiteral("060000001002"), QStringLiteral("AUTRE-POSTE"));
     for (const QString& plant : {kPlant, QStringLiteral("060000001002")}) {
         EXPECT_THROW(ShowStation(plant, 0, [](const QString&, int) { throw std::runtime_error("carte"); }, {}),
                      std::runtime_error);
@@ -281,65 +464,78 @@ TEST_F(PlantLockTest, ACardsCloseLeavesARowTakenAfterAnUnlocking)
 }
 
 // Copies of the program on one workstation: a start removes the
-// workstation's rows only while no other copy runs, the copy that ended
-// (its connection closed) holds nothing, and a copy whose connection opens
-// again holds its workstation again.
-TEST_F(PlantLockTest, AStartKeepsTheRowsWhileAnotherCopyRuns)
+// workstation's rows of copies no longer running and keeps the running
+// copies' rows; a copy whose connection opens again holds its key again, so
+// its rows stay its own; the copy that ended holds nothing.
+TEST_F(PlantLockTest, AStartKeepsTheRowsOfTheCopiesStillRunning)
 {
     const QString me = _GetComputerName();
     globals().aServer = c().params().server;
     globals().aPort = QString::number(c().params().port);
     globals().aUserName = c().params().user;
     globals().aDatabase = c().params().database;
-    module.HeldWorkstation = me;
     ASSERT_TRUE(ConnectDatabase());
-    EXPECT_TRUE(holds(module.Connection));
+    module.HeldCopy = holdCopy(module.Connection);
+    EXPECT_EQ(keyOf(module.Connection), module.HeldCopy);
 
-    c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE) VALUES ('A', :ME)"), {{"ME", me}});
+    // This copy's card, a dead copy's row of the workstation, another
+    // workstation's dead row.
+    ASSERT_EQ(acquirePlantLock(module.Connection, QStringLiteral("A"), me).opening, PlantOpening::ReadWrite);
+    c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE) VALUES ('B', :ME), ('C', 'AUTRE-POSTE')"),
+             {{"ME", me}});
+    EXPECT_TRUE(startOnWorkstation(*s_db->connect(), me));
+    EXPECT_EQ(left(), QStringLiteral("A/%1/C C/AUTRE-POSTE/C").arg(me));
     EXPECT_FALSE(startOnWorkstation(*s_db->connect(), me));
-    EXPECT_EQ(rows(), 1);
-    // Another workstation's copy does not count.
-    EXPECT_TRUE(startOnWorkstation(*s_db->connect(), QStringLiteral("AUTRE-POSTE")));
-    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(rows(), 2);
 
-    // The connection opened again: held again.
+    // The connection opened again: the same key, the row still its own.
+    const int key = module.HeldCopy;
     const int formerSession = module.Connection.backendPid();
     ASSERT_TRUE(ConnectDatabase());
     ASSERT_NE(module.Connection.backendPid(), formerSession);
-    EXPECT_TRUE(holds(module.Connection));
-    EXPECT_EQ(holders(1), 1);
+    EXPECT_EQ(module.HeldCopy, key);
+    EXPECT_EQ(keyOf(module.Connection), key);
     EXPECT_FALSE(startOnWorkstation(*s_db->connect(), me));
-    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(acquirePlantLock(*s_db->connect(), QStringLiteral("A"), QStringLiteral("AUTRE-POSTE")).opening,
+              PlantOpening::ReadOnly);
 
-    // The copy has ended.
+    // The copy has ended: its row goes at the next start.
     module.Connection.close();
     EXPECT_EQ(holders(0), 0);
     EXPECT_TRUE(startOnWorkstation(*s_db->connect(), me));
-    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(left(), QStringLiteral("C/AUTRE-POSTE/C"));
 }
 
 TEST_F(PlantLockTest, CopiesStartingAtOnceRemoveTheRowsOnce)
 {
+    constexpr int kCopies = 8;
     const QString me = _GetComputerName();
     for (int round = 0; round < 20; ++round) {
         ASSERT_EQ(holders(0), 0) << round;
         c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE) VALUES ('A', :ME), ('B', :ME)"), {{"ME", me}});
-        auto first = s_db->connect();
-        auto second = s_db->connect();
-        std::latch start(2);
+        std::vector<std::unique_ptr<db::Connection>> connections;
+        for (int i = 0; i < kCopies; ++i)
+            connections.push_back(s_db->connect());
+        std::latch start(kCopies);
         std::atomic<int> removed = 0;
         const auto copy = [&](db::Connection* conn) {
             start.arrive_and_wait();
             if (startOnWorkstation(*conn, me))
                 ++removed;
         };
-        std::thread t1(copy, first.get());
-        std::thread t2(copy, second.get());
-        t1.join();
-        t2.join();
+        std::vector<std::thread> threads;
+        for (auto& conn : connections)
+            threads.emplace_back(copy, conn.get());
+        for (auto& t : threads)
+            t.join();
         EXPECT_EQ(removed.load(), 1) << round;
         EXPECT_EQ(rows(), 0) << round;
-        // Both started and hold the workstation.
-        EXPECT_EQ(holders(2), 2) << round;
+        // All started, each with a key of its own.
+        EXPECT_EQ(holders(kCopies), kCopies) << round;
+        std::set<int> keys;
+        for (auto& conn : connections)
+            keys.insert(keyOf(*conn));
+        EXPECT_EQ(keys.size(), std::size_t(kCopies)) << round;
+        EXPECT_FALSE(keys.count(0)) << round;
     }
 }

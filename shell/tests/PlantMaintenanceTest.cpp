@@ -5,6 +5,7 @@
 #include "shell/core/Services.h"
 #include "shell/schema/tests/SchemaTestSupport.h"
 #include "shell/testsupport/ConnectedModule.h"
+#include "shell/testsupport/OtherCopy.h"
 
 #include "platform/testsupport/QtPrinters.h"
 #include "platform/testsupport/ScriptedPrompts.h"
@@ -327,8 +328,8 @@ TEST_F(PlantMaintenanceTest, ALockedPlantIsNeitherDeletedNorRenamed)
     touch(GetEtatPath() + QStringLiteral("P1/Rapport P1.ods"));
     for (const char* state : {"C", "I"}) {
         c().exec(QStringLiteral("DELETE FROM T_GEST_STEP"));
-        c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES ('P1', 'AUTRE-POSTE', :E)"),
-                 {{"E", QString::fromLatin1(state)}});
+        testsupport::OtherCopy elsewhere(c().params());
+        elsewhere.lock(QStringLiteral("P1"), QStringLiteral("AUTRE-POSTE"), QString::fromLatin1(state));
         prompts.clear();
         prompts.replyConfirm(true);
         const PlantDeletion deletion = SupprimeStation(QStringLiteral("P1"), true);

@@ -27,7 +27,7 @@ const QString kReferenceDir = QStringLiteral(QUENDAL_REFERENCE_DIR);
 
 // The reference dump as the lists and the version patches give it: the
 // lists loaded into a database made by the base schema script at version 1,
-// then patches 2 to 27, then a backup with rows in key order.
+// then patches 2 to 28, then a backup with rows in key order.
 // The starter lists at version 1: lists.sql, then the communes of the
 // official geographic code (communes.sql, written by
 // scripts/communes-from-cog.py). Gives the statements that failed.
@@ -82,7 +82,7 @@ QString firstDifference(const QByteArray& a, const QByteArray& b)
 } // namespace
 
 // Every name of the lists fits its column at each version: the lists load
-// into the base schema and each of patches 2 to 27 runs in turn without a
+// into the base schema and each of patches 2 to 28 runs in turn without a
 // failing statement (a name too long for its column would fail its insert).
 TEST(StarterReference, EveryPatchRunsOverTheListsWithoutAFailingStatement)
 {

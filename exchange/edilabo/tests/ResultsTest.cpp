@@ -3,6 +3,7 @@
 // locks, a failure that writes nothing, a file too large.
 
 #include "exchange/edilabo/tests/ResultsTestSupport.h"
+#include "shell/testsupport/OtherCopy.h"
 
 #include "engine/results/CalculGlobal.h"
 #include "engine/results/testsupport/CalcLogFolder.h"
@@ -455,8 +456,8 @@ TEST_F(ResultsTest, LockedPlantsRefuseTheFile)
     for (const QString& holder : {QStringLiteral("POSTE-B"), workstation}) {
         prompts.clear();
         c().exec(QStringLiteral("DELETE FROM T_GEST_STEP"));
-        c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID,NOM_POSTE,ETAT) VALUES (:S,:P,'C')"),
-                 {{QStringLiteral("S"), kPlant}, {QStringLiteral("P"), holder}});
+        testsupport::OtherCopy copy(c().params());
+        copy.lock(kPlant, holder);
         const ResultsReport report = run(file);
         EXPECT_EQ(report.outcome, ResultsOutcome::Refused);
         EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
@@ -491,9 +492,10 @@ TEST_F(ResultsTest, AnImportsEndLeavesTheWorkstationsOtherRows)
     for (const bool fails : {false, true}) {
         prompts.clear();
         exec(QStringLiteral("DELETE FROM T_MESURES_STEP; DELETE FROM T_GEST_STEP;"));
-        c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID,NOM_POSTE,ETAT) VALUES ('AUTRE-STEP',:P,'C'),"
-                                " ('AUTRE-STEP2','POSTE-B','C')"),
-                 {{QStringLiteral("P"), workstation}});
+        testsupport::OtherCopy copy1(c().params());
+        testsupport::OtherCopy elsewhere(c().params());
+        copy1.lock(QStringLiteral("AUTRE-STEP"), workstation);
+        elsewhere.lock(QStringLiteral("AUTRE-STEP2"), QStringLiteral("POSTE-B"));
         if (fails)
             refuseWriteBack();
         QStringList held;
@@ -542,8 +544,8 @@ TEST_F(ResultsTest, AFailedWriteBackWritesNothing)
 TEST_F(ResultsTest, TooLargeFilesAreRefusedBeforeAnyLock)
 {
     // A lock elsewhere: the size is told, not the lock.
-    c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID,NOM_POSTE,ETAT) VALUES (:S,'POSTE-B','C')"),
-             {{QStringLiteral("S"), kPlant}});
+    testsupport::OtherCopy elsewhere(c().params());
+    elsewhere.lock(kPlant, QStringLiteral("POSTE-B"));
     QList<QByteArray> samples;
     for (int i = 0; i < 101; ++i)
         samples << prelevement("P" + QByteArray::number(i), "101", "2024-03-20", "AS", {});

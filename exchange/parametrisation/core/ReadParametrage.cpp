@@ -288,7 +288,7 @@ bool ReadParametrage(const QString& aFilename, bool MultiStep)
         try {
             unlockImport(c, plants, workstation);
         } catch (const db::DbError&) {
-            // A start of this workstation with no other copy running removes them.
+            // They lock nothing once this copy of the program has ended.
         }
     });
 

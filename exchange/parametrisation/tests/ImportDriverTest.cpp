@@ -5,6 +5,7 @@
 #include "ImportTest.h"
 
 #include "platform/testsupport/LoopbackListener.h"
+#include "shell/testsupport/OtherCopy.h"
 #include "shell/core/ModuleDonnees.h"
 #include "toolkit/core/TextFile.h"
 
@@ -342,10 +343,8 @@ INSERT INTO J_PMO_PARAM (CODE_PTM, CODE_PARAM, ETAT) VALUES (2, '1313', 'N'), (3
 INSERT INTO T_OBLIG_L (CODE_STEP, CODE_PARAM, ANNEE_VALIDITE, C_MAX_S) VALUES ('P2', '1313', 2024, 25);
 )SQL");
         makeReport();
-        c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES (:S, :P, :E)"),
-                 {{QStringLiteral("S"), QString::fromUtf8(k.lockedPlant)},
-                  {QStringLiteral("P"), QString::fromUtf8(k.holder)},
-                  {QStringLiteral("E"), QString::fromUtf8(k.state)}});
+        testsupport::OtherCopy holder(c().params());
+        holder.lock(QString::fromUtf8(k.lockedPlant), QString::fromUtf8(k.holder), QString::fromUtf8(k.state));
         const QStringList before = snapshot();
         for (ui::Answer a : k.answers)
             prompts.reply(a);
@@ -385,9 +384,10 @@ TEST_F(ImportDriverTest, AnImportsEndLeavesTheWorkstationsOtherRows)
           "</DATA></T_HIST_STEP>";
     for (const bool fails : {false, true}) {
         SetUp();
-        c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES ('P2', :ME, 'C'), "
-                                "('P3', 'POSTE-B', 'C')"),
-                 {{QStringLiteral("ME"), me}});
+        testsupport::OtherCopy copy1(c().params());
+        testsupport::OtherCopy elsewhere(c().params());
+        copy1.lock(QStringLiteral("P2"), me);
+        elsewhere.lock(QStringLiteral("P3"), QStringLiteral("POSTE-B"));
         importBody(fails ? malformed : kPlantRow, QStringLiteral("p1.xml"));
         EXPECT_EQ(rows(QStringLiteral("SELECT S_ID FROM T_STEP")), fails ? QStringList() : QStringList{"P1"}) << fails;
         EXPECT_EQ(rows(QStringLiteral("SELECT S_ID, NOM_POSTE, ETAT FROM T_GEST_STEP ORDER BY 1")),

@@ -521,7 +521,7 @@ ImportReport Run::go()
         try {
             unlockImport(c, locked, workstation);
         } catch (const db::DbError&) {
-            // A start of this workstation with no other copy running removes them.
+            // They lock nothing once this copy of the program has ended.
         }
     });
     bool working = false;

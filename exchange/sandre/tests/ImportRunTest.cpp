@@ -10,6 +10,7 @@
 #include "exchange/sandre/core/ImportSteps.h"
 #include "exchange/sandre/core/ImportXml.h"
 #include "exchange/sandre/tests/ImportRunTestSupport.h"
+#include "shell/testsupport/OtherCopy.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/xml/Document.h"
@@ -472,7 +473,8 @@ TEST_F(ImportRunTest, RefusalsChangeNothing)
 
     // A plant of the file is locked: told in folder mode too.
     prompts.clear();
-    exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES ('033000000001', 'AUTRE', 'C')"));
+    testsupport::OtherCopy elsewhere(c().params());
+    elsewhere.lock(QStringLiteral("033000000001"), QStringLiteral("AUTRE"));
     const Imported r = import(document, true);
     EXPECT_EQ(r.report.outcome, ImportOutcome::Refused);
     EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
@@ -790,10 +792,8 @@ TEST_F(ImportRunTest, APlantLockedByAnyWorkstationRefusesTheFile)
         prompts.clear();
         exec(QStringLiteral("INSERT INTO P_REUT (S_ID, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, TYPE_REUT, ANNEE) VALUES "
                             "('AUTRE', 'STEP', '3', 'U', 2020)"));
-        ImportRunTest::c().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES (:S, :P, :E)"),
-                                {{QStringLiteral("S"), QLatin1String(c.plant)},
-                                 {QStringLiteral("P"), QLatin1String(c.holder)},
-                                 {QStringLiteral("E"), QLatin1String(c.state)}});
+        testsupport::OtherCopy holder(ImportRunTest::c().params());
+        holder.lock(QLatin1String(c.plant), QLatin1String(c.holder), QLatin1String(c.state));
         const Imported r = import(*c.document, c.folderMode);
         EXPECT_EQ(r.report.outcome, ImportOutcome::Refused) << c.plant << " " << c.holder;
         EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
@@ -889,8 +889,10 @@ TEST_F(ImportRunTest, AnImportsEndLeavesTheWorkstationsOtherRows)
     for (const Case& c : cases) {
         loadImportFixture();
         prompts.clear();
-        exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES"
-                            " ('033000000002', 'POSTE1', 'C'), ('033000000099', 'AUTRE', 'C')"));
+        testsupport::OtherCopy copy1(ImportRunTest::c().params());
+        testsupport::OtherCopy elsewhere(ImportRunTest::c().params());
+        copy1.lock(QStringLiteral("033000000002"), QStringLiteral("POSTE1"));
+        elsewhere.lock(QStringLiteral("033000000099"), QStringLiteral("AUTRE"));
         QStringList lockedMeanwhile;
         ImportHooks hooks;
         hooks.progress = [&](const QString& text) {

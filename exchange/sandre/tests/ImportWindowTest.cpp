@@ -14,6 +14,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Services.h"
 #include "shell/testsupport/ScriptedFileChooser.h"
+#include "shell/testsupport/OtherCopy.h"
 #include "toolkit/ui/EnhancedEdit.h"
 
 #include <QApplication>
@@ -530,7 +531,8 @@ TEST_F(ImportWindowTest, ArchivesAreStoredOrRefusedWithTheirReasonInTheBoxAndThe
 TEST_F(ImportWindowTest, ARefusedFileKeepsItsName)
 {
     const QString file = write(QStringLiteral("Mars.xml"), march(QStringLiteral("17")));
-    exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE, ETAT) VALUES ('033000000001', 'AUTRE', 'C')"));
+    testsupport::OtherCopy elsewhere(c().params());
+    elsewhere.lock(QStringLiteral("033000000001"), QStringLiteral("AUTRE"));
     chooser.reply(file);
     TFicheImportation w(nullptr, c());
     w.show();

@@ -1036,7 +1036,8 @@ DROP TABLE IF EXISTS t_gest_step CASCADE;
 CREATE TABLE t_gest_step (
     etat character varying(1) DEFAULT 'C',
     nom_poste character varying(50) NOT NULL,
-    s_id character varying(12) NOT NULL
+    s_id character varying(12) NOT NULL,
+    cle_copie integer
 );
 
 -- T_GROUPE

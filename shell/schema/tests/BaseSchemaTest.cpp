@@ -55,7 +55,7 @@ TEST_F(BaseSchemaTest, CreatesTheTablesOfEveryFamily)
                                       {QStringLiteral("j_"), 1},          {QStringLiteral("l_"), 41},
                                       {QStringLiteral("p_"), 12},         {QStringLiteral("t_"), 33}};
     EXPECT_EQ(families, expected);
-    EXPECT_EQ(columns, 1089);
+    EXPECT_EQ(columns, 1090);
     // Seven distinct layout tables with the same three columns.
     for (int i = 1; i <= 7; ++i) {
         const QString t = QStringLiteral("c_conformite_t%1").arg(i);
@@ -240,6 +240,7 @@ TEST_F(BaseSchemaTest, ColumnsHaveTheirTypesAndDefaults)
         {"t_connexion", "code_ouvrage_aval", vc.arg(12), false, txt.arg("000000000000")},
         {"t_devers_j", "type_dev", vc.arg(2), true, {}},
         {"t_gest_step", "etat", vc.arg(1), false, txt.arg("C")},
+        {"t_gest_step", "cle_copie", "integer", false, {}},
         {"t_hist_step", "a_pol_p", "integer", true, "0"},
         {"t_mesures_reseau", "tps", "double precision", false, {}},
         {"t_mesures_step", "f_analysee", vc.arg(5), true, txt.arg("23")},

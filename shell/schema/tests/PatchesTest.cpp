@@ -13,19 +13,19 @@ using namespace quendal::schema;
 
 namespace {
 
-TEST(Patches, AreNumberedTwoToTwentySevenWithTheirVersions)
+TEST(Patches, AreNumberedTwoToTwentyEightWithTheirVersions)
 {
     const auto& all = versionPatches();
-    ASSERT_EQ(all.size(), 26u);
+    ASSERT_EQ(all.size(), 27u);
     for (int n = 2; n <= kCurrentVersion; ++n) {
         const auto& p = versionPatch(n);
         EXPECT_EQ(p.number, n);
         EXPECT_EQ(p.fromVersion(), QStringLiteral("1.0.%1").arg(n - 2));
         EXPECT_EQ(p.toVersion(), QStringLiteral("1.0.%1").arg(n - 1));
     }
-    EXPECT_EQ(versionPatch(27).toVersion(), QStringLiteral("1.0.26"));
+    EXPECT_EQ(versionPatch(28).toVersion(), QStringLiteral("1.0.27"));
     EXPECT_THROW(versionPatch(1), std::out_of_range);
-    EXPECT_THROW(versionPatch(28), std::out_of_range);
+    EXPECT_THROW(versionPatch(29), std::out_of_range);
     EXPECT_EQ(versionPatch(9).progress, 4);
     EXPECT_EQ(versionPatch(13).progress, 7);
     EXPECT_EQ(versionPatch(19).progress, 3);

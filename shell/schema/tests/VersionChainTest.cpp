@@ -71,9 +71,9 @@ TEST_F(VersionChainTest, FromVersionOneReachesTheCurrentVersionWithTheBaseSchema
     EXPECT_TRUE(chain.GetState());
     EXPECT_TRUE(prompts.events().isEmpty()) << prompts.messages().join('\n').toStdString();
     EXPECT_EQ(lastLine(log), QStringLiteral("Mise à jour terminée avec succès"));
-    EXPECT_EQ(startLines(log).size(), 26);
+    EXPECT_EQ(startLines(log).size(), 27);
     EXPECT_EQ(startLines(log).first(), QStringLiteral("Passage de la version 1.0.0 à la version 1.0.1"));
-    EXPECT_EQ(log.lines.filter(QStringLiteral("terminée avec succès.")).size(), 26);
+    EXPECT_EQ(log.lines.filter(QStringLiteral("terminée avec succès.")).size(), 27);
 
     // The version rows, with their fixed dates.
     const struct {
@@ -85,10 +85,10 @@ TEST_F(VersionChainTest, FromVersionOneReachesTheCurrentVersionWithTheBaseSchema
                 {14, {2023, 6, 24}}, {15, {2023, 7, 6}},  {16, {2023, 11, 28}}, {17, {2024, 2, 12}},
                 {18, {2024, 2, 26}}, {19, {2024, 2, 26}}, {20, {2024, 5, 16}}, {21, {2022, 11, 17}},
                 {22, {2025, 2, 6}},  {23, {2025, 2, 6}},  {24, {2025, 9, 25}}, {25, {2026, 3, 18}},
-                {26, {2026, 6, 3}},  {27, {2026, 12, 14}}};
+                {26, {2026, 6, 3}},  {27, {2026, 12, 14}}, {28, {2026, 12, 14}}};
     db::Query q(db.conn(), QStringLiteral("SELECT * FROM BASE_STATUT WHERE ID > 1 ORDER BY ID"));
     q.open();
-    ASSERT_EQ(q.rowCount(), 26);
+    ASSERT_EQ(q.rowCount(), 27);
     for (const auto& r : rows) {
         SCOPED_TRACE(r.id);
         EXPECT_EQ(q["ID"].toInt(), r.id);
@@ -97,7 +97,7 @@ TEST_F(VersionChainTest, FromVersionOneReachesTheCurrentVersionWithTheBaseSchema
         EXPECT_TRUE(q["BASE_COM"].isNull());
         q.next();
     }
-    EXPECT_EQ(version(db.conn()), 27);
+    EXPECT_EQ(version(db.conn()), 28);
 
     // The schema is the base script's but for LIB_LONG, widened by patch 23.
     Catalogue cat = readCatalogue(db.conn());
@@ -220,7 +220,7 @@ TEST_F(VersionChainTest, AnOlderDatabaseIsBroughtToTheSameSchema)
     EXPECT_EQ(m["LSANA"].toDouble(), 5.0);
 }
 
-TEST_F(VersionChainTest, FromVersionTwentyRunsOnlyPatchesTwentyOneToTwentySeven)
+TEST_F(VersionChainTest, FromVersionTwentyRunsOnlyPatchesTwentyOneToTwentyEight)
 {
     SchemaDatabase db;
     schematest::setVersion(db.conn(), 20);
@@ -236,10 +236,11 @@ TEST_F(VersionChainTest, FromVersionTwentyRunsOnlyPatchesTwentyOneToTwentySeven)
         QStringLiteral("Passage de la version 1.0.23 à la version 1.0.24"),
         QStringLiteral("Passage de la version 1.0.24 à la version 1.0.25"),
         QStringLiteral("Passage de la version 1.0.25 à la version 1.0.26"),
+        QStringLiteral("Passage de la version 1.0.26 à la version 1.0.27"),
     };
     EXPECT_EQ(startLines(log), expected);
-    EXPECT_EQ(rowCount(db.conn(), QStringLiteral("BASE_STATUT")), 27);
-    // Patches 21 to 27 wrote their rows and nothing before them ran: no
+    EXPECT_EQ(rowCount(db.conn(), QStringLiteral("BASE_STATUT")), 28);
+    // Patches 21 to 28 wrote their rows and nothing before them ran: no
     // parameter of patches 4 to 20.
     EXPECT_EQ(rowCount(db.conn(), QStringLiteral("L_PARAM_AS")), 118 + 1 + 3 + 21);
 }
@@ -273,8 +274,8 @@ TEST_F(VersionChainTest, AFailureAtPatchTwelveStopsTheChainAndTheNextRunResumesT
     ASSERT_TRUE(chain.run(again)) << again.lines.join('\n').toStdString();
     EXPECT_TRUE(chain.GetState());
     EXPECT_EQ(startLines(again).first(), QStringLiteral("Passage de la version 1.0.10 à la version 1.0.11"));
-    EXPECT_EQ(startLines(again).size(), 16);
-    EXPECT_EQ(version(c), 27);
+    EXPECT_EQ(startLines(again).size(), 17);
+    EXPECT_EQ(version(c), 28);
 }
 
 TEST_F(VersionChainTest, VersionZeroRunsTheFirstFillThenEveryPatch)
@@ -290,10 +291,10 @@ TEST_F(VersionChainTest, VersionZeroRunsTheFirstFillThenEveryPatch)
     });
     ASSERT_TRUE(chain.run(log)) << log.lines.join('\n').toStdString();
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(startLines(log).size(), 27);
+    EXPECT_EQ(startLines(log).size(), 28);
     EXPECT_EQ(startLines(log).first(), QStringLiteral("Passage de la version 0.0.0 à la version 1.0.0"));
-    EXPECT_EQ(version(db.conn()), 27);
-    EXPECT_EQ(rowCount(db.conn(), QStringLiteral("BASE_STATUT")), 27);
+    EXPECT_EQ(version(db.conn()), 28);
+    EXPECT_EQ(rowCount(db.conn(), QStringLiteral("BASE_STATUT")), 28);
 }
 
 TEST_F(VersionChainTest, AFailingOrMissingFirstFillStopsTheChain)
@@ -410,8 +411,9 @@ TEST_F(VersionChainTest, Patch27MakesTheOwedRecalculationsTableAnew)
                           "VALUES ('S', '2024-01-01', '2024-12-31', 'g')"));
     VersionChain chain(c);
     ASSERT_TRUE(chain.run(log)) << log.lines.join('\n').toStdString();
-    EXPECT_EQ(startLines(log), QStringList{QStringLiteral("Passage de la version 1.0.25 à la version 1.0.26")});
-    EXPECT_EQ(version(c), 27);
+    EXPECT_EQ(startLines(log), (QStringList{QStringLiteral("Passage de la version 1.0.25 à la version 1.0.26"),
+                                            QStringLiteral("Passage de la version 1.0.26 à la version 1.0.27")}));
+    EXPECT_EQ(version(c), 28);
     EXPECT_EQ(rowCount(c, QStringLiteral("T_RECALCUL_DU")), 0);
     const Catalogue cat = readCatalogue(c);
     EXPECT_EQ(cat.tables.value(QStringLiteral("t_recalcul_du")), baseCatalogue().tables.value(QStringLiteral("t_recalcul_du")));
