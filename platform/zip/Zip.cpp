@@ -5,13 +5,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <zip.h>
+
+#include <zlib.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 namespace quendal::zip {
 
@@ -137,10 +141,225 @@ std::optional<QByteArray> bytesAt(QFile& file, quint64 offset, quint64 size)
     return bytes;
 }
 
+// --- the local headers, compared with the central directory ---------------
+
+constexpr quint32 kDataDescriptorFlag = 0x0008; // sizes and checksum follow the data
+constexpr quint32 kUtf8Flag = 0x0800;           // the name is UTF-8
+constexpr quint32 kWinZipAesMethod = 99;
+
+// The fields of an extra block, in order. Nothing when they do not fill it
+// as libzip reads them: a field may not run past the block, and only 1 to 3
+// zero bytes (the padding of aligned archives) may follow the last one.
+struct ExtraField {
+    quint32 id = 0;
+    QByteArray data;
+};
+
+std::optional<QList<ExtraField>> extraFields(const QByteArray& block)
+{
+    QList<ExtraField> fields;
+    qsizetype at = 0;
+    while (block.size() - at >= 4) {
+        const qsizetype length = le16(block.constData() + at + 2);
+        if (length > block.size() - at - 4)
+            return std::nullopt;
+        fields.append({le16(block.constData() + at), block.mid(at + 4, length)});
+        at += 4 + length;
+    }
+    for (; at < block.size(); ++at)
+        if (block.at(at) != '\0')
+            return std::nullopt;
+    return fields;
+}
+
+// The first field of that id, as libzip takes it.
+const ExtraField* fieldOf(const QList<ExtraField>& fields, quint32 id)
+{
+    for (const ExtraField& f : fields)
+        if (f.id == id)
+            return &f;
+    return nullptr;
+}
+
+// Whether a name may be said to be UTF-8, as libzip tells: printable ASCII,
+// tabs and line ends, and sequences of two to four bytes.
+bool utf8Name(const QByteArray& name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const uchar c = uchar(name.at(i));
+        if ((c > 31 && c < 128) || c == '\r' || c == '\n' || c == '\t')
+            continue;
+        const int more = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (more < 0 || i + more >= name.size())
+            return false;
+        for (int j = 1; j <= more; ++j)
+            if ((uchar(name.at(i + j)) & 0xC0) != 0x80)
+                return false;
+        i += more;
+    }
+    return true;
+}
+
+// The moment of a DOS time and date, as libzip compares them: through
+// mktime, so that two spellings of one moment agree.
+std::time_t dosMoment(quint32 time, quint32 date)
+{
+    std::tm tm{};
+    tm.tm_isdst = -1;
+    tm.tm_year = int((date >> 9) & 127) + 80;
+    tm.tm_mon = int((date >> 5) & 15) - 1;
+    tm.tm_mday = int(date & 31);
+    tm.tm_hour = int((time >> 11) & 31);
+    tm.tm_min = int((time >> 5) & 63);
+    tm.tm_sec = int((time << 1) & 62);
+    return std::mktime(&tm);
+}
+
+// Little-endian values read one after the other from a field, as libzip
+// reads them: a read past the end fails, gives 0, and leaves the reader
+// failed until it is placed again.
+class FieldReader {
+public:
+    explicit FieldReader(const QByteArray& data) : m_data(data) {}
+    quint64 get64()
+    {
+        if (!m_ok || m_at + 8 > m_data.size()) {
+            m_ok = false;
+            return 0;
+        }
+        m_at += 8;
+        return le64(m_data.constData() + m_at - 8);
+    }
+    quint64 get32()
+    {
+        if (!m_ok || m_at + 4 > m_data.size()) {
+            m_ok = false;
+            return 0;
+        }
+        m_at += 4;
+        return le32(m_data.constData() + m_at - 4);
+    }
+    void skip(qsizetype n) { place(m_at + n); }
+    void place(qsizetype at)
+    {
+        m_ok = at <= m_data.size();
+        if (m_ok)
+            m_at = at;
+    }
+    bool atEnd() const { return m_ok && m_at == m_data.size(); }
+
+private:
+    const QByteArray& m_data;
+    qsizetype m_at = 0;
+    bool m_ok = true;
+};
+
+// What the central directory declares of an entry, as libzip read it.
+struct Declared {
+    QByteArray name;
+    quint32 versionNeeded = 0;
+    quint32 method = 0; // the real method of an AES-encrypted entry
+    quint32 time = 0;
+    quint32 date = 0;
+    quint32 crc = 0;
+    quint64 compressed = 0;
+    quint64 size = 0;
+};
+
+// Whether a local header (its fixed part, then its name and extra field)
+// agrees with the central directory, as libzip's consistency check compares
+// them: its version needed no higher, the same method, modification time
+// and name (its UTF-8 form when an Info-ZIP Unicode field of its name gives
+// one), a name flagged UTF-8 that is, a well-formed extra field, with the
+// ZIP64 and AES fields its values call for. Its checksum and sizes are the
+// central directory's; beside a data descriptor (flag bit 3), each may be 0
+// instead, as writers that stream their entries leave what they do not
+// know yet: all of them (libzip's own rule), the compressed size only (the
+// Finder's "Compresser"), the uncompressed size only (Info-ZIP's zip
+// writing to a pipe).
+bool localAgrees(const QByteArray& local, const Declared& central)
+{
+    const char* h = local.constData();
+    const quint32 flags = le16(h + 6);
+    const qsizetype nameLength = le16(h + 26);
+    const QByteArray rawName = local.mid(kLocalHeaderBytes, nameLength);
+    const std::optional<QList<ExtraField>> fields = extraFields(local.mid(kLocalHeaderBytes + nameLength));
+    if (!fields || ((flags & kUtf8Flag) && !utf8Name(rawName)))
+        return false;
+
+    QByteArray name = rawName;
+    if (const ExtraField* unicode = fieldOf(*fields, 0x7075);
+        unicode && unicode->data.size() > 5 && unicode->data.at(0) == 1) {
+        const QByteArray utf8 = unicode->data.mid(5);
+        const quint32 nameCrc = quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(rawName.constData()),
+                                              uInt(rawName.size())));
+        if (le32(unicode->data.constData() + 1) == nameCrc && utf8Name(utf8))
+            name = utf8;
+    }
+
+    quint64 compressed = le32(h + 18);
+    quint64 size = le32(h + 22);
+    if (compressed == kFull32 || size == kFull32) {
+        const ExtraField* zip64 = fieldOf(*fields, 0x0001);
+        if (!zip64)
+            return false;
+        FieldReader values(zip64->data);
+        if (size == kFull32)
+            size = values.get64();
+        else
+            values.skip(8); // a local ZIP64 field holds both sizes
+        if (compressed == kFull32)
+            compressed = values.get64();
+        if (!values.atEnd()) {
+            // More than the sizes: accepted when it repeats them, with an
+            // offset and a disk number of 0.
+            const qsizetype length = zip64->data.size();
+            bool same = length == 24 || length == 28;
+            if (same && length == 28) {
+                values.place(24);
+                same = values.get32() == 0;
+            }
+            if (same) {
+                values.place(0);
+                same = values.get64() == size && values.get64() == compressed && values.get64() == 0;
+            }
+            if (!same)
+                return false;
+        }
+    }
+
+    quint32 method = le16(h + 8);
+    if (method == kWinZipAesMethod) {
+        const ExtraField* aes = fieldOf(*fields, 0x9901);
+        if (!aes || aes->data.size() != 7)
+            return false;
+        const quint32 version = le16(aes->data.constData());
+        const uchar strength = uchar(aes->data.at(4));
+        if ((version != 1 && version != 2) || aes->data.mid(2, 2) != "AE" || strength < 1 || strength > 3)
+            return false;
+        method = le16(aes->data.constData() + 5);
+    }
+
+    const quint32 time = le16(h + 10);
+    const quint32 date = le16(h + 12);
+    const bool sameMoment =
+        (time == central.time && date == central.date) || dosMoment(time, date) == dosMoment(central.time, central.date);
+    if (le16(h + 4) > central.versionNeeded || method != central.method || !sameMoment || name != central.name)
+        return false;
+
+    const bool described = flags & kDataDescriptorFlag;
+    const auto agrees = [described](quint64 local, quint64 declared) {
+        return local == declared || (described && local == 0);
+    };
+    return agrees(le32(h + 14), central.crc) && agrees(compressed, central.compressed) && agrees(size, central.size);
+}
+
 // The place of each entry of the archive, read from its central directory
 // (libzip does not give it), checked against what libzip read: the same
-// entries, names and sizes. Raises ZipError when the directory cannot be
-// read so, or places an entry outside the file, or over another one.
+// entries, names and sizes, no name twice; and each local header against
+// the central directory (localAgrees), which libzip is not asked to do.
+// Raises ZipError when the directory cannot be read so, or places an entry
+// outside the file, or over another one, or a local header disagrees.
 void checkLayout(const QString& path, zip_t* archive, const QList<Entry>& entries)
 {
     const QString shown = QDir::toNativeSeparators(path);
@@ -203,6 +422,9 @@ void checkLayout(const QString& path, zip_t* archive, const QList<Entry>& entrie
 
     QList<Span> spans;
     spans.reserve(entries.size());
+    // The names as libzip looks entries up: one entry each.
+    QSet<QByteArray> names;
+    names.reserve(entries.size());
     qint64 at = 0;
     for (int i = 0; i < entries.size(); ++i) {
         if (at + kCentralHeaderBytes > directory->size())
@@ -246,16 +468,37 @@ void checkLayout(const QString& path, zip_t* archive, const QList<Entry>& entrie
         if (!libzipName || name != QByteArray(libzipName) || compressed != quint64(read.compressedSize)
             || size != quint64(read.size))
             throw inconsistent(badDirectory);
+        const char* lookedUp = zip_get_name(archive, zip_uint64_t(i), 0);
+        if (!lookedUp)
+            throw inconsistent(badDirectory);
+        if (names.contains(QByteArray(lookedUp)))
+            throw inconsistent(QStringLiteral("entrée %1 en double").arg(read.name));
+        names.insert(QByteArray(lookedUp));
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0)
+            throw inconsistent(badDirectory);
         at = next;
 
-        // The local header gives the length of what precedes the data.
-        const std::optional<QByteArray> header = bytesAt(file, local, kLocalHeaderBytes);
-        if (!header || std::memcmp(header->constData(), "PK\x03\x04", 4) != 0)
+        // The local header gives the length of what precedes the data. Read
+        // at once with what usually follows its fixed part.
+        std::optional<QByteArray> header =
+            local < fileSize ? bytesAt(file, local, std::min<quint64>(kLocalHeaderBytes + 256, fileSize - local))
+                             : std::nullopt;
+        if (!header || header->size() < kLocalHeaderBytes || std::memcmp(header->constData(), "PK\x03\x04", 4) != 0)
             throw inconsistent(badDirectory);
-        const quint64 dataStart = local + kLocalHeaderBytes + le16(header->constData() + 26)
-            + le16(header->constData() + 28);
+        const quint64 variable = le16(header->constData() + 26) + le16(header->constData() + 28);
+        const quint64 dataStart = local + kLocalHeaderBytes + variable;
         if (dataStart > directoryStart || compressed > directoryStart - dataStart)
             throw inconsistent(QStringLiteral("entrée %1 hors de l'archive").arg(read.name));
+        if (quint64(header->size()) < kLocalHeaderBytes + variable)
+            header = bytesAt(file, local, kLocalHeaderBytes + variable);
+        else
+            header->truncate(qsizetype(kLocalHeaderBytes + variable));
+        const Declared declared{name, le16(h + 6), st.comp_method, le16(h + 12), le16(h + 14), le32(h + 16),
+                                compressed, size};
+        if (!header || !localAgrees(*header, declared))
+            throw inconsistent(QStringLiteral("en-tête local de l'entrée %1 incohérent").arg(read.name));
         spans.append({local, dataStart + compressed, i});
     }
 
@@ -374,7 +617,10 @@ ZipReader::ZipReader(const QString& path) : m_path(path), m_handle(std::make_uni
 {
     const QString shown = QDir::toNativeSeparators(path);
     int code = 0;
-    m_handle->archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    // Opened without libzip's consistency check, which refuses the local
+    // headers that some archivers write beside a data descriptor:
+    // checkLayout compares them itself.
+    m_handle->archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!m_handle->archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);

@@ -12,10 +12,14 @@
 //     archive.addFile(QStringLiteral("export.xml"), xmlPath);
 //     archive.commit();
 //
-// Reading: an archive that libzip finds inconsistent, or an entry whose
-// bytes do not match their checksum, is refused as damaged. Extraction
-// refuses, before writing anything, an archive holding an entry with an
-// absolute path, a ".." step, a link or an encrypted body.
+// Reading: an archive that libzip cannot read, whose local headers
+// disagree with its central directory, or that names an entry twice, or an
+// entry whose bytes do not match their checksum, is refused as damaged. A
+// local header followed by a data descriptor may leave its checksum and
+// each of its sizes at 0 (as archivers that stream their entries write
+// them); the central directory's values are those read and checked.
+// Extraction refuses, before writing anything, an archive holding an entry
+// with an absolute path, a ".." step, a link or an encrypted body.
 //
 // Entries are bounded: an entry that declares more than kMaxEntryBytes, or
 // that expands more than kMaxExpansion times its compressed size, is refused

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <optional>
 
 namespace quendal::edilabo {
 
@@ -42,16 +43,17 @@ void warn(const QString& text)
 }
 
 // The results file of the working copy: for an archive, the entry named
-// like the archive with ".xml", its name compared as the working copies
-// name files (letter case and the characters the copies replace aside),
-// which the working copy extracted as its XML copy.
+// like the archive (WorkingCopy::documentOf), its name compared as the
+// working copies name files (letter case and the characters the copies
+// replace aside), which the working copy extracted as its XML copy.
 bool findResultsFile(const sandre::WorkingCopy& copy)
 {
     return QFileInfo(copy.xml).isFile();
 }
 
-// A file the check refused: the reason said in a warning and appended, with
-// the moment, to the file's results log in the journals folder.
+// A file not imported (empty, or refused by the check): the reason said in
+// a warning and appended, with the moment, to the file's results log in the
+// journals folder.
 void tellNotImported(const QString& path, const QString& reason)
 {
     const QString logPath = resultsLogPath(path);
@@ -85,8 +87,11 @@ bool importResultsFile(const QString& path, const std::function<void(const QStri
         return false;
     }
     if (!findResultsFile(*copy)) {
-        warn(QStringLiteral("Le fichier %1 est absent de l'archive.")
-                 .arg(QFileInfo(path).completeBaseName() + QStringLiteral(".xml")));
+        warn(QStringLiteral("Le fichier %1 est absent de l'archive.").arg(copy->document));
+        return false;
+    }
+    if (const std::optional<QString> empty = sandre::emptyDocument(*copy, path)) {
+        tellNotImported(path, *empty);
         return false;
     }
     bool Forced = true;

@@ -39,9 +39,10 @@ private:
 // through `importer` (the XML copy, the chosen file). A file of another
 // type, a copy that fails, an archive holding a forbidden path or lacking
 // the results file are told in a warning (after a beep) and nothing is
-// imported. A file the check refuses, or cannot check, is told in a warning
-// with the check's reason, also appended to the file's results log
-// ("Fichier non importé : <reason>."). False when nothing was imported.
+// imported. An empty results file (not checked), or a file the check
+// refuses or cannot check, is told in a warning with its reason, also
+// appended to the file's results log ("Fichier non importé : <reason>.").
+// False when nothing was imported.
 bool importResultsFile(const QString& path, const std::function<void(const QString& xml, const QString& chosen)>& importer);
 
 } // namespace quendal::edilabo

@@ -91,6 +91,19 @@ TEST_F(ResultsFilesTest, WorkingCopies)
     const QString accented = archive(QStringLiteral("Relevé été.zip"),
                                      {{QStringLiteral("releve ete.xml"), other}, {QStringLiteral("Relevé été.XML"), kFile}});
     const QString nested = archive(QStringLiteral("rendu2.zip"), {{QStringLiteral("sous/rendu2.xml"), kFile}});
+    // Named after its results file with ".zip" added, as the Finder names
+    // an archive.
+    const QString kept = archive(QStringLiteral("rendu.xml.zip"), {{QStringLiteral("rendu.xml"), kFile}});
+    const QString keptLacking = archive(QStringLiteral("manque.xml.zip"), {{QStringLiteral("autre.xml"), kFile}});
+    // An empty results file, chosen as it is or in an archive: not checked.
+    const QString empty = writeFile(QStringLiteral("vide.xml"), QByteArray());
+    const QString emptyInside = archive(QStringLiteral("vide.zip"), {{QStringLiteral("vide.xml"), QByteArray()}});
+    const auto emptyRefused = [&](const QString& path, const QString& reason) {
+        return QStringLiteral("Le fichier %1 n'a pas été importé : %2.\nLe motif est écrit dans le journal "
+                              "d'importation %3.")
+            .arg(QDir::toNativeSeparators(path), reason,
+                 QDir::toNativeSeparators(dir.filePath(QStringLiteral("Journaux/vide.log"))));
+    };
 
     const struct {
         QString path;
@@ -108,6 +121,11 @@ TEST_F(ResultsFilesTest, WorkingCopies)
                                 .arg(QDir::toNativeSeparators(forbidden))},
         {lacking, "", "", QStringLiteral("Le fichier rendu.xml est absent de l'archive.")},
         {nested, "", "", QStringLiteral("Le fichier rendu2.xml est absent de l'archive.")},
+        {kept, "RENDU.XML", "RENDU.XML.ZIP", {}},
+        {keptLacking, "", "", QStringLiteral("Le fichier manque.xml est absent de l'archive.")},
+        {empty, "", "", emptyRefused(empty, QStringLiteral("le fichier vide.xml est vide"))},
+        {emptyInside, "", "",
+         emptyRefused(emptyInside, QStringLiteral("le fichier vide.xml de l'archive vide.zip est vide"))},
         {text, "", "", QStringLiteral("Le fichier doit être de type .zip ou .xml !")},
         {bare, "", "", QStringLiteral("Le fichier doit être de type .zip ou .xml !")},
     };

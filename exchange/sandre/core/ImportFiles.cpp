@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace quendal::sandre {
 
@@ -76,49 +77,79 @@ std::unique_ptr<WorkingCopy> WorkingCopy::ofXml(const QString& path)
     return copy;
 }
 
-QString WorkingCopy::documentOf(const QString& archive)
+namespace {
+
+// An archive's file name without its extension: the name of its document
+// when it already ends with ".xml" (the Finder names "Relevé août.xml.zip"
+// the archive of "Relevé août.xml"), else with "xml" in place of the
+// extension, each letter in the case of the extension's letter.
+QString documentSpelledLike(const QString& archiveName)
 {
-    const QString name = QFileInfo(archive).fileName().normalized(QString::NormalizationForm_C);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString suffix = dot < 0 ? QString() : name.mid(dot + 1);
+    const qsizetype dot = archiveName.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? archiveName : archiveName.left(dot);
+    if (base.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+        return base;
+    const QString suffix = dot < 0 ? QString() : archiveName.mid(dot + 1);
     QString extension = QStringLiteral("xml");
     for (qsizetype i = 0; i < extension.size() && i < suffix.size(); ++i)
         if (suffix.at(i).isUpper())
             extension[i] = extension.at(i).toUpper();
-    return (dot < 0 ? name : name.left(dot)) + QLatin1Char('.') + extension;
+    return base + QLatin1Char('.') + extension;
+}
+
+} // namespace
+
+QString WorkingCopy::documentOf(const QString& archive)
+{
+    return documentSpelledLike(QFileInfo(archive).fileName().normalized(QString::NormalizationForm_C));
 }
 
 namespace {
 
-// The name of a file at the top of an archive, in composed form; empty for
-// a folder or a file inside one.
-QString topName(const zip::Entry& entry)
+// The steps of an entry's name, "\" counting as a folder separator and
+// "." steps left out; nothing for a folder.
+QStringList fileSteps(const zip::Entry& entry)
 {
     if (entry.isDirectory)
-        return QString();
+        return {};
     QString name = entry.name;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QStringList steps = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     steps.removeAll(QStringLiteral("."));
-    return steps.size() == 1 ? steps.first().normalized(QString::NormalizationForm_C) : QString();
+    return steps;
 }
 
-// The entry an import reads from an archive: a file at the top of the
-// archive named `document` (spelled like the archive); failing that, one
-// named `xmlName` (the XML copy's name); failing that, the first by name
-// whose name sanitises as `xmlName` does (the laboratory results import
-// takes it). Names are compared in composed form. -1 when there is none.
-int entryRead(const zip::ZipReader& reader, const QString& document, const QString& xmlName)
+// The name of a file `depth` folders down in an archive (0: at its top), in
+// composed form; empty for a folder or a file at another depth.
+QString nameAt(const zip::Entry& entry, qsizetype depth)
 {
+    const QStringList steps = fileSteps(entry);
+    return steps.size() == depth + 1 ? steps.last().normalized(QString::NormalizationForm_C) : QString();
+}
+
+// The entry an import reads from an archive, among the files `depth`
+// folders down: the one stored exactly as `spelled` (the document's name
+// spelled like the archive, letter for letter); failing that, the first
+// named `document` (that name in composed form) once its own name is
+// composed; failing that, one named `xmlName` (the XML copy's name);
+// failing that, the first by name whose name sanitises as `xmlName` does
+// (the laboratory results import takes it). -1 when there is none.
+int entryRead(const zip::ZipReader& reader, const QString& spelled, const QString& document, const QString& xmlName,
+              qsizetype depth = 0)
+{
+    int composed = -1;
     int copyNamed = -1;
     int alike = -1;
     QString alikeName;
     for (int i = 0; i < reader.entries().size(); ++i) {
-        const QString name = topName(reader.entries().at(i));
+        const zip::Entry& entry = reader.entries().at(i);
+        const QString name = nameAt(entry, depth);
         if (name.isEmpty())
             continue;
-        if (name == document)
+        if (depth == 0 && entry.name == spelled)
             return i;
+        if (name == document && composed < 0)
+            composed = i;
         if (name == xmlName && copyNamed < 0)
             copyNamed = i;
         if (StrReplace(name) == StrReplace(xmlName) && (alike < 0 || name < alikeName)) {
@@ -126,7 +157,7 @@ int entryRead(const zip::ZipReader& reader, const QString& document, const QStri
             alikeName = name;
         }
     }
-    return copyNamed >= 0 ? copyNamed : alike;
+    return composed >= 0 ? composed : copyNamed >= 0 ? copyNamed : alike;
 }
 
 } // namespace
@@ -136,11 +167,16 @@ std::unique_ptr<WorkingCopy> WorkingCopy::ofZip(const QString& path)
     auto copy = std::make_unique<WorkingCopy>();
     copy->zip = copy->m_dir.filePath(StrReplace(QFileInfo(path).fileName()));
     // The entry read goes to a folder of its own: whatever its name, it
-    // cannot take the place of the archive that the check is given.
+    // cannot take the place of the archive that the check is given. The
+    // copy is named like the archive's copy, ".xml" in place of ".zip", or
+    // without ".zip" when it ends with ".xml" already (as documentOf).
     const QString extracted = copy->m_dir.filePath(QStringLiteral("contenu"));
-    copy->xml = extracted + QLatin1Char('/') + QFileInfo(copy->zip).completeBaseName() + QStringLiteral(".xml");
+    const QString base = QFileInfo(copy->zip).completeBaseName();
+    copy->xml = extracted + QLatin1Char('/') + base
+        + (base.endsWith(QLatin1String(".XML")) ? QString() : QStringLiteral(".xml"));
     copy->copyFile(path, copy->zip);
     copy->document = documentOf(path);
+    const QString spelled = documentSpelledLike(QFileInfo(path).fileName());
     const QString shown = QDir::toNativeSeparators(path);
     try {
         const zip::ZipReader reader(copy->zip);
@@ -153,11 +189,14 @@ std::unique_ptr<WorkingCopy> WorkingCopy::ofZip(const QString& path)
         // the entry chosen, whatever the case of its name, is the file that
         // the check and the import open.
         const QString xmlName = QFileInfo(copy->xml).fileName();
-        if (const int index = entryRead(reader, copy->document, xmlName); index >= 0) {
+        if (const int index = entryRead(reader, spelled, copy->document, xmlName); index >= 0) {
             zip::extractEntry(reader, index, extracted, xmlName);
             const zip::Entry& entry = reader.entries().at(index);
             copy->entry = entry.name;
-            copy->entryLikeArchive = topName(entry) == copy->document;
+            copy->entryLikeArchive = entry.name == spelled;
+        } else if (const int below = entryRead(reader, spelled, copy->document, xmlName, 1); below >= 0) {
+            // A zipped folder: where its document is, for the refusal.
+            copy->nested = reader.entries().at(below).name;
         }
     } catch (const zip::ZipError& e) {
         // Said of the archive chosen, not of its copy.
@@ -187,6 +226,17 @@ void WorkingCopy::copyFile(const QString& from, const QString& to)
         throw CopyFailure{QStringLiteral("Le fichier %1 ne peut pas être copié (%2) : fichier non importé.")
                               .arg(QDir::toNativeSeparators(from), source.errorString()),
                           QStringLiteral("le fichier ne peut pas être copié (%1)").arg(source.errorString())};
+}
+
+std::optional<QString> emptyDocument(const WorkingCopy& copy, const QString& chosen)
+{
+    const QFileInfo document(copy.xml);
+    if (!document.isFile() || document.size() != 0)
+        return std::nullopt;
+    const QString name = QFileInfo(chosen).fileName();
+    if (copy.entry.isEmpty())
+        return QStringLiteral("le fichier %1 est vide").arg(name);
+    return QStringLiteral("le fichier %1 de l'archive %2 est vide").arg(copy.entry, name);
 }
 
 namespace {
@@ -282,11 +332,21 @@ void importFile(ImportFilesContext& context, const QString& path)
         return;
     }
     if (!QFileInfo(copy->xml).isFile()) {
-        notImported(QStringLiteral("l'archive %1 ne contient pas de fichier %2 à sa racine")
-                        .arg(QFileInfo(path).fileName(), copy->document));
+        // A zipped folder: where the document is, and what to zip instead.
+        const QString lacking = QStringLiteral("l'archive %1 ne contient pas de fichier %2 à sa racine")
+                                    .arg(QFileInfo(path).fileName(), copy->document);
+        notImported(copy->nested.isEmpty()
+                        ? lacking
+                        : QStringLiteral("%1, mais %2, un dossier plus bas : c'est le fichier qu'il faut compresser, "
+                                         "pas son dossier")
+                              .arg(lacking, copy->nested));
         return;
     }
     entryRead = entryNamedInLog(*copy);
+    if (const std::optional<QString> empty = emptyDocument(*copy, path)) {
+        notImported(*empty);
+        return;
+    }
     checkRefusal().clear();
     if (!check(context, *copy, path, true)) {
         notImported(refusalOfCheck());
@@ -320,9 +380,11 @@ void importFolder(ImportFilesContext& context, const QString& folder)
                                 .arg(QDir::toNativeSeparators(log), file.errorString()));
     }
 
+    const bool checkOnly = !confirm.isEmpty() && confirm != QLatin1String("P") && confirm != QLatin1String("O");
     int I = 0;
     int imported = 0, notImported = 0, passed = 0, failed = 0;
     bool copyFailures = false;
+    QStringList empty;
     for (const QString& entry : entries) {
         ++I;
         const QString path = dir.filePath(entry);
@@ -343,6 +405,17 @@ void importFolder(ImportFilesContext& context, const QString& folder)
             ++failed;
             continue;
         }
+        // Neither imported nor checked, nor asked about: its reason in its
+        // import log, and its name at the end of the run.
+        if (const std::optional<QString> reason = emptyDocument(*copy, path)) {
+            writeNotImported(context.journals, context.day, path, *reason, QString());
+            if (checkOnly)
+                appendLine(log, QDir::toNativeSeparators(path) + QStringLiteral(" Fichier non-conforme"));
+            empty << entry;
+            ++notImported;
+            ++failed;
+            continue;
+        }
         if (confirm.isEmpty() || confirm == QLatin1String("P")
             || (confirm == QLatin1String("O") && ui::prompts().confirm(importQuestion(path)))) {
             ++(context.importer(copy->xml, path, QString()) ? imported : notImported);
@@ -356,12 +429,12 @@ void importFolder(ImportFilesContext& context, const QString& folder)
         }
     }
 
-    const bool checkOnly = !confirm.isEmpty() && confirm != QLatin1String("P") && confirm != QLatin1String("O");
     ui::prompts().message(ui::MessageKind::Information,
-                          checkOnly ? folderCheckedText(passed, failed, log)
-                                    : folderImportedText(imported, notImported,
-                                                         context.journals.isEmpty() ? GetJournauxPath() : context.journals,
-                                                         copyFailures, log));
+                          (checkOnly ? folderCheckedText(passed, failed, log)
+                                     : folderImportedText(imported, notImported,
+                                                          context.journals.isEmpty() ? GetJournauxPath() : context.journals,
+                                                          copyFailures, log))
+                              + emptyFilesText(empty));
     if (confirm == QLatin1String("N")) {
         QString error;
         documentLauncher().open(log, &error);
@@ -391,6 +464,15 @@ QString folderImportedText(int imported, int notImported, const QString& journal
         text += QStringLiteral("\nLes fichiers qui n'ont pas pu être copiés sont indiqués dans le journal de contrôle %1.")
                     .arg(QDir::toNativeSeparators(checkLog));
     return text;
+}
+
+QString emptyFilesText(const QStringList& names)
+{
+    if (names.isEmpty())
+        return QString();
+    if (names.size() == 1)
+        return QStringLiteral("\nLe fichier %1 est vide.").arg(names.first());
+    return QStringLiteral("\nLes fichiers %1 sont vides.").arg(names.join(QStringLiteral(", ")));
 }
 
 QString folderCheckedText(int passed, int failed, const QString& checkLog)

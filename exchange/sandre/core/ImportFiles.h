@@ -18,10 +18,12 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quendal::sandre {
 
@@ -47,20 +49,24 @@ public:
     // From an archive: its copy, and the one entry an import reads
     // extracted into a folder of its own inside the copies' folder (nothing
     // when an entry has an absolute path, a ".." step or a link, or when the
-    // archive is beyond the bounds of an archive): the file at the top of
-    // the archive spelled like the archive (`document`), else the one named
-    // like the XML copy, else the first by name whose name sanitises alike;
-    // names are compared in composed form. The XML copy is, in that folder,
-    // the name of the archive's copy with ".xml" in place of its extension;
-    // the entry is extracted under that name, whatever the case and
-    // characters of its own, so that `xml` exists exactly when an entry was
-    // found.
+    // archive is beyond the bounds of an archive): among the files at the
+    // top of the archive, the one stored exactly as the document is spelled
+    // like the archive (letter for letter, accents written as the archive's
+    // name writes them), else the first named `document` once both are in
+    // composed form, else the one named like the XML copy, else the first
+    // by name whose name sanitises alike. The XML copy is, in that folder,
+    // the name of the archive's copy with ".xml" in place of its extension
+    // (without its extension when it ends with ".xml" already); the entry
+    // is extracted under that name, whatever the case and characters of
+    // its own, so that `xml` exists exactly when an entry was found.
     static std::unique_ptr<WorkingCopy> ofZip(const QString& path);
 
     // The name of the document an archive holds, spelled like the archive:
-    // its file name in composed form, with "xml" in place of its extension,
-    // each letter in the case of the extension's letter ("Envoi mars.zip"
-    // holds "Envoi mars.xml", "ENVOI.ZIP" holds "ENVOI.XML").
+    // its file name in composed form without its extension when what is
+    // left ends with ".xml" ("Relevé août.xml.zip" holds "Relevé
+    // août.xml"), else with "xml" in place of its extension, each letter in
+    // the case of the extension's letter ("Envoi mars.zip" holds "Envoi
+    // mars.xml", "ENVOI.ZIP" holds "ENVOI.XML").
     static QString documentOf(const QString& archive);
 
     WorkingCopy();
@@ -71,9 +77,13 @@ public:
     // read, its name as the archive stores it (empty when there is none).
     QString document;
     QString entry;
-    // Whether the entry read is spelled like the archive (its name, in
-    // composed form, is `document`).
+    // Whether the entry read is stored exactly as the document is spelled
+    // like the archive.
     bool entryLikeArchive = false;
+    // From an archive without its document at its top: the entry that would
+    // be read one folder down, as the archive stores it ("Envoi mars/Envoi
+    // mars.xml"); empty otherwise.
+    QString nested;
     // The folder of the copies.
     QString folder() const { return m_dir.path(); }
 
@@ -82,6 +92,12 @@ private:
 
     QTemporaryDir m_dir;
 };
+
+// Why the document of a working copy is not read when it is empty (0
+// bytes), said of the file chosen (`chosen`): "le fichier Mars.xml est
+// vide", or of the entry read from an archive: "le fichier vide.xml de
+// l'archive vide.zip est vide". Nothing when it is not empty, or missing.
+std::optional<QString> emptyDocument(const WorkingCopy& copy, const QString& chosen);
 
 // The settings a run reads from the INI file, section "DEBUG".
 struct ImportSettings {
@@ -126,9 +142,10 @@ struct ImportFilesContext {
 // A run that imports nothing ends by saying so with its reason
 // (tellNotImported): another extension, a copy or an archive that fails,
 // an archive entry with an absolute path, a ".." step or a link, an archive
-// without its document at its top (the check is then not run), a check
-// that refuses the file or cannot be made, CONFIRM. The check's messages
-// name the file chosen.
+// without its document at its top (saying where it is when it is one
+// folder down), an empty document (the check is not run for either), a
+// check that refuses the file or cannot be made, CONFIRM. The check's
+// messages name the file chosen.
 void importFile(ImportFilesContext& context, const QString& path);
 
 // A file that was not imported: the reason said in a warning (which names
@@ -142,15 +159,20 @@ void tellNotImported(const QString& journals, const QDate& day, const QString& p
 // Folder mode: every ".xml" file of the folder, by name (the other entries
 // are counted, not imported). What fails with a working copy is written to
 // the check log, and as "Fichier non importé : <reason>." to the file's
-// import log, with no warning. The run ends with one message: how many
-// ".xml" files were imported and how many were not, and where their logs
-// are (or, when the CONFIRM setting asks for the check alone, how many
-// passed it).
+// import log, with no warning. An empty file is neither asked about,
+// checked nor imported: its reason goes to its import log (and its verdict
+// "non-conforme" to the check log when the check alone is asked). The run
+// ends with one message: how many ".xml" files were imported and how many
+// were not, and where their logs are (or, when the CONFIRM setting asks for
+// the check alone, how many passed it), then the empty files' names.
 void importFolder(ImportFilesContext& context, const QString& folder);
 
 // That message.
 QString folderImportedText(int imported, int notImported, const QString& journals, bool copyFailures,
                            const QString& checkLog);
 QString folderCheckedText(int passed, int failed, const QString& checkLog);
+// Its last line when empty files were met ("\nLe fichier b.xml est vide."),
+// empty otherwise.
+QString emptyFilesText(const QStringList& names);
 
 } // namespace quendal::sandre

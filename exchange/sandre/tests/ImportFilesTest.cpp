@@ -2,7 +2,7 @@
 // organisations of a measurement, the owner, operator and agency of a new
 // plant; and the window's files: the working copy's name, the CONFIRM
 // setting in both modes with a recording importer, the folder loop, the
-// refused archives.
+// refused archives, archives named after their document, empty files.
 
 #include "exchange/sandre/core/ImportFiles.h"
 #include "exchange/sandre/core/ImportRun.h"
@@ -615,4 +615,105 @@ TEST_F(FilesTest, WithoutARegisteredCheckEveryFileIsAccepted)
     importFileCheck() = nullptr;
     importFile(context, write(QStringLiteral("x.xml"), "faux"));
     EXPECT_EQ(imported, QStringList{QStringLiteral("faux <- x.xml")});
+}
+
+// An archive named after its document with ".zip" added ("Relevé
+// août.xml.zip", as the Finder names it) holds that document at its top,
+// found with the same rules of letter case and composed form as any other;
+// an archive named otherwise holds its name with ".xml" in place of its
+// extension.
+TEST_F(FilesTest, AnArchiveNamedAfterItsDocumentHoldsThatDocument)
+{
+    struct Case {
+        QString archive;
+        QString entry;
+        QString checked;   // the XML copy and the archive checked; empty: refused
+        QString entryRead; // named in the import log
+        QString reason = {};
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("Relevé août.xml.zip"), QStringLiteral("Relevé août.xml"),
+         QStringLiteral("RELEV__AO_T.XML RELEV__AO_T.XML.ZIP verbose"), QString()},
+        {QStringLiteral("Relevé août.xml.zip"),
+         QStringLiteral("Relevé août.xml").normalized(QString::NormalizationForm_D),
+         QStringLiteral("RELEV__AO_T.XML RELEV__AO_T.XML.ZIP verbose"),
+         QStringLiteral("Relevé août.xml").normalized(QString::NormalizationForm_D)},
+        {QStringLiteral("lot.XML.zip"), QStringLiteral("LOT.xml"), QStringLiteral("LOT.XML LOT.XML.ZIP verbose"),
+         QStringLiteral("LOT.xml")},
+        {QStringLiteral("envoi.juin.zip"), QStringLiteral("envoi.juin.xml"),
+         QStringLiteral("ENVOI.JUIN.xml ENVOI.JUIN.ZIP verbose"), QString()},
+        {QStringLiteral("Relevé.xml.zip"), QStringLiteral("Relevé.xml.xml"), QString(), QString(),
+         QStringLiteral("l'archive Relevé.xml.zip ne contient pas de fichier Relevé.xml à sa racine")},
+    };
+    for (const Case& c : cases) {
+        const std::string what = (c.archive + QStringLiteral(" / ") + c.entry).toStdString();
+        imported.clear();
+        checked.clear();
+        entriesRead.clear();
+        prompts.clear();
+        const QString path = dir.filePath(QStringLiteral("in/") + c.archive);
+        {
+            zip::ZipWriter archive(path);
+            archive.addData(c.entry, "document de " + c.entry.toUtf8());
+            archive.commit();
+        }
+        importFile(context, path);
+        if (c.checked.isEmpty()) {
+            EXPECT_TRUE(imported.isEmpty()) << what;
+            EXPECT_TRUE(checked.isEmpty()) << what;
+            EXPECT_EQ(prompts.messages(ui::MessageKind::Warning), QStringList{notImported(path, c.reason)}) << what;
+        } else {
+            EXPECT_EQ(imported, QStringList{QStringLiteral("document de %1 <- %2").arg(c.entry, c.archive)}) << what;
+            EXPECT_EQ(checked, QStringList{c.checked}) << what;
+            EXPECT_EQ(entriesRead, QStringList{c.entryRead}) << what;
+            EXPECT_TRUE(prompts.messages().isEmpty()) << what;
+        }
+        QFile::remove(path);
+    }
+}
+
+// Empty ".xml" files in a folder run: neither asked about, checked nor
+// imported, whatever the CONFIRM setting; the reason in each one's import
+// log, its name at the end of the run (and its verdict in the check log
+// when the check alone is asked).
+TEST_F(FilesTest, AnEmptyFileOfAFolderIsNotImportedAndSaidSo)
+{
+    write(QStringLiteral("a.xml"), "bon");
+    const QString b = write(QStringLiteral("b.xml"), QByteArray());
+    const QString checkLogName = checkLogPath(context.day, context.journals);
+    const QString ended = folderImportedText(1, 1, context.journals, false, checkLogName);
+    const struct {
+        const char* confirm;
+        QList<bool> answers;
+        QStringList imported;
+        QStringList log; // the check log afterwards
+        QString end;     // the message that ends the run
+    } cases[] = {
+        {"", {}, {QStringLiteral("bon <- a.xml")}, {"(absent)"}, ended},
+        {"O", {true}, {QStringLiteral("bon <- a.xml")}, {"(absent)"}, ended},
+        {"N", {}, {}, {"<dir>/in/a.xml Fichier conforme", "<dir>/in/b.xml Fichier non-conforme"},
+         folderCheckedText(1, 1, checkLogName)},
+    };
+    for (const auto& c : cases) {
+        imported.clear();
+        checked.clear();
+        prompts.clear();
+        QFile::remove(importLog(b));
+        for (bool answer : c.answers)
+            prompts.replyConfirm(answer);
+        context.settings.Confirm = QString::fromLatin1(c.confirm);
+        importFolder(context, dir.filePath(QStringLiteral("in")));
+        EXPECT_EQ(imported, c.imported) << c.confirm;
+        EXPECT_EQ(checked.size(), c.log.size() > 1 ? 1 : 0) << c.confirm;
+        EXPECT_EQ(prompts.questions().size(), c.answers.size()) << c.confirm;
+        EXPECT_TRUE(prompts.allRepliesUsed()) << c.confirm;
+        EXPECT_EQ(checkLog(), c.log) << c.confirm;
+        EXPECT_EQ(prompts.messages(), QStringList{c.end + QStringLiteral("\nLe fichier b.xml est vide.")}) << c.confirm;
+        EXPECT_EQ(importLogLines(b).filter(QStringLiteral("Fichier non importé")),
+                  QStringList{QStringLiteral("Fichier non importé : le fichier b.xml est vide.")})
+            << c.confirm;
+    }
+    EXPECT_EQ(emptyFilesText({}), QString());
+    EXPECT_EQ(emptyFilesText({QStringLiteral("b.xml"), QStringLiteral("c.XML")}),
+              QStringLiteral("\nLes fichiers b.xml, c.XML sont vides."));
 }

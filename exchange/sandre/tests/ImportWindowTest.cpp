@@ -10,6 +10,7 @@
 #include "exchange/sandre/tests/ImportTestSupport.h"
 #include "exchange/sandre/ui/Importation.h"
 #include "platform/zip/Zip.h"
+#include "platform/zip/testsupport/CraftedZip.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Services.h"
@@ -413,11 +414,16 @@ TEST_F(ImportWindowTest, ArchivesAndFilesAreStoredWhateverTheCaseOfTheirNames)
 }
 
 // Archives as users send them: a zipped folder, names whose accents are
-// marks of their own, two entries alike but for case, an entry other than
-// the archive's, a "../" entry. What is stored, or the refusal with its
-// reason, in the box and in the import log, nothing stored then.
+// marks of their own, two entries alike but for case or for the way their
+// accents are written, an entry other than the archive's, a "../" entry,
+// entries followed by data descriptors whatever their local headers give
+// (as the Finder's "Compresser" and Info-ZIP's zip writing to a pipe write
+// them), a damaged entry, a name that keeps ".xml", an empty document. What
+// is stored, or the refusal with its reason, in the box and in the import
+// log, nothing stored or journalled then.
 TEST_F(ImportWindowTest, ArchivesAreStoredOrRefusedWithTheirReasonInTheBoxAndTheLog)
 {
+    using ziptest::LocalValues;
     const auto document = [](const QString& day, const QString& value) {
         return fct(plant(kPlantFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
                                              sample(day, analyse(QStringLiteral("1313"), value)))));
@@ -425,6 +431,12 @@ TEST_F(ImportWindowTest, ArchivesAreStoredOrRefusedWithTheirReasonInTheBoxAndThe
     const auto decomposed = [](const char* name) {
         return QString::fromUtf8(name).normalized(QString::NormalizationForm_D);
     };
+    // One document followed by a data descriptor, its local header giving
+    // `local`.
+    const auto described = [&](const char* name, LocalValues local, const QString& day, const QString& value) {
+        return ziptest::describedArchive({{name, document(day, value), local}});
+    };
+    const QByteArray releveMarks = decomposed("Relevé août.xml").toUtf8();
     struct Case {
         QString archive;
         QList<std::pair<QString, QByteArray>> entries;
@@ -432,20 +444,77 @@ TEST_F(ImportWindowTest, ArchivesAreStoredOrRefusedWithTheirReasonInTheBoxAndThe
         QString stored;         // the value stored that day; empty: refused
         QString reason = {};    // why it is refused
         QString entryLine = {}; // the import log's line naming the entry read, if any
+        std::optional<QByteArray> file = {}; // the file chosen, when not an archive of `entries`
     };
+    const QString crcFile = dir.filePath(QStringLiteral("fichiers/Somme.zip"));
+    const QString localFile = dir.filePath(QStringLiteral("fichiers/Longueur.zip"));
     const QList<Case> cases = {
         {QStringLiteral("Envoi mars.zip"),
          {{QStringLiteral("Envoi mars/Envoi mars.xml"), document(QStringLiteral("2023-04-01"), QStringLiteral("21"))}},
          QStringLiteral("2023-04-01"), QString(),
-         QStringLiteral("l'archive Envoi mars.zip ne contient pas de fichier Envoi mars.xml à sa racine")},
+         QStringLiteral("l'archive Envoi mars.zip ne contient pas de fichier Envoi mars.xml à sa racine, mais Envoi "
+                        "mars/Envoi mars.xml, un dossier plus bas : c'est le fichier qu'il faut compresser, pas son "
+                        "dossier")},
         // The entry's accents marks of their own, the archive's composed;
-        // then the other way round.
+        // then the other way round: read, and named in the log.
         {QStringLiteral("Relevé août.zip"),
          {{decomposed("Relevé août.xml"), document(QStringLiteral("2023-04-02"), QStringLiteral("22"))}},
-         QStringLiteral("2023-04-02"), QStringLiteral("22")},
+         QStringLiteral("2023-04-02"), QStringLiteral("22"), QString(),
+         QStringLiteral("Fichier lu dans l'archive Relevé août.zip : ") + decomposed("Relevé août.xml")},
         {decomposed("Relevé été.zip"),
          {{QStringLiteral("Relevé été.xml"), document(QStringLiteral("2023-04-06"), QStringLiteral("28"))}},
-         QStringLiteral("2023-04-06"), QStringLiteral("28")},
+         QStringLiteral("2023-04-06"), QStringLiteral("28"), QString(),
+         QStringLiteral("Fichier lu dans l'archive %1 : Relevé été.xml").arg(decomposed("Relevé été.zip"))},
+        // Both ways: the one written like the archive.
+        {QStringLiteral("Été.zip"),
+         {{decomposed("Été.xml"), document(QStringLiteral("2023-04-07"), QStringLiteral("59"))},
+          {QStringLiteral("Été.xml"), document(QStringLiteral("2023-04-07"), QStringLiteral("60"))}},
+         QStringLiteral("2023-04-07"), QStringLiteral("60")},
+        {QStringLiteral("DUO.ZIP"),
+         {{QStringLiteral("Duo.xml"), document(QStringLiteral("2023-04-08"), QStringLiteral("61"))}},
+         QStringLiteral("2023-04-08"), QStringLiteral("61"), QString(),
+         QStringLiteral("Fichier lu dans l'archive DUO.ZIP : Duo.xml")},
+        // Data descriptors: each form of local header read.
+        {QStringLiteral("Flux.zip"), {}, QStringLiteral("2023-04-09"), QStringLiteral("31"), QString(), QString(),
+         described("Flux.xml", LocalValues::None, QStringLiteral("2023-04-09"), QStringLiteral("31"))},
+        {QStringLiteral("Compressée.zip"), {}, QStringLiteral("2023-04-10"), QStringLiteral("32"), QString(), QString(),
+         described("Compressée.xml", LocalValues::CompressedSize, QStringLiteral("2023-04-10"), QStringLiteral("32"))},
+        {QStringLiteral("Tube.zip"), {}, QStringLiteral("2023-04-11"), QStringLiteral("33"), QString(), QString(),
+         described("Tube.xml", LocalValues::Size, QStringLiteral("2023-04-11"), QStringLiteral("33"))},
+        {QStringLiteral("Complet.zip"), {}, QStringLiteral("2023-04-12"), QStringLiteral("34"), QString(), QString(),
+         described("Complet.xml", LocalValues::All, QStringLiteral("2023-04-12"), QStringLiteral("34"))},
+        // A checksum that is not the data's; a local size that is not the
+        // central directory's.
+        {QStringLiteral("Somme.zip"), {}, QStringLiteral("2023-04-13"), QString(),
+         QStringLiteral("l'archive ne peut pas être lue (L'entrée Somme.xml de l'archive %1 est illisible ou endommagée "
+                        "(CRC error).)")
+             .arg(QDir::toNativeSeparators(crcFile)),
+         QString(),
+         ziptest::describedArchive({{"Somme.xml", document(QStringLiteral("2023-04-13"), QStringLiteral("35")),
+                                     LocalValues::CompressedSize, 0x1234}})},
+        {QStringLiteral("Longueur.zip"), {}, QStringLiteral("2023-04-14"), QString(),
+         QStringLiteral("l'archive ne peut pas être lue (L'archive %1 est illisible ou endommagée (en-tête local de "
+                        "l'entrée Longueur.xml incohérent).)")
+             .arg(QDir::toNativeSeparators(localFile)),
+         QString(),
+         ziptest::describedArchive({{"Longueur.xml", document(QStringLiteral("2023-04-14"), QStringLiteral("36")),
+                                     LocalValues::CompressedSize, std::nullopt, 100}})},
+        // As the Finder makes it of "Relevé août.xml": named after it, its
+        // name's accents marks of their own, data descriptors beside local
+        // headers that give the compressed size only, the resource fork in
+        // a folder of its own.
+        {QStringLiteral("Relevé août.xml.zip"), {}, QStringLiteral("2023-04-15"), QStringLiteral("37"), QString(),
+         QStringLiteral("Fichier lu dans l'archive Relevé août.xml.zip : ") + decomposed("Relevé août.xml"),
+         ziptest::describedArchive(
+             {{releveMarks, document(QStringLiteral("2023-04-15"), QStringLiteral("37")), LocalValues::CompressedSize},
+              {"__MACOSX/", QByteArray(), LocalValues::CompressedSize},
+              {"__MACOSX/._" + releveMarks, QByteArray("\0\x05\x16\x07\0\x02\0\0Mac OS X        ", 24),
+               LocalValues::CompressedSize}})},
+        // Empty documents, in an archive and chosen as they are.
+        {QStringLiteral("vide.zip"), {{QStringLiteral("vide.xml"), QByteArray()}}, QStringLiteral("2023-04-16"),
+         QString(), QStringLiteral("le fichier vide.xml de l'archive vide.zip est vide")},
+        {QStringLiteral("vide.xml"), {}, QStringLiteral("2023-04-16"), QString(),
+         QStringLiteral("le fichier vide.xml est vide"), QString(), QByteArray()},
         {QStringLiteral("duo.zip"),
          {{QStringLiteral("Duo.xml"), document(QStringLiteral("2023-04-03"), QStringLiteral("24"))},
           {QStringLiteral("duo.xml"), document(QStringLiteral("2023-04-03"), QStringLiteral("23"))}},
@@ -474,7 +543,10 @@ TEST_F(ImportWindowTest, ArchivesAreStoredOrRefusedWithTheirReasonInTheBoxAndThe
         const std::string what = k.archive.toStdString();
         const QString path = dir.filePath(QStringLiteral("fichiers/") + k.archive);
         QDir(dir.path()).mkpath(QStringLiteral("fichiers"));
-        {
+        if (k.file) {
+            QFile::remove(path);
+            write(k.archive, *k.file);
+        } else {
             zip::ZipWriter archive(path);
             for (const auto& [name, bytes] : k.entries)
                 archive.addData(name, bytes);

@@ -4,6 +4,7 @@
 #include "platform/zip/Zip.h"
 
 #include "platform/testsupport/FileFaults.h"
+#include "platform/testsupport/QtPrinters.h"
 #include "platform/zip/testsupport/CraftedZip.h"
 
 #include <QDir>
@@ -357,6 +358,195 @@ TEST_F(ZipTest, AnEndRecordFullOfOnesOverAFewEntriesIsRefused)
             ADD_FAILURE() << c.what << ": opened with " << reader.entries().size() << " entries";
         } catch (const zip::ZipError& e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("est illisible ou endommagée"))) << c.what << ": " << e.what();
+        }
+    }
+}
+
+// Entries followed by a data descriptor, each deflated, whose local headers
+// give the central directory's checksum and sizes, none of them, the
+// compressed size only (the Finder's "Compresser") or the uncompressed size
+// only (Info-ZIP's zip writing to a pipe): each archive opens, and every
+// entry, an empty one included, reads and extracts whole. libzip's own
+// consistency check refuses the last two.
+TEST_F(ZipTest, EntriesFollowedByADataDescriptorOpenWhicheverValuesTheirLocalHeadersGive)
+{
+    using ziptest::LocalValues;
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + repeated(400);
+    const struct {
+        const char* what;
+        LocalValues local;
+        bool libzipChecked; // opened by libzip with its consistency check
+    } forms[] = {
+        {"all values", LocalValues::All, true},
+        {"no value", LocalValues::None, true},
+        {"the compressed size only", LocalValues::CompressedSize, false},
+        {"the uncompressed size only", LocalValues::Size, false},
+    };
+    for (const auto& f : forms) {
+        const QString file = path(QStringLiteral("decrit.zip"));
+        write(file, ziptest::describedArchive({{"Relevé.xml", xml, f.local},
+                                               {"vide.txt", QByteArray(), f.local},
+                                               {"notes/été.txt", "accentué", f.local}}));
+        int error = 0;
+        zip_t* checked = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        EXPECT_EQ(checked != nullptr, f.libzipChecked) << f.what;
+        if (checked)
+            zip_discard(checked);
+
+        try {
+            const zip::ZipReader r(file);
+            ASSERT_EQ(r.entries().size(), 3) << f.what;
+            EXPECT_EQ(r.entries().at(0).name, QStringLiteral("Relevé.xml"));
+            EXPECT_TRUE(r.entries().at(0).deflated);
+            EXPECT_EQ(r.entries().at(0).size, xml.size());
+            EXPECT_EQ(r.read(0), xml) << f.what;
+            EXPECT_EQ(r.read(1), QByteArray()) << f.what;
+            EXPECT_EQ(r.read(QStringLiteral("notes/été.txt")), QByteArray("accentué")) << f.what;
+        } catch (const zip::ZipError& e) {
+            ADD_FAILURE() << f.what << ": " << e.what();
+        }
+        const QString out = path(QStringLiteral("sortie"));
+        QDir(out).removeRecursively();
+        try {
+            EXPECT_EQ(zip::extractAll(file, out).size(), 3) << f.what;
+        } catch (const zip::ZipError& e) {
+            ADD_FAILURE() << f.what << ": " << e.what();
+        }
+        EXPECT_EQ(read(out + QStringLiteral("/Relevé.xml")), xml) << f.what;
+        EXPECT_EQ(read(out + QStringLiteral("/notes/été.txt")), QByteArray("accentué")) << f.what;
+    }
+}
+
+// The checksum is the central directory's and is checked as the entry is
+// read, whatever the local header gives: data whose checksum is not the
+// one declared are refused when read, and extraction leaves no file.
+TEST_F(ZipTest, AChecksumThatDoesNotMatchTheDataIsRefusedAsTheEntryIsRead)
+{
+    using ziptest::LocalValues;
+    const QByteArray xml = repeated(300);
+    for (const LocalValues local : {LocalValues::None, LocalValues::CompressedSize, LocalValues::Size, LocalValues::All}) {
+        const QString file = path(QStringLiteral("crc.zip"));
+        write(file, ziptest::describedArchive({{"a.xml", xml, local, ziptest::crcOf(xml) ^ 0x10}}));
+        const std::string what = std::to_string(int(local));
+        try {
+            const zip::ZipReader r(file);
+            try {
+                r.read(0);
+                ADD_FAILURE() << what << ": read";
+            } catch (const zip::ZipError& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("L'entrée a.xml de l'archive %1 est illisible ou endommagée (CRC error).")
+                                           .arg(QDir::toNativeSeparators(file)))
+                    << what << ": " << e.what();
+            }
+        } catch (const zip::ZipError& e) {
+            ADD_FAILURE() << what << ": " << e.what();
+        }
+        const QString out = path(QStringLiteral("sortie"));
+        EXPECT_THROW(zip::extractAll(file, out), zip::ZipError) << what;
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/a.xml"))) << what;
+    }
+}
+
+// Local headers against the central directory, one entry (two for a name
+// given twice): what opens and what is refused, as libzip's own consistency
+// check judged each, save the values left at 0 beside a data descriptor,
+// which are read.
+TEST_F(ZipTest, LocalHeadersAreComparedWithTheCentralDirectory)
+{
+    using ziptest::LocalFields;
+    using ziptest::Member;
+    const QByteArray data = "<FctAssain>é</FctAssain>";
+    const quint32 crc = ziptest::crcOf(data);
+    const quint64 size = quint64(data.size());
+    const auto extra = [](quint64 id, const QByteArray& bytes) {
+        QByteArray e;
+        ziptest::put16(e, id);
+        ziptest::put16(e, quint64(bytes.size()));
+        return e + bytes;
+    };
+    QByteArray sizes64; // a local ZIP64 field: both sizes
+    ziptest::put32(sizes64, size);
+    ziptest::put32(sizes64, 0);
+    ziptest::put32(sizes64, size);
+    ziptest::put32(sizes64, 0);
+    QByteArray unicode; // the Info-ZIP Unicode field of "e.xml": "é.xml"
+    unicode.append('\1');
+    ziptest::put32(unicode, ziptest::crcOf("e.xml"));
+    unicode += "é.xml";
+    constexpr quint16 kDescribed = 0x0008;
+    constexpr quint16 kUtf8 = 0x0800; // the name is UTF-8
+    struct Case {
+        const char* what;
+        quint16 centralFlags;
+        LocalFields local;
+        bool opens;
+        bool libzipOpens;
+        QByteArray name = "a.xml";
+        bool twice = false;
+    };
+    const Case cases[] = {
+        {"the central values", 0, {}, true, true},
+        {"a checksum of 0, no descriptor", 0, {.crc = 0}, false, false},
+        {"a compressed size of 0, no descriptor", 0, {.compressed = 0}, false, false},
+        {"a size of 0, no descriptor", 0, {.size = 0}, false, false},
+        {"the values, a descriptor", kDescribed, {}, true, true},
+        {"no value, a descriptor", kDescribed, {.crc = 0, .compressed = 0, .size = 0}, true, true},
+        {"the compressed size only, a descriptor", kDescribed, {.crc = 0, .size = 0}, true, false},
+        {"the size only, a descriptor", kDescribed, {.crc = 0, .compressed = 0}, true, false},
+        {"the checksum only, a descriptor", kDescribed, {.compressed = 0, .size = 0}, true, false},
+        {"another checksum, a descriptor", kDescribed, {.crc = crc ^ 1}, false, false},
+        {"another compressed size, a descriptor", kDescribed, {.crc = 0, .compressed = size + 1, .size = 0}, false, false},
+        {"another size, a descriptor", kDescribed, {.crc = 0, .compressed = 0, .size = size - 1}, false, false},
+        {"no value, the descriptor flag in the central directory only", kDescribed,
+         {.crc = 0, .compressed = 0, .size = 0, .flags = 0}, false, false},
+        {"another name", 0, {.name = QByteArray("b.xml")}, false, false},
+        {"another method", 0, {.method = 8}, false, false},
+        {"another time", 0, {.time = 0x6000}, false, false},
+        {"a higher version needed", 0, {.versionNeeded = 45}, false, false},
+        {"a lower version needed", 0, {.versionNeeded = 10}, true, true},
+        {"a ZIP64 size without its field", 0, {.size = 0xFFFFFFFF}, false, false},
+        {"ZIP64 sizes in their field", 0, {.compressed = 0xFFFFFFFF, .size = 0xFFFFFFFF, .extra = extra(1, sizes64)},
+         true, true},
+        {"an extra field past its end", 0, {.extra = extra(0x5455, "12345").left(7)}, false, false},
+        {"an extra field and padding", 0, {.extra = extra(0x5455, "12345") + QByteArray(2, '\0')}, true, true},
+        {"a name flagged UTF-8 that is not", 0, {.flags = kUtf8}, false, false, "\xE9t\xE9.xml"},
+        {"the same name, not flagged", 0, {}, true, true, "\xE9t\xE9.xml"},
+        {"the name in its Unicode field", 0, {.name = QByteArray("e.xml"), .extra = extra(0x7075, unicode)}, true, true,
+         "é.xml"},
+        {"a name given twice", 0, {}, false, false, "a.xml", true},
+    };
+    for (const Case& c : cases) {
+        QByteArray body;
+        QList<Member> members;
+        for (int i = 0; i < (c.twice ? 2 : 1); ++i) {
+            Member m{c.name, crc, size, size, quint64(body.size()), 0};
+            m.flags = c.centralFlags;
+            body += ziptest::localHeader(m, c.local) + data;
+            if (c.centralFlags & kDescribed)
+                body += ziptest::dataDescriptor(m);
+            members.append(m);
+        }
+        const QString file = path(QStringLiteral("local.zip"));
+        write(file, ziptest::withDirectory(body, members));
+
+        int error = 0;
+        zip_t* checked = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        EXPECT_EQ(checked != nullptr, c.libzipOpens) << c.what;
+        if (checked)
+            zip_discard(checked);
+        try {
+            const zip::ZipReader r(file);
+            EXPECT_TRUE(c.opens) << c.what << ": opened";
+            EXPECT_EQ(r.read(0), data) << c.what;
+        } catch (const zip::ZipError& e) {
+            EXPECT_FALSE(c.opens) << c.what << ": " << e.what();
+            // libzip reads a name that is not UTF-8 as CP437.
+            const QString name = c.name == "\xE9t\xE9.xml" ? QStringLiteral("ΘtΘ.xml") : QString::fromUtf8(c.name);
+            EXPECT_EQ(e.message(), QStringLiteral("L'archive %1 est illisible ou endommagée (%2).")
+                                       .arg(QDir::toNativeSeparators(file),
+                                            c.twice ? QStringLiteral("entrée %1 en double").arg(name)
+                                                    : QStringLiteral("en-tête local de l'entrée %1 incohérent").arg(name)))
+                << c.what;
         }
     }
 }

@@ -2,7 +2,9 @@
 
 // Archives written byte by byte, for the tests of what the reader refuses:
 // headers that declare what the test chooses, entries whose data overlap,
-// ZIP64 records. And a child process under limits, for the tests that an
+// ZIP64 records, entries followed by data descriptors whose local headers
+// leave some of their values at 0, as archivers that stream their entries
+// write them. And a child process under limits, for the tests that an
 // archive built to exhaust the machine is refused without taking its disk
 // or its memory.
 
@@ -10,6 +12,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 namespace quendal::ziptest {
 
@@ -21,6 +24,20 @@ struct Member {
     quint64 size = 0;       // bytes once inflated
     quint64 offset = 0;     // of its local header, from the file's start
     quint16 method = 8;     // deflate
+    quint16 flags = 0;      // bit 3 (0x0008): a data descriptor follows the data
+};
+
+// What a local header declares where it departs from its central header.
+struct LocalFields {
+    std::optional<QByteArray> name = {};
+    std::optional<quint32> crc = {};
+    std::optional<quint64> compressed = {};
+    std::optional<quint64> size = {};
+    std::optional<quint16> method = {};
+    std::optional<quint16> flags = {};
+    std::optional<quint16> versionNeeded = {};
+    std::optional<quint16> time = {};
+    QByteArray extra = {}; // the extra field, as written
 };
 
 // A little-endian field of 2 or 4 bytes appended to `b`, as ZIP headers hold them.
@@ -37,6 +54,33 @@ QByteArray compressible(qint64 size);
 
 // The local header of `m`; with `zip64`, both sizes in its ZIP64 field.
 QByteArray localHeader(const Member& m, bool zip64 = false);
+// The local header of `m` with the departures of `local`.
+QByteArray localHeader(const Member& m, const LocalFields& local);
+// The data descriptor of `m`: its signature, checksum and sizes.
+QByteArray dataDescriptor(const Member& m);
+
+// Which of the central directory's values the local header of an entry
+// followed by a data descriptor gives, the others left at 0: none (a
+// streamed archive), the compressed size only (the Finder's "Compresser"),
+// the uncompressed size only (Info-ZIP's zip writing to a pipe), or all of
+// them.
+enum class LocalValues { None, CompressedSize, Size, All };
+
+// An entry of describedArchive(): its name and bytes, deflated, and what
+// its local header gives. `crc`, when given, is the checksum its headers
+// and descriptor declare instead of its data's; `localSize`, the
+// uncompressed size its local header declares instead.
+struct Described {
+    QByteArray name;
+    QByteArray data;
+    LocalValues local = LocalValues::None;
+    std::optional<quint32> crc = {};
+    std::optional<quint64> localSize = {};
+};
+
+// An archive of `entries`, in order, each flagged as followed by a data
+// descriptor and followed by one, then the central directory.
+QByteArray describedArchive(const QList<Described>& entries);
 
 // `body` (the local headers and data, from the file's start) followed by
 // the central directory of `members` and its end record; with `zip64`, the
