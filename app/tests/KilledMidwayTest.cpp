@@ -768,7 +768,7 @@ protected:
             // Each check meets the rows as the dead run left them.
             if (!locks.isEmpty()) {
                 const QString other = QStringLiteral("AUTRE-POSTE");
-                const QString deadRows = QStringLiteral("dead_rows_%1").arg(cases);
+                const QString deadRows = db::quoteIdentifier(QStringLiteral("dead_rows_%1").arg(cases));
                 database->c().exec(QStringLiteral("CREATE TABLE %1 AS SELECT * FROM T_GEST_STEP").arg(deadRows));
                 const auto putBack = [&] {
                     database->c().exec(QStringLiteral("DELETE FROM T_GEST_STEP"));

@@ -221,24 +221,8 @@ std::time_t dosMoment(quint32 time, quint32 date)
 class FieldReader {
 public:
     explicit FieldReader(const QByteArray& data) : m_data(data) {}
-    quint64 get64()
-    {
-        if (!m_ok || m_at + 8 > m_data.size()) {
-            m_ok = false;
-            return 0;
-        }
-        m_at += 8;
-        return le64(m_data.constData() + m_at - 8);
-    }
-    quint64 get32()
-    {
-        if (!m_ok || m_at + 4 > m_data.size()) {
-            m_ok = false;
-            return 0;
-        }
-        m_at += 4;
-        return le32(m_data.constData() + m_at - 4);
-    }
+    quint64 get64() { return get(8); }
+    quint64 get32() { return get(4); }
     void skip(qsizetype n) { place(m_at + n); }
     void place(qsizetype at)
     {
@@ -249,6 +233,18 @@ public:
     bool atEnd() const { return m_ok && m_at == m_data.size(); }
 
 private:
+    // The next value of `bytes` bytes (4 or 8).
+    quint64 get(qsizetype bytes)
+    {
+        if (!m_ok || m_at + bytes > m_data.size()) {
+            m_ok = false;
+            return 0;
+        }
+        const char* at = m_data.constData() + m_at;
+        m_at += bytes;
+        return bytes == 8 ? le64(at) : le32(at);
+    }
+
     const QByteArray& m_data;
     qsizetype m_at = 0;
     bool m_ok = true;

@@ -72,6 +72,16 @@ QByteArray repeated(int n)
     return b;
 }
 
+// Whether libzip's own consistency check opens the archive.
+bool libzipCheckOpens(const QString& file)
+{
+    int error = 0;
+    zip_t* checked = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (checked)
+        zip_discard(checked);
+    return checked != nullptr;
+}
+
 } // namespace
 
 TEST_F(ZipTest, EntriesComeBackInOrderWithTheirBytesAndCompression)
@@ -387,11 +397,7 @@ TEST_F(ZipTest, EntriesFollowedByADataDescriptorOpenWhicheverValuesTheirLocalHea
         write(file, ziptest::describedArchive({{"Relevé.xml", xml, f.local},
                                                {"vide.txt", QByteArray(), f.local},
                                                {"notes/été.txt", "accentué", f.local}}));
-        int error = 0;
-        zip_t* checked = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-        EXPECT_EQ(checked != nullptr, f.libzipChecked) << f.what;
-        if (checked)
-            zip_discard(checked);
+        EXPECT_EQ(libzipCheckOpens(file), f.libzipChecked) << f.what;
 
         try {
             const zip::ZipReader r(file);
@@ -529,11 +535,7 @@ TEST_F(ZipTest, LocalHeadersAreComparedWithTheCentralDirectory)
         const QString file = path(QStringLiteral("local.zip"));
         write(file, ziptest::withDirectory(body, members));
 
-        int error = 0;
-        zip_t* checked = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-        EXPECT_EQ(checked != nullptr, c.libzipOpens) << c.what;
-        if (checked)
-            zip_discard(checked);
+        EXPECT_EQ(libzipCheckOpens(file), c.libzipOpens) << c.what;
         try {
             const zip::ZipReader r(file);
             EXPECT_TRUE(c.opens) << c.what << ": opened";
