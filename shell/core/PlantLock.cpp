@@ -258,18 +258,25 @@ std::optional<QString> lockPlantsForImport(db::Connection& c, const QStringList&
             continue;
         // A code that names no plant yet (one an import is creating) is
         // named by itself, with its holder all the same.
-        db::Query q(c, QStringLiteral("SELECT B.S_ID,B.S_NOM,A.NOM_POSTE FROM T_GEST_STEP A"
-                                      " LEFT JOIN T_STEP B ON (B.S_ID = A.S_ID) WHERE (A.S_ID = :S_ID) ORDER BY A.NOM_POSTE"));
+        db::Query q(c, QStringLiteral("SELECT B.S_ID,B.S_NOM,A.NOM_POSTE,A.ETAT FROM T_GEST_STEP A"
+                                      " LEFT JOIN T_STEP B ON (B.S_ID = A.S_ID) WHERE (A.S_ID = :S_ID)"
+                                      " ORDER BY A.NOM_POSTE,A.ETAT"));
         q.bind(QStringLiteral("S_ID"), code);
         q.open();
         const QString name =
             q.isEmpty() || q[QStringLiteral("S_ID")].isNull() ? code : q[QStringLiteral("S_NOM")].toString();
         const QString holder = q.isEmpty() ? QString() : q[QStringLiteral("NOM_POSTE")].toString();
+        const bool imported = !q.isEmpty() && q[QStringLiteral("ETAT")].toString() != QLatin1String("C");
         // The rows of copies no longer running go all the same.
         tx.commit();
+        // An import holds it: said as such, and of this workstation as
+        // "ce poste" (another copy of the program running on it).
+        const QString use = !imported             ? QStringLiteral("utilisée par le poste %1").arg(holder)
+                            : holder == workstation ? QStringLiteral("en cours d'importation sur ce poste")
+                                                    : QStringLiteral("en cours d'importation sur le poste %1").arg(holder);
         return QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la STEP %1. "
-                              "Elle est actuellement utilisée par le poste %2. L'importation n'est donc pas possible.")
-            .arg(name, holder);
+                              "Elle est actuellement %2. L'importation n'est donc pas possible.")
+            .arg(name, use);
     }
     for (const QString& code : codes)
         c.exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID,NOM_POSTE,ETAT,CLE_COPIE) VALUES (:S_ID,:NOM_POSTE,:ETAT,:CLE_COPIE)"),
@@ -346,18 +353,23 @@ void ShowStation(const QString& aStation, int Page, const std::function<void(con
 
 namespace {
 
-// A live lock row, as the unlocking names it and then removes it.
+// A live lock row, as the unlocking names it and then removes it. The row
+// itself is known by its place in the table and the transaction that wrote
+// it: a row its copy removes and writes again while the question is up has
+// the same values but is another row, which was never named.
 struct LiveRow {
     QString plant;
     QString name;
     QString workstation;
-    QVariant state;
-    QVariant copy;
+    QString state;
+    QString place;  // ctid
+    QString writer; // xmin
 };
 
 QList<LiveRow> liveRows(db::Connection& c)
 {
-    db::Query q(c, QStringLiteral("SELECT A.S_ID,B.S_NOM,A.NOM_POSTE,A.ETAT,A.CLE_COPIE FROM T_GEST_STEP A"
+    db::Query q(c, QStringLiteral("SELECT A.S_ID,B.S_NOM,A.NOM_POSTE,A.ETAT,CAST(A.ctid AS text) AS PLACE,"
+                                  "CAST(A.xmin AS text) AS WRITER FROM T_GEST_STEP A"
                                   " LEFT JOIN T_STEP B ON (B.S_ID = A.S_ID) WHERE %1"
                                   " ORDER BY A.S_ID,A.NOM_POSTE,A.ETAT")
                        .arg(live()));
@@ -366,8 +378,8 @@ QList<LiveRow> liveRows(db::Connection& c)
     QList<LiveRow> rows;
     for (; !q.eof(); q.next())
         rows.append(LiveRow{q[QStringLiteral("S_ID")].toString(), q[QStringLiteral("S_NOM")].toString(),
-                            q[QStringLiteral("NOM_POSTE")].toString(), q[QStringLiteral("ETAT")].value(),
-                            q[QStringLiteral("CLE_COPIE")].value()});
+                            q[QStringLiteral("NOM_POSTE")].toString(), q[QStringLiteral("ETAT")].toString(),
+                            q[QStringLiteral("PLACE")].toString(), q[QStringLiteral("WRITER")].toString()});
     return rows;
 }
 
@@ -376,22 +388,31 @@ QString unlockQuestion(const QList<LiveRow>& rows)
 {
     constexpr int kShown = 10;
     QStringList lines;
+    bool cards = false;
+    bool imports = false;
+    for (const LiveRow& r : rows)
+        (r.state == QLatin1String("C") ? cards : imports) = true;
     for (int i = 0; i < rows.size() && i < kShown; ++i) {
         const LiveRow& r = rows.at(i);
         const QString plant = r.name.isEmpty() ? r.plant : r.plant + QLatin1Char(' ') + r.name;
-        lines << (r.state.toString() == QLatin1String("C")
+        lines << (r.state == QLatin1String("C")
                       ? QStringLiteral("- %1 : fiche ouverte sur le poste %2").arg(plant, r.workstation)
                       : QStringLiteral("- %1 : importation en cours sur le poste %2").arg(plant, r.workstation));
     }
     if (rows.size() > kShown)
         lines << QStringLiteral("- et %1 autre(s)").arg(rows.size() - kShown);
+    // What goes on once they are freed: the cards listed, the imports
+    // listed, or both.
+    const QString goesOn = cards && imports ? QStringLiteral("ces fiches restent ouvertes et ces importations se poursuivent")
+                           : cards          ? QStringLiteral("ces fiches restent ouvertes")
+                                            : QStringLiteral("ces importations se poursuivent");
     return QStringLiteral("Débloquer toutes les stations ?\n\n"
                           "Ces stations sont utilisées par un programme toujours en cours sur un poste :\n%1\n\n"
-                          "Si vous les débloquez, ces fiches restent ouvertes et ces importations se poursuivent : "
+                          "Si vous les débloquez, %2 : "
                           "les stations pourront alors être ouvertes en modification sur un autre poste et modifiées "
                           "deux fois, les dernières modifications enregistrées remplaçant les autres.\n\n"
                           "Oui : les débloquer aussi. Non : les laisser verrouillées.")
-        .arg(lines.join(QLatin1Char('\n')));
+        .arg(lines.join(QLatin1Char('\n')), goesOn);
 }
 
 } // namespace
@@ -409,17 +430,15 @@ void unlockAllPlants(const std::function<bool()>& accessGranted)
     const QList<LiveRow> rows = liveRows(c);
     if (!ui::prompts().confirm(rows.isEmpty() ? QStringLiteral("Débloquer toutes les stations ?") : unlockQuestion(rows)))
         return;
-    // The rows named, and those whose copies have ended since; a row taken
-    // meanwhile was not named, and stays.
+    // The very rows named, and those whose copies have ended since; a row
+    // written meanwhile was not named, and stays, even one of the same
+    // plant, workstation, state and copy.
     db::trySavepoint(c, [&] {
         removeDead();
         for (const LiveRow& r : rows)
-            c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE (S_ID = :S_ID) AND (NOM_POSTE = :NOM_POSTE)"
-                                  " AND (ETAT IS NOT DISTINCT FROM :ETAT) AND (CLE_COPIE IS NOT DISTINCT FROM :CLE_COPIE)"),
-                   {{QStringLiteral("S_ID"), r.plant},
-                    {QStringLiteral("NOM_POSTE"), r.workstation},
-                    {QStringLiteral("ETAT"), r.state},
-                    {QStringLiteral("CLE_COPIE"), r.copy}});
+            c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE (ctid = CAST(:PLACE AS tid))"
+                                  " AND (xmin = CAST(:WRITER AS xid))"),
+                   {{QStringLiteral("PLACE"), r.place}, {QStringLiteral("WRITER"), r.writer}});
     });
     ui::prompts().message(ui::MessageKind::Information, QStringLiteral("Déblocage terminé."));
 }

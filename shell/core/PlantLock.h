@@ -100,8 +100,10 @@ private:
 
 // Locks the plants of an import: removes their rows of copies no longer
 // running; when any of them still has a row, nothing is locked and the
-// refusal text names the first one found (its name and its holder);
-// otherwise this copy's "I" row is written for each, atomically.
+// refusal text names the first one found (its name, its holder, and whether
+// a card or an import holds it: an import of `workstation` is said to run
+// "sur ce poste"); otherwise this copy's "I" row is written for each,
+// atomically.
 std::optional<QString> lockPlantsForImport(db::Connection& c, const QStringList& plantCodes, const QString& workstation);
 // Ends an import: removes the rows it took (the plants it locked, this
 // workstation, state "I", written by this connection's copy), no other row.
@@ -116,7 +118,8 @@ void ShowStation(const QString& aStation, int Page, const std::function<void(con
 
 // The unlocking of every plant (`accessGranted` asks the local access code):
 // removes the rows of copies no longer running, then asks; when live rows
-// remain, the question names them, and "Oui" frees them too.
+// remain, the question names them, and "Oui" frees exactly those rows (a row
+// written while the question was up stays, whatever its values).
 void unlockAllPlants(const std::function<bool()>& accessGranted);
 
 } // namespace quendal

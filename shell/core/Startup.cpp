@@ -110,6 +110,33 @@ bool CheckResolution(const QList<QSize>& screens)
     return false;
 }
 
+bool CheckNotNewerDatabase()
+{
+    db::Connection& c = dataConnection();
+    int id = 0;
+    QString version;
+    try {
+        db::Query q(c, QStringLiteral("SELECT ID, BASE_VERSION FROM BASE_STATUT ORDER BY ID DESC LIMIT 1"));
+        q.open();
+        if (q.isEmpty())
+            return true;
+        id = q[QStringLiteral("ID")].toInt();
+        version = q[QStringLiteral("BASE_VERSION")].toString().trimmed();
+    } catch (const db::DbError&) {
+        // No version table: the schema check says what the database lacks.
+        return true;
+    }
+    if (id <= schema::kCurrentVersion)
+        return true;
+    const Globals& g = globals();
+    warn(QStringLiteral("La base de données [Serveur : %1 - Base : %2] est en version %3, plus récente que ce programme "
+                        "(version %4) : ce programme ne peut pas l'utiliser.\nMettez à jour le programme sur ce poste de "
+                        "travail, puis relancez-le.")
+             .arg(g.aServer, g.aDatabase, version.isEmpty() ? QString::number(id) : version,
+                  schema::versionOf(schema::kCurrentVersion)));
+    return false;
+}
+
 bool CheckQuendalTables(const StartupSwitches& switches)
 {
     db::Connection& c = dataConnection();
@@ -303,6 +330,9 @@ bool runStartup(const QStringList& arguments, const QString& executablePath, Sta
         return false;
 
     if (IsOnlyExclusive())
+        return false;
+    // Before anything is written, switches included.
+    if (!CheckNotNewerDatabase())
         return false;
     if (!CheckQuendalTables(switches))
         return false;

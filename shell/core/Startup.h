@@ -46,6 +46,12 @@ StartupSwitches readSwitches(const QStringList& arguments);
 // True when a monitor is at least 1280 x 1024.
 bool CheckResolution(const QList<QSize>& screens);
 
+// The refusal of a database that a newer program has brought beyond this
+// one's version (workstations are updated one at a time): said, naming the
+// database, its version and the program's, before anything is written;
+// false then, and start-up ends. A database whose version cannot be read
+// (no version table yet) goes on to the schema check.
+bool CheckNotNewerDatabase();
 // The schema check (and creation, with the user's agreement).
 bool CheckQuendalTables(const StartupSwitches& switches);
 // The version check (and the version chain, with the user's agreement).

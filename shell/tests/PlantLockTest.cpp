@@ -105,11 +105,19 @@ TEST_F(PlantLockTest, SecondWorkstationOpensReadOnlyAndImportsRefuse)
     EXPECT_EQ(lockPlantsForImport(*other, {QStringLiteral("060000001002")}, QStringLiteral("POSTE-B")), std::nullopt);
     EXPECT_EQ(acquirePlantLock(c(), QStringLiteral("060000001002"), QStringLiteral("POSTE-A")).opening,
               PlantOpening::RefusedImport);
-    // An import touching a held plant is refused, and locks nothing.
+    // An import touching a held plant is refused, and locks nothing; the
+    // plant first found is held by an import, said as such.
     const auto refusal = lockPlantsForImport(*other, {QStringLiteral("060000001002"), kPlant}, QStringLiteral("POSTE-C"));
     ASSERT_TRUE(refusal);
     EXPECT_EQ(*refusal, QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la STEP Écluse. "
-                                       "Elle est actuellement utilisée par le poste POSTE-B. L'importation n'est donc pas possible."));
+                                       "Elle est actuellement en cours d'importation sur le poste POSTE-B. L'importation "
+                                       "n'est donc pas possible."));
+    // Held by a card.
+    const auto byCard = lockPlantsForImport(*other, {kPlant}, QStringLiteral("POSTE-C"));
+    ASSERT_TRUE(byCard);
+    EXPECT_EQ(*byCard, QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la STEP Bourg. "
+                                      "Elle est actuellement utilisée par le poste POSTE-A. L'importation n'est donc pas "
+                                      "possible."));
     EXPECT_EQ(rows(QStringLiteral("NOM_POSTE = 'POSTE-C'")), 0);
     // A code that names no plant yet, which an import holds while it
     // creates it: named by itself, and by its holder.
@@ -117,7 +125,7 @@ TEST_F(PlantLockTest, SecondWorkstationOpensReadOnlyAndImportsRefuse)
     const auto newPlant = lockPlantsForImport(c(), {QStringLiteral("060000009999")}, QStringLiteral("POSTE-D"));
     ASSERT_TRUE(newPlant);
     EXPECT_EQ(*newPlant, QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la STEP "
-                                        "060000009999. Elle est actuellement utilisée par le poste POSTE-B. "
+                                        "060000009999. Elle est actuellement en cours d'importation sur le poste POSTE-B. "
                                         "L'importation n'est donc pas possible."));
 
     unlockImport(*other, {QStringLiteral("060000001002"), QStringLiteral("060000009999")}, QStringLiteral("POSTE-B"));
@@ -289,20 +297,72 @@ TEST_F(PlantLockTest, UnlockingEveryPlant)
     }
 }
 
-// A row taken while the question of the unlocking is up was not named: it
-// stays.
+// A row written while the question of the unlocking is up was not named: it
+// stays, even when the copy named closes its card and opens it again, which
+// writes a row of the very same values. The rows named and the dead ones go.
 TEST_F(PlantLockTest, TheUnlockingFreesOnlyTheRowsItNamed)
 {
+    const QString other = QStringLiteral("OTHER-HOST");
     testsupport::OtherCopy elsewhere(c().params());
-    elsewhere.lock(kPlant, QStringLiteral("OTHER-HOST"));
+    ASSERT_EQ(acquirePlantLock(elsewhere.connection(), kPlant, other).opening, PlantOpening::ReadWrite);
+    ASSERT_EQ(lockPlantsForImport(elsewhere.connection(), {QStringLiteral("X")}, other), std::nullopt);
+    testsupport::OtherCopy dead(c().params());
+    dead.lock(QStringLiteral("Y"), QStringLiteral("POSTE-ARRETE"));
+    dead.end();
     testsupport::OtherCopy late(c().params());
+    QString named;
     prompts.whileShown = [&](const ui::ScriptedPrompts::Event& e) {
-        if (e.kind == ui::ScriptedPrompts::Event::Kind::Confirm)
-            late.lock(QStringLiteral("060000001002"), QStringLiteral("POSTE-TARDIF"));
+        if (e.kind != ui::ScriptedPrompts::Event::Kind::Confirm)
+            return;
+        named = e.text;
+        releasePlantLock(elsewhere.connection(), kPlant, other);
+        ASSERT_EQ(acquirePlantLock(elsewhere.connection(), kPlant, other).opening, PlantOpening::ReadWrite);
+        late.lock(QStringLiteral("060000001002"), QStringLiteral("POSTE-TARDIF"));
     };
     prompts.replyConfirm(true);
     unlockAllPlants([] { return true; });
-    EXPECT_EQ(left(), QStringLiteral("060000001002/POSTE-TARDIF/C"));
+    EXPECT_TRUE(named.contains(QStringLiteral("\n- 060000001001 Bourg : fiche ouverte sur le poste OTHER-HOST\n")))
+        << named.toStdString();
+    EXPECT_TRUE(named.contains(QStringLiteral("\n- X : importation en cours sur le poste OTHER-HOST\n")))
+        << named.toStdString();
+    EXPECT_EQ(left(), QStringLiteral("060000001001/OTHER-HOST/C 060000001002/POSTE-TARDIF/C"));
+    // The card opened again still holds its plant.
+    EXPECT_EQ(acquirePlantLock(c(), kPlant, QStringLiteral("AUTRE-POSTE")).opening, PlantOpening::ReadOnly);
+}
+
+// The warning of the unlocking's question speaks of what it lists: cards
+// that stay open, imports that go on, or both.
+TEST_F(PlantLockTest, TheUnlockingsWarningSpeaksOfWhatItLists)
+{
+    const QString cards = QStringLiteral("Si vous les débloquez, ces fiches restent ouvertes : ");
+    const QString imports = QStringLiteral("Si vous les débloquez, ces importations se poursuivent : ");
+    const QString both =
+        QStringLiteral("Si vous les débloquez, ces fiches restent ouvertes et ces importations se poursuivent : ");
+    const struct {
+        const char* name;
+        QStringList states; // the rows of a running copy, one plant each
+        QString warning;
+    } cases[] = {
+        {"cards only", {QStringLiteral("C"), QStringLiteral("C")}, cards},
+        {"imports only", {QStringLiteral("I")}, imports},
+        {"both", {QStringLiteral("I"), QStringLiteral("C")}, both},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        c().exec(QStringLiteral("DELETE FROM T_GEST_STEP"));
+        prompts.clear();
+        testsupport::OtherCopy running(c().params());
+        for (int i = 0; i < k.states.size(); ++i)
+            running.lock(QStringLiteral("P%1").arg(i), QStringLiteral("OTHER-HOST"), k.states[i]);
+        prompts.replyConfirm(false);
+        unlockAllPlants([] { return true; });
+        ASSERT_EQ(prompts.questions().size(), 1);
+        const QString asked = prompts.questions().first();
+        for (const QString& warning : {cards, imports, both})
+            EXPECT_EQ(asked.contains(warning), warning == k.warning) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("modifiées deux fois"))) << asked.toStdString();
+        EXPECT_EQ(rows(), k.states.size());
+    }
 }
 
 // Rows that name no running copy (one that was killed, one an older version

@@ -9,13 +9,17 @@
 #include "shell/schema/tests/SchemaTestSupport.h"
 #include "shell/testsupport/ConnectedModule.h"
 
+#include "platform/db/Query.h"
 #include "platform/testsupport/QtPrinters.h"
 #include "platform/testsupport/ScriptedPrompts.h"
 #include "platform/testsupport/TestDatabase.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace quendal;
 
@@ -135,6 +139,111 @@ TEST_F(StartupTest, UpToDateDatabaseOpensWithoutQuestions)
               QStringLiteral("Non renseigné"));
     EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM L_STATUT_ANAL WHERE (CODE_STATUT = 'A')")),
               QVariant(qint64(1)));
+}
+
+// Workstations are updated one at a time: a database that a newer program
+// has brought beyond this one's version is refused before anything is
+// written, whatever the switches; one at the program's version starts, an
+// older one is offered its update.
+TEST_F(StartupTest, TheDatabasesVersionDecidesTheStart)
+{
+    const int k = schema::kCurrentVersion;
+    const QString iniPath = dir.filePath(QStringLiteral("Vantorel5.ini"));
+    const auto contents = [](db::Connection& c) {
+        QStringList tables;
+        db::Query q(c, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() ORDER BY 1"));
+        q.open();
+        for (; !q.eof(); q.next())
+            tables << q[QStringLiteral("tablename")].toString();
+        QStringList out;
+        for (const QString& table : tables)
+            out << table + QLatin1Char(':')
+                    + c.scalar(QStringLiteral("SELECT COUNT(*) || '/' || COALESCE(md5(string_agg(t::text, '|' ORDER BY "
+                                              "t::text)), '') FROM \"%1\" t")
+                                   .arg(table))
+                          .toString();
+        return out;
+    };
+    const auto iniBytes = [&iniPath] {
+        QFile f(iniPath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    enum class Outcome { Refused, Starts, Offered };
+    const struct {
+        const char* name;
+        int version;
+        QStringList arguments;
+        Outcome outcome;
+    } cases[] = {
+        {"newer", k + 1, {}, Outcome::Refused},
+        {"newer, INITBASE", k + 1, {QStringLiteral("INITBASE")}, Outcome::Refused},
+        {"newer, RESETBASE", k + 1, {QStringLiteral("RESETBASE")}, Outcome::Refused},
+        {"the program's", k, {}, Outcome::Starts},
+        {"older", k - 1, {}, Outcome::Offered},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        schematest::SchemaDatabase db;
+        schematest::setVersion(db.conn(), std::min(c.version, k));
+        if (c.version > k)
+            db.conn().exec(QStringLiteral("INSERT INTO BASE_STATUT (ID,BASE_VERSION,BASE_DATE) VALUES (:ID,:V,'2026-12-01')"),
+                           {{QStringLiteral("ID"), c.version}, {QStringLiteral("V"), schema::versionOf(c.version)}});
+        // A row of a copy of this workstation that no longer runs, and a
+        // recalculation an older program noted in the INI file; no
+        // organisation, no laboratory, no default rows.
+        db.conn().exec(QStringLiteral("INSERT INTO T_STEP (S_ID, S_NOM) VALUES ('033000000001', 'Fargue')"));
+        db.conn().exec(QStringLiteral("INSERT INTO T_GEST_STEP (S_ID, NOM_POSTE) VALUES ('033000000001', :ME)"),
+                       {{QStringLiteral("ME"), _GetComputerName()}});
+        db.conn().exec(QStringLiteral("DELETE FROM L_INTERVENANT WHERE CODE_INTERVENANT = 0"));
+        db.conn().exec(QStringLiteral("DELETE FROM L_STATUT_ANAL WHERE CODE_STATUT = 'A'"));
+        QFile::remove(iniPath);
+        writeIni(db.name());
+        IniFile(iniPath).writeString(QStringLiteral("RECALCUL"), QStringLiteral("033000000001"),
+                                     QStringLiteral("2024-02-15;2024-03-10;P"));
+        const QStringList before = contents(db.conn());
+        const QByteArray ini = iniBytes();
+        prompts.clear();
+        calls.clear();
+        if (c.outcome == Outcome::Offered)
+            prompts.reply(ui::Answer::No); // "Annuler"
+
+        const bool started = runStartup(c.arguments, exe, host);
+
+        EXPECT_EQ(started, c.outcome == Outcome::Starts);
+        EXPECT_TRUE(prompts.allRepliesUsed());
+        switch (c.outcome) {
+        case Outcome::Refused:
+            EXPECT_TRUE(prompts.questions().isEmpty()) << prompts.questions().join('\n').toStdString();
+            EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+                      QStringList{QStringLiteral("La base de données [Serveur : %1 - Base : %2] est en version %3, plus "
+                                                 "récente que ce programme (version %4) : ce programme ne peut pas "
+                                                 "l'utiliser.\nMettez à jour le programme sur ce poste de travail, puis "
+                                                 "relancez-le.")
+                                      .arg(globals().aServer, db.name(), schema::versionOf(k + 1), schema::versionOf(k))});
+            ASSERT_FALSE(prompts.events().isEmpty());
+            EXPECT_EQ(prompts.events().first().kind, ui::ScriptedPrompts::Event::Kind::Beep);
+            EXPECT_TRUE(calls.isEmpty()) << calls.join(' ').toStdString();
+            // Nothing written: the lock row, the default rows, the INI
+            // file's marks and every table as they were.
+            EXPECT_EQ(contents(db.conn()), before);
+            EXPECT_EQ(iniBytes(), ini);
+            break;
+        case Outcome::Starts:
+            EXPECT_TRUE(prompts.questions().isEmpty()) << prompts.questions().join('\n').toStdString();
+            EXPECT_EQ(calls, (QStringList{"configuration", "laboratoire"}));
+            EXPECT_EQ(db.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM T_GEST_STEP")), QVariant(qint64(0)));
+            EXPECT_EQ(plantsOwedRecalculation(db.conn()), QStringList{QStringLiteral("033000000001")});
+            break;
+        case Outcome::Offered:
+            EXPECT_EQ(prompts.questions(),
+                      QStringList{QStringLiteral("La base de données %1 [Serveur : %2 - Base : %3] nécessite une mise à "
+                                                 "jour\r\nVoulez-vous continuer ?")
+                                      .arg(schema::versionOf(k - 1), globals().aServer, db.name())});
+            EXPECT_TRUE(calls.isEmpty()) << calls.join(' ').toStdString();
+            break;
+        }
+        module.Connection.close();
+    }
 }
 
 // Two copies of the program on one workstation (two operators of one

@@ -5,6 +5,7 @@
 #include "engine/results/CalculGlobal.h"
 #include "exchange/edilabo/core/ResultsChecks.h"
 #include "exchange/edilabo/core/ResultsWriteBack.h"
+#include "exchange/sandre/core/ImportRun.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Prompts.h"
 #include "platform/xml/Document.h"
@@ -60,9 +61,8 @@ ResultsStepsScope::~ResultsStepsScope()
 QString resultsLogPath(const QString& aRealFileName, const QString& folder)
 {
     const QString name = QFileInfo(QString(aRealFileName).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return QDir(folder.isEmpty() ? GetJournauxPath() : folder)
-        .filePath((dot < 0 ? name : name.left(dot)) + QStringLiteral(".log"));
+        .filePath(sandre::documentBaseName(name) + QStringLiteral(".log"));
 }
 
 // -------------------------------------------------------------------- run

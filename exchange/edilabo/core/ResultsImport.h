@@ -97,8 +97,10 @@ private:
     ResultsSteps m_previous;
 };
 
-// The run's log: the chosen file's name with the extension ".log", in the
-// journals folder (or `folder`).
+// The run's log: the name of the results file chosen without its extension
+// (an archive "name.xml.zip" without ".xml" either, as "name.zip" and
+// "name.xml"), with the extension ".log", in the journals folder (or
+// `folder`).
 QString resultsLogPath(const QString& aRealFileName, const QString& folder = {});
 
 ResultsReport ImportXML(db::Connection& connection, const ResultsRequest& request, const ResultsHooks& hooks = {});

@@ -95,9 +95,14 @@ TEST_F(ResultsFilesTest, WorkingCopies)
     // an archive.
     const QString kept = archive(QStringLiteral("rendu.xml.zip"), {{QStringLiteral("rendu.xml"), kFile}});
     const QString keptLacking = archive(QStringLiteral("manque.xml.zip"), {{QStringLiteral("autre.xml"), kFile}});
+    // Without its results file, the entry read before such names were
+    // understood (".zip" replaced by ".xml").
+    const QString keptFormer = archive(QStringLiteral("ancien.xml.zip"), {{QStringLiteral("ancien.xml.xml"), kFile}});
     // An empty results file, chosen as it is or in an archive: not checked.
     const QString empty = writeFile(QStringLiteral("vide.xml"), QByteArray());
     const QString emptyInside = archive(QStringLiteral("vide.zip"), {{QStringLiteral("vide.xml"), QByteArray()}});
+    // Its log named after its results file, as the log of "vide.zip".
+    const QString emptyKept = archive(QStringLiteral("vide.xml.zip"), {{QStringLiteral("vide.xml"), QByteArray()}});
     const auto emptyRefused = [&](const QString& path, const QString& reason) {
         return QStringLiteral("Le fichier %1 n'a pas été importé : %2.\nLe motif est écrit dans le journal "
                               "d'importation %3.")
@@ -123,9 +128,12 @@ TEST_F(ResultsFilesTest, WorkingCopies)
         {nested, "", "", QStringLiteral("Le fichier rendu2.xml est absent de l'archive.")},
         {kept, "RENDU.XML", "RENDU.XML.ZIP", {}},
         {keptLacking, "", "", QStringLiteral("Le fichier manque.xml est absent de l'archive.")},
+        {keptFormer, "ANCIEN.XML", "ANCIEN.XML.ZIP", {}},
         {empty, "", "", emptyRefused(empty, QStringLiteral("le fichier vide.xml est vide"))},
         {emptyInside, "", "",
          emptyRefused(emptyInside, QStringLiteral("le fichier vide.xml de l'archive vide.zip est vide"))},
+        {emptyKept, "", "",
+         emptyRefused(emptyKept, QStringLiteral("le fichier vide.xml de l'archive vide.xml.zip est vide"))},
         {text, "", "", QStringLiteral("Le fichier doit être de type .zip ou .xml !")},
         {bare, "", "", QStringLiteral("Le fichier doit être de type .zip ou .xml !")},
     };

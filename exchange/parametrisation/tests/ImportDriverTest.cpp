@@ -357,10 +357,14 @@ INSERT INTO T_OBLIG_L (CODE_STEP, CODE_PARAM, ANNEE_VALIDITE, C_MAX_S) VALUES ('
         EXPECT_EQ(rows(QStringLiteral("SELECT S_ID, NOM_POSTE, ETAT FROM T_GEST_STEP")),
                   QStringList{QStringLiteral("%1|%2|%3").arg(k.lockedPlant, k.holder, k.state)})
             << k.what;
+        // A card's holder, or an import's.
+        const QString use = QString::fromUtf8(k.state) == QLatin1String("C")
+                                ? QStringLiteral("utilisée par le poste %1")
+                                : QStringLiteral("en cours d'importation sur le poste %1");
         const QStringList said{
             QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la STEP %1. Elle est "
-                           "actuellement utilisée par le poste %2. L'importation n'est donc pas possible.")
-                .arg(QString::fromUtf8(k.named), QString::fromUtf8(k.holder)),
+                           "actuellement %2. L'importation n'est donc pas possible.")
+                .arg(QString::fromUtf8(k.named), use.arg(QString::fromUtf8(k.holder))),
             QStringLiteral("Fichier p1.xml : importation annulée, la base de données est inchangée.")};
         if (k.multiStep) {
             EXPECT_EQ(logLines(files.filePath(QStringLiteral("run"))), said) << k.what;

@@ -79,22 +79,39 @@ std::unique_ptr<WorkingCopy> WorkingCopy::ofXml(const QString& path)
 
 namespace {
 
-// An archive's file name without its extension: the name of its document
-// when it already ends with ".xml" (the Finder names "Relevé août.xml.zip"
-// the archive of "Relevé août.xml"), else with "xml" in place of the
-// extension, each letter in the case of the extension's letter.
-QString documentSpelledLike(const QString& archiveName)
+// An archive's file name without its extension.
+QString withoutExtension(const QString& archiveName)
 {
     const qsizetype dot = archiveName.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot < 0 ? archiveName : archiveName.left(dot);
-    if (base.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
-        return base;
+    return dot < 0 ? archiveName : archiveName.left(dot);
+}
+
+// Whether an archive's name without its extension ends with ".xml".
+bool keepsXml(const QString& archiveName)
+{
+    return withoutExtension(archiveName).endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
+}
+
+// An archive's file name with "xml" in place of its extension, each letter
+// in the case of the extension's letter.
+QString withXmlExtension(const QString& archiveName)
+{
+    const qsizetype dot = archiveName.lastIndexOf(QLatin1Char('.'));
     const QString suffix = dot < 0 ? QString() : archiveName.mid(dot + 1);
     QString extension = QStringLiteral("xml");
     for (qsizetype i = 0; i < extension.size() && i < suffix.size(); ++i)
         if (suffix.at(i).isUpper())
             extension[i] = extension.at(i).toUpper();
-    return base + QLatin1Char('.') + extension;
+    return withoutExtension(archiveName) + QLatin1Char('.') + extension;
+}
+
+// The name of an archive's document: its file name without its extension
+// when that already ends with ".xml" (the Finder names "Relevé août.xml.zip"
+// the archive of "Relevé août.xml"), else with "xml" in place of the
+// extension.
+QString documentSpelledLike(const QString& archiveName)
+{
+    return keepsXml(archiveName) ? withoutExtension(archiveName) : withXmlExtension(archiveName);
 }
 
 } // namespace
@@ -189,7 +206,16 @@ std::unique_ptr<WorkingCopy> WorkingCopy::ofZip(const QString& path)
         // the entry chosen, whatever the case of its name, is the file that
         // the check and the import open.
         const QString xmlName = QFileInfo(copy->xml).fileName();
-        if (const int index = entryRead(reader, spelled, copy->document, xmlName); index >= 0) {
+        int index = entryRead(reader, spelled, copy->document, xmlName);
+        if (index < 0 && keepsXml(QFileInfo(path).fileName())) {
+            // "Bilan.xml.zip" without "Bilan.xml": its entry as it was read
+            // before such names were understood, ".zip" replaced by ".xml"
+            // ("Bilan.xml.xml"), and named in the log.
+            const QString former = withXmlExtension(QFileInfo(path).fileName());
+            index = entryRead(reader, former, former.normalized(QString::NormalizationForm_C),
+                              base + QStringLiteral(".xml"));
+        }
+        if (index >= 0) {
             zip::extractEntry(reader, index, extracted, xmlName);
             const zip::Entry& entry = reader.entries().at(index);
             copy->entry = entry.name;
@@ -371,7 +397,20 @@ void importFolder(ImportFilesContext& context, const QString& folder)
     const QDir dir(folder);
     const QStringList entries =
         dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    const int M = int(entries.size());
+    // The ".xml" files run, in any case; the archives left aside are named
+    // at the end.
+    QStringList files, archives;
+    for (const QString& entry : entries) {
+        const QFileInfo info(dir.filePath(entry));
+        if (!info.isFile())
+            continue;
+        const QString suffix = info.suffix().toLower();
+        if (suffix == QLatin1String("xml"))
+            files << entry;
+        else if (suffix == QLatin1String("zip"))
+            archives << entry;
+    }
+    const int M = int(files.size());
     const QString log = checkLogPath(context.day, context.journals);
     if (confirm == QLatin1String("N")) {
         QFile file(log);
@@ -385,15 +424,13 @@ void importFolder(ImportFilesContext& context, const QString& folder)
     int imported = 0, notImported = 0, passed = 0, failed = 0;
     bool copyFailures = false;
     QStringList empty;
-    for (const QString& entry : entries) {
+    for (const QString& entry : files) {
         ++I;
         const QString path = dir.filePath(entry);
         if (context.counter)
             context.counter(I, M);
         if (context.showName)
             context.showName(path);
-        if (QFileInfo(path).suffix().toLower() != QLatin1String("xml") || !QFileInfo(path).isFile())
-            continue;
         std::unique_ptr<WorkingCopy> copy;
         try {
             copy = WorkingCopy::ofXml(path);
@@ -434,7 +471,7 @@ void importFolder(ImportFilesContext& context, const QString& folder)
                                      : folderImportedText(imported, notImported,
                                                           context.journals.isEmpty() ? GetJournauxPath() : context.journals,
                                                           copyFailures, log))
-                              + emptyFilesText(empty));
+                              + emptyFilesText(empty) + archivesAsideText(archives));
     if (confirm == QLatin1String("N")) {
         QString error;
         documentLauncher().open(log, &error);
@@ -473,6 +510,20 @@ QString emptyFilesText(const QStringList& names)
     if (names.size() == 1)
         return QStringLiteral("\nLe fichier %1 est vide.").arg(names.first());
     return QStringLiteral("\nLes fichiers %1 sont vides.").arg(names.join(QStringLiteral(", ")));
+}
+
+QString archivesAsideText(const QStringList& names)
+{
+    constexpr int kNamed = 5;
+    const QString why = QStringLiteral("une importation de dossier ne lit que les fichiers .xml ; une archive "
+                                       "s'importe seule, en mode fichier.");
+    if (names.isEmpty())
+        return QString();
+    if (names.size() == 1)
+        return QStringLiteral("\nL'archive %1 n'a pas été importée : %2").arg(names.first(), why);
+    if (names.size() <= kNamed)
+        return QStringLiteral("\nLes archives %1 n'ont pas été importées : %2").arg(names.join(QStringLiteral(", ")), why);
+    return QStringLiteral("\nLes %1 archives du dossier n'ont pas été importées : %2").arg(names.size()).arg(why);
 }
 
 QString folderCheckedText(int passed, int failed, const QString& checkLog)

@@ -54,7 +54,10 @@ public:
     // like the archive (letter for letter, accents written as the archive's
     // name writes them), else the first named `document` once both are in
     // composed form, else the one named like the XML copy, else the first
-    // by name whose name sanitises alike. The XML copy is, in that folder,
+    // by name whose name sanitises alike; an archive "name.xml.zip" without
+    // such an entry holds, by the same rules, "name.xml.xml" (the name of
+    // its document as read before ".xml.zip" names were understood, which
+    // the import log then names). The XML copy is, in that folder,
     // the name of the archive's copy with ".xml" in place of its extension
     // (without its extension when it ends with ".xml" already); the entry
     // is extracted under that name, whatever the case and characters of
@@ -129,8 +132,8 @@ struct ImportFilesContext {
     // read, when it is not spelled like the archive (empty otherwise), for
     // the import log. True when the file was imported.
     std::function<bool(const QString& xmlCopy, const QString& chosen, const QString& entryRead)> importer;
-    // Folder run: the entry reached (the window's name field) and the
-    // counter (entries reached, entries of the folder).
+    // Folder run: the file reached (the window's name field) and the
+    // counter (".xml" files reached, ".xml" files of the folder).
     std::function<void(const QString& entry)> showName;
     std::function<void(int reached, int count)> counter;
     // The check log's folder (the journals folder when empty) and day.
@@ -156,15 +159,17 @@ void importFile(ImportFilesContext& context, const QString& path);
 void tellNotImported(const QString& journals, const QDate& day, const QString& path, const QString& reason,
                      const QString& entryRead = {});
 
-// Folder mode: every ".xml" file of the folder, by name (the other entries
-// are counted, not imported). What fails with a working copy is written to
+// Folder mode: every ".xml" file of the folder, by name; the counter counts
+// them alone, and the other entries are left aside (an archive is imported
+// alone, in file mode). What fails with a working copy is written to
 // the check log, and as "Fichier non importé : <reason>." to the file's
 // import log, with no warning. An empty file is neither asked about,
 // checked nor imported: its reason goes to its import log (and its verdict
 // "non-conforme" to the check log when the check alone is asked). The run
 // ends with one message: how many ".xml" files were imported and how many
 // were not, and where their logs are (or, when the CONFIRM setting asks for
-// the check alone, how many passed it), then the empty files' names.
+// the check alone, how many passed it), then the empty files' names, then
+// the archives left aside.
 void importFolder(ImportFilesContext& context, const QString& folder);
 
 // That message.
@@ -174,5 +179,9 @@ QString folderCheckedText(int passed, int failed, const QString& checkLog);
 // Its last line when empty files were met ("\nLe fichier b.xml est vide."),
 // empty otherwise.
 QString emptyFilesText(const QStringList& names);
+// Its last line when the folder holds ".zip" files, which a folder run does
+// not read: their names (their count beyond five), and that an archive is
+// imported alone, in file mode; empty otherwise.
+QString archivesAsideText(const QStringList& names);
 
 } // namespace quendal::sandre

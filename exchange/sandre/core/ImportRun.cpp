@@ -27,6 +27,17 @@ QString stamp(const QDateTime& now)
 
 // ------------------------------------------------------------------ the log
 
+QString documentBaseName(const QString& chosenFile)
+{
+    const QFileInfo file(chosenFile);
+    QString base = file.completeBaseName();
+    // An archive named after its document with ".zip" added.
+    if (file.suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0
+        && base.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) && base.size() > 4)
+        base.chop(4);
+    return base;
+}
+
 ImportLog::ImportLog(const QString& folder, const QString& chosenFile, const QDate& day)
     : m_path(QDir(folder).filePath(fileName(chosenFile, day)))
     , m_chosenFile(chosenFile)
@@ -36,7 +47,7 @@ ImportLog::ImportLog(const QString& folder, const QString& chosenFile, const QDa
 QString ImportLog::fileName(const QString& chosenFile, const QDate& day)
 {
     return QStringLiteral("Import_%1_%2.log")
-        .arg(QFileInfo(chosenFile).completeBaseName().toUpper(), day.toString(QStringLiteral("yyyyMMdd")));
+        .arg(documentBaseName(chosenFile).toUpper(), day.toString(QStringLiteral("yyyyMMdd")));
 }
 
 void ImportLog::start(const QDateTime& now)
@@ -50,7 +61,7 @@ void ImportLog::start(const QDateTime& now)
         QStringLiteral("* QUENDAL - IMPORTATION DE FICHIER AU FORMAT XML *"),
         stars,
         QString(),
-        QStringLiteral("Fichier : ") + QFileInfo(m_chosenFile).completeBaseName().toUpper(),
+        QStringLiteral("Fichier : ") + documentBaseName(m_chosenFile).toUpper(),
         QStringLiteral("Répertoire : ") + folder,
         QStringLiteral("Début de l'importation : ") + stamp(now),
         QString(),

@@ -38,6 +38,12 @@ struct StepOrColl {
     QDateTime DateMax;
 };
 
+// The name of the document that a file chosen for an import holds, without
+// folder and extension, letter case kept: "Bilan" for "Bilan.xml",
+// "Bilan.zip" and "Bilan.xml.zip" alike. It names the import's log and its
+// journal row.
+QString documentBaseName(const QString& chosenFile);
+
 // The import log "Import_<file>_<YYYYMMDD>.log" in the journals folder: UTF-8
 // lines ended by CR LF. Its name is fixed when the run starts (a run that
 // goes on past midnight keeps writing to the file it created).
@@ -46,7 +52,7 @@ public:
     // `chosenFile`: the file the user chose (its name names the log).
     ImportLog(const QString& folder, const QString& chosenFile, const QDate& day);
 
-    // "Import_%s_%s.log": the file's name without folder and extension, in
+    // "Import_%s_%s.log": the document's name (documentBaseName), in
     // capitals, and the day as YYYYMMDD.
     static QString fileName(const QString& chosenFile, const QDate& day);
     const QString& path() const { return m_path; }

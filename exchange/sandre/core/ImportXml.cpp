@@ -190,6 +190,14 @@ void Run::refuse(ImportOutcome outcome, const QString& text)
     report.outcome = outcome;
     report.error = text;
     ui::prompts().beep();
+    // Written to the file's import log as every other refusal: in a folder
+    // run it is what stays of it.
+    try {
+        startLog();
+        run.WriteLog(text);
+    } catch (const FileError&) {
+        // Told in the box all the same.
+    }
     ui::prompts().message(ui::MessageKind::Warning, text);
 }
 
@@ -363,7 +371,7 @@ void Run::journal()
                                       ":DATE_FIN_PERIODE)"),
                        {{QStringLiteral("DATE_IMPORT"), now()},
                         {QStringLiteral("NOM_FICHIER"),
-                         QFileInfo(request.chosenFile).completeBaseName().toUpper().left(50)},
+                         documentBaseName(request.chosenFile).toUpper().left(50)},
                         {QStringLiteral("NOM_EMT"), run.LOG_IMP_EMT.left(115)},
                         {QStringLiteral("DATE_DEBUT_PERIODE"), date(run.LOG_IMP_DEB)},
                         {QStringLiteral("DATE_FIN_PERIODE"), date(run.LOG_IMP_FIN)}});

@@ -20,9 +20,12 @@
 // locked or staged ("Ce fichier ne correspond pas au bon scénario
 // d'échange !", in the import log and, in file mode, in a box).
 //
-// In folder mode nothing is asked and nothing is shown, except the refusal
-// of a locked plant or of busy staging tables; the import log tells the
-// rest.
+// A plant of the file held by a card or an import, or the staging tables
+// held by another workstation, refuses the file before anything is staged
+// or written: said in a box in both modes, and in the import log.
+//
+// In folder mode nothing is asked and nothing is shown, except those
+// refusals; the import log tells the rest.
 //
 // Once merged, every work touched is gone over in the order it was first
 // met: a plant's coherence is checked and its findings written to the

@@ -406,12 +406,16 @@ TEST_F(FilesTest, ConfirmInFolderMode)
         EXPECT_EQ(checkLog(), c.log) << c.confirm;
         EXPECT_EQ(launcher.opened.size(), c.opened ? 1 : 0) << c.confirm;
         EXPECT_TRUE(prompts.allRepliesUsed()) << c.confirm;
-        EXPECT_EQ(prompts.messages(), QStringList{c.end}) << c.confirm;
-        // Every entry is counted, the archive, the text file and the folder
-        // included; only ".xml" files are taken, in any case.
-        EXPECT_EQ(names, (QStringList{"a.zip", "b.xml", "c.XML", "d.txt", "sous.xml"})) << c.confirm;
-        EXPECT_EQ(counter.size(), 5) << c.confirm;
-        EXPECT_EQ(counter.value(4), qMakePair(5, 5)) << c.confirm;
+        // The archive left aside is named, with the way it is imported.
+        EXPECT_EQ(prompts.messages(),
+                  QStringList{c.end + QStringLiteral("\nL'archive a.zip n'a pas été importée : une importation de "
+                                                     "dossier ne lit que les fichiers .xml ; une archive s'importe seule, "
+                                                     "en mode fichier.")})
+            << c.confirm;
+        // Only ".xml" files are taken, in any case, and counted: the
+        // archive, the text file and the folder are not.
+        EXPECT_EQ(names, (QStringList{"b.xml", "c.XML"})) << c.confirm;
+        EXPECT_EQ(counter, (QList<QPair<int, int>>{{1, 2}, {2, 2}})) << c.confirm;
         // The check runs silently, and only when nothing is imported.
         const bool checkOnly = c.log.size() > 1;
         EXPECT_EQ(checked.size(), checkOnly ? 2 : 0) << c.confirm;
@@ -601,7 +605,8 @@ TEST_F(FilesTest, ACopyThatCannotBeMadeIsWrittenToTheFilesImportLog)
     EXPECT_TRUE(checked.isEmpty());
     EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning).isEmpty());
     EXPECT_EQ(prompts.messages(),
-              QStringList{folderImportedText(0, 1, context.journals, true, checkLogPath(context.day, context.journals))});
+              QStringList{folderImportedText(0, 1, context.journals, true, checkLogPath(context.day, context.journals))
+                          + archivesAsideText({QStringLiteral("b.zip")})});
     const QStringList checkLines = checkLog();
     ASSERT_EQ(checkLines.size(), 1);
     EXPECT_TRUE(checkLines[0].startsWith(QStringLiteral("Le dossier temporaire de l'importation ne peut pas être créé (")))
@@ -630,6 +635,7 @@ TEST_F(FilesTest, AnArchiveNamedAfterItsDocumentHoldsThatDocument)
         QString checked;   // the XML copy and the archive checked; empty: refused
         QString entryRead; // named in the import log
         QString reason = {};
+        QString beside = {}; // another entry of the archive, not read
     };
     const QList<Case> cases = {
         {QStringLiteral("Relevé août.xml.zip"), QStringLiteral("Relevé août.xml"),
@@ -642,8 +648,16 @@ TEST_F(FilesTest, AnArchiveNamedAfterItsDocumentHoldsThatDocument)
          QStringLiteral("LOT.xml")},
         {QStringLiteral("envoi.juin.zip"), QStringLiteral("envoi.juin.xml"),
          QStringLiteral("ENVOI.JUIN.xml ENVOI.JUIN.ZIP verbose"), QString()},
-        {QStringLiteral("Relevé.xml.zip"), QStringLiteral("Relevé.xml.xml"), QString(), QString(),
-         QStringLiteral("l'archive Relevé.xml.zip ne contient pas de fichier Relevé.xml à sa racine")},
+        // Without its document, the entry that was read before such names
+        // were understood, named in the log; beside its document, that one.
+        {QStringLiteral("Relevé.xml.zip"), QStringLiteral("Relevé.xml.xml"),
+         QStringLiteral("RELEV_.XML RELEV_.XML.ZIP verbose"), QStringLiteral("Relevé.xml.xml")},
+        {QStringLiteral("Bilan.xml.zip"), QStringLiteral("BILAN.XML.XML"), QStringLiteral("BILAN.XML BILAN.XML.ZIP verbose"),
+         QStringLiteral("BILAN.XML.XML")},
+        {QStringLiteral("Bilan.xml.zip"), QStringLiteral("Bilan.xml"), QStringLiteral("BILAN.XML BILAN.XML.ZIP verbose"),
+         QString(), QString(), QStringLiteral("Bilan.xml.xml")},
+        {QStringLiteral("Rendu.xml.zip"), QStringLiteral("Autre.xml"), QString(), QString(),
+         QStringLiteral("l'archive Rendu.xml.zip ne contient pas de fichier Rendu.xml à sa racine")},
     };
     for (const Case& c : cases) {
         const std::string what = (c.archive + QStringLiteral(" / ") + c.entry).toStdString();
@@ -654,6 +668,8 @@ TEST_F(FilesTest, AnArchiveNamedAfterItsDocumentHoldsThatDocument)
         const QString path = dir.filePath(QStringLiteral("in/") + c.archive);
         {
             zip::ZipWriter archive(path);
+            if (!c.beside.isEmpty())
+                archive.addData(c.beside, "document de " + c.beside.toUtf8());
             archive.addData(c.entry, "document de " + c.entry.toUtf8());
             archive.commit();
         }
@@ -716,4 +732,18 @@ TEST_F(FilesTest, AnEmptyFileOfAFolderIsNotImportedAndSaidSo)
     EXPECT_EQ(emptyFilesText({}), QString());
     EXPECT_EQ(emptyFilesText({QStringLiteral("b.xml"), QStringLiteral("c.XML")}),
               QStringLiteral("\nLes fichiers b.xml, c.XML sont vides."));
+}
+
+// The archives a folder run leaves aside: named up to five, counted beyond.
+TEST(ImportFilesTest, TheArchivesAFolderRunLeavesAsideAreNamedOrCounted)
+{
+    const QString why = QStringLiteral("une importation de dossier ne lit que les fichiers .xml ; une archive s'importe "
+                                       "seule, en mode fichier.");
+    const QStringList five = {"a.zip", "b.ZIP", "c.zip", "d.zip", "e.zip"};
+    EXPECT_EQ(archivesAsideText({}), QString());
+    EXPECT_EQ(archivesAsideText({"a.zip"}), QStringLiteral("\nL'archive a.zip n'a pas été importée : ") + why);
+    EXPECT_EQ(archivesAsideText(five),
+              QStringLiteral("\nLes archives a.zip, b.ZIP, c.zip, d.zip, e.zip n'ont pas été importées : ") + why);
+    EXPECT_EQ(archivesAsideText(five + QStringList{"f.zip"}),
+              QStringLiteral("\nLes 6 archives du dossier n'ont pas été importées : ") + why);
 }

@@ -468,7 +468,8 @@ TEST_F(ImportRunTest, RefusalsChangeNothing)
                   QStringList{QStringLiteral("Une importation SANDRE est déjà en cours sur un autre poste.")});
         EXPECT_EQ(count(QStringLiteral("P_REUT")), 1);
         EXPECT_EQ(count(QStringLiteral("T_GEST_STEP")), 0);
-        EXPECT_FALSE(QFile::exists(r.report.logPath));
+        ASSERT_FALSE(r.log.isEmpty());
+        EXPECT_EQ(r.log.last(), QStringLiteral("Une importation SANDRE est déjà en cours sur un autre poste."));
     }
 
     // A plant of the file is locked: told in folder mode too.
@@ -484,7 +485,8 @@ TEST_F(ImportRunTest, RefusalsChangeNothing)
     EXPECT_EQ(rows(QStringLiteral("SELECT S_ID, NOM_POSTE FROM T_GEST_STEP")),
               QStringList{QStringLiteral("033000000001|AUTRE")});
     EXPECT_EQ(count(QStringLiteral("P_REUT")), 1);
-    EXPECT_FALSE(QFile::exists(r.report.logPath));
+    ASSERT_FALSE(r.log.isEmpty());
+    EXPECT_EQ(r.log.last(), prompts.messages(ui::MessageKind::Warning).value(0));
     EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE = '2023-03-20'")), 0);
 }
 
@@ -779,39 +781,48 @@ TEST_F(ImportRunTest, APlantLockedByAnyWorkstationRefusesTheFile)
         const char* holder;
         const char* state;
         bool folderMode;
+        const char* use; // what holds the plant, as the refusal says it
     };
-    // Our own workstation's row, left by an earlier import that failed, is
-    // no exception; the refusal is told in both modes.
-    const Case cases[] = {{&document, "033000000001", "Station de Fargue & Co", "AUTRE", "C", true},
-                          {&document, "033000000001", "Station de Fargue & Co", "POSTE1", "I", false},
-                          {&document, "033000000001", "Station de Fargue & Co", "POSTE1", "C", true},
-                          {&system, "033000000002", "Station du Clos", "AUTRE", "C", true},
-                          {&system, "033000000002", "Station du Clos", "AUTRE", "C", false}};
+    // Our own workstation's row (another copy of the program running on
+    // it) is no exception; the refusal is told in both modes, and what holds
+    // the plant is said: a card, an import elsewhere, an import "sur ce
+    // poste" (this one's).
+    const Case cases[] = {
+        {&document, "033000000001", "Station de Fargue & Co", "AUTRE", "C", true, "utilisée par le poste AUTRE"},
+        {&document, "033000000001", "Station de Fargue & Co", "AUTRE", "I", true,
+         "en cours d'importation sur le poste AUTRE"},
+        {&document, "033000000001", "Station de Fargue & Co", "POSTE1", "I", false, "en cours d'importation sur ce poste"},
+        {&document, "033000000001", "Station de Fargue & Co", "POSTE1", "C", true, "utilisée par le poste POSTE1"},
+        {&system, "033000000002", "Station du Clos", "AUTRE", "C", true, "utilisée par le poste AUTRE"},
+        {&system, "033000000002", "Station du Clos", "AUTRE", "C", false, "utilisée par le poste AUTRE"}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.plant) + " " + c.holder + " " + c.state + (c.folderMode ? " folder" : " file"));
         loadImportFixture();
         prompts.clear();
         exec(QStringLiteral("INSERT INTO P_REUT (S_ID, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, TYPE_REUT, ANNEE) VALUES "
                             "('AUTRE', 'STEP', '3', 'U', 2020)"));
         testsupport::OtherCopy holder(ImportRunTest::c().params());
         holder.lock(QLatin1String(c.plant), QLatin1String(c.holder), QLatin1String(c.state));
+        QFile::remove(dir.filePath(ImportLog::fileName(QStringLiteral("Essai.xml"), QDate(2024, 3, 15))));
         const Imported r = import(*c.document, c.folderMode);
-        EXPECT_EQ(r.report.outcome, ImportOutcome::Refused) << c.plant << " " << c.holder;
-        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
-                  QStringList{QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la "
-                                             "STEP %1. Elle est actuellement utilisée par le poste %2. L'importation "
-                                             "n'est donc pas possible.")
-                                  .arg(QString::fromUtf8(c.name), QLatin1String(c.holder))})
-            << c.plant << " " << c.holder;
-        ASSERT_FALSE(prompts.events().isEmpty()) << c.plant << " " << c.holder;
-        EXPECT_EQ(prompts.events().first().kind, ui::ScriptedPrompts::Event::Kind::Beep) << c.holder;
-        // The lock stays as it was; nothing is staged, logged or written.
+        EXPECT_EQ(r.report.outcome, ImportOutcome::Refused);
+        const QString refusal = QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la "
+                                               "STEP %1. Elle est actuellement %2. L'importation n'est donc pas possible.")
+                                    .arg(QString::fromUtf8(c.name), QString::fromUtf8(c.use));
+        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning), QStringList{refusal});
+        ASSERT_FALSE(prompts.events().isEmpty());
+        EXPECT_EQ(prompts.events().first().kind, ui::ScriptedPrompts::Event::Kind::Beep);
+        // The import log says it after its header, as every refusal.
+        ASSERT_FALSE(r.log.isEmpty());
+        EXPECT_EQ(r.log.first(), QString(51, QLatin1Char('*')));
+        EXPECT_EQ(r.log.last(), refusal);
+        // The lock stays as it was; nothing is staged or written.
         EXPECT_EQ(rows(QStringLiteral("SELECT S_ID, NOM_POSTE, ETAT FROM T_GEST_STEP")),
                   QStringList{QStringLiteral("%1|%2|%3").arg(QLatin1String(c.plant), QLatin1String(c.holder),
                                                              QLatin1String(c.state))});
-        EXPECT_EQ(count(QStringLiteral("P_REUT")), 1) << c.holder;
-        EXPECT_FALSE(QFile::exists(r.report.logPath)) << c.holder;
-        EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE = '2023-03-20'")), 0) << c.holder;
-        EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), 0) << c.holder;
+        EXPECT_EQ(count(QStringLiteral("P_REUT")), 1);
+        EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE = '2023-03-20'")), 0);
+        EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), 0);
     }
 }
 

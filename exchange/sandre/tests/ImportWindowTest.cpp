@@ -186,7 +186,7 @@ TEST_F(ImportWindowTest, AFolderIsImportedInTheModeOfTheSettings)
     EXPECT_EQ(rows(QStringLiteral("SELECT VALEUR FROM T_MESURES_STEP WHERE DATE_MESURE = '2023-03-20'")),
               QStringList{QStringLiteral("2")});
     EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), 2);
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Importation d'un répertoire de mesures au format SANDRE - Remplacer 3 / 3"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Importation d'un répertoire de mesures au format SANDRE - Remplacer 2 / 2"));
     // Folder mode shows no log.
     EXPECT_TRUE(launcher.opened.isEmpty());
     EXPECT_TRUE(w.BoutonQuitter->isEnabled());
@@ -343,14 +343,19 @@ TEST_F(ImportWindowTest, ArchivesAndFilesAreStoredWhateverTheCaseOfTheirNames)
         QString document;
         QString day;
         QString value;
+        QString journalled; // the name of its journal row and of its log, from either
     };
     const QList<Case> cases = {
-        {QStringLiteral("lot1.zip"), QStringLiteral("lot1.xml"), QStringLiteral("2023-03-20"), QStringLiteral("11")},
+        {QStringLiteral("lot1.zip"), QStringLiteral("lot1.xml"), QStringLiteral("2023-03-20"), QStringLiteral("11"),
+         QStringLiteral("LOT1")},
         {QStringLiteral("Bilan 2023.zip"), QStringLiteral("Bilan 2023.xml"), QStringLiteral("2023-03-21"),
-         QStringLiteral("12")},
-        {QStringLiteral("ENVOI.ZIP"), QStringLiteral("ENVOI.XML"), QStringLiteral("2023-03-22"), QStringLiteral("13")},
+         QStringLiteral("12"), QStringLiteral("BILAN 2023")},
+        {QStringLiteral("ENVOI.ZIP"), QStringLiteral("ENVOI.XML"), QStringLiteral("2023-03-22"), QStringLiteral("13"),
+         QStringLiteral("ENVOI")},
         {QStringLiteral("Relevé été.zip"), QStringLiteral("Relevé été.xml"), QStringLiteral("2023-03-23"),
-         QStringLiteral("14")},
+         QStringLiteral("14"), QStringLiteral("RELEVÉ ÉTÉ")},
+        {QStringLiteral("Relevé août.xml.zip"), QStringLiteral("Relevé août.xml"), QStringLiteral("2023-03-24"),
+         QStringLiteral("15"), QStringLiteral("RELEVÉ AOÛT")},
     };
     QStringList expected;
     for (const Case& k : cases) {
@@ -364,7 +369,7 @@ TEST_F(ImportWindowTest, ArchivesAndFilesAreStoredWhateverTheCaseOfTheirNames)
         expected << k.day + QLatin1Char('|') + k.value;
     }
     const QString stored = QStringLiteral("SELECT DATE_MESURE::date::text, VALEUR FROM T_MESURES_STEP WHERE CODE_PTM = 2 "
-                                          "AND CODE_PARAM = '1313' AND DATE_MESURE BETWEEN '2023-03-20' AND '2023-03-23' "
+                                          "AND CODE_PARAM = '1313' AND DATE_MESURE BETWEEN '2023-03-20' AND '2023-03-24' "
                                           "ORDER BY 1");
     ASSERT_TRUE(rows(stored).isEmpty());
     // The check reads the document the import reads.
@@ -395,22 +400,78 @@ TEST_F(ImportWindowTest, ArchivesAndFilesAreStoredWhateverTheCaseOfTheirNames)
         EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning).isEmpty())
             << what << ": " << prompts.messages().join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(w.Nom->text().isEmpty()) << what;
-        journal << QFileInfo(k.archive).completeBaseName().toUpper();
+        // Journalled and logged under its document's name without ".xml".
+        EXPECT_EQ(rows(QStringLiteral("SELECT NOM_FICHIER FROM T_LOG_IMPORTS ORDER BY DATE_IMPORT DESC LIMIT 1")),
+                  QStringList{k.journalled})
+            << what;
+        const QString log = QDir(GetJournauxPath())
+                                .filePath(QStringLiteral("Import_%1_%2.log")
+                                              .arg(k.journalled, QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+        EXPECT_TRUE(fileLines(log).contains(QStringLiteral("Fichier : ") + k.journalled)) << what;
+        journal << k.journalled;
     }
     EXPECT_EQ(rows(stored), expected);
     journal.sort();
     EXPECT_EQ(rows(QStringLiteral("SELECT NOM_FICHIER FROM T_LOG_IMPORTS ORDER BY 1")), journal);
 
-    // Folder mode: the ".xml" files, the archives counted beside them.
+    // Folder mode: the ".xml" files, under the same names; the archives
+    // beside them left aside, and named.
     exec(QStringLiteral("DELETE FROM T_MESURES_STEP WHERE CODE_PTM = 2 AND DATE_MESURE BETWEEN '2023-03-20' AND "
-                        "'2023-03-23'; DELETE FROM T_LOG_IMPORTS"));
+                        "'2023-03-24'; DELETE FROM T_LOG_IMPORTS"));
     prompts.clear();
     chooseTheFolder(w);
     QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
-    EXPECT_EQ(prompts.messages(), QStringList{folderImportedText(4, 0, GetJournauxPath(), false, QString())});
+    EXPECT_EQ(prompts.messages(),
+              QStringList{folderImportedText(5, 0, GetJournauxPath(), false, QString())
+                          + QStringLiteral("\nLes archives Bilan 2023.zip, ENVOI.ZIP, Relevé août.xml.zip, Relevé été.zip, "
+                                           "lot1.zip n'ont pas été importées : une importation de dossier ne lit que les "
+                                           "fichiers .xml ; une archive s'importe seule, en mode fichier.")});
     EXPECT_EQ(rows(stored), expected);
-    EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), 4);
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Importation d'un répertoire de mesures au format SANDRE - Compléter 8 / 8"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT NOM_FICHIER FROM T_LOG_IMPORTS ORDER BY 1")), journal);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Importation d'un répertoire de mesures au format SANDRE - Compléter 5 / 5"));
+}
+
+// A folder run reads ".xml" files only: an archive beside them, or alone
+// (as the advice to put a file alone in a folder gives for a ".zip"), is
+// named in the run's last message with the way it is imported; the title
+// counts the files run.
+TEST_F(ImportWindowTest, AFolderRunNamesTheArchivesItLeavesAside)
+{
+    const QString aside = QStringLiteral("\nL'archive Envoi.zip n'a pas été importée : une importation de dossier ne lit "
+                                         "que les fichiers .xml ; une archive s'importe seule, en mode fichier.");
+    const QString title = QStringLiteral("Importation d'un répertoire de mesures au format SANDRE - Compléter");
+    const struct {
+        const char* name;
+        bool withXml;
+        int imported;
+        QString title;
+    } cases[] = {
+        {"the archive alone", false, 0, title},
+        {"beside a file", true, 1, title + QStringLiteral(" 1 / 1")},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        QDir(dir.filePath(QStringLiteral("fichiers"))).removeRecursively();
+        exec(QStringLiteral("DELETE FROM T_LOG_IMPORTS"));
+        {
+            QDir(dir.path()).mkpath(QStringLiteral("fichiers"));
+            zip::ZipWriter archive(dir.filePath(QStringLiteral("fichiers/Envoi.zip")));
+            archive.addData(QStringLiteral("Envoi.xml"), march(QStringLiteral("8")));
+            archive.commit();
+        }
+        if (k.withXml)
+            write(QStringLiteral("a.xml"), march(QStringLiteral("9")));
+        prompts.clear();
+        TFicheImportation w(nullptr, c());
+        w.show();
+        chooseTheFolder(w);
+        QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
+        EXPECT_EQ(prompts.messages(),
+                  QStringList{folderImportedText(k.imported, 0, GetJournauxPath(), false, QString()) + aside});
+        EXPECT_EQ(w.windowTitle(), k.title);
+        EXPECT_EQ(rows(QStringLiteral("SELECT NOM_FICHIER FROM T_LOG_IMPORTS")),
+                  k.withXml ? QStringList{QStringLiteral("A")} : QStringList());
+    }
 }
 
 // Archives as users send them: a zipped folder, names whose accents are
@@ -510,6 +571,17 @@ TEST_F(ImportWindowTest, ArchivesAreStoredOrRefusedWithTheirReasonInTheBoxAndThe
               {"__MACOSX/", QByteArray(), LocalValues::CompressedSize},
               {"__MACOSX/._" + releveMarks, QByteArray("\0\x05\x16\x07\0\x02\0\0Mac OS X        ", 24),
                LocalValues::CompressedSize}})},
+        // Named after its document, but holding the entry read before such
+        // names were understood: read, and named; beside its document,
+        // that one is read.
+        {QStringLiteral("Bilan.xml.zip"),
+         {{QStringLiteral("Bilan.xml.xml"), document(QStringLiteral("2023-04-17"), QStringLiteral("38"))}},
+         QStringLiteral("2023-04-17"), QStringLiteral("38"), QString(),
+         QStringLiteral("Fichier lu dans l'archive Bilan.xml.zip : Bilan.xml.xml")},
+        {QStringLiteral("Bilan mai.xml.zip"),
+         {{QStringLiteral("Bilan mai.xml.xml"), document(QStringLiteral("2023-04-18"), QStringLiteral("39"))},
+          {QStringLiteral("Bilan mai.xml"), document(QStringLiteral("2023-04-18"), QStringLiteral("40"))}},
+         QStringLiteral("2023-04-18"), QStringLiteral("40")},
         // Empty documents, in an archive and chosen as they are.
         {QStringLiteral("vide.zip"), {{QStringLiteral("vide.xml"), QByteArray()}}, QStringLiteral("2023-04-16"),
          QString(), QStringLiteral("le fichier vide.xml de l'archive vide.zip est vide")},

@@ -136,7 +136,7 @@ void TFicheImportation::BoutonCommencerClick()
         };
         if (Tag == 1) {
             aDir = Nom->text();
-            // The name shows each entry while the run goes on; the folder
+            // The name shows each file while the run goes on; the folder
             // comes back once it is over, however it ends, for the next run.
             const auto folderBack = qScopeGuard([this] { Nom->setText(aDir); });
             context.showName = [this](const QString& entry) {
