@@ -332,10 +332,11 @@ TEST_F(ImportWindowTest, PlantsThenTheirCollectionSystemFromAFileThenFromAFolder
 }
 
 // Archives whose document is named in lower case, with a space, in upper
-// case with its extension, or with accents: the file import checks and
-// stores each one's data. The same documents as ".xml" files of a folder,
-// the archives beside them: the folder run stores each, the archives
-// counted but not imported.
+// case with its extension, with accents, or whose name keeps ".xml": the
+// file import checks and stores each one's data, journalled and logged under
+// the document's name. The same documents as ".xml" files of a folder, the
+// archives beside them: the folder run stores each under the same names,
+// the archives left aside and named.
 TEST_F(ImportWindowTest, ArchivesAndFilesAreStoredWhateverTheCaseOfTheirNames)
 {
     struct Case {
