@@ -193,7 +193,8 @@ std::unique_ptr<WorkingCopy> WorkingCopy::ofZip(const QString& path)
         + (base.endsWith(QLatin1String(".XML")) ? QString() : QStringLiteral(".xml"));
     copy->copyFile(path, copy->zip);
     copy->document = documentOf(path);
-    const QString spelled = documentSpelledLike(QFileInfo(path).fileName());
+    const QString archiveName = QFileInfo(path).fileName();
+    const QString spelled = documentSpelledLike(archiveName);
     const QString shown = QDir::toNativeSeparators(path);
     try {
         const zip::ZipReader reader(copy->zip);
@@ -207,11 +208,11 @@ std::unique_ptr<WorkingCopy> WorkingCopy::ofZip(const QString& path)
         // the check and the import open.
         const QString xmlName = QFileInfo(copy->xml).fileName();
         int index = entryRead(reader, spelled, copy->document, xmlName);
-        if (index < 0 && keepsXml(QFileInfo(path).fileName())) {
+        if (index < 0 && keepsXml(archiveName)) {
             // "Bilan.xml.zip" without "Bilan.xml": its entry as it was read
             // before such names were understood, ".zip" replaced by ".xml"
             // ("Bilan.xml.xml"), and named in the log.
-            const QString former = withXmlExtension(QFileInfo(path).fileName());
+            const QString former = withXmlExtension(archiveName);
             index = entryRead(reader, former, former.normalized(QString::NormalizationForm_C),
                               base + QStringLiteral(".xml"));
         }
