@@ -223,7 +223,7 @@ void sandreImport(const QString& path, bool folderMode)
         const sandre::ImportReport report = sandre::ImportXML(dataConnection(), request, hooks);
         say(QStringLiteral("RESULT %1 %2 %3")
                 .arg(QFileInfo(chosen).fileName(), outcomeText(report.outcome), report.error));
-        return report.outcome == sandre::ImportOutcome::Imported;
+        return sandre::ImportedFile{report.outcome == sandre::ImportOutcome::Imported, report.logPath};
     };
     if (folderMode)
         sandre::importFolder(context, path);

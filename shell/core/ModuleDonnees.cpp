@@ -172,8 +172,16 @@ QString _GetComputerName()
     return QSysInfo::machineHostName().toUpper().left(15);
 }
 
+std::function<void()>& beforeConnectionCount()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 ExclusiveState exclusiveState(QString* error)
 {
+    if (const std::function<void()>& hook = beforeConnectionCount())
+        hook();
     try {
         const qint64 nb = dataConnection()
                               .scalar(QStringLiteral(
@@ -193,6 +201,28 @@ ExclusiveState exclusiveState(QString* error)
 bool IsExclusive()
 {
     return exclusiveState() != ExclusiveState::Alone;
+}
+
+ExclusiveState enterExclusive(QString* error)
+{
+    // The mark first: a copy that connects after it is refused by it, one
+    // that connected before is counted.
+    try {
+        SetExclusiveMode(true);
+    } catch (const db::DbError& e) {
+        if (error)
+            *error = e.message();
+        return ExclusiveState::Unknown;
+    }
+    const ExclusiveState state = exclusiveState(error);
+    if (state != ExclusiveState::Alone) {
+        try {
+            SetExclusiveMode(false);
+        } catch (const db::DbError&) {
+            // The mark goes with the connection.
+        }
+    }
+    return state;
 }
 
 bool IsOnlyExclusive()
@@ -228,7 +258,7 @@ void SetExclusiveMode(bool exclusive)
 bool RunExclusive(const QString& refusalMessage, const std::function<void()>& operation)
 {
     QString error;
-    switch (exclusiveState(&error)) {
+    switch (enterExclusive(&error)) {
     case ExclusiveState::Alone: break;
     case ExclusiveState::Shared:
         ui::prompts().beep();
@@ -242,7 +272,6 @@ bool RunExclusive(const QString& refusalMessage, const std::function<void()>& op
                                   .arg(error));
         return false;
     }
-    SetExclusiveMode(true);
     struct Restore {
         ~Restore()
         {

@@ -90,6 +90,17 @@ ExclusiveState exclusiveState(QString* error = nullptr);
 // checked: an exclusive operation must not start.
 bool IsExclusive();
 
+// The start of an exclusive operation: marks this connection exclusive,
+// then counts the program's connections (exclusiveState). Alone: the mark
+// stays, for the caller to give back (SetExclusiveMode(false)); otherwise it
+// is given back at once. A copy of the program connecting meanwhile is
+// either counted, or refused at its start by the mark.
+ExclusiveState enterExclusive(QString* error = nullptr);
+
+// Tests: run just before the program's connections are counted, to let
+// another copy connect there.
+std::function<void()>& beforeConnectionCount();
+
 // True when some connection holds exclusive use of the database in use; the
 // user is then told so.
 bool IsOnlyExclusive();
@@ -98,10 +109,11 @@ bool IsOnlyExclusive();
 // "QUENDAL".
 void SetExclusiveMode(bool exclusive);
 
-// The protocol of an exclusive operation: refuses with a beep and
-// `refusalMessage` (or the reason the check failed) when the program is not
-// alone, otherwise marks the connection exclusive, runs `operation` and
-// marks it back, whatever happens. Returns false when refused.
+// The protocol of an exclusive operation: marks the connection exclusive
+// and counts (enterExclusive); refuses with a beep and `refusalMessage` (or
+// the reason the check failed), the mark given back, when the program is not
+// alone; otherwise runs `operation` and marks the connection back, whatever
+// happens. Returns false when refused.
 bool RunExclusive(const QString& refusalMessage, const std::function<void()>& operation);
 
 inline const QString kExclusiveRefusal = QStringLiteral("Cette opération nécessite l'accès exclusif à l'application !");

@@ -269,11 +269,14 @@ std::optional<QString> lockPlantsForImport(db::Connection& c, const QStringList&
         const bool imported = !q.isEmpty() && q[QStringLiteral("ETAT")].toString() != QLatin1String("C");
         // The rows of copies no longer running go all the same.
         tx.commit();
-        // An import holds it: said as such, and of this workstation as
-        // "ce poste" (another copy of the program running on it).
-        const QString use = !imported             ? QStringLiteral("utilisée par le poste %1").arg(holder)
-                            : holder == workstation ? QStringLiteral("en cours d'importation sur ce poste")
-                                                    : QStringLiteral("en cours d'importation sur le poste %1").arg(holder);
+        // An import holds it, or a card: said as such, and of this
+        // workstation as "ce poste" (another copy of the program running on
+        // it).
+        const bool here = holder == workstation;
+        const QString use = !imported ? (here ? QStringLiteral("utilisée sur ce poste")
+                                              : QStringLiteral("utilisée par le poste %1").arg(holder))
+                                      : (here ? QStringLiteral("en cours d'importation sur ce poste")
+                                              : QStringLiteral("en cours d'importation sur le poste %1").arg(holder));
         return QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la STEP %1. "
                               "Elle est actuellement %2. L'importation n'est donc pas possible.")
             .arg(name, use);
@@ -286,6 +289,27 @@ std::optional<QString> lockPlantsForImport(db::Connection& c, const QStringList&
                 {QStringLiteral("CLE_COPIE"), copy}});
     tx.commit();
     return std::nullopt;
+}
+
+std::optional<QString> workstationHoldingLock(db::Connection& c, qint64 key)
+{
+    // A one-number key is split in two halves; the copy's key is held by
+    // the same server process, and the copy's rows carry it.
+    const QVariant holder = c.scalar(
+        QStringLiteral("SELECT G.NOM_POSTE FROM pg_locks L"
+                       " JOIN pg_locks K ON (K.pid = L.pid) AND (K.locktype = 'advisory') AND (K.classid = CAST(:SPACE AS oid))"
+                       " AND (K.objsubid = 2) AND K.granted"
+                       " JOIN T_GEST_STEP G ON (G.CLE_COPIE = CAST(K.objid AS bigint))"
+                       " WHERE (L.locktype = 'advisory') AND (L.objsubid = 1) AND L.granted"
+                       " AND (L.classid = CAST(:HIGH AS oid)) AND (L.objid = CAST(:LOW AS oid))"
+                       " AND (L.database = (SELECT oid FROM pg_database WHERE datname = current_database()))"
+                       " AND (G.NOM_POSTE IS NOT NULL)"
+                       " ORDER BY G.NOM_POSTE LIMIT 1"),
+        withSpace({{QStringLiteral("HIGH"), qint64(quint64(key) >> 32)},
+                   {QStringLiteral("LOW"), qint64(quint64(key) & 0xFFFFFFFFu)}}));
+    if (holder.isNull())
+        return std::nullopt;
+    return holder.toString();
 }
 
 void unlockImport(db::Connection& c, const QStringList& plantCodes, const QString& workstation)
@@ -354,21 +378,35 @@ void ShowStation(const QString& aStation, int Page, const std::function<void(con
 namespace {
 
 // A live lock row, as the unlocking names it and then removes it. The row
-// itself is known by its place in the table and the transaction that wrote
-// it: a row its copy removes and writes again while the question is up has
-// the same values but is another row, which was never named.
+// itself is known by the transaction that wrote it with its values: a row
+// its copy removes and writes again while the question is up has the same
+// values but another writer, and was never named; a rewrite of the table
+// (VACUUM FULL, CLUSTER) moves a row but keeps its writer.
 struct LiveRow {
     QString plant;
     QString name;
     QString workstation;
     QString state;
-    QString place;  // ctid
+    QVariant copy;  // CLE_COPIE
     QString writer; // xmin
 };
 
+// The condition that finds a named row, and its parameters.
+const QString kNamedRow = QStringLiteral("(xmin = CAST(:WRITER AS xid)) AND (S_ID = :S_ID) AND (NOM_POSTE = :NOM_POSTE)"
+                                         " AND (ETAT IS NOT DISTINCT FROM :ETAT) AND (CLE_COPIE = :CLE_COPIE)");
+
+db::Params namedRow(const LiveRow& r)
+{
+    return withSpace({{QStringLiteral("WRITER"), r.writer},
+                      {QStringLiteral("S_ID"), r.plant},
+                      {QStringLiteral("NOM_POSTE"), r.workstation},
+                      {QStringLiteral("ETAT"), r.state.isNull() ? db::nullOf(db::FieldType::Text) : QVariant(r.state)},
+                      {QStringLiteral("CLE_COPIE"), r.copy}});
+}
+
 QList<LiveRow> liveRows(db::Connection& c)
 {
-    db::Query q(c, QStringLiteral("SELECT A.S_ID,B.S_NOM,A.NOM_POSTE,A.ETAT,CAST(A.ctid AS text) AS PLACE,"
+    db::Query q(c, QStringLiteral("SELECT A.S_ID,B.S_NOM,A.NOM_POSTE,A.ETAT,A.CLE_COPIE,"
                                   "CAST(A.xmin AS text) AS WRITER FROM T_GEST_STEP A"
                                   " LEFT JOIN T_STEP B ON (B.S_ID = A.S_ID) WHERE %1"
                                   " ORDER BY A.S_ID,A.NOM_POSTE,A.ETAT")
@@ -379,8 +417,17 @@ QList<LiveRow> liveRows(db::Connection& c)
     for (; !q.eof(); q.next())
         rows.append(LiveRow{q[QStringLiteral("S_ID")].toString(), q[QStringLiteral("S_NOM")].toString(),
                             q[QStringLiteral("NOM_POSTE")].toString(), q[QStringLiteral("ETAT")].toString(),
-                            q[QStringLiteral("PLACE")].toString(), q[QStringLiteral("WRITER")].toString()});
+                            q[QStringLiteral("CLE_COPIE")].value(), q[QStringLiteral("WRITER")].toString()});
     return rows;
+}
+
+// "- <plant> <name> : fiche ouverte sur le poste X", or "importation en
+// cours".
+QString rowLine(const LiveRow& r)
+{
+    const QString plant = r.name.isEmpty() ? r.plant : r.plant + QLatin1Char(' ') + r.name;
+    return r.state == QLatin1String("C") ? QStringLiteral("- %1 : fiche ouverte sur le poste %2").arg(plant, r.workstation)
+                                         : QStringLiteral("- %1 : importation en cours sur le poste %2").arg(plant, r.workstation);
 }
 
 // The question of the unlocking when copies still running hold plants.
@@ -392,13 +439,8 @@ QString unlockQuestion(const QList<LiveRow>& rows)
     bool imports = false;
     for (const LiveRow& r : rows)
         (r.state == QLatin1String("C") ? cards : imports) = true;
-    for (int i = 0; i < rows.size() && i < kShown; ++i) {
-        const LiveRow& r = rows.at(i);
-        const QString plant = r.name.isEmpty() ? r.plant : r.plant + QLatin1Char(' ') + r.name;
-        lines << (r.state == QLatin1String("C")
-                      ? QStringLiteral("- %1 : fiche ouverte sur le poste %2").arg(plant, r.workstation)
-                      : QStringLiteral("- %1 : importation en cours sur le poste %2").arg(plant, r.workstation));
-    }
+    for (int i = 0; i < rows.size() && i < kShown; ++i)
+        lines << rowLine(rows.at(i));
     if (rows.size() > kShown)
         lines << QStringLiteral("- et %1 autre(s)").arg(rows.size() - kShown);
     // What goes on once they are freed: the cards listed, the imports
@@ -433,13 +475,71 @@ void unlockAllPlants(const std::function<bool()>& accessGranted)
     // The very rows named, and those whose copies have ended since; a row
     // written meanwhile was not named, and stays, even one of the same
     // plant, workstation, state and copy.
-    db::trySavepoint(c, [&] {
-        removeDead();
-        for (const LiveRow& r : rows)
-            c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE (ctid = CAST(:PLACE AS tid))"
-                                  " AND (xmin = CAST(:WRITER AS xid))"),
-                   {{QStringLiteral("PLACE"), r.place}, {QStringLiteral("WRITER"), r.writer}});
-    });
+    qint64 freed = 0;
+    QString error;
+    const bool done = db::trySavepoint(
+        c,
+        [&] {
+            removeDead();
+            for (const LiveRow& r : rows)
+                freed += c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE %1").arg(kNamedRow), namedRow(r));
+        },
+        &error);
+    if (!done) {
+        ui::prompts().beep();
+        ui::prompts().message(ui::MessageKind::Warning,
+                              QStringLiteral("Le déblocage a échoué : aucune station n'a été débloquée.\n\n%1").arg(error));
+        return;
+    }
+    // What the unlocking leaves held of what it named: a named row still
+    // there, or the same plant held again the same way while the question
+    // was up.
+    QStringList held;
+    QString checkError;
+    const bool checked = rows.isEmpty() || db::trySavepoint(
+        c,
+        [&] {
+            for (const LiveRow& r : rows) {
+                const bool same = !c.scalar(QStringLiteral("SELECT 1 FROM T_GEST_STEP WHERE %1 AND %2")
+                                                .arg(kNamedRow, live()),
+                                            namedRow(r))
+                                       .isNull();
+                const bool again =
+                    !same
+                    && !c.scalar(QStringLiteral("SELECT 1 FROM T_GEST_STEP WHERE (S_ID = :S_ID) AND (NOM_POSTE = :NOM_POSTE)"
+                                                " AND (ETAT IS NOT DISTINCT FROM :ETAT) AND %1 LIMIT 1")
+                                     .arg(live()),
+                                 namedRow(r))
+                            .isNull();
+                if (same)
+                    held << rowLine(r) + QStringLiteral(" (non libérée)");
+                else if (again)
+                    held << rowLine(r) + QStringLiteral(" (verrouillée de nouveau pendant la question)");
+            }
+        },
+        &checkError);
+    if (!checked) {
+        ui::prompts().beep();
+        ui::prompts().message(ui::MessageKind::Warning,
+                              QStringLiteral("Le déblocage est fait, mais ce qu'il a libéré ne peut pas être vérifié.\n\n%1")
+                                  .arg(checkError));
+        return;
+    }
+    if (!held.isEmpty()) {
+        ui::prompts().beep();
+        ui::prompts().message(ui::MessageKind::Warning,
+                              (freed > 0 ? QStringLiteral("Déblocage terminé, sauf pour ces stations, toujours verrouillées :")
+                                         : QStringLiteral("Aucune station n'a été débloquée ; ces stations sont "
+                                                          "toujours verrouillées :"))
+                                  + QLatin1Char('\n') + held.join(QLatin1Char('\n')));
+        return;
+    }
+    if (!rows.isEmpty() && freed == 0) {
+        ui::prompts().message(ui::MessageKind::Information,
+                              QStringLiteral("Aucune station n'a été débloquée : celles qui étaient verrouillées ont été "
+                                             "libérées entre-temps par le programme qui les tenait."));
+        return;
+    }
     ui::prompts().message(ui::MessageKind::Information, QStringLiteral("Déblocage terminé."));
 }
 

@@ -101,10 +101,15 @@ private:
 // Locks the plants of an import: removes their rows of copies no longer
 // running; when any of them still has a row, nothing is locked and the
 // refusal text names the first one found (its name, its holder, and whether
-// a card or an import holds it: an import of `workstation` is said to run
-// "sur ce poste"); otherwise this copy's "I" row is written for each,
+// a card or an import holds it: a row of `workstation`, another copy of the
+// program running on it, is said to be "sur ce poste"); otherwise this copy's "I" row is written for each,
 // atomically.
 std::optional<QString> lockPlantsForImport(db::Connection& c, const QStringList& plantCodes, const QString& workstation);
+// The workstation of the running copy of the program whose connection holds
+// the session advisory lock `key` (one number), as that copy's lock rows
+// name it: nothing when no running copy holds it, or when that copy has no
+// row that tells its workstation. Raises db::DbError.
+std::optional<QString> workstationHoldingLock(db::Connection& c, qint64 key);
 // Ends an import: removes the rows it took (the plants it locked, this
 // workstation, state "I", written by this connection's copy), no other row.
 void unlockImport(db::Connection& c, const QStringList& plantCodes, const QString& workstation);
@@ -119,7 +124,12 @@ void ShowStation(const QString& aStation, int Page, const std::function<void(con
 // The unlocking of every plant (`accessGranted` asks the local access code):
 // removes the rows of copies no longer running, then asks; when live rows
 // remain, the question names them, and "Oui" frees exactly those rows (a row
-// written while the question was up stays, whatever its values).
+// written while the question was up stays, whatever its values), each found
+// by its writer and its values, wherever a rewrite of the table has moved
+// it. The end says what was done: a deletion that failed (nothing freed,
+// the server's message), the named plants still held (the row itself, or
+// one written again while the question was up), nothing freed because the
+// rows named were gone meanwhile, or "Déblocage terminé.".
 void unlockAllPlants(const std::function<bool()>& accessGranted);
 
 } // namespace quendal

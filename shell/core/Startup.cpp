@@ -46,17 +46,28 @@ void notice(const QString& text)
     question({text}, QStringLiteral("Ok"), QString());
 }
 
-// Marks the connection exclusive for a scope.
+// Exclusive use for a scope: the connection marked, then the program's
+// connections counted (enterExclusive). When the program is alone the mark
+// stays until the scope ends; otherwise it is given back at once.
 class ExclusiveScope {
 public:
-    ExclusiveScope() { SetExclusiveMode(true); }
+    ExclusiveScope() : m_alone(enterExclusive() == ExclusiveState::Alone) {}
     ~ExclusiveScope()
     {
+        if (!m_alone)
+            return;
         try {
             SetExclusiveMode(false);
         } catch (const db::DbError&) {
         }
     }
+    ExclusiveScope(const ExclusiveScope&) = delete;
+    ExclusiveScope& operator=(const ExclusiveScope&) = delete;
+
+    bool alone() const { return m_alone; }
+
+private:
+    bool m_alone;
 };
 
 // The names of the tables the base schema creates.
@@ -129,10 +140,12 @@ bool CheckNotNewerDatabase()
     if (id <= schema::kCurrentVersion)
         return true;
     const Globals& g = globals();
+    // The program named as its main window shows it, beside the version of
+    // database it uses.
     warn(QStringLiteral("La base de données [Serveur : %1 - Base : %2] est en version %3, plus récente que ce programme "
-                        "(version %4) : ce programme ne peut pas l'utiliser.\nMettez à jour le programme sur ce poste de "
-                        "travail, puis relancez-le.")
-             .arg(g.aServer, g.aDatabase, version.isEmpty() ? QString::number(id) : version,
+                        "(Programme : %4, pour une base en version %5) : ce programme ne peut pas l'utiliser.\nMettez à "
+                        "jour le programme sur ce poste de travail, puis relancez-le.")
+             .arg(g.aServer, g.aDatabase, version.isEmpty() ? QString::number(id) : version, GetVersionExe(),
                   schema::versionOf(schema::kCurrentVersion)));
     return false;
 }
@@ -164,11 +177,11 @@ bool CheckQuendalTables(const StartupSwitches& switches)
         return runBaseScript();
     }
 
-    if (IsExclusive()) {
+    ExclusiveScope exclusive;
+    if (!exclusive.alone()) {
         warn(kExclusiveRefusal);
         return false;
     }
-    ExclusiveScope exclusive;
     if (question({QStringLiteral("Relancer une initialisation de la base de données pour Quendal."),
                   QStringLiteral("Attention cette opération va effacer toutes les données de l'application !"),
                   QStringLiteral("Êtes-vous sûr ?")},
@@ -198,10 +211,9 @@ bool CheckVersion(const StartupSwitches& switches, StartupHost& host)
             id = 0;
             version = QStringLiteral("0.0.0");
         }
-    } else if (IsExclusive()) {
+    } else if (ExclusiveScope exclusive; !exclusive.alone()) {
         notice(kExclusiveRefusal);
     } else {
-        ExclusiveScope exclusive;
         if (question({QStringLiteral("Relancer une mise à jour depuis une base Access ?"),
                       QStringLiteral("Attention cette opération va effacer toutes les données de l'application !"),
                       QStringLiteral("Êtes-vous sûr ?")},
@@ -217,11 +229,11 @@ bool CheckVersion(const StartupSwitches& switches, StartupHost& host)
     }
 
     if (id < schema::kCurrentVersion) {
-        if (IsExclusive()) {
+        ExclusiveScope exclusive;
+        if (!exclusive.alone()) {
             notice(kExclusiveRefusal);
             return false;
         }
-        ExclusiveScope exclusive;
         const Globals& g = globals();
         result = question({QStringLiteral("La base de données %1 [Serveur : %2 - Base : %3] nécessite une mise à jour")
                                .arg(version, g.aServer, g.aDatabase),

@@ -118,6 +118,13 @@ TEST_F(PlantLockTest, SecondWorkstationOpensReadOnlyAndImportsRefuse)
     EXPECT_EQ(*byCard, QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la STEP Bourg. "
                                       "Elle est actuellement utilisée par le poste POSTE-A. L'importation n'est donc pas "
                                       "possible."));
+    // Held by a card of another copy of the program on the importing
+    // workstation.
+    const auto byCardHere = lockPlantsForImport(*other, {kPlant}, QStringLiteral("POSTE-A"));
+    ASSERT_TRUE(byCardHere);
+    EXPECT_EQ(*byCardHere, QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la STEP "
+                                          "Bourg. Elle est actuellement utilisée sur ce poste. L'importation n'est donc "
+                                          "pas possible."));
     EXPECT_EQ(rows(QStringLiteral("NOM_POSTE = 'POSTE-C'")), 0);
     // A code that names no plant yet, which an import holds while it
     // creates it: named by itself, and by its holder.
@@ -326,8 +333,85 @@ TEST_F(PlantLockTest, TheUnlockingFreesOnlyTheRowsItNamed)
     EXPECT_TRUE(named.contains(QStringLiteral("\n- X : importation en cours sur le poste OTHER-HOST\n")))
         << named.toStdString();
     EXPECT_EQ(left(), QStringLiteral("060000001001/OTHER-HOST/C 060000001002/POSTE-TARDIF/C"));
-    // The card opened again still holds its plant.
+    // The card opened again still holds its plant, and the end says so.
     EXPECT_EQ(acquirePlantLock(c(), kPlant, QStringLiteral("AUTRE-POSTE")).opening, PlantOpening::ReadOnly);
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral(
+                                      "Déblocage terminé, sauf pour ces stations, toujours verrouillées :\n"
+                                      "- 060000001001 Bourg : fiche ouverte sur le poste OTHER-HOST (verrouillée de "
+                                      "nouveau pendant la question)")});
+}
+
+// The table rewritten while the question is up (VACUUM FULL, as a
+// maintenance tool runs it): every row moves, and the rows named are still
+// found and freed; a row its copy wrote again meanwhile stays, and is named
+// at the end.
+TEST_F(PlantLockTest, TheUnlockingFindsItsRowsInATableRewritten)
+{
+    const QString other = QStringLiteral("OTHER-HOST");
+    // Rows removed before those named: the rewrite moves these.
+    testsupport::OtherCopy gone(c().params());
+    for (int i = 0; i < 40; ++i)
+        gone.lock(QStringLiteral("Z%1").arg(i), QStringLiteral("POSTE-PARTI"));
+    testsupport::OtherCopy elsewhere(c().params());
+    ASSERT_EQ(acquirePlantLock(elsewhere.connection(), kPlant, other).opening, PlantOpening::ReadWrite);
+    ASSERT_EQ(lockPlantsForImport(elsewhere.connection(), {QStringLiteral("X")}, other), std::nullopt);
+    testsupport::OtherCopy importer(c().params());
+    ASSERT_EQ(lockPlantsForImport(importer.connection(), {QStringLiteral("Y")}, QStringLiteral("POSTE-Y")), std::nullopt);
+    c().exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE NOM_POSTE = 'POSTE-PARTI'"));
+    const auto places = [] {
+        return c().scalar(QStringLiteral("SELECT string_agg(S_ID || ' ' || ctid::text, ', ' ORDER BY S_ID) FROM T_GEST_STEP"))
+            .toString();
+    };
+    const QString before = places();
+    QString rewritten;
+    auto maintenance = s_db->connect();
+    prompts.whileShown = [&](const ui::ScriptedPrompts::Event& e) {
+        if (e.kind != ui::ScriptedPrompts::Event::Kind::Confirm)
+            return;
+        maintenance->exec(QStringLiteral("VACUUM FULL T_GEST_STEP"));
+        // Y's import ends and another begins on it: another row.
+        unlockImport(importer.connection(), {QStringLiteral("Y")}, QStringLiteral("POSTE-Y"));
+        ASSERT_EQ(lockPlantsForImport(importer.connection(), {QStringLiteral("Y")}, QStringLiteral("POSTE-Y")),
+                  std::nullopt);
+        rewritten = places();
+    };
+    prompts.replyConfirm(true);
+    unlockAllPlants([] { return true; });
+    // Every row had moved.
+    ASSERT_FALSE(rewritten.isEmpty());
+    for (const QString& place : before.split(QStringLiteral(", ")))
+        EXPECT_FALSE(rewritten.contains(place)) << before.toStdString() << " / " << rewritten.toStdString();
+    EXPECT_EQ(left(), QStringLiteral("Y/POSTE-Y/I"));
+    EXPECT_EQ(prompts.messages(),
+              QStringList{QStringLiteral("Déblocage terminé, sauf pour ces stations, toujours verrouillées :\n"
+                                         "- Y : importation en cours sur le poste POSTE-Y (verrouillée de nouveau "
+                                         "pendant la question)")});
+}
+
+// The unlocking's connection lost while its question is up (a server
+// restarted, a network cut): nothing is freed, and the end says it failed,
+// with the server's message, never that it is done.
+TEST_F(PlantLockTest, AnUnlockingThatFailsSaysSo)
+{
+    testsupport::OtherCopy elsewhere(c().params());
+    ASSERT_EQ(acquirePlantLock(elsewhere.connection(), kPlant, QStringLiteral("OTHER-HOST")).opening,
+              PlantOpening::ReadWrite);
+    const int pid = dataConnection().backendPid();
+    prompts.whileShown = [&](const ui::ScriptedPrompts::Event& e) {
+        if (e.kind == ui::ScriptedPrompts::Event::Kind::Confirm)
+            c().exec(QStringLiteral("SELECT pg_terminate_backend(CAST(:PID AS integer))"), {{QStringLiteral("PID"), pid}});
+    };
+    prompts.replyConfirm(true);
+    unlockAllPlants([] { return true; });
+    EXPECT_EQ(left(), QStringLiteral("060000001001/OTHER-HOST/C"));
+    EXPECT_TRUE(prompts.messages(ui::MessageKind::Information).isEmpty()) << prompts.messages().join('\n').toStdString();
+    const QStringList warnings = prompts.messages(ui::MessageKind::Warning);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.first().startsWith(
+        QStringLiteral("Le déblocage a échoué : aucune station n'a été débloquée.\n\n")))
+        << warnings.first().toStdString();
+    // The server's message follows.
+    EXPECT_GT(warnings.first().size(), QStringLiteral("Le déblocage a échoué : aucune station n'a été débloquée.\n\n").size());
 }
 
 // The warning of the unlocking's question speaks of what it lists: cards

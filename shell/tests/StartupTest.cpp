@@ -8,6 +8,7 @@
 #include "shell/schema/Patches.h"
 #include "shell/schema/tests/SchemaTestSupport.h"
 #include "shell/testsupport/ConnectedModule.h"
+#include "toolkit/core/DefaultCommonLibrary.h"
 
 #include "platform/db/Query.h"
 #include "platform/testsupport/QtPrinters.h"
@@ -15,11 +16,13 @@
 #include "platform/testsupport/TestDatabase.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 using namespace quendal;
 
@@ -216,10 +219,11 @@ TEST_F(StartupTest, TheDatabasesVersionDecidesTheStart)
             EXPECT_TRUE(prompts.questions().isEmpty()) << prompts.questions().join('\n').toStdString();
             EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
                       QStringList{QStringLiteral("La base de données [Serveur : %1 - Base : %2] est en version %3, plus "
-                                                 "récente que ce programme (version %4) : ce programme ne peut pas "
-                                                 "l'utiliser.\nMettez à jour le programme sur ce poste de travail, puis "
-                                                 "relancez-le.")
-                                      .arg(globals().aServer, db.name(), schema::versionOf(k + 1), schema::versionOf(k))});
+                                                 "récente que ce programme (Programme : %4, pour une base en version %5) : "
+                                                 "ce programme ne peut pas l'utiliser.\nMettez à jour le programme sur ce "
+                                                 "poste de travail, puis relancez-le.")
+                                      .arg(globals().aServer, db.name(), schema::versionOf(k + 1), GetVersionExe(),
+                                           schema::versionOf(k))});
             ASSERT_FALSE(prompts.events().isEmpty());
             EXPECT_EQ(prompts.events().first().kind, ui::ScriptedPrompts::Event::Kind::Beep);
             EXPECT_TRUE(calls.isEmpty()) << calls.join(' ').toStdString();
@@ -471,6 +475,50 @@ TEST_F(StartupTest, ResetBaseRestartsTheChain)
     EXPECT_FALSE(runStartup({QStringLiteral("RESETBASE")}, exe, host));
     EXPECT_EQ(schema::VersionChain::readVersion(db.conn()), 0);
     EXPECT_TRUE(prompts.questions().last().startsWith(QStringLiteral("La base de données 0.0.0 ")));
+}
+
+// The update marks its connection exclusive before it counts the others:
+// an older copy that connects between the mark and the count is refused at
+// its start by the mark, and counted by the update, which is refused in
+// turn and gives its mark back.
+TEST_F(StartupTest, TheUpdatesExclusiveMarkComesBeforeItsCount)
+{
+    schematest::SchemaDatabase db;
+    schematest::setVersion(db.conn(), 20);
+    configure(db.conn(), true, true);
+    writeIni(db.name());
+    std::unique_ptr<db::Connection> older;
+    QString markAtTheCount;
+    qint64 exclusiveSeenByTheOlderCopy = -1;
+    beforeConnectionCount() = [&] {
+        if (older)
+            return;
+        markAtTheCount = db.conn()
+                             .scalar(QStringLiteral("SELECT application_name FROM pg_stat_activity WHERE pid = :PID"),
+                                     {{QStringLiteral("PID"), dataConnection().backendPid()}})
+                             .toString();
+        // An older copy starts: it connects, then looks for exclusive use.
+        older = db.connect();
+        older->setApplicationName(QStringLiteral("QUENDAL"));
+        exclusiveSeenByTheOlderCopy =
+            older->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE (datname = current_database())"
+                                         " AND (application_name = 'QUENDALEXCLUSIVE')"))
+                .toLongLong();
+    };
+    const auto noHook = qScopeGuard([] { beforeConnectionCount() = nullptr; });
+    prompts.reply(ui::Answer::Yes); // the notice's only button
+    EXPECT_FALSE(runStartup({}, exe, host));
+    ASSERT_TRUE(older);
+    EXPECT_EQ(markAtTheCount, QStringLiteral("QUENDALEXCLUSIVE"));
+    EXPECT_EQ(exclusiveSeenByTheOlderCopy, 1);
+    EXPECT_EQ(prompts.questions(), QStringList{"Cette opération nécessite l'accès exclusif à l'application !"});
+    EXPECT_TRUE(calls.isEmpty());
+    // The mark given back.
+    EXPECT_EQ(db.conn()
+                  .scalar(QStringLiteral("SELECT application_name FROM pg_stat_activity WHERE pid = :PID"),
+                          {{QStringLiteral("PID"), dataConnection().backendPid()}})
+                  .toString(),
+              QStringLiteral("QUENDAL"));
 }
 
 TEST_F(StartupTest, ExclusiveOperationsWaitForTheOthers)

@@ -3,6 +3,7 @@
 #include "exchange/edilabo/core/ResultsImport.h"
 #include "exchange/sandre/core/ImportFiles.h"
 #include "exchange/sandre/core/Validation.h"
+#include "platform/system/HeldFile.h"
 #include "platform/ui/Prompts.h"
 
 #include <QDateTime>
@@ -53,21 +54,22 @@ bool findResultsFile(const sandre::WorkingCopy& copy)
 
 // A file not imported (empty, or refused by the check): the reason said in
 // a warning and appended, with the moment, to the file's results log in the
-// journals folder.
+// journals folder (to a log of its own beside it while a run writes that
+// one).
 void tellNotImported(const QString& path, const QString& reason)
 {
     const QString logPath = resultsLogPath(path);
     const QString line = QStringLiteral("%1 Fichier non importé : %2.")
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")), reason);
-    QFile log(logPath);
-    const QByteArray bytes = line.toUtf8() + "\r\n";
-    const QString written = log.open(QIODevice::WriteOnly | QIODevice::Append) && log.write(bytes) == bytes.size()
-                                    && log.flush()
-                                ? QStringLiteral("Le motif est écrit dans le journal d'importation %1.")
-                                      .arg(QDir::toNativeSeparators(logPath))
-                                : QStringLiteral("Le journal d'importation %1 ne peut pas être écrit (%2).")
-                                      .arg(QDir::toNativeSeparators(logPath), log.errorString());
-    warn(QStringLiteral("Le fichier %1 n'a pas été importé : %2.\n%3").arg(QDir::toNativeSeparators(path), reason, written));
+    system::HeldFile log;
+    const bool written =
+        log.claimOrApart(logPath) == system::HeldFile::Claim::Held && log.append(line.toUtf8() + "\r\n");
+    const QString said = written ? QStringLiteral("Le motif est écrit dans le journal d'importation %1.")
+                                       .arg(QDir::toNativeSeparators(log.path()))
+                                 : QStringLiteral("Le journal d'importation %1 ne peut pas être écrit (%2).")
+                                       .arg(QDir::toNativeSeparators(log.path()), log.errorString());
+    log.release();
+    warn(QStringLiteral("Le fichier %1 n'a pas été importé : %2.\n%3").arg(QDir::toNativeSeparators(path), reason, said));
 }
 
 } // namespace

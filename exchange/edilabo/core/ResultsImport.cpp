@@ -7,6 +7,7 @@
 #include "exchange/edilabo/core/ResultsWriteBack.h"
 #include "exchange/sandre/core/ImportRun.h"
 #include "platform/db/Transaction.h"
+#include "platform/system/HeldFile.h"
 #include "platform/ui/Prompts.h"
 #include "platform/xml/Document.h"
 #include "shell/core/ModuleDonnees.h"
@@ -72,18 +73,19 @@ namespace {
 const QString kTooLarge = QStringLiteral("Le fichier dépasse 100 prélèvements ou 1000 analyses par prélèvement.");
 const QString kNothingSaved = QStringLiteral("Aucune donnée de ce fichier n'a été enregistrée.");
 
-// The run's log, kept open while the run writes it (UTF-8, CR LF), put on
-// the disk before anything is shown and when it closes.
+// The run's log (UTF-8, CR LF), held while the run writes it: each line is
+// in the file once written. While another run writes the log of that name,
+// this run's log is a new file of its own beside it ("rendu_2.log"), which
+// the report names.
 class RunLog {
 public:
-    explicit RunLog(const QString& path) : m_file(path) {}
+    explicit RunLog(const QString& path) : m_path(path) {}
 
     void start(const QString& aRealFileName)
     {
-        QFile::remove(m_file.fileName());
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
-            throw FileError(QStringLiteral("Le journal « %1 » ne peut pas être écrit (%2).")
-                                .arg(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString()));
+        if (m_file.claimOrApart(m_path) != system::HeldFile::Claim::Held || !m_file.truncate())
+            fail();
+        m_path = m_file.path();
         for (const QString& line : {QStringLiteral("************************************"),
                                     QStringLiteral("* VANTOREL - IMPORTATION EDILABO *"),
                                     QStringLiteral("************************************"), QString(),
@@ -93,27 +95,22 @@ public:
 
     void WriteLog(const QString& aLine)
     {
-        const QByteArray bytes = aLine.toUtf8() + "\r\n";
-        if (m_file.write(bytes) != bytes.size())
+        if (!m_file.append(aLine.toUtf8() + "\r\n"))
             fail();
     }
 
-    void flush()
-    {
-        if (m_file.isOpen() && !m_file.flush())
-            fail();
-    }
-
-    QString path() const { return m_file.fileName(); }
+    QString path() const { return m_path; }
 
 private:
     [[noreturn]] void fail()
     {
         throw FileError(QStringLiteral("Le journal « %1 » ne peut pas être écrit (%2).")
-                            .arg(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString()));
+                            .arg(QDir::toNativeSeparators(m_file.path().isEmpty() ? m_path : m_file.path()),
+                                 m_file.errorString()));
     }
 
-    QFile m_file;
+    QString m_path;
+    system::HeldFile m_file;
 };
 
 // The text of a failure: the server's message, a file's, or what() of any
@@ -333,7 +330,6 @@ bool Run::writeBack()
         try {
             log.WriteLog(text);
             log.WriteLog(kNothingSaved);
-            log.flush();
         } catch (const FileError&) {
             // Told in the box.
         }
@@ -371,7 +367,6 @@ void Run::markOwed(const QList<Recomputation>& spans)
 
 void Run::recompute()
 {
-    log.flush(); // the computations may ask or warn
     const ResultsSteps& steps = resultsSteps();
     for (const Recomputation& r : report.recomputed) {
         try {
@@ -390,13 +385,11 @@ void Run::recompute()
             log.WriteLog(text);
             if (owed.marked(r.plant))
                 log.WriteLog(kOwedLater.arg(r.plant));
-            log.flush();
             ui::prompts().message(ui::MessageKind::Warning, text);
         }
     }
     for (const QString& error : owed.settle(c))
         log.WriteLog(error);
-    log.flush();
     if (!report.recomputed.isEmpty() && QFile::exists(results::calcLogPath())) {
         QString error;
         documentLauncher().open(results::calcLogPath(), &error);
@@ -412,7 +405,6 @@ void Run::finish()
     log.WriteLog(QString());
     log.WriteLog(QStringLiteral("* VANTOREL - FIN IMPORTATION EDILABO *"));
     log.WriteLog(QStringLiteral("****************************************"));
-    log.flush();
     if (ui::prompts().confirm(QStringLiteral("Afficher le journal ?"))) {
         QString error;
         documentLauncher().open(log.path(), &error);
@@ -463,6 +455,7 @@ ResultsReport Run::go()
     });
 
     log.start(request.aRealFileName);
+    report.logPath = log.path();
     references.load(c, results);
     resolveOrganisations();
     check();

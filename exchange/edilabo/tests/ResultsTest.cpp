@@ -460,11 +460,15 @@ TEST_F(ResultsTest, LockedPlantsRefuseTheFile)
         copy.lock(kPlant, holder);
         const ResultsReport report = run(file);
         EXPECT_EQ(report.outcome, ResultsOutcome::Refused);
+        // Another copy of the program on this workstation is said to be
+        // on it.
+        const QString use = holder == workstation ? QStringLiteral("utilisée sur ce poste")
+                                                  : QStringLiteral("utilisée par le poste %1").arg(holder);
         EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
                   QStringList{QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la "
-                                             "STEP Station de Fargue & Clos. Elle est actuellement utilisée par le "
-                                             "poste %1. L'importation n'est donc pas possible.")
-                                  .arg(holder)});
+                                             "STEP Station de Fargue & Clos. Elle est actuellement %1. L'importation "
+                                             "n'est donc pas possible.")
+                                  .arg(use)});
         EXPECT_TRUE(measures().isEmpty());
         EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("LABO_0415.log"))));
         EXPECT_EQ(locks(), QStringList{kPlant + QLatin1Char('|') + holder + QStringLiteral("|C")});
@@ -482,6 +486,46 @@ TEST_F(ResultsTest, LockedPlantsRefuseTheFile)
     run(file);
     EXPECT_EQ(held, QStringList{kPlant + QLatin1Char('|') + workstation + QStringLiteral("|I")});
     EXPECT_TRUE(locks().isEmpty());
+}
+
+// Two runs of one results file's name at once: the second, begun while the
+// first recomputes, writes a log of its own beside the first's, which keeps
+// every line it writes, as when it ran alone.
+TEST_F(ResultsTest, ARunBegunWhileAnotherWritesItsLogWritesALogOfItsOwn)
+{
+    const QByteArray file = laboDest({prelevement("P1", "101", "2024-03-20", "AS", {analyse()})});
+    prompts.clear();
+    ASSERT_EQ(run(file).outcome, ResultsOutcome::Imported);
+    const QStringList alone = logLines();
+    ASSERT_EQ(alone.filter(QStringLiteral("FIN IMPORTATION")).size(), 1);
+    c().exec(QStringLiteral("DELETE FROM T_MESURES_STEP"));
+
+    testsupport::OtherCopy other(c().params());
+    std::optional<ResultsReport> second;
+    ResultsSteps steps;
+    steps.regulatory = [&](db::Connection&, const Recomputation&) {
+        if (second)
+            return;
+        ResultsRequest request;
+        request.aTempFileName = writeFile(QStringLiteral("copie2/LABO_0415.XML"), laboDest({}));
+        request.aRealFileName = dir.filePath(QStringLiteral("LABO_0415.XML"));
+        request.workstation = workstation;
+        request.logFolder = dir.path();
+        prompts.replyConfirm(false);
+        second = edilabo::ImportXML(other.connection(), request);
+    };
+    steps.calculGlobal = [](db::Connection&, const Recomputation&) { return true; };
+    const ResultsStepsScope scope(steps);
+    prompts.clear();
+    const ResultsReport first = run(file);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(first.outcome, ResultsOutcome::Imported);
+    EXPECT_EQ(first.logPath, dir.filePath(QStringLiteral("LABO_0415.log")));
+    EXPECT_EQ(logLines(), alone);
+    EXPECT_EQ(second->logPath, dir.filePath(QStringLiteral("LABO_0415_2.log")));
+    const QStringList own = logLines(QStringLiteral("LABO_0415_2.log"));
+    EXPECT_EQ(own.value(0), QStringLiteral("************************************"));
+    EXPECT_EQ(own.filter(QStringLiteral("FIN IMPORTATION")).size(), 1);
 }
 
 // Another copy of the program on this workstation has a card open: the

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -207,23 +208,30 @@ std::unique_ptr<WorkingCopy> WorkingCopy::ofZip(const QString& path)
         // the entry chosen, whatever the case of its name, is the file that
         // the check and the import open.
         const QString xmlName = QFileInfo(copy->xml).fileName();
+        // "Bilan.xml.zip" without "Bilan.xml": its entry as it was read
+        // before such names were understood, ".zip" replaced by ".xml"
+        // ("Bilan.xml.xml"), and named in the log.
+        const QString former = withXmlExtension(archiveName);
+        const auto formerAt = [&](qsizetype depth) {
+            return keepsXml(archiveName) ? entryRead(reader, former, former.normalized(QString::NormalizationForm_C),
+                                                     base + QStringLiteral(".xml"), depth)
+                                         : -1;
+        };
         int index = entryRead(reader, spelled, copy->document, xmlName);
-        if (index < 0 && keepsXml(archiveName)) {
-            // "Bilan.xml.zip" without "Bilan.xml": its entry as it was read
-            // before such names were understood, ".zip" replaced by ".xml"
-            // ("Bilan.xml.xml"), and named in the log.
-            const QString former = withXmlExtension(archiveName);
-            index = entryRead(reader, former, former.normalized(QString::NormalizationForm_C),
-                              base + QStringLiteral(".xml"));
-        }
+        if (index < 0)
+            index = formerAt(0);
         if (index >= 0) {
             zip::extractEntry(reader, index, extracted, xmlName);
             const zip::Entry& entry = reader.entries().at(index);
             copy->entry = entry.name;
             copy->entryLikeArchive = entry.name == spelled;
-        } else if (const int below = entryRead(reader, spelled, copy->document, xmlName, 1); below >= 0) {
+        } else {
             // A zipped folder: where its document is, for the refusal.
-            copy->nested = reader.entries().at(below).name;
+            int below = entryRead(reader, spelled, copy->document, xmlName, 1);
+            if (below < 0)
+                below = formerAt(1);
+            if (below >= 0)
+                copy->nested = reader.entries().at(below).name;
         }
     } catch (const zip::ZipError& e) {
         // Said of the archive chosen, not of its copy.
@@ -303,27 +311,33 @@ QString refusalOfCheck()
     return reason.isEmpty() ? QStringLiteral("le contrôle du fichier ne l'a pas accepté") : reason;
 }
 
+// What was written of a file not imported: the log written (empty when
+// none could be), and what a message says of it.
+struct NotImportedLog {
+    QString path;
+    QString said;
+};
+
 // "Fichier non importé : <reason>." written to the file's import log of
-// the day (after the entry read, when given): what the warning then says
-// of the log.
-QString writeNotImported(const QString& journals, const QDate& day, const QString& path, const QString& reason,
-                         const QString& entryRead)
+// the day (after the entry read, when given), after what the log holds
+// already; in a log of its own while another run writes that one.
+NotImportedLog writeNotImported(const QString& journals, const QDate& day, const QString& path, const QString& reason,
+                                const QString& entryRead)
 {
     const QString line = QStringLiteral("Fichier non importé : %1.").arg(reason);
     ImportLog log(journals.isEmpty() ? GetJournauxPath() : journals, path, day);
     try {
-        // The day's log of that file keeps what an earlier run wrote.
         const QDateTime now = QDateTime::currentDateTime();
-        if (!QFileInfo::exists(log.path()))
-            log.start(now);
+        log.startAfter(now);
         if (!entryRead.isEmpty())
             log.write(ImportLog::entryReadLine(path, entryRead));
         log.write(line);
         log.finish(now);
-        return QStringLiteral("Le motif est écrit dans le journal d'importation %1.")
-            .arg(QDir::toNativeSeparators(log.path()));
+        return {log.path(), log.apart() ? log.apartNote()
+                                        : QStringLiteral("Le motif est écrit dans le journal d'importation %1.")
+                                              .arg(QDir::toNativeSeparators(log.path()))};
     } catch (const FileError& e) {
-        return e.message();
+        return {log.written() ? log.path() : QString(), e.message()};
     }
 }
 
@@ -332,7 +346,7 @@ QString writeNotImported(const QString& journals, const QDate& day, const QStrin
 void tellNotImported(const QString& journals, const QDate& day, const QString& path, const QString& reason,
                      const QString& entryRead)
 {
-    const QString written = writeNotImported(journals, day, path, reason, entryRead);
+    const QString written = writeNotImported(journals, day, path, reason, entryRead).said;
     ui::prompts().beep();
     ui::prompts().message(ui::MessageKind::Warning,
                           QStringLiteral("Le fichier %1 n'a pas été importé : %2.\n%3")
@@ -392,6 +406,17 @@ void importFile(ImportFilesContext& context, const QString& path)
     }
 }
 
+namespace {
+
+// A document's name as two files' names are compared: composed and
+// without regard to case.
+QString documentKey(const QString& file)
+{
+    return documentBaseName(file).normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
+} // namespace
+
 void importFolder(ImportFilesContext& context, const QString& folder)
 {
     const QString& confirm = context.settings.Confirm;
@@ -425,6 +450,18 @@ void importFolder(ImportFilesContext& context, const QString& folder)
     int imported = 0, notImported = 0, passed = 0, failed = 0;
     bool copyFailures = false;
     QStringList empty;
+    // The import logs written, those apart from their file's usual log,
+    // and the documents imported.
+    bool logsWritten = false;
+    QStringList logsApart;
+    QSet<QString> documentsImported;
+    const auto wrote = [&](const QString& entry, const QString& path, const QString& written) {
+        if (written.isEmpty())
+            return;
+        logsWritten = true;
+        if (QFileInfo(written).fileName() != ImportLog::fileName(path, context.day))
+            logsApart << QStringLiteral("%1 : %2").arg(entry, QDir::toNativeSeparators(written));
+    };
     for (const QString& entry : files) {
         ++I;
         const QString path = dir.filePath(entry);
@@ -437,7 +474,7 @@ void importFolder(ImportFilesContext& context, const QString& folder)
             copy = WorkingCopy::ofXml(path);
         } catch (const CopyFailure& f) {
             appendLine(log, f.message);
-            writeNotImported(context.journals, context.day, path, f.reason, QString());
+            wrote(entry, path, writeNotImported(context.journals, context.day, path, f.reason, QString()).path);
             copyFailures = true;
             ++notImported;
             ++failed;
@@ -446,7 +483,7 @@ void importFolder(ImportFilesContext& context, const QString& folder)
         // Neither imported nor checked, nor asked about: its reason in its
         // import log, and its name at the end of the run.
         if (const std::optional<QString> reason = emptyDocument(*copy, path)) {
-            writeNotImported(context.journals, context.day, path, *reason, QString());
+            wrote(entry, path, writeNotImported(context.journals, context.day, path, *reason, QString()).path);
             if (checkOnly)
                 appendLine(log, QDir::toNativeSeparators(path) + QStringLiteral(" Fichier non-conforme"));
             empty << entry;
@@ -456,7 +493,11 @@ void importFolder(ImportFilesContext& context, const QString& folder)
         }
         if (confirm.isEmpty() || confirm == QLatin1String("P")
             || (confirm == QLatin1String("O") && ui::prompts().confirm(importQuestion(path)))) {
-            ++(context.importer(copy->xml, path, QString()) ? imported : notImported);
+            const ImportedFile done = context.importer(copy->xml, path, QString());
+            wrote(entry, path, done.log);
+            if (done.imported)
+                documentsImported.insert(documentKey(entry));
+            ++(done.imported ? imported : notImported);
         } else if (confirm == QLatin1String("O")) {
             ++notImported;
         } else {
@@ -466,13 +507,19 @@ void importFolder(ImportFilesContext& context, const QString& folder)
                                 + (conforming ? QStringLiteral(" Fichier conforme") : QStringLiteral(" Fichier non-conforme")));
         }
     }
+    // An archive whose document was just imported from the ".xml" beside
+    // it is not to be imported again.
+    QStringList aside, importedBeside;
+    for (const QString& archive : archives)
+        (documentsImported.contains(documentKey(archive)) ? importedBeside : aside) << archive;
 
     ui::prompts().message(ui::MessageKind::Information,
                           (checkOnly ? folderCheckedText(passed, failed, log)
                                      : folderImportedText(imported, notImported,
                                                           context.journals.isEmpty() ? GetJournauxPath() : context.journals,
-                                                          copyFailures, log))
-                              + emptyFilesText(empty) + archivesAsideText(archives));
+                                                          copyFailures, log, logsWritten))
+                              + logsApartText(logsApart) + emptyFilesText(empty) + archivesImportedBesideText(importedBeside)
+                              + archivesAsideText(aside));
     if (confirm == QLatin1String("N")) {
         QString error;
         documentLauncher().open(log, &error);
@@ -491,16 +538,34 @@ QString files(int count, const QString& participle)
 } // namespace
 
 QString folderImportedText(int imported, int notImported, const QString& journals, bool copyFailures,
-                           const QString& checkLog)
+                           const QString& checkLog, bool logsWritten)
 {
-    QString text = QStringLiteral("Importation du dossier terminée : %1, %2.\n"
-                                  "Le journal d'importation de chaque fichier (Import_<FICHIER>_<AAAAMMJJ>.log) est dans "
-                                  "le dossier %3.")
-                       .arg(files(imported, QStringLiteral("importé")), files(notImported, QStringLiteral("non importé")),
-                            QDir::toNativeSeparators(journals));
+    QString text = QStringLiteral("Importation du dossier terminée : %1, %2.")
+                       .arg(files(imported, QStringLiteral("importé")), files(notImported, QStringLiteral("non importé")));
+    if (logsWritten)
+        text += QStringLiteral("\nLe journal d'importation de chaque fichier (Import_<FICHIER>_<AAAAMMJJ>.log) est dans "
+                               "le dossier %1.")
+                    .arg(QDir::toNativeSeparators(journals));
     if (copyFailures)
         text += QStringLiteral("\nLes fichiers qui n'ont pas pu être copiés sont indiqués dans le journal de contrôle %1.")
                     .arg(QDir::toNativeSeparators(checkLog));
+    return text;
+}
+
+QString logsApartText(const QStringList& lines)
+{
+    constexpr int kNamed = 10;
+    if (lines.isEmpty())
+        return QString();
+    QString text = lines.size() == 1
+        ? QStringLiteral("\nLe journal d'importation de ce fichier est à part, celui de son nom étant en cours "
+                         "d'écriture par une autre importation :")
+        : QStringLiteral("\nLes journaux d'importation de ces fichiers sont à part, ceux de leur nom étant en cours "
+                         "d'écriture par une autre importation :");
+    for (qsizetype i = 0; i < lines.size() && i < kNamed; ++i)
+        text += QStringLiteral("\n- ") + lines.at(i);
+    if (lines.size() > kNamed)
+        text += QStringLiteral("\n- et %1 autre(s)").arg(lines.size() - kNamed);
     return text;
 }
 
@@ -525,6 +590,22 @@ QString archivesAsideText(const QStringList& names)
     if (names.size() <= kNamed)
         return QStringLiteral("\nLes archives %1 n'ont pas été importées : %2").arg(names.join(QStringLiteral(", ")), why);
     return QStringLiteral("\nLes %1 archives du dossier n'ont pas été importées : %2").arg(names.size()).arg(why);
+}
+
+QString archivesImportedBesideText(const QStringList& names)
+{
+    constexpr int kNamed = 5;
+    const QString why = QStringLiteral("vient d'être importé depuis le fichier .xml du même nom.");
+    if (names.isEmpty())
+        return QString();
+    if (names.size() == 1)
+        return QStringLiteral("\nL'archive %1 n'a pas été importée : son document %2").arg(names.first(), why);
+    if (names.size() <= kNamed)
+        return QStringLiteral("\nLes archives %1 n'ont pas été importées : leur document %2")
+            .arg(names.join(QStringLiteral(", ")), why);
+    return QStringLiteral("\nLes %1 archives dont le document %2 n'ont pas été importées.")
+        .arg(names.size())
+        .arg(why.chopped(1));
 }
 
 QString folderCheckedText(int passed, int failed, const QString& checkLog)

@@ -123,6 +123,14 @@ ImportFileCheck& importFileCheck();
 // The day's check log, "Import_Erreur_YYYYMMDD.log" in the journals folder.
 QString checkLogPath(const QDate& day = QDate::currentDate(), const QString& folder = {});
 
+// What the import of one file did: whether it was imported, and the import
+// log it wrote (a file of its own when another run wrote the file's usual
+// log meanwhile; empty when it wrote none).
+struct ImportedFile {
+    bool imported = false;
+    QString log;
+};
+
 struct ImportFilesContext {
     ImportSettings settings;
     // The force flag handed to the check; set by the window at each run.
@@ -130,8 +138,8 @@ struct ImportFilesContext {
     // Imports one working copy; `chosen` is the file the user chose (or the
     // folder's entry); `entryRead`, the entry of the archive chosen that was
     // read, when it is not spelled like the archive (empty otherwise), for
-    // the import log. True when the file was imported.
-    std::function<bool(const QString& xmlCopy, const QString& chosen, const QString& entryRead)> importer;
+    // the import log.
+    std::function<ImportedFile(const QString& xmlCopy, const QString& chosen, const QString& entryRead)> importer;
     // Folder run: the file reached (the window's name field) and the
     // counter (".xml" files reached, ".xml" files of the folder).
     std::function<void(const QString& entry)> showName;
@@ -167,21 +175,30 @@ void tellNotImported(const QString& journals, const QDate& day, const QString& p
 // checked nor imported: its reason goes to its import log (and its verdict
 // "non-conforme" to the check log when the check alone is asked). The run
 // ends with one message: how many ".xml" files were imported and how many
-// were not, and where their logs are (or, when the CONFIRM setting asks for
-// the check alone, how many passed it), then the empty files' names, then
-// the archives left aside.
+// were not, and where their logs are when it wrote any (or, when the
+// CONFIRM setting asks for the check alone, how many passed it), then the
+// logs written apart from their file's usual log, the empty files' names,
+// the archives whose document was imported from the ".xml" file beside
+// them, and the other archives left aside.
 void importFolder(ImportFilesContext& context, const QString& folder);
 
 // That message.
 QString folderImportedText(int imported, int notImported, const QString& journals, bool copyFailures,
-                           const QString& checkLog);
+                           const QString& checkLog, bool logsWritten);
 QString folderCheckedText(int passed, int failed, const QString& checkLog);
+// Its lines on the import logs written apart, each "<file> : <log>" (the
+// first ten), after why; empty when there is none.
+QString logsApartText(const QStringList& lines);
 // Its last line when empty files were met ("\nLe fichier b.xml est vide."),
 // empty otherwise.
 QString emptyFilesText(const QStringList& names);
-// Its last line when the folder holds ".zip" files, which a folder run does
-// not read: their names (their count beyond five), and that an archive is
-// imported alone, in file mode; empty otherwise.
+// Its line on the archives whose document the run has just imported from
+// the ".xml" file of the same document's name: not to be imported again;
+// empty when there is none.
+QString archivesImportedBesideText(const QStringList& names);
+// Its last line when the folder holds other ".zip" files, which a folder
+// run does not read: their names (their count beyond five), and that an
+// archive is imported alone, in file mode; empty otherwise.
 QString archivesAsideText(const QStringList& names);
 
 } // namespace quendal::sandre

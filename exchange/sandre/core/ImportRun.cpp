@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/system/HeldFile.h"
 #include "platform/ui/Prompts.h"
 #include "shell/core/Services.h"
 #include "toolkit/core/FrenchFormat.h"
@@ -39,10 +40,14 @@ QString documentBaseName(const QString& chosenFile)
 }
 
 ImportLog::ImportLog(const QString& folder, const QString& chosenFile, const QDate& day)
-    : m_path(QDir(folder).filePath(fileName(chosenFile, day)))
+    : m_usual(QDir(folder).filePath(fileName(chosenFile, day)))
+    , m_path(m_usual)
     , m_chosenFile(chosenFile)
+    , m_file(std::make_unique<system::HeldFile>())
 {
 }
+
+ImportLog::~ImportLog() = default;
 
 QString ImportLog::fileName(const QString& chosenFile, const QDate& day)
 {
@@ -50,7 +55,34 @@ QString ImportLog::fileName(const QString& chosenFile, const QDate& day)
         .arg(documentBaseName(chosenFile).toUpper(), day.toString(QStringLiteral("yyyyMMdd")));
 }
 
-void ImportLog::start(const QDateTime& now)
+void ImportLog::fail(const QString& reason) const
+{
+    const QString& file = m_file->path().isEmpty() ? m_path : m_file->path();
+    throw FileError(QStringLiteral("Le journal d'importation « %1 » ne peut pas être écrit (%2).")
+                        .arg(QDir::toNativeSeparators(file), reason));
+}
+
+void ImportLog::claim()
+{
+    if (m_file->isHeld())
+        return;
+    // Taken again after a release, it is the file this run took first.
+    const system::HeldFile::Claim got = m_claimed ? m_file->claim(m_path) : m_file->claimOrApart(m_usual);
+    if (got == system::HeldFile::Claim::Held) {
+        m_path = m_file->path();
+        m_claimed = true;
+        return;
+    }
+    fail(got == system::HeldFile::Claim::Failed ? m_file->errorString()
+                                                : QStringLiteral("une autre importation l'écrit"));
+}
+
+void ImportLog::release()
+{
+    m_file->release();
+}
+
+QByteArray ImportLog::header(const QDateTime& now) const
 {
     const QString stars(51, QLatin1Char('*'));
     QString folder = QFileInfo(m_chosenFile).path();
@@ -66,7 +98,22 @@ void ImportLog::start(const QDateTime& now)
         QStringLiteral("Début de l'importation : ") + stamp(now),
         QString(),
     };
-    append((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), true);
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}
+
+void ImportLog::start(const QDateTime& now)
+{
+    claim();
+    if (!m_file->truncate())
+        fail(m_file->errorString());
+    append(header(now));
+}
+
+void ImportLog::startAfter(const QDateTime& now)
+{
+    claim();
+    const qint64 size = m_file->size();
+    append(size > 0 ? QByteArray("\r\n") + header(now) : header(now));
 }
 
 void ImportLog::finish(const QDateTime& now)
@@ -78,7 +125,7 @@ void ImportLog::finish(const QDateTime& now)
 
 void ImportLog::write(const QString& line)
 {
-    append(line.toUtf8() + "\r\n", false);
+    append(line.toUtf8() + "\r\n");
 }
 
 QString ImportLog::entryReadLine(const QString& chosenFile, const QString& entry)
@@ -86,13 +133,21 @@ QString ImportLog::entryReadLine(const QString& chosenFile, const QString& entry
     return QStringLiteral("Fichier lu dans l'archive %1 : %2").arg(QFileInfo(chosenFile).fileName(), entry);
 }
 
-void ImportLog::append(const QByteArray& bytes, bool truncate)
+QString ImportLog::apartNote() const
 {
-    QFile file(m_path);
-    const QIODevice::OpenMode mode = QIODevice::WriteOnly | (truncate ? QIODevice::Truncate : QIODevice::Append);
-    if (!file.open(mode) || file.write(bytes) != bytes.size() || !file.flush())
-        throw FileError(QStringLiteral("Le journal d'importation « %1 » ne peut pas être écrit (%2).")
-                            .arg(QDir::toNativeSeparators(m_path), file.errorString()));
+    if (!apart())
+        return QString();
+    return QStringLiteral("Le journal d'importation %1 étant en cours d'écriture par une autre importation, ce qui "
+                          "concerne ce fichier est écrit dans le journal %2.")
+        .arg(QFileInfo(m_usual).fileName(), QDir::toNativeSeparators(m_path));
+}
+
+void ImportLog::append(const QByteArray& bytes)
+{
+    claim();
+    if (!m_file->append(bytes))
+        fail(m_file->errorString());
+    m_written = true;
 }
 
 // ---------------------------------------------------------------- lookups

@@ -22,10 +22,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quendal::db {
 class Connection;
+}
+namespace quendal::system {
+class HeldFile;
 }
 
 namespace quendal::sandre {
@@ -47,19 +51,49 @@ QString documentBaseName(const QString& chosenFile);
 // The import log "Import_<file>_<YYYYMMDD>.log" in the journals folder: UTF-8
 // lines ended by CR LF. Its name is fixed when the run starts (a run that
 // goes on past midnight keeps writing to the file it created).
+//
+// A log belongs to the run that writes it. A run takes its log (claim())
+// before it writes anything and holds it until it ends (release(), or the
+// log's end); while another run holds the file of that name, this run's log
+// is a new file of its own, "Import_<file>_<YYYYMMDD>_<n>.log" (n from 2),
+// which its messages name. A run that imports writes its log afresh
+// (start()); a run that imports nothing (a refusal) writes its header and
+// lines after what the log holds already (startAfter()).
 class ImportLog {
 public:
     // `chosenFile`: the file the user chose (its name names the log).
     ImportLog(const QString& folder, const QString& chosenFile, const QDate& day);
+    ~ImportLog();
+    ImportLog(const ImportLog&) = delete;
+    ImportLog& operator=(const ImportLog&) = delete;
 
     // "Import_%s_%s.log": the document's name (documentBaseName), in
     // capitals, and the day as YYYYMMDD.
     static QString fileName(const QString& chosenFile, const QDate& day);
+    // The log this run writes (or, before claim(), the file it asks for).
     const QString& path() const { return m_path; }
+    // The file the log's name asks for.
+    const QString& usualPath() const { return m_usual; }
 
-    // Writes the log afresh with its header (the former log of that name is
-    // replaced).
+    // Takes the log for this run: the file of its name when no other run
+    // holds it, else a new file of its own. Raises FileError when neither
+    // can be taken. Writing claims the log when it is not claimed yet.
+    void claim();
+    // Whether this run's log is a file of its own, its usual file being
+    // written by another run.
+    bool apart() const { return m_path != m_usual; }
+    // Whether this run has written anything to its log.
+    bool written() const { return m_written; }
+    // Lets go of the log: another run may take it. Writing afterwards
+    // claims it again.
+    void release();
+
+    // Writes the log afresh with its header (a run that imports: the former
+    // log of that name is replaced).
     void start(const QDateTime& now);
+    // Writes the header after what the log holds already, an empty line
+    // between them (a run that imports nothing keeps the former log).
+    void startAfter(const QDateTime& now);
     // Appends the closing lines.
     void finish(const QDateTime& now);
     // Appends one line (an empty text gives an empty line). Raises FileError
@@ -70,12 +104,22 @@ public:
     // not spelled like the archive: "Fichier lu dans l'archive <archive's
     // name> : <entry>".
     static QString entryReadLine(const QString& chosenFile, const QString& entry);
+    // What a message adds when the log is a file of its own ("Le journal
+    // d'importation ... étant en cours d'écriture par une autre importation,
+    // ..."); empty otherwise.
+    QString apartNote() const;
 
 private:
-    void append(const QByteArray& bytes, bool truncate);
+    QByteArray header(const QDateTime& now) const;
+    void append(const QByteArray& bytes);
+    [[noreturn]] void fail(const QString& reason) const;
 
+    QString m_usual;
     QString m_path;
     QString m_chosenFile;
+    std::unique_ptr<system::HeldFile> m_file;
+    bool m_claimed = false;
+    bool m_written = false;
 };
 
 // The reference tables the readers look up, read once per file.
@@ -143,6 +187,7 @@ public:
     void UpdateTabOuvrage(const QString& CODE_OUVRAGE, const QString& TYPE_OUVR_LOC, const QDateTime& DATE_MESURE);
 
     ImportLog& log() { return m_log; }
+    const ImportLog& log() const { return m_log; }
     // One line of the import log.
     void WriteLog(const QString& aText) { m_log.write(aText); }
 

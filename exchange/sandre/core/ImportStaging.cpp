@@ -4,8 +4,10 @@
 #include "platform/db/BatchWriter.h"
 #include "platform/db/Error.h"
 #include "platform/db/Transaction.h"
+#include "shell/core/PlantLock.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quendal::sandre {
 
@@ -26,19 +28,31 @@ const QStringList& stagingTables()
     return tables;
 }
 
-StagingBusy::StagingBusy()
+StagingBusy::StagingBusy(std::optional<QString> holder)
     : std::runtime_error("staging tables busy")
-    , m_message(QStringLiteral("Une importation SANDRE est en cours sur un autre poste : l'importation n'est pas "
-                               "possible avant qu'elle soit terminée."))
+    , m_holder(std::move(holder))
 {
+}
+
+QString StagingBusy::message(const QString& workstation) const
+{
+    if (!m_holder)
+        return QStringLiteral("Une importation SANDRE est déjà en cours.");
+    if (*m_holder == workstation)
+        return QStringLiteral("Une importation SANDRE est déjà en cours sur ce poste.");
+    return QStringLiteral("Une importation SANDRE est déjà en cours sur le poste %1.").arg(*m_holder);
 }
 
 StagingGuard::StagingGuard(db::Connection& connection)
     : m_connection(connection)
 {
     const db::Params key{{QStringLiteral("KEY"), kStagingLock}};
-    if (!m_connection.scalar(QStringLiteral("SELECT pg_try_advisory_lock(:KEY)"), key).toBool())
-        throw StagingBusy();
+    if (m_connection.scalar(QStringLiteral("SELECT pg_try_advisory_lock(:KEY)"), key).toBool())
+        return;
+    // Who stages, when the copy that does can be told.
+    std::optional<QString> holder;
+    db::trySavepoint(m_connection, [&] { holder = workstationHoldingLock(m_connection, kStagingLock); });
+    throw StagingBusy(holder);
 }
 
 StagingGuard::~StagingGuard()

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -37,19 +38,25 @@ class ImportRun;
 // The nine staging tables, in the order an import empties them.
 const QStringList& stagingTables();
 
-// Another workstation is staging a file.
+// Another import is staging a file: in another copy of the program, on this
+// workstation or another.
 class StagingBusy : public std::runtime_error {
 public:
-    StagingBusy();
-    const QString& message() const { return m_message; }
+    // `holder`: the workstation of the import under way, when it is known.
+    explicit StagingBusy(std::optional<QString> holder);
+    const std::optional<QString>& holder() const { return m_holder; }
+    // The refusal, said from `workstation`: "Une importation SANDRE est déjà
+    // en cours sur le poste X.", "... sur ce poste." when X is
+    // `workstation`, and without a workstation when it is not known.
+    QString message(const QString& workstation) const;
 
 private:
-    QString m_message;
+    std::optional<QString> m_holder;
 };
 
 // Holds the staging tables for the life of the guard (a session advisory
 // lock, taken without waiting). Raises StagingBusy when another connection
-// holds them. Guards of one connection nest.
+// holds them, with the workstation of the copy that holds them. Guards of one connection nest.
 class StagingGuard {
 public:
     explicit StagingGuard(db::Connection& connection);

@@ -149,19 +149,24 @@ public:
         run.onProgress = hooks.progress;
         run.onBar = hooks.bar;
         run.onVersion = hooks.version;
-        report.logPath = run.log().path();
     }
 
     ImportReport go();
 
 private:
+    ImportReport goThrough();
     bool fileMode() const { return !request.folderMode; }
     QDateTime now() const { return request.clock ? request.clock() : QDateTime::currentDateTime(); }
     void refuse(ImportOutcome outcome, const QString& text);
     // The root is not FctAssain: nothing locked, nothing staged.
     void wrongScenario();
     void fail(const QString& message);
-    void startLog();
+    // The log begun: afresh by a run that stages its file, after the former
+    // log by one that imports nothing.
+    void startLog(bool afresh);
+    // A message of the run, and where its log is when it is a file of its
+    // own.
+    QString withLogNote(const QString& text) const;
     // Step 12: true when a staged point contradicts a stored one.
     bool pointsConflict();
     void settleMode();
@@ -193,12 +198,14 @@ void Run::refuse(ImportOutcome outcome, const QString& text)
     // Written to the file's import log as every other refusal: in a folder
     // run it is what stays of it.
     try {
-        startLog();
+        startLog(false);
         run.WriteLog(text);
     } catch (const FileError&) {
         // Told in the box all the same.
     }
-    ui::prompts().message(ui::MessageKind::Warning, text);
+    // The log is let go before the box: nothing more is written to it.
+    run.log().release();
+    ui::prompts().message(ui::MessageKind::Warning, withLogNote(text));
 }
 
 void Run::wrongScenario()
@@ -207,21 +214,31 @@ void Run::wrongScenario()
     report.error = QStringLiteral("Ce fichier ne correspond pas au bon scénario d'échange !");
     ui::prompts().beep();
     try {
-        startLog();
+        startLog(false);
         run.WriteLog(report.error);
     } catch (const FileError&) {
         // Told in the box; in folder mode the log was the only witness.
     }
+    run.log().release();
     if (fileMode())
-        ui::prompts().message(ui::MessageKind::Warning, report.error);
+        ui::prompts().message(ui::MessageKind::Warning, withLogNote(report.error));
 }
 
-void Run::startLog()
+void Run::startLog(bool afresh)
 {
-    run.log().start(now());
+    if (afresh)
+        run.log().start(now());
+    else
+        run.log().startAfter(now());
     logStarted = true;
     if (!request.entryRead.isEmpty())
         run.WriteLog(ImportLog::entryReadLine(request.chosenFile, request.entryRead));
+}
+
+QString Run::withLogNote(const QString& text) const
+{
+    const QString note = run.log().written() ? run.log().apartNote() : QString();
+    return note.isEmpty() ? text : text + QStringLiteral("\n\n") + note;
 }
 
 void Run::fail(const QString& message)
@@ -231,16 +248,19 @@ void Run::fail(const QString& message)
     const QString text = kUnreadable.arg(message);
     ui::prompts().beep();
     try {
+        // A file that fails before it is staged imports nothing: the
+        // former log is kept.
         if (!logStarted)
-            startLog();
+            startLog(false);
         run.WriteLog(QString());
         run.WriteLog(text);
         run.WriteLog(kNothingSaved);
     } catch (const FileError&) {
         // Told in the box; in folder mode the log was the only witness.
     }
+    run.log().release();
     if (fileMode())
-        ui::prompts().message(ui::MessageKind::Warning, text + QLatin1Char('\n') + kNothingSaved);
+        ui::prompts().message(ui::MessageKind::Warning, withLogNote(text + QLatin1Char('\n') + kNothingSaved));
 }
 
 bool Run::pointsConflict()
@@ -488,14 +508,28 @@ void Run::showLogs()
     if (!fileMode())
         return;
     QString error;
-    if (QFile::exists(report.logPath))
-        documentLauncher().open(report.logPath, &error);
+    if (run.log().written() && QFile::exists(run.log().path()))
+        documentLauncher().open(run.log().path(), &error);
     const QString calcLog = results::calcLogPath();
     if (request.Recalcul && QFile::exists(calcLog))
         documentLauncher().open(calcLog, &error);
 }
 
 ImportReport Run::go()
+{
+    // The log is this run's from the start: a run that begins later, or is
+    // refused meanwhile, writes a log of its own.
+    try {
+        run.log().claim();
+    } catch (const FileError&) {
+        // Asked again at its first line, which then says why it fails.
+    }
+    ImportReport done = goThrough();
+    done.logPath = run.log().written() ? run.log().path() : QString();
+    return done;
+}
+
+ImportReport Run::goThrough()
 {
     Outline outline;
     try {
@@ -512,15 +546,15 @@ ImportReport Run::go()
         return report;
     }
 
+    const QString workstation = request.workstation.isEmpty() ? _GetComputerName() : request.workstation;
     std::optional<StagingGuard> guard;
     try {
         guard.emplace(c);
-    } catch (const StagingBusy&) {
-        refuse(ImportOutcome::Busy, QStringLiteral("Une importation SANDRE est déjà en cours sur un autre poste."));
+    } catch (const StagingBusy& busy) {
+        refuse(ImportOutcome::Busy, busy.message(workstation));
         return report;
     }
 
-    const QString workstation = request.workstation.isEmpty() ? _GetComputerName() : request.workstation;
     // The plants this run has locked, unlocked however it ends.
     QStringList locked;
     const auto unlock = qScopeGuard([&] {
@@ -557,7 +591,7 @@ ImportReport Run::go()
         {
             db::Transaction tx(c);
             emptyStagingTables(c, *guard);
-            startLog();
+            startLog(true);
             working = true;
             if (hooks.working)
                 hooks.working(true);

@@ -21,8 +21,15 @@
 // d'échange !", in the import log and, in file mode, in a box).
 //
 // A plant of the file held by a card or an import, or the staging tables
-// held by another workstation, refuses the file before anything is staged
-// or written: said in a box in both modes, and in the import log.
+// held by another import (its workstation named when its copy can be told,
+// "ce poste" when it is this one), refuses the file before anything is
+// staged or written: said in a box in both modes, and in the import log.
+//
+// The run takes its import log first (ImportLog): a run that stages its
+// file writes it afresh; one that ends before (a refusal, a file that
+// cannot be read) writes after what the log holds. While another run writes
+// the log of that name, the run's log is a file of its own, which its boxes
+// name.
 //
 // In folder mode nothing is asked and nothing is shown, except those
 // refusals; the import log tells the rest.
@@ -98,7 +105,8 @@ enum class ImportOutcome {
 struct ImportReport {
     ImportOutcome outcome = ImportOutcome::Failed;
     QString ImportState;        // "REMPLACER" or "COMPLETER" once settled
-    QString logPath;            // the import log
+    QString logPath;            // the import log written (a file of its own when another run wrote
+                                // the file's usual log meanwhile); empty when none was written
     QList<StepOrColl> works;    // the works touched (recomputed when Recalcul)
     QString error;              // the failure's text
 };

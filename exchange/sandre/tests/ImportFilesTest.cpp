@@ -170,7 +170,9 @@ protected:
                                                                                      : QStringLiteral("(absent)"),
                                                         QFileInfo(chosen).fileName());
             copies << xmlCopy;
-            return !refusedByImport.contains(QFileInfo(chosen).fileName());
+            // As a run does, it writes the file's log.
+            return ImportedFile{!refusedByImport.contains(QFileInfo(chosen).fileName()),
+                                QDir(context.journals).filePath(ImportLog::fileName(chosen, context.day))};
         };
         importFileCheck() = [this](const QString& zip, const QString& xml, const QString& shown, bool verbose,
                                    bool& forced) {
@@ -605,7 +607,7 @@ TEST_F(FilesTest, ACopyThatCannotBeMadeIsWrittenToTheFilesImportLog)
     EXPECT_TRUE(checked.isEmpty());
     EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning).isEmpty());
     EXPECT_EQ(prompts.messages(),
-              QStringList{folderImportedText(0, 1, context.journals, true, checkLogPath(context.day, context.journals))
+              QStringList{folderImportedText(0, 1, context.journals, true, checkLogPath(context.day, context.journals), true)
                           + archivesAsideText({QStringLiteral("b.zip")})});
     const QStringList checkLines = checkLog();
     ASSERT_EQ(checkLines.size(), 1);
@@ -697,7 +699,7 @@ TEST_F(FilesTest, AnEmptyFileOfAFolderIsNotImportedAndSaidSo)
     write(QStringLiteral("a.xml"), "bon");
     const QString b = write(QStringLiteral("b.xml"), QByteArray());
     const QString checkLogName = checkLogPath(context.day, context.journals);
-    const QString ended = folderImportedText(1, 1, context.journals, false, checkLogName);
+    const QString ended = folderImportedText(1, 1, context.journals, false, checkLogName, true);
     const struct {
         const char* confirm;
         QList<bool> answers;

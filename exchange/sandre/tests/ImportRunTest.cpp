@@ -6,6 +6,7 @@
 #include "engine/results/CalculGlobal.h"
 #include "engine/results/testsupport/CalcLogFolder.h"
 #include "exchange/sandre/core/ImportDiagnostic.h"
+#include "exchange/sandre/core/ImportFiles.h"
 #include "exchange/sandre/core/ImportStaging.h"
 #include "exchange/sandre/core/ImportSteps.h"
 #include "exchange/sandre/core/ImportXml.h"
@@ -26,6 +27,9 @@
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <tuple>
 
 using namespace quendal;
 using namespace quendal::sandre;
@@ -458,18 +462,19 @@ TEST_F(ImportRunTest, RefusalsChangeNothing)
     exec(QStringLiteral("INSERT INTO P_REUT (S_ID, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, TYPE_REUT, ANNEE) VALUES "
                         "('AUTRE', 'STEP', '3', 'U', 2020)"));
 
-    // Another workstation stages a file.
+    // Another connection stages a file (one whose copy has no lock row to
+    // name its workstation).
     {
         const auto other = secondConnection();
         StagingGuard held(*other);
         const Imported r = import(document, true);
         EXPECT_EQ(r.report.outcome, ImportOutcome::Busy);
         EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
-                  QStringList{QStringLiteral("Une importation SANDRE est déjà en cours sur un autre poste.")});
+                  QStringList{QStringLiteral("Une importation SANDRE est déjà en cours.")});
         EXPECT_EQ(count(QStringLiteral("P_REUT")), 1);
         EXPECT_EQ(count(QStringLiteral("T_GEST_STEP")), 0);
         ASSERT_FALSE(r.log.isEmpty());
-        EXPECT_EQ(r.log.last(), QStringLiteral("Une importation SANDRE est déjà en cours sur un autre poste."));
+        EXPECT_EQ(r.log.last(), QStringLiteral("Une importation SANDRE est déjà en cours."));
     }
 
     // A plant of the file is locked: told in folder mode too.
@@ -785,14 +790,14 @@ TEST_F(ImportRunTest, APlantLockedByAnyWorkstationRefusesTheFile)
     };
     // Our own workstation's row (another copy of the program running on
     // it) is no exception; the refusal is told in both modes, and what holds
-    // the plant is said: a card, an import elsewhere, an import "sur ce
-    // poste" (this one's).
+    // the plant is said: a card or an import elsewhere, a card or an import
+    // "sur ce poste" (this one's).
     const Case cases[] = {
         {&document, "033000000001", "Station de Fargue & Co", "AUTRE", "C", true, "utilisée par le poste AUTRE"},
         {&document, "033000000001", "Station de Fargue & Co", "AUTRE", "I", true,
          "en cours d'importation sur le poste AUTRE"},
         {&document, "033000000001", "Station de Fargue & Co", "POSTE1", "I", false, "en cours d'importation sur ce poste"},
-        {&document, "033000000001", "Station de Fargue & Co", "POSTE1", "C", true, "utilisée par le poste POSTE1"},
+        {&document, "033000000001", "Station de Fargue & Co", "POSTE1", "C", true, "utilisée sur ce poste"},
         {&system, "033000000002", "Station du Clos", "AUTRE", "C", true, "utilisée par le poste AUTRE"},
         {&system, "033000000002", "Station du Clos", "AUTRE", "C", false, "utilisée par le poste AUTRE"}};
     for (const Case& c : cases) {
@@ -840,7 +845,8 @@ TEST_F(ImportRunTest, TwoWorkstationsImportingAtOnce)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(other);
     }
-    // While this workstation merges its file, another one starts its own.
+    // While this workstation merges its file, another one starts its own,
+    // its log in the same folder.
     const auto second = secondConnection();
     std::optional<ImportReport> theirs;
     QStringList lockedMeanwhile;
@@ -853,17 +859,24 @@ TEST_F(ImportRunTest, TwoWorkstationsImportingAtOnce)
         request.chosenFile = otherCopy;
         request.folderMode = true;
         request.workstation = QStringLiteral("POSTE2");
-        request.logFolder = dir.filePath(QStringLiteral("autre"));
+        request.logFolder = dir.path();
+        request.day = QDate(2024, 3, 15);
         theirs = sandre::ImportXML(*second, request);
         lockedMeanwhile = rows(QStringLiteral("SELECT S_ID, NOM_POSTE FROM T_GEST_STEP"));
     };
     const Imported ours = import(document, true, QStringLiteral("C"), QStringLiteral("Essai.xml"), hooks);
     ASSERT_TRUE(theirs);
     EXPECT_EQ(theirs->outcome, ImportOutcome::Busy);
-    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
-              QStringList{QStringLiteral("Une importation SANDRE est déjà en cours sur un autre poste.")});
+    // Said of the workstation that imports.
+    const QString busy = QStringLiteral("Une importation SANDRE est déjà en cours sur le poste POSTE1.");
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning), QStringList{busy});
     EXPECT_EQ(lockedMeanwhile, QStringList{QStringLiteral("033000000001|POSTE1")});
-    EXPECT_FALSE(QFile::exists(theirs->logPath));
+    // The refusal is in their log, and nowhere in ours.
+    EXPECT_EQ(theirs->logPath, dir.filePath(QStringLiteral("Import_AUTRE_20240315.log")));
+    EXPECT_EQ(fileLines(theirs->logPath).value(0), QString(51, QLatin1Char('*')));
+    EXPECT_EQ(fileLines(theirs->logPath).filter(busy).size(), 1);
+    EXPECT_EQ(ours.log.filter(busy).size(), 0);
+    EXPECT_EQ(ours.log.filter(QStringLiteral("FIN DE L'IMPORTATION")).size(), 1);
     // This workstation's file is merged whole; the other one wrote nothing.
     EXPECT_EQ(ours.report.outcome, ImportOutcome::Imported);
     EXPECT_EQ(rows(QStringLiteral("SELECT DATE_MESURE::date::text, VALEUR FROM T_MESURES_STEP WHERE DATE_MESURE IN "
@@ -881,6 +894,210 @@ TEST_F(ImportRunTest, TwoWorkstationsImportingAtOnce)
     request.logFolder = dir.path();
     EXPECT_EQ(sandre::ImportXML(*second, request).outcome, ImportOutcome::Imported);
     EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE = '2023-03-21'")), 1);
+}
+
+// Two runs of one file on one day, their logs in one folder. The first
+// imports; the second is refused: as busy while the first waits at its
+// question (the second run in another copy of this workstation, or on
+// another workstation), or, the first ended, for a plant a card holds. The
+// first's log keeps every line it wrote, in order, as when it ran alone;
+// the refusal goes to a log of its own while the first writes its log (the
+// box names it), after the first's log once it has ended.
+TEST_F(ImportRunTest, ARefusedRunLeavesTheLogOfAnotherRunWhole)
+{
+    const QByteArray document = fct(plant(
+        kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                       sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1313"), QStringLiteral("11"))))));
+    int tick = 0;
+    clock = [&tick] { return QDateTime(QDate(2024, 3, 15), QTime(10, 0, 0)).addSecs(++tick); };
+    const QString stars(51, QLatin1Char('*'));
+    const QString usual = dir.filePath(QStringLiteral("Import_ESSAI_20240315.log"));
+    const QString apart = dir.filePath(QStringLiteral("Import_ESSAI_20240315_2.log"));
+    const auto fresh = [&] {
+        loadImportFixture();
+        QFile::remove(usual);
+        QFile::remove(apart);
+        prompts.clear();
+        tick = 0;
+    };
+    // The same file chosen, run in another copy of the program.
+    const auto secondRun = [&](db::Connection& connection, const QString& workstation) {
+        ImportRequest request;
+        request.aFileName = dir.filePath(QStringLiteral("copie.xml"));
+        request.chosenFile = dir.filePath(QStringLiteral("choisi/Essai.xml"));
+        request.workstation = workstation;
+        request.logFolder = dir.path();
+        request.day = QDate(2024, 3, 15);
+        return sandre::ImportXML(connection, request);
+    };
+
+    // The first run alone: the log it writes.
+    fresh();
+    prompts.reply(ui::Answer::No);
+    const QStringList alone = import(document, false).log;
+    ASSERT_EQ(alone.value(0), stars);
+    ASSERT_EQ(alone.filter(QStringLiteral("FIN DE L'IMPORTATION")).size(), 1);
+
+    const struct {
+        const char* name;
+        QString workstation;
+        QString busy;
+    } busyCases[] = {
+        {"another copy of this workstation", QStringLiteral("POSTE1"),
+         QStringLiteral("Une importation SANDRE est déjà en cours sur ce poste.")},
+        {"another workstation", QStringLiteral("POSTE2"),
+         QStringLiteral("Une importation SANDRE est déjà en cours sur le poste POSTE1.")},
+    };
+    for (const auto& k : busyCases) {
+        SCOPED_TRACE(k.name);
+        fresh();
+        testsupport::OtherCopy other(c().params());
+        std::optional<ImportReport> refused;
+        prompts.whileShown = [&](const ui::ScriptedPrompts::Event& e) {
+            if (e.kind == ui::ScriptedPrompts::Event::Kind::Ask && !refused)
+                refused = secondRun(other.connection(), k.workstation);
+        };
+        prompts.reply(ui::Answer::No);
+        const Imported first = import(document, false);
+        prompts.whileShown = nullptr;
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->outcome, ImportOutcome::Busy);
+        EXPECT_EQ(first.report.outcome, ImportOutcome::Imported);
+        // The first run's log, whole.
+        EXPECT_EQ(first.report.logPath, usual);
+        EXPECT_EQ(first.log, alone);
+        // The refusal, in the log the box names.
+        EXPECT_EQ(refused->logPath, apart);
+        const QStringList own = fileLines(apart);
+        EXPECT_EQ(own.value(0), stars);
+        EXPECT_EQ(own.filter(QStringLiteral("Fichier : ESSAI")).size(), 1);
+        EXPECT_EQ(own.value(own.size() - 1), k.busy);
+        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+                  QStringList{k.busy + QStringLiteral("\n\nLe journal d'importation Import_ESSAI_20240315.log étant en "
+                                                      "cours d'écriture par une autre importation, ce qui concerne ce "
+                                                      "fichier est écrit dans le journal %1.")
+                                           .arg(apart)});
+    }
+
+    // The first run ended: a refusal for a plant a card holds follows its
+    // log, with its own header.
+    fresh();
+    prompts.reply(ui::Answer::No);
+    ASSERT_EQ(import(document, false).log, alone);
+    testsupport::OtherCopy card(c().params());
+    card.lock(kFargue, QStringLiteral("AUTRE"));
+    const auto refusing = secondConnection();
+    const ImportReport refused = secondRun(*refusing, QStringLiteral("POSTE2"));
+    EXPECT_EQ(refused.outcome, ImportOutcome::Refused);
+    const QString refusal = QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la STEP "
+                                           "Station de Fargue & Co. Elle est actuellement utilisée par le poste AUTRE. "
+                                           "L'importation n'est donc pas possible.");
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning), QStringList{refusal});
+    EXPECT_EQ(refused.logPath, usual);
+    const QStringList after = fileLines(usual);
+    ASSERT_GT(after.size(), alone.size() + 2);
+    EXPECT_EQ(after.mid(0, alone.size()), alone);
+    EXPECT_EQ(after.at(alone.size()), QString());
+    EXPECT_EQ(after.at(alone.size() + 1), stars);
+    EXPECT_EQ(after.last(), refusal);
+    EXPECT_FALSE(QFile::exists(apart));
+}
+
+// A folder run over the folder another copy of the program is importing:
+// each file refused as busy. The importing run's logs keep every line they
+// were to hold; the refusal of a file already imported follows its log, the
+// refusal of the file being imported goes to a log of its own, which the
+// box and the run's last message name.
+TEST_F(ImportRunTest, AFolderRunRefusedBesideAFolderImportOfTheSameFolder)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("dossier"));
+    QDir(dir.path()).mkpath(QStringLiteral("journaux"));
+    const QString folder = dir.filePath(QStringLiteral("dossier"));
+    const QString journals = dir.filePath(QStringLiteral("journaux"));
+    for (const auto& [name, day, value] : {std::tuple{"a.xml", "2023-03-20", "11"}, std::tuple{"b.xml", "2023-03-21", "12"}}) {
+        QFile f(QDir(folder).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(fct(plant(kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                                         sample(QString::fromLatin1(day),
+                                                analyse(QStringLiteral("1313"), QString::fromLatin1(value)))))));
+    }
+    int tick = 0;
+    const auto ticking = [&tick] { return QDateTime(QDate(2024, 3, 15), QTime(10, 0, 0)).addSecs(++tick); };
+    QString current; // the file the importing run is on
+    const auto runFolder = [&](db::Connection& connection, const QString& workstation, const ImportHooks& hooks,
+                               bool timed) {
+        ImportFilesContext context;
+        context.journals = journals;
+        context.day = QDate(2024, 3, 15);
+        context.importer = [&, workstation, timed](const QString& xmlCopy, const QString& chosen, const QString&) {
+            ImportRequest request;
+            request.aFileName = xmlCopy;
+            request.chosenFile = chosen;
+            request.folderMode = true;
+            request.Recalcul = false;
+            request.workstation = workstation;
+            request.logFolder = journals;
+            request.day = context.day;
+            if (timed) {
+                current = QFileInfo(chosen).fileName();
+                request.clock = ticking;
+            }
+            const ImportReport report = sandre::ImportXML(connection, request, timed ? hooks : ImportHooks{});
+            return ImportedFile{report.outcome == ImportOutcome::Imported, report.logPath};
+        };
+        importFolder(context, folder);
+    };
+    const auto logOf = [&](const char* name, const char* suffix = "") {
+        return QDir(journals).filePath(QStringLiteral("Import_%1_20240315%2.log").arg(QLatin1String(name), QLatin1String(suffix)));
+    };
+
+    // The folder imported alone: the logs it writes.
+    runFolder(c(), QStringLiteral("POSTE1"), {}, true);
+    const QStringList aloneA = fileLines(logOf("A"));
+    const QStringList aloneB = fileLines(logOf("B"));
+    ASSERT_EQ(aloneA.filter(QStringLiteral("FIN DE L'IMPORTATION")).size(), 1);
+    ASSERT_EQ(aloneB.filter(QStringLiteral("FIN DE L'IMPORTATION")).size(), 1);
+
+    loadImportFixture();
+    QDir(journals).removeRecursively();
+    QDir(dir.path()).mkpath(QStringLiteral("journaux"));
+    prompts.clear();
+    tick = 0;
+    const auto other = secondConnection();
+    bool refusedMeanwhile = false;
+    ImportHooks hooks;
+    hooks.progress = [&](const QString& text) {
+        if (refusedMeanwhile || current != QLatin1String("b.xml") || !text.startsWith(QStringLiteral("Transfert des données")))
+            return;
+        refusedMeanwhile = true;
+        runFolder(*other, QStringLiteral("POSTE2"), {}, false);
+    };
+    runFolder(c(), QStringLiteral("POSTE1"), hooks, true);
+    ASSERT_TRUE(refusedMeanwhile);
+
+    // The importing run's logs: whole, the refusal of a.xml after its log.
+    const QString busy = QStringLiteral("Une importation SANDRE est déjà en cours sur le poste POSTE1.");
+    EXPECT_EQ(fileLines(logOf("B")), aloneB);
+    const QStringList a = fileLines(logOf("A"));
+    ASSERT_GT(a.size(), aloneA.size() + 2);
+    EXPECT_EQ(a.mid(0, aloneA.size()), aloneA);
+    EXPECT_EQ(a.at(aloneA.size()), QString());
+    EXPECT_EQ(a.at(aloneA.size() + 1), QString(51, QLatin1Char('*')));
+    EXPECT_EQ(a.last(), busy);
+    // The refusal of b.xml, in a log of its own, named by the box and by
+    // the refused run's last message.
+    const QStringList b2 = fileLines(logOf("B", "_2"));
+    EXPECT_EQ(b2.filter(QStringLiteral("Fichier : B")).size(), 1);
+    EXPECT_EQ(b2.value(b2.size() - 1), busy);
+    const QString note = QStringLiteral("\n\nLe journal d'importation Import_B_20240315.log étant en cours d'écriture par "
+                                        "une autre importation, ce qui concerne ce fichier est écrit dans le journal %1.")
+                             .arg(logOf("B", "_2"));
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning), (QStringList{busy, busy + note}));
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Information),
+              (QStringList{folderImportedText(0, 2, journals, false, QString(), true)
+                               + logsApartText({QStringLiteral("b.xml : ") + logOf("B", "_2")}),
+                           folderImportedText(2, 0, journals, false, QString(), true)}));
+    EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE IN ('2023-03-20', '2023-03-21')")), 2);
 }
 
 // Another copy of the program on this workstation has a card open: the

@@ -765,8 +765,9 @@ TEST_F(ImportStagingTest, GuardKeepsTheStagingTablesToOneWorkstation)
             sandre::StagingGuard refused(*other);
             ADD_FAILURE() << "a second workstation took the staging tables";
         } catch (const sandre::StagingBusy& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Une importation SANDRE est en cours sur un autre poste : "
-                                                  "l'importation n'est pas possible avant qu'elle soit terminée."));
+            // A holder whose copy has no lock row to name its workstation.
+            EXPECT_EQ(e.holder(), std::nullopt);
+            EXPECT_EQ(e.message(QStringLiteral("POSTE2")), QStringLiteral("Une importation SANDRE est déjà en cours."));
         }
         // Only the nine tables are emptied.
         EXPECT_FALSE(sandre::DeleteTable(c(), QStringLiteral("T_STEP")));

@@ -221,7 +221,7 @@ TEST_F(ImportWindowTest, AFolderRunsAgainInTheSameWindow)
     write(QStringLiteral("a.xml"), march(QStringLiteral("1")));
     write(QStringLiteral("b.xml"), "<?xml version=\"1.0\"?><Commande/>");
     const QString folder = dir.filePath(QStringLiteral("fichiers/"));
-    const QString ended = folderImportedText(1, 1, GetJournauxPath(), false, QString());
+    const QString ended = folderImportedText(1, 1, GetJournauxPath(), false, QString(), true);
     TFicheImportation w(nullptr, c());
     w.show();
     chooseTheFolder(w);
@@ -318,7 +318,7 @@ TEST_F(ImportWindowTest, PlantsThenTheirCollectionSystemFromAFileThenFromAFolder
     QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
     EXPECT_TRUE(prompts.questions().isEmpty());
     // Nothing but the end of the run is said.
-    EXPECT_EQ(prompts.messages(), QStringList{folderImportedText(1, 0, GetJournauxPath(), false, QString())});
+    EXPECT_EQ(prompts.messages(), QStringList{folderImportedText(1, 0, GetJournauxPath(), false, QString(), true)});
     EXPECT_EQ(rows(QStringLiteral("SELECT PMO_CODE, TYPE_OUVRAGE FROM T_PT_MESURE WHERE CODE_OUVRAGE = 'SC0077' ORDER BY 1")),
               (QStringList{"D1|COLL", "R1|COLL"}));
     EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP M JOIN T_PT_MESURE P ON P.CODE_PTM = M.CODE_PTM WHERE "
@@ -416,17 +416,18 @@ TEST_F(ImportWindowTest, ArchivesAndFilesAreStoredWhateverTheCaseOfTheirNames)
     EXPECT_EQ(rows(QStringLiteral("SELECT NOM_FICHIER FROM T_LOG_IMPORTS ORDER BY 1")), journal);
 
     // Folder mode: the ".xml" files, under the same names; the archives
-    // beside them left aside, and named.
+    // beside them left aside, and named as holding documents just imported,
+    // without the advice to import them too.
     exec(QStringLiteral("DELETE FROM T_MESURES_STEP WHERE CODE_PTM = 2 AND DATE_MESURE BETWEEN '2023-03-20' AND "
                         "'2023-03-24'; DELETE FROM T_LOG_IMPORTS"));
     prompts.clear();
     chooseTheFolder(w);
     QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
     EXPECT_EQ(prompts.messages(),
-              QStringList{folderImportedText(5, 0, GetJournauxPath(), false, QString())
+              QStringList{folderImportedText(5, 0, GetJournauxPath(), false, QString(), true)
                           + QStringLiteral("\nLes archives Bilan 2023.zip, ENVOI.ZIP, Relevé août.xml.zip, Relevé été.zip, "
-                                           "lot1.zip n'ont pas été importées : une importation de dossier ne lit que les "
-                                           "fichiers .xml ; une archive s'importe seule, en mode fichier.")});
+                                           "lot1.zip n'ont pas été importées : leur document vient d'être importé depuis "
+                                           "le fichier .xml du même nom.")});
     EXPECT_EQ(rows(stored), expected);
     EXPECT_EQ(rows(QStringLiteral("SELECT NOM_FICHIER FROM T_LOG_IMPORTS ORDER BY 1")), journal);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Importation d'un répertoire de mesures au format SANDRE - Compléter 5 / 5"));
@@ -434,45 +435,66 @@ TEST_F(ImportWindowTest, ArchivesAndFilesAreStoredWhateverTheCaseOfTheirNames)
 
 // A folder run reads ".xml" files only: an archive beside them, or alone
 // (as the advice to put a file alone in a folder gives for a ".zip"), is
-// named in the run's last message with the way it is imported; the title
-// counts the files run.
+// named in the run's last message with the way it is imported; an archive
+// whose document the run has just imported from the ".xml" file beside it
+// (its name in another case, its accent a mark of its own) is named as such,
+// with no advice to import it again. The title counts the files run; a run
+// that wrote no log does not point to the logs.
 TEST_F(ImportWindowTest, AFolderRunNamesTheArchivesItLeavesAside)
 {
-    const QString aside = QStringLiteral("\nL'archive Envoi.zip n'a pas été importée : une importation de dossier ne lit "
+    const QString aside = QStringLiteral("\nL'archive %1 n'a pas été importée : une importation de dossier ne lit "
                                          "que les fichiers .xml ; une archive s'importe seule, en mode fichier.");
+    const QString importedBeside = QStringLiteral("\nL'archive %1 n'a pas été importée : son document vient d'être "
+                                                  "importé depuis le fichier .xml du même nom.");
     const QString title = QStringLiteral("Importation d'un répertoire de mesures au format SANDRE - Compléter");
+    const QString decomposed = QStringLiteral("RELEVE\u0301.ZIP");
     const struct {
         const char* name;
-        bool withXml;
+        QString archive;
+        QString xml; // the ".xml" file beside it, if any
         int imported;
         QString title;
+        QString end;
     } cases[] = {
-        {"the archive alone", false, 0, title},
-        {"beside a file", true, 1, title + QStringLiteral(" 1 / 1")},
+        {"the archive alone", QStringLiteral("Envoi.zip"), QString(), 0, title,
+         aside.arg(QStringLiteral("Envoi.zip"))},
+        {"beside a file", QStringLiteral("Envoi.zip"), QStringLiteral("a.xml"), 1, title + QStringLiteral(" 1 / 1"),
+         aside.arg(QStringLiteral("Envoi.zip"))},
+        {"beside its own document", decomposed, QStringLiteral("Relevé.xml"), 1, title + QStringLiteral(" 1 / 1"),
+         importedBeside.arg(decomposed)},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         QDir(dir.filePath(QStringLiteral("fichiers"))).removeRecursively();
+        QDir(GetJournauxPath()).removeRecursively();
+        QDir().mkpath(GetJournauxPath());
         exec(QStringLiteral("DELETE FROM T_LOG_IMPORTS"));
         {
             QDir(dir.path()).mkpath(QStringLiteral("fichiers"));
-            zip::ZipWriter archive(dir.filePath(QStringLiteral("fichiers/Envoi.zip")));
-            archive.addData(QStringLiteral("Envoi.xml"), march(QStringLiteral("8")));
+            zip::ZipWriter archive(dir.filePath(QStringLiteral("fichiers/") + k.archive));
+            archive.addData(QStringLiteral("document.xml"), march(QStringLiteral("8")));
             archive.commit();
         }
-        if (k.withXml)
-            write(QStringLiteral("a.xml"), march(QStringLiteral("9")));
+        if (!k.xml.isEmpty())
+            write(k.xml, march(QStringLiteral("9")));
         prompts.clear();
         TFicheImportation w(nullptr, c());
         w.show();
         chooseTheFolder(w);
         QTest::mouseClick(w.BoutonCommencer, Qt::LeftButton);
-        EXPECT_EQ(prompts.messages(),
-                  QStringList{folderImportedText(k.imported, 0, GetJournauxPath(), false, QString()) + aside});
+        EXPECT_EQ(prompts.messages(), QStringList{folderImportedText(k.imported, 0, GetJournauxPath(), false, QString(),
+                                                                     !k.xml.isEmpty())
+                                                  + k.end});
         EXPECT_EQ(w.windowTitle(), k.title);
         EXPECT_EQ(rows(QStringLiteral("SELECT NOM_FICHIER FROM T_LOG_IMPORTS")),
-                  k.withXml ? QStringList{QStringLiteral("A")} : QStringList());
+                  k.xml.isEmpty() ? QStringList() : QStringList{documentBaseName(k.xml).toUpper()});
+        // The logs the message points to, or none.
+        EXPECT_EQ(QDir(GetJournauxPath()).entryList(QDir::Files).filter(QStringLiteral("Import_")).size(),
+                  k.xml.isEmpty() ? 0 : 1);
     }
+    // Without a log, the message does not point to the logs.
+    EXPECT_EQ(folderImportedText(0, 0, QStringLiteral("/journaux"), false, QString(), false),
+              QStringLiteral("Importation du dossier terminée : 0 fichier importé, 0 fichier non importé."));
 }
 
 // Archives as users send them: a zipped folder, names whose accents are
@@ -583,6 +605,13 @@ TEST_F(ImportWindowTest, ArchivesAreStoredOrRefusedWithTheirReasonInTheBoxAndThe
          {{QStringLiteral("Bilan mai.xml.xml"), document(QStringLiteral("2023-04-18"), QStringLiteral("39"))},
           {QStringLiteral("Bilan mai.xml"), document(QStringLiteral("2023-04-18"), QStringLiteral("40"))}},
          QStringLiteral("2023-04-18"), QStringLiteral("40")},
+        // That entry in a zipped folder: where it is, as for any other.
+        {QStringLiteral("Bilan juin.xml.zip"),
+         {{QStringLiteral("Bilan juin/Bilan juin.xml.xml"), document(QStringLiteral("2023-04-19"), QStringLiteral("41"))}},
+         QStringLiteral("2023-04-19"), QString(),
+         QStringLiteral("l'archive Bilan juin.xml.zip ne contient pas de fichier Bilan juin.xml à sa racine, mais Bilan "
+                        "juin/Bilan juin.xml.xml, un dossier plus bas : c'est le fichier qu'il faut compresser, pas son "
+                        "dossier")},
         // Empty documents, in an archive and chosen as they are.
         {QStringLiteral("vide.zip"), {{QStringLiteral("vide.xml"), QByteArray()}}, QStringLiteral("2023-04-16"),
          QString(), QStringLiteral("le fichier vide.xml de l'archive vide.zip est vide")},

@@ -464,7 +464,7 @@ TEST_F(ValidationOnlineTest, TheCheckOfAnImportedArchiveNamesTheArchiveChosen)
         int imported = 0;
         context.importer = [&](const QString&, const QString&, const QString&) {
             ++imported;
-            return true;
+            return ImportedFile{true, {}};
         };
         importFile(context, chosen);
         EXPECT_EQ(imported, k.imported ? 1 : 0);
@@ -550,7 +550,7 @@ TEST_F(ValidationOnlineTest, AFileWhoseCheckCannotRunEndsWithTheReasonAndAJourna
         int imported = 0;
         context.importer = [&](const QString&, const QString&, const QString&) {
             ++imported;
-            return true;
+            return ImportedFile{true, {}};
         };
         importFile(context, xmlPath);
         EXPECT_EQ(imported, 0);

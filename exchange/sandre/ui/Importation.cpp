@@ -154,7 +154,7 @@ void TFicheImportation::BoutonCommencerClick()
     });
 }
 
-bool TFicheImportation::importOne(const QString& xmlCopy, const QString& chosen, const QString& entryRead)
+sandre::ImportedFile TFicheImportation::importOne(const QString& xmlCopy, const QString& chosen, const QString& entryRead)
 {
     sandre::ImportRequest request;
     request.aFileName = xmlCopy;
@@ -179,7 +179,7 @@ bool TFicheImportation::importOne(const QString& xmlCopy, const QString& chosen,
     // failed one keeps it, for the user to see which.
     if (report.outcome == sandre::ImportOutcome::Imported || report.outcome == sandre::ImportOutcome::Stopped)
         Nom->clear();
-    return report.outcome == sandre::ImportOutcome::Imported;
+    return {report.outcome == sandre::ImportOutcome::Imported, report.logPath};
 }
 
 void TFicheImportation::setWorking(bool working)

@@ -49,7 +49,7 @@ private:
     // Imports one working copy (`chosen`: the file the user chose;
     // `entryRead`: the archive's entry read, when the log names it). True
     // when the file was imported.
-    bool importOne(const QString& xmlCopy, const QString& chosen, const QString& entryRead);
+    sandre::ImportedFile importOne(const QString& xmlCopy, const QString& chosen, const QString& entryRead);
     void setWorking(bool working) override;
 
     db::Connection& m_connection;
