@@ -46,14 +46,13 @@ HeldFile::Claim HeldFile::claim(const QString& path, bool fresh)
     do {
         locked = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        const int error = errno;
+    if (locked != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
-        if (error == EWOULDBLOCK)
-            return Claim::Taken;
-        failWith(error);
-        return Claim::Failed;
+        return Claim::Taken;
     }
+    // Any other refusal is a file system that offers no such lock (some
+    // network shares): the file is written all the same, as a file
+    // without a holder.
     m_fd = fd;
     return Claim::Held;
 }

@@ -7,7 +7,9 @@
 // process however it ends (a killed program holds nothing).
 //
 // The hold is the file system's advisory lock of the whole file (flock): it
-// binds those that ask for it, which is what a program's own logs need.
+// binds those that ask for it, which is what a program's own logs need. On
+// a file system that offers no such lock, a claim gets the file without a
+// hold, as if nobody else wrote it.
 // What is written is appended at the file's end, unbuffered: a line written
 // is in the file, whatever happens next.
 
