@@ -500,21 +500,17 @@ void unlockAllPlants(const std::function<bool()>& accessGranted)
         c,
         [&] {
             for (const LiveRow& r : rows) {
-                const bool same = !c.scalar(QStringLiteral("SELECT 1 FROM T_GEST_STEP WHERE %1 AND %2")
-                                                .arg(kNamedRow, live()),
-                                            namedRow(r))
-                                       .isNull();
-                const bool again =
-                    !same
-                    && !c.scalar(QStringLiteral("SELECT 1 FROM T_GEST_STEP WHERE (S_ID = :S_ID) AND (NOM_POSTE = :NOM_POSTE)"
-                                                " AND (ETAT IS NOT DISTINCT FROM :ETAT) AND %1 LIMIT 1")
-                                     .arg(live()),
-                                 namedRow(r))
-                            .isNull();
-                if (same)
-                    held << rowLine(r) + QStringLiteral(" (non libérée)");
-                else if (again)
-                    held << rowLine(r) + QStringLiteral(" (verrouillée de nouveau pendant la question)");
+                // Nothing when the plant is no longer held that way; else
+                // whether the holding row is the very row named.
+                const QVariant same = c.scalar(
+                    QStringLiteral("SELECT BOOL_OR(%1) FROM T_GEST_STEP WHERE (S_ID = :S_ID) AND (NOM_POSTE = :NOM_POSTE)"
+                                   " AND (ETAT IS NOT DISTINCT FROM :ETAT) AND %2")
+                        .arg(kNamedRow, live()),
+                    namedRow(r));
+                if (!same.isNull())
+                    held << rowLine(r)
+                            + (same.toBool() ? QStringLiteral(" (non libérée)")
+                                             : QStringLiteral(" (verrouillée de nouveau pendant la question)"));
             }
         },
         &checkError);

@@ -72,8 +72,6 @@ public:
     static QString fileName(const QString& chosenFile, const QDate& day);
     // The log this run writes (or, before claim(), the file it asks for).
     const QString& path() const { return m_path; }
-    // The file the log's name asks for.
-    const QString& usualPath() const { return m_usual; }
 
     // Takes the log for this run: the file of its name when no other run
     // holds it, else a new file of its own. Raises FileError when neither
