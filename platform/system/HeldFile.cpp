@@ -23,7 +23,7 @@ void HeldFile::failWith(int error)
     m_error = QString::fromLocal8Bit(std::strerror(error));
 }
 
-HeldFile::Claim HeldFile::claim(const QString& path, bool fresh)
+HeldFile::Claim HeldFile::claim(const QString& path)
 {
     release();
     m_error.clear();
@@ -31,14 +31,12 @@ HeldFile::Claim HeldFile::claim(const QString& path, bool fresh)
     const QByteArray name = QFile::encodeName(path);
     // Close-on-exec: a program started meanwhile (a viewer of the log)
     // does not keep the hold after this run has let go of it.
-    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (fresh ? O_EXCL : 0);
+    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
     int fd = -1;
     do {
         fd = ::open(name.constData(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        if (fresh && errno == EEXIST)
-            return Claim::Taken;
         failWith(errno);
         return Claim::Failed;
     }
@@ -69,7 +67,7 @@ HeldFile::Claim HeldFile::claimOrApart(const QString& path)
     for (int n = 2; n < 1000; ++n) {
         const QString apart = suffix.isEmpty() ? QStringLiteral("%1_%2").arg(stem).arg(n)
                                                : QStringLiteral("%1_%2.%3").arg(stem).arg(n).arg(suffix);
-        const Claim got = claim(apart, true);
+        const Claim got = claim(apart);
         if (got != Claim::Taken)
             return got;
     }
@@ -86,17 +84,14 @@ qint64 HeldFile::size() const
     return qint64(st.st_size);
 }
 
-bool HeldFile::truncate()
+bool HeldFile::startBlock(const QByteArray& lines)
 {
-    if (m_fd < 0) {
+    const qint64 held = size();
+    if (held < 0) {
         failWith(EBADF);
         return false;
     }
-    if (::ftruncate(m_fd, 0) != 0) {
-        failWith(errno);
-        return false;
-    }
-    return true;
+    return append(held > 0 ? QByteArray("\r\n") + lines : lines);
 }
 
 bool HeldFile::append(const QByteArray& bytes)

@@ -6,6 +6,9 @@
 // it as it is. The hold goes with the object, with release(), or with the
 // process however it ends (a killed program holds nothing).
 //
+// A held file only grows: a run writes its block after what the file holds
+// (startBlock()), never over it.
+//
 // The hold is the file system's advisory lock of the whole file (flock): it
 // binds those that ask for it, which is what a program's own logs need. On
 // a file system that offers no such lock, a claim gets the file without a
@@ -22,7 +25,7 @@ class HeldFile {
 public:
     enum class Claim {
         Held,   // this object holds the file
-        Taken,  // another holder has it, or (`fresh`) the file exists: left as it is
+        Taken,  // another holder has it: left as it is
         Failed, // the file cannot be opened (errorString())
     };
 
@@ -32,12 +35,13 @@ public:
     HeldFile& operator=(const HeldFile&) = delete;
 
     // Opens `path` for writing at its end, creating it when it is missing,
-    // and holds it. `fresh`: only a file that this call creates is taken.
-    // What the file holds is never changed by a claim.
-    Claim claim(const QString& path, bool fresh = false);
-    // Holds `path` or, while another holder has it, a new file of its own
-    // beside it: "<name>_<n>.<extension>", n the first from 2 whose file
-    // does not exist. Failed when neither can be had (errorString()).
+    // and holds it. What the file holds is never changed by a claim.
+    Claim claim(const QString& path);
+    // Holds `path` or, while another holder has it, a file apart beside it:
+    // "<name>_<n>.<extension>", n the first from 2 whose file nobody holds
+    // (written after what it holds when it exists: a file apart that its
+    // run has let go of is taken again rather than a new number made).
+    // Failed when none can be had (errorString()).
     Claim claimOrApart(const QString& path);
     bool isHeld() const { return m_fd >= 0; }
     // The file held, or the last one asked for.
@@ -45,8 +49,10 @@ public:
 
     // The file's size now; -1 when it is not held.
     qint64 size() const;
-    // Empties the file. False on failure (errorString()).
-    bool truncate();
+    // Writes a run's first lines after what the file holds, an empty line
+    // (CR LF) between them when it holds anything. False on failure
+    // (errorString()).
+    bool startBlock(const QByteArray& lines);
     // Writes `bytes` whole at the file's end. False on failure
     // (errorString()).
     bool append(const QByteArray& bytes);

@@ -83,14 +83,17 @@ public:
 
     void start(const QString& aRealFileName)
     {
-        if (m_file.claimOrApart(m_path) != system::HeldFile::Claim::Held || !m_file.truncate())
+        if (m_file.claimOrApart(m_path) != system::HeldFile::Claim::Held)
             fail();
         m_path = m_file.path();
+        QByteArray header;
         for (const QString& line : {QStringLiteral("************************************"),
                                     QStringLiteral("* VANTOREL - IMPORTATION EDILABO *"),
                                     QStringLiteral("************************************"), QString(),
                                     QStringLiteral("FICHIER : %1").arg(aRealFileName), QString()})
-            WriteLog(line);
+            header += line.toUtf8() + "\r\n";
+        if (!m_file.startBlock(header))
+            fail();
     }
 
     void WriteLog(const QString& aLine)

@@ -328,7 +328,7 @@ NotImportedLog writeNotImported(const QString& journals, const QDate& day, const
     ImportLog log(journals.isEmpty() ? GetJournauxPath() : journals, path, day);
     try {
         const QDateTime now = QDateTime::currentDateTime();
-        log.startAfter(now);
+        log.start(now);
         if (!entryRead.isEmpty())
             log.write(ImportLog::entryReadLine(path, entryRead));
         log.write(line);

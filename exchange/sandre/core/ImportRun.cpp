@@ -104,16 +104,9 @@ QByteArray ImportLog::header(const QDateTime& now) const
 void ImportLog::start(const QDateTime& now)
 {
     claim();
-    if (!m_file->truncate())
+    if (!m_file->startBlock(header(now)))
         fail(m_file->errorString());
-    append(header(now));
-}
-
-void ImportLog::startAfter(const QDateTime& now)
-{
-    claim();
-    const qint64 size = m_file->size();
-    append(size > 0 ? QByteArray("\r\n") + header(now) : header(now));
+    m_written = true;
 }
 
 void ImportLog::finish(const QDateTime& now)

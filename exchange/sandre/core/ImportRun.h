@@ -52,13 +52,14 @@ QString documentBaseName(const QString& chosenFile);
 // lines ended by CR LF. Its name is fixed when the run starts (a run that
 // goes on past midnight keeps writing to the file it created).
 //
-// A log belongs to the run that writes it. A run takes its log (claim())
-// before it writes anything and holds it until it ends (release(), or the
-// log's end); while another run holds the file of that name, this run's log
-// is a new file of its own, "Import_<file>_<YYYYMMDD>_<n>.log" (n from 2),
-// which its messages name. A run that imports writes its log afresh
-// (start()); a run that imports nothing (a refusal) writes its header and
-// lines after what the log holds already (startAfter()).
+// A log belongs to the run that writes it, and only grows: every run writes
+// its block (its header, its lines, its end line) after what the log holds,
+// an empty line between them, so that the day's log of a file holds every
+// run of that file that day, in order. A run takes its log (claim()) before
+// it writes anything and holds it until it ends (release()); while another
+// run holds the file of that name, this run writes in a log apart,
+// "Import_<file>_<YYYYMMDD>_<n>.log" (n from 2, the first that nobody
+// holds), which its messages name.
 class ImportLog {
 public:
     // `chosenFile`: the file the user chose (its name names the log).
@@ -74,11 +75,11 @@ public:
     const QString& path() const { return m_path; }
 
     // Takes the log for this run: the file of its name when no other run
-    // holds it, else a new file of its own. Raises FileError when neither
-    // can be taken. Writing claims the log when it is not claimed yet.
+    // holds it, else a log apart. Raises FileError when none can be taken.
+    // Writing claims the log when it is not claimed yet.
     void claim();
-    // Whether this run's log is a file of its own, its usual file being
-    // written by another run.
+    // Whether this run writes in a log apart, its usual file being written
+    // by another run.
     bool apart() const { return m_path != m_usual; }
     // Whether this run has written anything to its log.
     bool written() const { return m_written; }
@@ -86,13 +87,10 @@ public:
     // claims it again.
     void release();
 
-    // Writes the log afresh with its header (a run that imports: the former
-    // log of that name is replaced).
+    // Begins the run's block: its header after what the log holds, an
+    // empty line between them.
     void start(const QDateTime& now);
-    // Writes the header after what the log holds already, an empty line
-    // between them (a run that imports nothing keeps the former log).
-    void startAfter(const QDateTime& now);
-    // Appends the closing lines.
+    // Ends the run's block with its closing lines.
     void finish(const QDateTime& now);
     // Appends one line (an empty text gives an empty line). Raises FileError
     // when the log cannot be written.
@@ -102,7 +100,7 @@ public:
     // not spelled like the archive: "Fichier lu dans l'archive <archive's
     // name> : <entry>".
     static QString entryReadLine(const QString& chosenFile, const QString& entry);
-    // What a message adds when the log is a file of its own ("Le journal
+    // What a message adds when the log is a log apart ("Le journal
     // d'importation ... étant en cours d'écriture par une autre importation,
     // ..."); empty otherwise.
     QString apartNote() const;

@@ -226,10 +226,8 @@ void Run::wrongScenario()
 
 void Run::startLog(bool afresh)
 {
-    if (afresh)
-        run.log().start(now());
-    else
-        run.log().startAfter(now());
+    (void)afresh;
+    run.log().start(now());
     logStarted = true;
     if (!request.entryRead.isEmpty())
         run.WriteLog(ImportLog::entryReadLine(request.chosenFile, request.entryRead));

@@ -41,32 +41,25 @@ TEST(HeldFileTest, OneHolderAtATimeAndTheOthersLeaveTheFileAsItIs)
     EXPECT_EQ(first.size(), 7);
     ASSERT_TRUE(first.append("un\r\n"));
 
-    // Refused while it is held, whatever the way asked; nothing changes.
+    // Refused while it is held; nothing changes.
     HeldFile second;
     EXPECT_EQ(second.claim(path), HeldFile::Claim::Taken);
-    EXPECT_EQ(second.claim(path, true), HeldFile::Claim::Taken);
     EXPECT_FALSE(second.isHeld());
     EXPECT_FALSE(second.append("intrus\r\n"));
-    EXPECT_FALSE(second.truncate());
+    EXPECT_FALSE(second.startBlock("intrus\r\n"));
     EXPECT_EQ(read(path), QByteArray("avant\r\nun\r\n"));
 
-    // Let go: the next holder writes after it, or empties the file.
+    // Let go: the next holder writes its block after it, an empty line
+    // between them; a new file's block comes first.
     first.release();
     ASSERT_EQ(second.claim(path), HeldFile::Claim::Held);
-    ASSERT_TRUE(second.append("deux\r\n"));
-    EXPECT_EQ(read(path), QByteArray("avant\r\nun\r\ndeux\r\n"));
-    ASSERT_TRUE(second.truncate());
-    ASSERT_TRUE(second.append("neuf\r\n"));
-    EXPECT_EQ(read(path), QByteArray("neuf\r\n"));
-
-    // Fresh: only a file the claim creates.
-    second.release();
-    HeldFile fresh;
-    EXPECT_EQ(fresh.claim(path, true), HeldFile::Claim::Taken);
+    ASSERT_TRUE(second.startBlock("deux\r\n"));
+    EXPECT_EQ(read(path), QByteArray("avant\r\nun\r\n\r\ndeux\r\n"));
     const QString other = dir.filePath(QStringLiteral("autre.log"));
-    ASSERT_EQ(fresh.claim(other, true), HeldFile::Claim::Held);
-    EXPECT_EQ(fresh.size(), 0);
-    EXPECT_EQ(read(path), QByteArray("neuf\r\n"));
+    HeldFile fresh;
+    ASSERT_EQ(fresh.claim(other), HeldFile::Claim::Held);
+    ASSERT_TRUE(fresh.startBlock("seul\r\n"));
+    EXPECT_EQ(read(other), QByteArray("seul\r\n"));
 
     // A folder that does not exist: a failure, with its reason.
     HeldFile missing;
@@ -74,39 +67,50 @@ TEST(HeldFileTest, OneHolderAtATimeAndTheOthersLeaveTheFileAsItIs)
     EXPECT_FALSE(missing.errorString().isEmpty());
 }
 
-// While the file is held, another claim gets a new file of its own beside
-// it, never one that exists.
+// While the file is held, another claim gets a file apart beside it: the
+// first one nobody holds, written after what it holds, so that runs one
+// after the other while the file is held share one file apart.
 TEST(HeldFileTest, AClaimAsideWhileTheFileIsHeld)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("Import_B7_20240315.log"));
+    const QString apart2 = dir.filePath(QStringLiteral("Import_B7_20240315_2.log"));
     HeldFile first;
     ASSERT_EQ(first.claimOrApart(path), HeldFile::Claim::Held);
     EXPECT_EQ(first.path(), path);
     ASSERT_TRUE(first.append("premier\r\n"));
 
-    // "_2" exists already (another day's run left it): the next number.
+    // "_2" exists already (another day's run left it): written after.
     {
-        QFile left(dir.filePath(QStringLiteral("Import_B7_20240315_2.log")));
+        QFile left(apart2);
         ASSERT_TRUE(left.open(QIODevice::WriteOnly));
         left.write("ancien\r\n");
     }
     HeldFile second;
     ASSERT_EQ(second.claimOrApart(path), HeldFile::Claim::Held);
-    EXPECT_EQ(second.path(), dir.filePath(QStringLiteral("Import_B7_20240315_3.log")));
-    EXPECT_EQ(second.size(), 0);
+    EXPECT_EQ(second.path(), apart2);
+    ASSERT_TRUE(second.startBlock("second\r\n"));
+    // Held both: the next number.
     HeldFile third;
     ASSERT_EQ(third.claimOrApart(path), HeldFile::Claim::Held);
-    EXPECT_EQ(third.path(), dir.filePath(QStringLiteral("Import_B7_20240315_4.log")));
+    EXPECT_EQ(third.path(), dir.filePath(QStringLiteral("Import_B7_20240315_3.log")));
+    ASSERT_TRUE(third.startBlock("troisième\r\n"));
+    // "_2" let go while the file is still held: taken again, not "_4".
+    second.release();
+    HeldFile fourth;
+    ASSERT_EQ(fourth.claimOrApart(path), HeldFile::Claim::Held);
+    EXPECT_EQ(fourth.path(), apart2);
+    ASSERT_TRUE(fourth.startBlock("quatrième\r\n"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Import_B7_20240315_4.log"))));
     EXPECT_EQ(read(path), QByteArray("premier\r\n"));
-    EXPECT_EQ(read(dir.filePath(QStringLiteral("Import_B7_20240315_2.log"))), QByteArray("ancien\r\n"));
+    EXPECT_EQ(read(apart2), QByteArray("ancien\r\n\r\nsecond\r\n\r\nquatrième\r\n"));
 
     // Once it is let go, the file of that name again.
     first.release();
-    HeldFile fourth;
-    ASSERT_EQ(fourth.claimOrApart(path), HeldFile::Claim::Held);
-    EXPECT_EQ(fourth.path(), path);
+    HeldFile fifth;
+    ASSERT_EQ(fifth.claimOrApart(path), HeldFile::Claim::Held);
+    EXPECT_EQ(fifth.path(), path);
 }
 
 // Another process holds the file (another copy of the program): refused
