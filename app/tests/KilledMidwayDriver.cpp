@@ -196,6 +196,7 @@ QString outcomeText(sandre::ImportOutcome outcome)
     case sandre::ImportOutcome::WrongScenario: return QStringLiteral("WrongScenario");
     case sandre::ImportOutcome::Failed: return QStringLiteral("Failed");
     case sandre::ImportOutcome::Stopped: return QStringLiteral("Stopped");
+    case sandre::ImportOutcome::EveryRowRefused: return QStringLiteral("EveryRowRefused");
     case sandre::ImportOutcome::Imported: return QStringLiteral("Imported");
     }
     return {};
@@ -223,7 +224,8 @@ void sandreImport(const QString& path, bool folderMode)
         const sandre::ImportReport report = sandre::ImportXML(dataConnection(), request, hooks);
         say(QStringLiteral("RESULT %1 %2 %3")
                 .arg(QFileInfo(chosen).fileName(), outcomeText(report.outcome), report.error));
-        return sandre::ImportedFile{report.outcome == sandre::ImportOutcome::Imported, report.logPath};
+        return sandre::ImportedFile{report.outcome == sandre::ImportOutcome::Imported, report.logPath,
+                                    report.logApart, report.rowsRefused};
     };
     if (folderMode)
         sandre::importFolder(context, path);

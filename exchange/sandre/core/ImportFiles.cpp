@@ -2,6 +2,7 @@
 
 #include "exchange/sandre/core/ImportRun.h"
 #include "exchange/sandre/core/Validation.h"
+#include "platform/system/HeldFile.h"
 #include "platform/ui/Prompts.h"
 #include "platform/zip/Zip.h"
 #include "shell/core/Globals.h"
@@ -10,6 +11,7 @@
 #include "toolkit/core/DocumentLauncher.h"
 #include "toolkit/core/TextFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -290,14 +292,80 @@ QString entryNamedInLog(const WorkingCopy& copy)
     return copy.entry.isEmpty() || copy.entryLikeArchive ? QString() : copy.entry;
 }
 
-void appendLine(const QString& path, const QString& line)
-{
-    QFile file(path);
-    const QByteArray bytes = line.toUtf8() + "\r\n";
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size())
+// A folder run's block in the day's check log: begun at its first line
+// (the log then held until the block ends), ended before the run's last
+// message. While another run holds the log, the block goes to a check log
+// apart.
+class CheckLog {
+public:
+    // `checking`: a run that checks only (else one that imports), as the
+    // block's first and last lines say.
+    CheckLog(const QString& path, const QString& folder, bool checking)
+        : m_path(path)
+        , m_folder(folder)
+        , m_checking(checking)
+    {
+    }
+    CheckLog(const CheckLog&) = delete;
+    CheckLog& operator=(const CheckLog&) = delete;
+
+    // The log written, or the day's check log before any line.
+    const QString& path() const { return m_path; }
+
+    void begin()
+    {
+        if (m_begun)
+            return;
+        if (m_file.claimOrApart(m_path) != system::HeldFile::Claim::Held)
+            fail();
+        m_path = m_file.path();
+        const QString line =
+            (m_checking ? QStringLiteral("Contrôle du dossier %1 : début le %2")
+                        : QStringLiteral("Importation du dossier %1 : début le %2"))
+                .arg(QDir::toNativeSeparators(m_folder), ImportLog::stamp(QDateTime::currentDateTime()));
+        if (!m_file.startBlock(line.toUtf8() + "\r\n"))
+            fail();
+        m_begun = true;
+    }
+
+    void write(const QString& line)
+    {
+        begin();
+        append(line);
+    }
+
+    // The block's end line, and the log let go.
+    void end()
+    {
+        if (m_begun) {
+            m_begun = false;
+            append((m_checking ? QStringLiteral("Fin du contrôle du dossier : %1")
+                               : QStringLiteral("Fin de l'importation du dossier : %1"))
+                       .arg(ImportLog::stamp(QDateTime::currentDateTime())));
+        }
+        m_file.release();
+    }
+
+private:
+    void append(const QString& line)
+    {
+        if (!m_file.append(line.toUtf8() + "\r\n"))
+            fail();
+    }
+
+    [[noreturn]] void fail() const
+    {
         throw FileError(QStringLiteral("Le journal de contrôle « %1 » ne peut pas être écrit (%2).")
-                            .arg(QDir::toNativeSeparators(path), file.errorString()));
-}
+                            .arg(QDir::toNativeSeparators(m_file.path().isEmpty() ? m_path : m_file.path()),
+                                 m_file.errorString()));
+    }
+
+    QString m_path;
+    QString m_folder;
+    bool m_checking;
+    bool m_begun = false;
+    system::HeldFile m_file;
+};
 
 QString importQuestion(const QString& path)
 {
@@ -312,9 +380,10 @@ QString refusalOfCheck()
 }
 
 // What was written of a file not imported: the log written (empty when
-// none could be), and what a message says of it.
+// none could be), whether it is a log apart, and what a message says of it.
 struct NotImportedLog {
     QString path;
+    bool apart = false;
     QString said;
 };
 
@@ -333,11 +402,12 @@ NotImportedLog writeNotImported(const QString& journals, const QDate& day, const
             log.write(ImportLog::entryReadLine(path, entryRead));
         log.write(line);
         log.finish(now);
-        return {log.path(), log.apart() ? log.apartNote()
-                                        : QStringLiteral("Le motif est écrit dans le journal d'importation %1.")
-                                              .arg(QDir::toNativeSeparators(log.path()))};
+        return {log.path(), log.apart(),
+                log.apart() ? log.apartNote()
+                            : QStringLiteral("Le motif est écrit dans le journal d'importation %1.")
+                                  .arg(QDir::toNativeSeparators(log.path()))};
     } catch (const FileError& e) {
-        return {log.written() ? log.path() : QString(), e.message()};
+        return {log.written() ? log.path() : QString(), log.written() && log.apart(), e.message()};
     }
 }
 
@@ -437,30 +507,31 @@ void importFolder(ImportFilesContext& context, const QString& folder)
             archives << entry;
     }
     const int M = int(files.size());
-    const QString log = checkLogPath(context.day, context.journals);
-    if (confirm == QLatin1String("N")) {
-        QFile file(log);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw FileError(QStringLiteral("Le journal de contrôle « %1 » ne peut pas être écrit (%2).")
-                                .arg(QDir::toNativeSeparators(log), file.errorString()));
-    }
-
     const bool checkOnly = !confirm.isEmpty() && confirm != QLatin1String("P") && confirm != QLatin1String("O");
+    // The day's check log: a checking run's block begins now, an importing
+    // run's at its first copy that fails.
+    CheckLog log(checkLogPath(context.day, context.journals), folder, checkOnly);
+    if (checkOnly)
+        log.begin();
+
     int I = 0;
     int imported = 0, notImported = 0, passed = 0, failed = 0;
     bool copyFailures = false;
     QStringList empty;
     // The import logs written, those apart from their file's usual log,
-    // and the documents imported.
+    // the documents imported and the files whose rows the database refused.
     bool logsWritten = false;
-    QStringList logsApart;
+    QStringList logsApart, refusedRows;
     QSet<QString> documentsImported;
-    const auto wrote = [&](const QString& entry, const QString& path, const QString& written) {
+    const auto wrote = [&](const QString& entry, const QString& written, bool apart) {
         if (written.isEmpty())
             return;
         logsWritten = true;
-        if (QFileInfo(written).fileName() != ImportLog::fileName(path, context.day))
+        if (apart)
             logsApart << QStringLiteral("%1 : %2").arg(entry, QDir::toNativeSeparators(written));
+    };
+    const auto notImportedLog = [&](const QString& entry, const NotImportedLog& written) {
+        wrote(entry, written.path, written.apart);
     };
     for (const QString& entry : files) {
         ++I;
@@ -473,8 +544,8 @@ void importFolder(ImportFilesContext& context, const QString& folder)
         try {
             copy = WorkingCopy::ofXml(path);
         } catch (const CopyFailure& f) {
-            appendLine(log, f.message);
-            wrote(entry, path, writeNotImported(context.journals, context.day, path, f.reason, QString()).path);
+            log.write(f.message);
+            notImportedLog(entry, writeNotImported(context.journals, context.day, path, f.reason, QString()));
             copyFailures = true;
             ++notImported;
             ++failed;
@@ -483,9 +554,9 @@ void importFolder(ImportFilesContext& context, const QString& folder)
         // Neither imported nor checked, nor asked about: its reason in its
         // import log, and its name at the end of the run.
         if (const std::optional<QString> reason = emptyDocument(*copy, path)) {
-            wrote(entry, path, writeNotImported(context.journals, context.day, path, *reason, QString()).path);
+            notImportedLog(entry, writeNotImported(context.journals, context.day, path, *reason, QString()));
             if (checkOnly)
-                appendLine(log, QDir::toNativeSeparators(path) + QStringLiteral(" Fichier non-conforme"));
+                log.write(QDir::toNativeSeparators(path) + QStringLiteral(" Fichier non-conforme"));
             empty << entry;
             ++notImported;
             ++failed;
@@ -494,35 +565,38 @@ void importFolder(ImportFilesContext& context, const QString& folder)
         if (confirm.isEmpty() || confirm == QLatin1String("P")
             || (confirm == QLatin1String("O") && ui::prompts().confirm(importQuestion(path)))) {
             const ImportedFile done = context.importer(copy->xml, path, QString());
-            wrote(entry, path, done.log);
+            wrote(entry, done.log, done.logApart);
             if (done.imported)
                 documentsImported.insert(documentKey(entry));
+            if (done.rowsRefused > 0)
+                refusedRows << refusedRowsLine(entry, done.rowsRefused, done.imported);
             ++(done.imported ? imported : notImported);
         } else if (confirm == QLatin1String("O")) {
             ++notImported;
         } else {
             const bool conforming = check(context, *copy, path, false);
             ++(conforming ? passed : failed);
-            appendLine(log, QDir::toNativeSeparators(path)
-                                + (conforming ? QStringLiteral(" Fichier conforme") : QStringLiteral(" Fichier non-conforme")));
+            log.write(QDir::toNativeSeparators(path)
+                      + (conforming ? QStringLiteral(" Fichier conforme") : QStringLiteral(" Fichier non-conforme")));
         }
     }
-    // An archive whose document was just imported from the ".xml" beside
-    // it is not to be imported again.
+    // An archive named like a document just imported from its ".xml" file
+    // is said apart.
     QStringList aside, importedBeside;
     for (const QString& archive : archives)
         (documentsImported.contains(documentKey(archive)) ? importedBeside : aside) << archive;
 
+    log.end();
     ui::prompts().message(ui::MessageKind::Information,
-                          (checkOnly ? folderCheckedText(passed, failed, log)
+                          (checkOnly ? folderCheckedText(passed, failed, log.path())
                                      : folderImportedText(imported, notImported,
                                                           context.journals.isEmpty() ? GetJournauxPath() : context.journals,
-                                                          copyFailures, log, logsWritten))
-                              + logsApartText(logsApart) + emptyFilesText(empty) + archivesImportedBesideText(importedBeside)
-                              + archivesAsideText(aside));
+                                                          copyFailures, log.path(), logsWritten))
+                              + refusedRowsText(refusedRows) + logsApartText(logsApart) + emptyFilesText(empty)
+                              + archivesImportedBesideText(importedBeside) + archivesAsideText(aside));
     if (confirm == QLatin1String("N")) {
         QString error;
-        documentLauncher().open(log, &error);
+        documentLauncher().open(log.path(), &error);
     }
 }
 
@@ -552,21 +626,50 @@ QString folderImportedText(int imported, int notImported, const QString& journal
     return text;
 }
 
-QString logsApartText(const QStringList& lines)
+namespace {
+
+// A line of the last message and the first ten of its items, each "- "
+// on a line of its own.
+QString listed(const QString& intro, const QStringList& lines)
 {
     constexpr int kNamed = 10;
-    if (lines.isEmpty())
-        return QString();
-    QString text = lines.size() == 1
-        ? QStringLiteral("\nLe journal d'importation de ce fichier est à part, celui de son nom étant en cours "
-                         "d'écriture par une autre importation :")
-        : QStringLiteral("\nLes journaux d'importation de ces fichiers sont à part, ceux de leur nom étant en cours "
-                         "d'écriture par une autre importation :");
+    QString text = QLatin1Char('\n') + intro;
     for (qsizetype i = 0; i < lines.size() && i < kNamed; ++i)
         text += QStringLiteral("\n- ") + lines.at(i);
     if (lines.size() > kNamed)
         text += QStringLiteral("\n- et %1 autre(s)").arg(lines.size() - kNamed);
     return text;
+}
+
+} // namespace
+
+QString logsApartText(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return QString();
+    return listed(lines.size() == 1 ? QStringLiteral("Le journal d'importation de ce fichier est à part, celui de son nom "
+                                                     "étant en cours d'écriture par une autre importation :")
+                                    : QStringLiteral("Les journaux d'importation de ces fichiers sont à part, ceux de "
+                                                     "leur nom étant en cours d'écriture par une autre importation :"),
+                  lines);
+}
+
+QString refusedRowsLine(const QString& file, qint64 refused, bool imported)
+{
+    if (!imported)
+        return QStringLiteral("%1 : toutes ses lignes (%2), fichier non importé").arg(file).arg(refused);
+    return refused == 1 ? QStringLiteral("%1 : 1 ligne").arg(file) : QStringLiteral("%1 : %2 lignes").arg(file).arg(refused);
+}
+
+QString refusedRowsText(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return QString();
+    return listed(lines.size() == 1 ? QStringLiteral("La base de données a refusé des lignes de ce fichier, chacune "
+                                                     "indiquée dans son journal d'importation :")
+                                    : QStringLiteral("La base de données a refusé des lignes de ces fichiers, chacune "
+                                                     "indiquée dans le journal d'importation du fichier :"),
+                  lines);
 }
 
 QString emptyFilesText(const QStringList& names)
@@ -595,17 +698,22 @@ QString archivesAsideText(const QStringList& names)
 QString archivesImportedBesideText(const QStringList& names)
 {
     constexpr int kNamed = 5;
-    const QString why = QStringLiteral("vient d'être importé depuis le fichier .xml du même nom.");
     if (names.isEmpty())
         return QString();
     if (names.size() == 1)
-        return QStringLiteral("\nL'archive %1 n'a pas été importée : son document %2").arg(names.first(), why);
+        return QStringLiteral("\nL'archive %1 n'a pas été importée : elle porte le nom d'un document que ce dossier "
+                              "vient d'importer depuis son fichier .xml, mais ce qu'elle contient n'a pas été lu (une "
+                              "archive s'importe seule, en mode fichier).")
+            .arg(names.first());
     if (names.size() <= kNamed)
-        return QStringLiteral("\nLes archives %1 n'ont pas été importées : leur document %2")
-            .arg(names.join(QStringLiteral(", ")), why);
-    return QStringLiteral("\nLes %1 archives dont le document %2 n'ont pas été importées.")
-        .arg(names.size())
-        .arg(why.chopped(1));
+        return QStringLiteral("\nLes archives %1 n'ont pas été importées : elles portent le nom de documents que ce "
+                              "dossier vient d'importer depuis leur fichier .xml, mais ce qu'elles contiennent n'a pas "
+                              "été lu (une archive s'importe seule, en mode fichier).")
+            .arg(names.join(QStringLiteral(", ")));
+    return QStringLiteral("\nLes %1 archives qui portent le nom de documents que ce dossier vient d'importer depuis "
+                          "leur fichier .xml n'ont pas été importées : ce qu'elles contiennent n'a pas été lu (une "
+                          "archive s'importe seule, en mode fichier).")
+        .arg(names.size());
 }
 
 QString folderCheckedText(int passed, int failed, const QString& checkLog)

@@ -12,9 +12,17 @@
 //   CONFIRM            file mode (checked first)        folder mode (each ".xml" file)
 //   empty or "P"       imported when the check passes    imported, no check
 //   "O"                asked, then imported on Yes       asked, imported on Yes, no check
-//   "N"                nothing imported                  checked only; the day's check log
-//                                                        emptied first and opened after
-//   any other value    nothing imported                  checked only; verdicts appended
+//   "N"                nothing imported                  checked only; the check log opened
+//                                                        after
+//   any other value    nothing imported                  checked only
+//
+// The day's check log only grows: a folder run that checks writes its
+// block there (its header, a verdict per file, its end line) after what the
+// log holds, an empty line between; an importing folder run writes its
+// block only when a working copy fails. The log is held from the run's
+// first line to its end; while another run holds it, the run writes in a
+// check log apart ("Import_Erreur_<AAAAMMJJ>_2.log", ...), which its last
+// message names.
 
 #include <QDate>
 #include <QString>
@@ -123,12 +131,15 @@ ImportFileCheck& importFileCheck();
 // The day's check log, "Import_Erreur_YYYYMMDD.log" in the journals folder.
 QString checkLogPath(const QDate& day = QDate::currentDate(), const QString& folder = {});
 
-// What the import of one file did: whether it was imported, and the import
-// log it wrote (a file of its own when another run wrote the file's usual
-// log meanwhile; empty when it wrote none).
+// What the import of one file did: whether it was imported, the import log
+// it wrote (empty when it wrote none) and whether that is a log apart (its
+// usual log being written by another run), and the rows the database
+// refused (when it refused every one, the file is not imported).
 struct ImportedFile {
     bool imported = false;
     QString log;
+    bool logApart = false;
+    qint64 rowsRefused = 0;
 };
 
 struct ImportFilesContext {
@@ -177,9 +188,10 @@ void tellNotImported(const QString& journals, const QDate& day, const QString& p
 // ends with one message: how many ".xml" files were imported and how many
 // were not, and where their logs are when it wrote any (or, when the
 // CONFIRM setting asks for the check alone, how many passed it), then the
-// logs written apart from their file's usual log, the empty files' names,
-// the archives whose document was imported from the ".xml" file beside
-// them, and the other archives left aside.
+// files whose rows the database refused, the logs written apart from their
+// file's usual log, the empty files' names, the archives named like a
+// document it imported, and the other archives left aside. The check log
+// is let go before that message.
 void importFolder(ImportFilesContext& context, const QString& folder);
 
 // That message.
@@ -189,12 +201,18 @@ QString folderCheckedText(int passed, int failed, const QString& checkLog);
 // Its lines on the import logs written apart, each "<file> : <log>" (the
 // first ten), after why; empty when there is none.
 QString logsApartText(const QStringList& lines);
+// Its lines on the files whose rows the database refused, each from
+// refusedRowsLine (the first ten); empty when there is none.
+QString refusedRowsText(const QStringList& lines);
+// A file's line there: how many of its rows were refused, or that every one
+// was and the file is not imported.
+QString refusedRowsLine(const QString& file, qint64 refused, bool imported);
 // Its last line when empty files were met ("\nLe fichier b.xml est vide."),
 // empty otherwise.
 QString emptyFilesText(const QStringList& names);
-// Its line on the archives whose document the run has just imported from
-// the ".xml" file of the same document's name: not to be imported again;
-// empty when there is none.
+// Its line on the archives named like a document the run has just imported
+// from its ".xml" file (what they hold is not read): not imported; empty
+// when there is none.
 QString archivesImportedBesideText(const QStringList& names);
 // Its last line when the folder holds other ".zip" files, which a folder
 // run does not read: their names (their count beyond five), and that an

@@ -16,16 +16,6 @@
 
 namespace quendal::sandre {
 
-namespace {
-
-QString stamp(const QDateTime& now)
-{
-    return formatDateTime(now, QStringLiteral("dddddd")) + QStringLiteral(" à ")
-        + now.time().toString(QStringLiteral("HH:mm:ss"));
-}
-
-} // namespace
-
 // ------------------------------------------------------------------ the log
 
 QString documentBaseName(const QString& chosenFile)
@@ -49,6 +39,12 @@ ImportLog::ImportLog(const QString& folder, const QString& chosenFile, const QDa
 
 ImportLog::~ImportLog() = default;
 
+QString ImportLog::stamp(const QDateTime& now)
+{
+    return formatDateTime(now, QStringLiteral("dddddd")) + QStringLiteral(" à ")
+        + now.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
 QString ImportLog::fileName(const QString& chosenFile, const QDate& day)
 {
     return QStringLiteral("Import_%1_%2.log")
@@ -58,7 +54,7 @@ QString ImportLog::fileName(const QString& chosenFile, const QDate& day)
 void ImportLog::fail(const QString& reason) const
 {
     const QString& file = m_file->path().isEmpty() ? m_path : m_file->path();
-    throw FileError(QStringLiteral("Le journal d'importation « %1 » ne peut pas être écrit (%2).")
+    throw LogError(QStringLiteral("Le journal d'importation « %1 » ne peut pas être écrit (%2).")
                         .arg(QDir::toNativeSeparators(file), reason));
 }
 
@@ -107,6 +103,7 @@ void ImportLog::start(const QDateTime& now)
     if (!m_file->startBlock(header(now)))
         fail(m_file->errorString());
     m_written = true;
+    m_open = true;
 }
 
 void ImportLog::finish(const QDateTime& now)
@@ -114,6 +111,7 @@ void ImportLog::finish(const QDateTime& now)
     write(QString());
     write(QStringLiteral("'FIN DE L'IMPORTATION : ") + stamp(now));
     write(QString(60, QLatin1Char('*')));
+    m_open = false;
 }
 
 void ImportLog::write(const QString& line)
@@ -245,6 +243,18 @@ void ImportRun::show(bool warning, const QString& text)
         m_waiting.append({warning, text});
     else
         ui::prompts().message(warning ? ui::MessageKind::Warning : ui::MessageKind::Information, text);
+}
+
+void ImportRun::refusedRow(const QString& line)
+{
+    ++rowsRefused;
+    WriteLog(line);
+}
+
+void ImportRun::dropMessages()
+{
+    m_holding = false;
+    m_waiting.clear();
 }
 
 void ImportRun::releaseMessages()

@@ -21,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "toolkit/core/TextFile.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,6 +50,13 @@ struct StepOrColl {
 // journal row.
 QString documentBaseName(const QString& chosenFile);
 
+// The import log cannot be written (a logs folder that cannot be written, a
+// full disk): its message names the log and says why.
+class LogError : public FileError {
+public:
+    using FileError::FileError;
+};
+
 // The import log "Import_<file>_<YYYYMMDD>.log" in the journals folder: UTF-8
 // lines ended by CR LF. Its name is fixed when the run starts (a run that
 // goes on past midnight keeps writing to the file it created).
@@ -71,11 +80,14 @@ public:
     // "Import_%s_%s.log": the document's name (documentBaseName), in
     // capitals, and the day as YYYYMMDD.
     static QString fileName(const QString& chosenFile, const QDate& day);
+    // A moment as the import's logs write it: the long date, " à " and the
+    // time ("vendredi 15 mars 2024 à 10:00:01").
+    static QString stamp(const QDateTime& now);
     // The log this run writes (or, before claim(), the file it asks for).
     const QString& path() const { return m_path; }
 
     // Takes the log for this run: the file of its name when no other run
-    // holds it, else a log apart. Raises FileError when none can be taken.
+    // holds it, else a log apart. Raises LogError when none can be taken.
     // Writing claims the log when it is not claimed yet.
     void claim();
     // Whether this run writes in a log apart, its usual file being written
@@ -83,6 +95,8 @@ public:
     bool apart() const { return m_path != m_usual; }
     // Whether this run has written anything to its log.
     bool written() const { return m_written; }
+    // Whether this run's block is begun and not yet ended.
+    bool open() const { return m_open; }
     // Lets go of the log: another run may take it. Writing afterwards
     // claims it again.
     void release();
@@ -92,7 +106,7 @@ public:
     void start(const QDateTime& now);
     // Ends the run's block with its closing lines.
     void finish(const QDateTime& now);
-    // Appends one line (an empty text gives an empty line). Raises FileError
+    // Appends one line (an empty text gives an empty line). Raises LogError
     // when the log cannot be written.
     void write(const QString& line);
 
@@ -116,6 +130,7 @@ private:
     std::unique_ptr<system::HeldFile> m_file;
     bool m_claimed = false;
     bool m_written = false;
+    bool m_open = false;
 };
 
 // The reference tables the readers look up, read once per file.
@@ -187,6 +202,17 @@ public:
     // One line of the import log.
     void WriteLog(const QString& aText) { m_log.write(aText); }
 
+    // What the transfers did with the staged rows: the rows they wrote, and
+    // the rows the database refused them, each told in the log.
+    qint64 rowsWritten = 0;
+    qint64 rowsRefused = 0;
+    // A row the database refused a transfer: its line in the log, and it
+    // counts.
+    void refusedRow(const QString& line);
+    // Whether the database refused every row the transfers had to write:
+    // nothing of the file is stored.
+    bool everyRowRefused() const { return rowsRefused > 0 && rowsWritten == 0; }
+
     // The window's progress line, its progress bar and its scenario line.
     std::function<void(const QString&)> onProgress;
     std::function<void(int position, int maximum)> onBar;
@@ -197,11 +223,12 @@ public:
 
     // An information box with OK (or a warning), in file mode only. While
     // messages are held, or while a transaction is open on the connection,
-    // it waits for releaseMessages().
+    // it waits for releaseMessages() (or is dropped by dropMessages()).
     void inform(const QString& text);
     void warnLater(const QString& text);
     void holdMessages() { m_holding = true; }
     void releaseMessages();
+    void dropMessages();
 
 private:
     db::Connection& m_connection;

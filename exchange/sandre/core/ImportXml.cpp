@@ -22,6 +22,7 @@
 #include "toolkit/core/DocumentLauncher.h"
 #include "toolkit/core/TextFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -154,83 +155,119 @@ public:
     ImportReport go();
 
 private:
-    ImportReport goThrough();
+    // The run's work, from the document read to the works recomputed. What
+    // it holds (the staging tables, the plants' marks, the window's working
+    // layout) is let go when it returns; it shows nothing, what it has to
+    // say waits for the run's end.
+    void goThrough();
     bool fileMode() const { return !request.folderMode; }
     QDateTime now() const { return request.clock ? request.clock() : QDateTime::currentDateTime(); }
+    // A box of the run's end, shown once the run holds nothing (`shown`
+    // false: the beep alone). `noted`: where its log is when that is a log
+    // apart is added.
+    void tellAtEnd(const QString& text, bool shown, bool beep, bool noted = false);
     void refuse(ImportOutcome outcome, const QString& text);
     // The root is not FctAssain: nothing locked, nothing staged.
     void wrongScenario();
-    void fail(const QString& message);
-    // The log begun: afresh by a run that stages its file, after the former
-    // log by one that imports nothing.
-    void startLog(bool afresh);
-    // A message of the run, and where its log is when it is a file of its
-    // own.
+    // `text` says what failed: nothing of the file is stored.
+    void fail(const QString& text);
+    // The run's block begun in its log.
+    void startLog();
+    // The run's block ended, and the log let go.
+    void endLog();
+    // A message of the run, and where its log is when it is a log apart.
     QString withLogNote(const QString& text) const;
+    // A refusal said in a folder run names its file.
+    QString ofFile(const QString& text) const;
     // Step 12: true when a staged point contradicts a stored one.
     bool pointsConflict();
     void settleMode();
-    void merge();
+    // False when the database refused every row of the file: nothing is
+    // stored (the transaction rolled back).
+    bool merge();
     void journal();
     // The plants of the file's works marked as owed their recomputation,
     // in the merge's transaction: the marks commit with the data, and a
     // workstation dying before the recomputation leaves them owed.
     void markOwed();
     void recompute();
+    // The boxes of the run, once it holds nothing.
+    void tell();
     void showLogs();
+
+    struct Box {
+        QString text;
+        bool shown;
+        bool beep;
+        bool noted;
+    };
 
     db::Connection& c;
     const ImportRequest& request;
     const ImportHooks& hooks;
     ImportRun run;
     ImportReport report;
-    bool logStarted = false;
     RunOwedRecalculations owed;
     // The plants each work of run.SOrC recomputes, as marked.
     QList<QStringList> owedPlants;
+    QList<Box> ending;
 };
+
+void Run::tellAtEnd(const QString& text, bool shown, bool beep, bool noted)
+{
+    ending.append({text, shown, beep, noted});
+}
+
+QString Run::ofFile(const QString& text) const
+{
+    if (fileMode())
+        return text;
+    return QStringLiteral("Le fichier %1 n'a pas été importé :\n%2")
+        .arg(QDir::toNativeSeparators(request.chosenFile), text);
+}
 
 void Run::refuse(ImportOutcome outcome, const QString& text)
 {
     report.outcome = outcome;
     report.error = text;
-    ui::prompts().beep();
     // Written to the file's import log as every other refusal: in a folder
     // run it is what stays of it.
     try {
-        startLog(false);
         run.WriteLog(text);
-    } catch (const FileError&) {
+    } catch (const LogError&) {
         // Told in the box all the same.
     }
-    // The log is let go before the box: nothing more is written to it.
-    run.log().release();
-    ui::prompts().message(ui::MessageKind::Warning, withLogNote(text));
+    tellAtEnd(ofFile(text), true, true, true);
 }
 
 void Run::wrongScenario()
 {
     report.outcome = ImportOutcome::WrongScenario;
     report.error = QStringLiteral("Ce fichier ne correspond pas au bon scénario d'échange !");
-    ui::prompts().beep();
     try {
-        startLog(false);
         run.WriteLog(report.error);
-    } catch (const FileError&) {
+    } catch (const LogError&) {
         // Told in the box; in folder mode the log was the only witness.
     }
-    run.log().release();
-    if (fileMode())
-        ui::prompts().message(ui::MessageKind::Warning, withLogNote(report.error));
+    tellAtEnd(report.error, fileMode(), true, true);
 }
 
-void Run::startLog(bool afresh)
+void Run::startLog()
 {
-    (void)afresh;
     run.log().start(now());
-    logStarted = true;
     if (!request.entryRead.isEmpty())
         run.WriteLog(ImportLog::entryReadLine(request.chosenFile, request.entryRead));
+}
+
+void Run::endLog()
+{
+    try {
+        if (run.log().open())
+            run.log().finish(now());
+    } catch (const LogError&) {
+        // The boxes say how the run ended.
+    }
+    run.log().release();
 }
 
 QString Run::withLogNote(const QString& text) const
@@ -239,26 +276,18 @@ QString Run::withLogNote(const QString& text) const
     return note.isEmpty() ? text : text + QStringLiteral("\n\n") + note;
 }
 
-void Run::fail(const QString& message)
+void Run::fail(const QString& text)
 {
     report.outcome = ImportOutcome::Failed;
-    report.error = message;
-    const QString text = kUnreadable.arg(message);
-    ui::prompts().beep();
+    report.error = text;
     try {
-        // A file that fails before it is staged imports nothing: the
-        // former log is kept.
-        if (!logStarted)
-            startLog(false);
         run.WriteLog(QString());
         run.WriteLog(text);
         run.WriteLog(kNothingSaved);
-    } catch (const FileError&) {
+    } catch (const LogError&) {
         // Told in the box; in folder mode the log was the only witness.
     }
-    run.log().release();
-    if (fileMode())
-        ui::prompts().message(ui::MessageKind::Warning, withLogNote(text + QLatin1Char('\n') + kNothingSaved));
+    tellAtEnd(text + QLatin1Char('\n') + kNothingSaved, fileMode(), true, true);
 }
 
 bool Run::pointsConflict()
@@ -299,9 +328,8 @@ bool Run::pointsConflict()
             stop = true;
             run.WriteLog(line);
             run.WriteLog(QStringLiteral("L'importation ne peut pas continuer."));
-            if (fileMode())
-                ui::prompts().message(ui::MessageKind::Warning,
-                                      line + QLatin1Char('\n') + QStringLiteral("L'importation ne peut pas continuer."));
+            tellAtEnd(line + QLatin1Char('\n') + QStringLiteral("L'importation ne peut pas continuer."), fileMode(),
+                      false);
         }
     }
     return stop;
@@ -348,7 +376,7 @@ void Run::settleMode()
     report.ImportState = run.ImportState;
 }
 
-void Run::merge()
+bool Run::merge()
 {
     db::Transaction tx(c);
     if (run.ImportState == QLatin1String("REMPLACER")) {
@@ -369,10 +397,23 @@ void Run::merge()
     Import_REUT(run);
     Import_OPE(run);
     Import_EVO(run);
-    run.log().finish(now());
+    if (run.everyRowRefused()) {
+        // Nothing of the file is stored: the Replace deletion is undone
+        // with the rest, and no journal row says that it was imported.
+        run.WriteLog(QString());
+        run.WriteLog(QStringLiteral("Aucune donnée de ce fichier n'a été enregistrée : la base de données a refusé "
+                                    "toutes ses lignes (%1).")
+                         .arg(run.rowsRefused));
+        return false;
+    }
+    if (run.rowsRefused > 0) {
+        run.WriteLog(QString());
+        run.WriteLog(QStringLiteral("Lignes refusées par la base de données : %1").arg(run.rowsRefused));
+    }
     journal();
     markOwed();
     tx.commit();
+    return true;
 }
 
 void Run::journal()
@@ -489,8 +530,7 @@ void Run::recompute()
                         run.WriteLog(kOwedLater.arg(plant));
             } catch (const FileError&) {
             }
-            if (fileMode())
-                ui::prompts().message(ui::MessageKind::Warning, text);
+            tellAtEnd(text, fileMode(), false);
         }
     }
     aMemo.clear();
@@ -513,35 +553,87 @@ void Run::showLogs()
         documentLauncher().open(calcLog, &error);
 }
 
-ImportReport Run::go()
+namespace {
+
+// What a run whose rows the database partly refused says at its end.
+QString rowsRefusedText(qint64 refused)
 {
-    // The log is this run's from the start: a run that begins later, or is
-    // refused meanwhile, writes a log of its own.
-    try {
-        run.log().claim();
-    } catch (const FileError&) {
-        // Asked again at its first line, which then says why it fails.
-    }
-    ImportReport done = goThrough();
-    done.logPath = run.log().written() ? run.log().path() : QString();
-    return done;
+    return refused == 1 ? QStringLiteral("La base de données a refusé 1 ligne de ce fichier : elle n'est pas "
+                                         "enregistrée, les autres le sont. Elle est indiquée dans le journal "
+                                         "d'importation.")
+                        : QStringLiteral("La base de données a refusé %1 lignes de ce fichier : elles ne sont pas "
+                                         "enregistrées, les autres le sont. Chacune est indiquée dans le journal "
+                                         "d'importation.")
+                              .arg(refused);
 }
 
-ImportReport Run::goThrough()
+// ... and one whose every row it refused.
+QString everyRowRefusedText(qint64 refused)
+{
+    return QStringLiteral("La base de données a refusé toutes les lignes de ce fichier (%1) : aucune donnée de ce "
+                          "fichier n'a été enregistrée.\nChaque ligne refusée est indiquée dans le journal "
+                          "d'importation.")
+        .arg(refused);
+}
+
+} // namespace
+
+void Run::tell()
+{
+    // What the reading and the merge had to say, unless nothing of the
+    // file was stored.
+    if (report.outcome == ImportOutcome::Failed || report.outcome == ImportOutcome::EveryRowRefused)
+        run.dropMessages();
+    else
+        run.releaseMessages();
+    for (const Box& box : ending) {
+        if (box.beep)
+            ui::prompts().beep();
+        if (box.shown)
+            ui::prompts().message(ui::MessageKind::Warning, box.noted ? withLogNote(box.text) : box.text);
+    }
+}
+
+ImportReport Run::go()
+{
+    // The run's boxes wait for its end, when it holds nothing. The log is
+    // this run's from the start: a run that begins later, or is refused
+    // meanwhile, writes in a log apart.
+    run.holdMessages();
+    try {
+        startLog();
+    } catch (const LogError& e) {
+        // A log that cannot be written: nothing is done without it.
+        fail(e.message());
+    }
+    if (run.log().open())
+        goThrough();
+    report.rowsRefused = run.rowsRefused;
+    endLog();
+    tell();
+    if (report.outcome == ImportOutcome::Imported || report.outcome == ImportOutcome::Stopped
+        || report.outcome == ImportOutcome::EveryRowRefused)
+        showLogs();
+    report.logPath = run.log().written() ? run.log().path() : QString();
+    report.logApart = run.log().written() && run.log().apart();
+    return report;
+}
+
+void Run::goThrough()
 {
     Outline outline;
     try {
         xml::ElementStream scan = xml::ElementStream::fromFile(request.aFileName);
         outline = outlineOf(scan);
     } catch (const xml::XmlError& e) {
-        fail(e.message());
-        return report;
+        fail(kUnreadable.arg(e.message()));
+        return;
     }
     // A document of another exchange is refused before anything is locked
     // or staged.
     if (!outline.fctAssain) {
         wrongScenario();
-        return report;
+        return;
     }
 
     const QString workstation = request.workstation.isEmpty() ? _GetComputerName() : request.workstation;
@@ -550,10 +642,14 @@ ImportReport Run::goThrough()
         guard.emplace(c);
     } catch (const StagingBusy& busy) {
         refuse(ImportOutcome::Busy, busy.message(workstation));
-        return report;
+        return;
+    } catch (const db::DbError& e) {
+        fail(kUnreadable.arg(e.message()));
+        return;
     }
 
-    // The plants this run has locked, unlocked however it ends.
+    // The plants this run has locked, unlocked however it ends, before
+    // anything is said.
     QStringList locked;
     const auto unlock = qScopeGuard([&] {
         if (locked.isEmpty())
@@ -580,16 +676,15 @@ ImportReport Run::goThrough()
                     plants << plant;
         if (const std::optional<QString> refusal = lockPlantsForImport(c, plants, workstation)) {
             refuse(ImportOutcome::Refused, *refusal);
-            return report;
+            return;
         }
         locked = plants;
 
-        // The file staged: the tables emptied, the log begun, the window at
-        // work, the document read.
+        // The file staged: the tables emptied, the window at work, the
+        // document read.
         {
             db::Transaction tx(c);
             emptyStagingTables(c, *guard);
-            startLog(true);
             working = true;
             if (hooks.working)
                 hooks.working(true);
@@ -597,35 +692,39 @@ ImportReport Run::goThrough()
             ReadDocument(run, stream);
             tx.commit();
         }
-        run.releaseMessages();
 
         if (pointsConflict()) {
             report.outcome = ImportOutcome::Stopped;
         } else {
             settleMode();
-            merge();
-            report.outcome = ImportOutcome::Imported;
+            report.outcome = merge() ? ImportOutcome::Imported : ImportOutcome::EveryRowRefused;
         }
+    } catch (const LogError& e) {
+        // Told as what it is: the file itself may be sound.
+        fail(e.message());
     } catch (const db::DbError& e) {
-        fail(e.message());
+        fail(kUnreadable.arg(e.message()));
     } catch (const xml::XmlError& e) {
-        fail(e.message());
+        fail(kUnreadable.arg(e.message()));
     } catch (const FileError& e) {
-        fail(e.message());
+        fail(kUnreadable.arg(e.message()));
     }
     guard.reset();
     if (working && hooks.working)
         hooks.working(false);
     working = false;
-    if (report.outcome == ImportOutcome::Failed)
-        return report;
 
-    run.releaseMessages();
+    if (report.outcome == ImportOutcome::EveryRowRefused) {
+        report.error = everyRowRefusedText(run.rowsRefused);
+        tellAtEnd(report.error, fileMode(), true);
+        return;
+    }
+    if (report.outcome != ImportOutcome::Imported)
+        return;
     report.works = run.SOrC;
-    if (report.outcome == ImportOutcome::Imported)
-        recompute();
-    showLogs();
-    return report;
+    recompute();
+    if (run.rowsRefused > 0)
+        tellAtEnd(rowsRefusedText(run.rowsRefused), fileMode(), false);
 }
 
 } // namespace

@@ -16,6 +16,12 @@
 // enregistrée.", in the import log too), no journal row is written and
 // nothing is recomputed. The plants' lock rows go in every case.
 //
+// Rows the database refuses a transfer are logged one by one and counted:
+// the run's end says how many. When it refused every row the file had to
+// write, nothing of the file is stored (the merge is rolled back, the
+// Replace deletion with it): the file is not imported, no journal row is
+// written.
+//
 // A document whose root is not FctAssain is refused before anything is
 // locked or staged ("Ce fichier ne correspond pas au bon scénario
 // d'échange !", in the import log and, in file mode, in a box).
@@ -23,13 +29,18 @@
 // A plant of the file held by a card or an import, or the staging tables
 // held by another import (its workstation named when its copy can be told,
 // "ce poste" when it is this one), refuses the file before anything is
-// staged or written: said in a box in both modes, and in the import log.
+// staged or written: said in a box in both modes (a folder run's box names
+// the file), and in the import log.
 //
-// The run takes its import log first (ImportLog): a run that stages its
-// file writes it afresh; one that ends before (a refusal, a file that
-// cannot be read) writes after what the log holds. While another run writes
-// the log of that name, the run's log is a file of its own, which its boxes
-// name.
+// The run takes its import log first (ImportLog) and writes its block
+// there, whatever the run does, after what the log holds. While another
+// run writes the log of that name, the run's log is a log apart, which its
+// boxes name. A log that cannot be written stops the file before anything
+// is done, said as such.
+//
+// A run lets go of what it holds (the staging tables, its plants' lock
+// rows, its log) before it shows anything: its boxes come at its end. Only
+// the question of the mode is asked while it holds them.
 //
 // In folder mode nothing is asked and nothing is shown, except those
 // refusals; the import log tells the rest.
@@ -99,14 +110,17 @@ enum class ImportOutcome {
     WrongScenario, // the document is no fct_assain document: nothing done
     Failed,   // the file could not be read, or its merge failed: the plant tables unchanged
     Stopped,  // a staged point contradicts a stored one: nothing merged
+    EveryRowRefused, // the database refused every row the file had to write: nothing stored
     Imported, // merged and journalled
 };
 
 struct ImportReport {
     ImportOutcome outcome = ImportOutcome::Failed;
     QString ImportState;        // "REMPLACER" or "COMPLETER" once settled
-    QString logPath;            // the import log written (a file of its own when another run wrote
-                                // the file's usual log meanwhile); empty when none was written
+    QString logPath;            // the import log written (a log apart when another run wrote the
+                                // file's usual log meanwhile); empty when none was written
+    bool logApart = false;      // whether logPath is a log apart
+    qint64 rowsRefused = 0;     // the rows the database refused the transfers
     QList<StepOrColl> works;    // the works touched (recomputed when Recalcul)
     QString error;              // the failure's text
 };

@@ -66,6 +66,7 @@ void runMember(ImportRun& run, const Member& m)
             m.touched(q, row);
     }
     const qint64 Nb = batch.finish();
+    run.rowsWritten += Nb;
     run.WriteLog(m.countLine.arg(Nb));
     run.WriteLog(QStringLiteral("Fin de l'importation des <%1>").arg(m.name));
     run.WriteLog(QString());

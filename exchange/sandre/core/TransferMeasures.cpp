@@ -219,7 +219,7 @@ private:
                         &error))
                     m_updated += updated;
                 else
-                    m_run.WriteLog(QStringLiteral("Erreur lors du batch update %1 [%2]").arg(1).arg(error));
+                    m_run.refusedRow(QStringLiteral("Erreur lors du batch update %1 [%2]").arg(1).arg(error));
             }
         }
         c.exec(QStringLiteral("DELETE FROM ") + kScratch);
@@ -455,6 +455,7 @@ void Import_001_and_002(ImportRun& run, Organisations& organisations)
     progress.finish();
 
     transfer.logMissingPoints();
+    run.rowsWritten += Nb;
     run.WriteLog(QStringLiteral("Mesures ajoutées (ou modifiées) dans la base : %1").arg(Nb));
     run.WriteLog(QStringLiteral("Fin de l'importation <%1>").arg(name));
     run.WriteLog(QString());

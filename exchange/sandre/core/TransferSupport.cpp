@@ -60,7 +60,7 @@ LoggedBatch::LoggedBatch(ImportRun& run, const QString& table, const QStringList
     : m_writer(std::make_unique<db::BatchWriter>(run.connection(), table, columns))
 {
     m_writer->setRejectHandler([&run, failure, this](const db::RejectedRow& row) {
-        run.WriteLog(failure.arg(1).arg(row.message));
+        run.refusedRow(failure.arg(1).arg(row.message));
         if (onRefused)
             onRefused(row.rowNumber);
     });

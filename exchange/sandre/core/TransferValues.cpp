@@ -94,7 +94,7 @@ public:
             m_codes.insert(key, code);
             return code;
         }
-        m_run.WriteLog(QStringLiteral("Erreur lors la création de la connexion [%1]").arg(error));
+        m_run.refusedRow(QStringLiteral("Erreur lors la création de la connexion [%1]").arg(error));
         return -1;
     }
 
@@ -272,9 +272,10 @@ void Import_VLC(ImportRun& run)
                 &error))
             Nb += r.values;
         else
-            run.WriteLog(QStringLiteral("Erreur lors du batch update, pour les boues %1 [%2]").arg(1).arg(error));
+            run.refusedRow(QStringLiteral("Erreur lors du batch update, pour les boues %1 [%2]").arg(1).arg(error));
     }
 
+    run.rowsWritten += Nb;
     run.WriteLog(QStringLiteral("Données sur la destination des boues et des sous-produits ajoutés (ou modifiés) dans "
                                 "la base : %1")
                      .arg(Nb));
@@ -317,6 +318,7 @@ void Import_REUT(ImportRun& run)
                    q.value(row, 2).toInt(), q.value(row, 3)});
     }
     const qint64 Nb = batch.finish();
+    run.rowsWritten += Nb;
     run.WriteLog(QStringLiteral("Données sur REUT ajoutés (ou modifiés) dans la base : %1").arg(Nb));
     run.WriteLog(QStringLiteral("Fin de l'importation des <%1 (REUT)>").arg(name));
     run.WriteLog(QString());

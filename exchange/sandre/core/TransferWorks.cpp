@@ -88,7 +88,7 @@ int Organisations::GetIntervenant(const QString& CODE_OUVRAGE, const QString& Ty
                 m_found.insert(joinKey({siret ? kSiret : QStringLiteral("SA"), TypeIntervenant}), result);
             } else {
                 result = -1;
-                m_run.WriteLog(QStringLiteral("Erreur ajout intervenant [%1]").arg(error));
+                m_run.refusedRow(QStringLiteral("Erreur ajout intervenant [%1]").arg(error));
             }
         }
     }
@@ -145,10 +145,11 @@ void Import_EMT(ImportRun& run)
                     &error))
                 ++Nb;
             else
-                run.WriteLog(batchInsertError().arg(1).arg(error));
+                run.refusedRow(batchInsertError().arg(1).arg(error));
         }
     }
 
+    run.rowsWritten += Nb;
     run.WriteLog(QStringLiteral("Intervenant ajouté à la base : %1").arg(Nb));
     run.WriteLog(QStringLiteral("Fin de l'importation <%1>").arg(name));
     run.WriteLog(QString());
@@ -220,7 +221,7 @@ void importPlants(ImportRun& run, Organisations& organisations)
                                    {{QStringLiteral("S_ID"), S_ID}});
                         },
                         &failure))
-                    run.WriteLog(QStringLiteral("Erreur ajout rejet [%1] [%2]").arg(S_ID, failure));
+                    run.refusedRow(QStringLiteral("Erreur ajout rejet [%1] [%2]").arg(S_ID, failure));
                 if (!db::trySavepoint(
                         c,
                         [&] {
@@ -228,15 +229,16 @@ void importPlants(ImportRun& run, Organisations& organisations)
                                    {{QStringLiteral("S_ID"), S_ID}});
                         },
                         &failure))
-                    run.WriteLog(QStringLiteral("Erreur ajout autres paramètres [%1] [%2]").arg(S_ID, failure));
+                    run.refusedRow(QStringLiteral("Erreur ajout autres paramètres [%1] [%2]").arg(S_ID, failure));
             },
             &error);
         if (created)
             ++Nb;
         else
-            run.WriteLog(batchInsertError().arg(1).arg(error));
+            run.refusedRow(batchInsertError().arg(1).arg(error));
     }
 
+    run.rowsWritten += Nb;
     run.WriteLog(QStringLiteral("STEP ajoutées à la base : %1").arg(Nb));
     run.WriteLog(QStringLiteral("Fin de l'importation des <%1>").arg(name));
     run.WriteLog(QString());
@@ -346,6 +348,7 @@ void Import_PMO(ImportRun& run)
     }
     const qint64 Nb = batch.finish();
 
+    run.rowsWritten += Nb;
     run.WriteLog(QStringLiteral("Points de mesure ajoutés à la base : %1").arg(Nb));
     int shown = 0;
     for (const auto& [row, line] : a1) {

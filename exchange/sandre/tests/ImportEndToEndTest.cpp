@@ -171,8 +171,13 @@ TEST_F(ImportEndToEndTest, PlantsThenTheirCollectionSystemThenTwiceInEachMode)
     const QStringList calc = fileLines(results::calcLogPath());
     EXPECT_EQ(calc.count(QStringLiteral("* QUENDAL - DIAGNOSTICS *")), 2);
     EXPECT_EQ(calc.count(QStringLiteral("constat")), 2);
-    // The log as written, its folder of the test's own aside.
-    const QByteArray written = readBytes(second.report.logPath).replace(dir.path().toUtf8(), "/dossier");
+    // The run's block as written after the first run's, its folder of the
+    // test's own aside.
+    const QByteArray block = readBytes(second.report.logPath);
+    ASSERT_TRUE(block.endsWith((second.log.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()));
+    const QByteArray written = (second.log.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))
+                                   .toUtf8()
+                                   .replace(dir.path().toUtf8(), "/dossier");
     const QString logDiff = compareWithGolden(QStringLiteral("import_systeme.log"), written);
     EXPECT_TRUE(logDiff.isEmpty()) << logDiff.toStdString();
 
@@ -190,10 +195,11 @@ TEST_F(ImportEndToEndTest, PlantsThenTheirCollectionSystemThenTwiceInEachMode)
         else
             EXPECT_TRUE(recomputed.isEmpty()) << recomputed.join(QLatin1Char('\n')).toStdString();
     }
-    // One journal row per import, at the time the import ended.
+    // One journal row per import, at the time its merge ended (its log's
+    // end line comes after it, once the works are recomputed).
     EXPECT_EQ(rows(QStringLiteral("SELECT NOM_FICHIER, NOM_EMT, DATE_DEBUT_PERIODE::date::text, "
                                   "DATE_FIN_PERIODE::date::text FROM T_LOG_IMPORTS")),
               QStringList(6, QStringLiteral("FCT_ASSAIN_SYSTEME|Syndicat des Eaux & Boues|2023-01-01|2023-12-31")));
     EXPECT_EQ(rows(QStringLiteral("SELECT DATE_IMPORT::time::text FROM T_LOG_IMPORTS ORDER BY 1")),
-              (QStringList{"14:05:11", "14:05:14", "14:05:17", "14:05:20", "14:05:23", "14:05:26"}));
+              (QStringList{"14:05:10", "14:05:13", "14:05:16", "14:05:19", "14:05:22", "14:05:25"}));
 }

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -229,15 +230,23 @@ protected:
             return {QStringLiteral("(absent)")};
         return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
     }
-    QStringList checkLog() const
+    // The lines of the day's check log (or of `path`), the empty lines
+    // left out, the test's folder as "<dir>" and the moments of the runs'
+    // first and last lines left out.
+    QStringList checkLog(const QString& path = {}) const
     {
-        QFile f(checkLogPath(context.day, context.journals));
+        QFile f(path.isEmpty() ? checkLogPath(context.day, context.journals) : path);
         if (!f.open(QIODevice::ReadOnly))
             return {QStringLiteral("(absent)")};
         QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
         lines.removeAll(QString());
-        for (QString& line : lines)
+        static const QRegularExpression begun(QStringLiteral("^((Contrôle|Importation) du dossier .*) : début le .+$"));
+        static const QRegularExpression ended(QStringLiteral("^(Fin (du contrôle|de l'importation) du dossier) : .+$"));
+        for (QString& line : lines) {
             line.replace(dir.path(), QStringLiteral("<dir>"));
+            line.replace(begun, QStringLiteral("\\1 : début"));
+            line.replace(ended, QStringLiteral("\\1"));
+        }
         return lines;
     }
 
@@ -379,15 +388,18 @@ TEST_F(FilesTest, ConfirmInFolderMode)
                                                "journal de contrôle %1.")
                                     .arg(checkLogName);
     const QStringList both = {QStringLiteral("bon <- b.xml"), QStringLiteral("faux <- c.XML")};
-    const QStringList verdicts = {QStringLiteral("<dir>/in/b.xml Fichier conforme"),
-                                  QStringLiteral("<dir>/in/c.XML Fichier non-conforme")};
+    // Each checking run's block after what the log holds.
+    const QStringList verdicts = {QStringLiteral("Contrôle du dossier <dir>/in/ : début"),
+                                  QStringLiteral("<dir>/in/b.xml Fichier conforme"),
+                                  QStringLiteral("<dir>/in/c.XML Fichier non-conforme"),
+                                  QStringLiteral("Fin du contrôle du dossier")};
     const Case cases[] = {
         {"", {}, both, {"(absent)"}, false, importedOne},
         {"P", {}, both, {"(absent)"}, false, importedOne},
         // A file declined at the question is not imported either.
         {"O", {false, true}, {QStringLiteral("faux <- c.XML")}, {"(absent)"}, false, importedNone},
         {"N", {}, {}, verdicts, true, checkedBoth},
-        // Another value appends, and creates the log when missing.
+        // Another value writes after it as well.
         {"X", {}, {}, verdicts + verdicts, false, checkedBoth},
     };
     for (const Case& c : cases) {
@@ -428,7 +440,7 @@ TEST_F(FilesTest, ConfirmInFolderMode)
     }
 }
 
-TEST_F(FilesTest, AnEmptyFolderWithConfirmNEmptiesAndShowsTheCheckLog)
+TEST_F(FilesTest, AnEmptyFolderWithConfirmNWritesItsBlockAndShowsTheCheckLog)
 {
     QDir(dir.path()).mkpath(QStringLiteral("vide"));
     QFile old(checkLogPath(context.day, context.journals));
@@ -441,7 +453,9 @@ TEST_F(FilesTest, AnEmptyFolderWithConfirmNEmptiesAndShowsTheCheckLog)
     importFolder(context, dir.filePath(QStringLiteral("vide")));
     EXPECT_EQ(reached, 0);
     EXPECT_TRUE(imported.isEmpty());
-    EXPECT_EQ(checkLog(), QStringList());
+    // The former lines stay; the run's block follows them.
+    EXPECT_EQ(checkLog(), (QStringList{QStringLiteral("ancienne ligne"), QStringLiteral("Contrôle du dossier <dir>/vide : début"),
+                                       QStringLiteral("Fin du contrôle du dossier")}));
     EXPECT_EQ(launcher.opened, QStringList{checkLogPath(context.day, context.journals)});
 }
 
@@ -610,9 +624,11 @@ TEST_F(FilesTest, ACopyThatCannotBeMadeIsWrittenToTheFilesImportLog)
               QStringList{folderImportedText(0, 1, context.journals, true, checkLogPath(context.day, context.journals), true)
                           + archivesAsideText({QStringLiteral("b.zip")})});
     const QStringList checkLines = checkLog();
-    ASSERT_EQ(checkLines.size(), 1);
-    EXPECT_TRUE(checkLines[0].startsWith(QStringLiteral("Le dossier temporaire de l'importation ne peut pas être créé (")))
-        << checkLines[0].toStdString();
+    ASSERT_EQ(checkLines.size(), 3);
+    EXPECT_EQ(checkLines[0], QStringLiteral("Importation du dossier <dir>/in : début"));
+    EXPECT_TRUE(checkLines[1].startsWith(QStringLiteral("Le dossier temporaire de l'importation ne peut pas être créé (")))
+        << checkLines[1].toStdString();
+    EXPECT_EQ(checkLines[2], QStringLiteral("Fin de l'importation du dossier"));
     EXPECT_EQ(importLogLines(a).filter(reason).size(), 1);
     EXPECT_EQ(importLogLines(a).first(), QString(51, QLatin1Char('*')));
 }
@@ -709,7 +725,8 @@ TEST_F(FilesTest, AnEmptyFileOfAFolderIsNotImportedAndSaidSo)
     } cases[] = {
         {"", {}, {QStringLiteral("bon <- a.xml")}, {"(absent)"}, ended},
         {"O", {true}, {QStringLiteral("bon <- a.xml")}, {"(absent)"}, ended},
-        {"N", {}, {}, {"<dir>/in/a.xml Fichier conforme", "<dir>/in/b.xml Fichier non-conforme"},
+        {"N", {}, {}, {"Contrôle du dossier <dir>/in : début", "<dir>/in/a.xml Fichier conforme",
+                       "<dir>/in/b.xml Fichier non-conforme", "Fin du contrôle du dossier"},
          folderCheckedText(1, 1, checkLogName)},
     };
     for (const auto& c : cases) {
@@ -748,4 +765,76 @@ TEST(ImportFilesTest, TheArchivesAFolderRunLeavesAsideAreNamedOrCounted)
               QStringLiteral("\nLes archives a.zip, b.ZIP, c.zip, d.zip, e.zip n'ont pas été importées : ") + why);
     EXPECT_EQ(archivesAsideText(five + QStringList{"f.zip"}),
               QStringLiteral("\nLes 6 archives du dossier n'ont pas été importées : ") + why);
+}
+
+// The logs a folder run lists as apart are those its imports wrote apart:
+// a file imported past midnight writes the log of its own day, which is no
+// log apart.
+TEST_F(FilesTest, AFolderRunListsTheLogsItsImportsWroteApart)
+{
+    write(QStringLiteral("a.xml"), "bon");
+    write(QStringLiteral("b.xml"), "bon");
+    const QDate nextDay = context.day.addDays(1);
+    const QString apart = QDir(context.journals).filePath(QStringLiteral("Import_B_%1_2.log").arg(nextDay.toString(QStringLiteral("yyyyMMdd"))));
+    context.importer = [&](const QString&, const QString& chosen, const QString&) {
+        const bool b = QFileInfo(chosen).fileName() == QLatin1String("b.xml");
+        return ImportedFile{true, b ? apart : QDir(context.journals).filePath(ImportLog::fileName(chosen, nextDay)), b};
+    };
+    importFolder(context, dir.filePath(QStringLiteral("in")));
+    EXPECT_EQ(prompts.messages(),
+              QStringList{folderImportedText(2, 0, context.journals, false, checkLogPath(context.day, context.journals), true)
+                          + logsApartText({QStringLiteral("b.xml : ") + QDir::toNativeSeparators(apart)})});
+}
+
+// Two folder runs that check at once, over two folders: the second, begun
+// while the first writes the day's check log, writes in a check log apart,
+// which its message names; every verdict of both is in the log its run's
+// message names, after what the logs held. A run begun once both have
+// ended writes after the day's check log again.
+TEST_F(FilesTest, TwoCheckingRunsAtOnceKeepEveryVerdict)
+{
+    write(QStringLiteral("a.xml"), "bon");
+    write(QStringLiteral("b.xml"), "faux");
+    QDir(dir.path()).mkpath(QStringLiteral("autre"));
+    {
+        QFile c(dir.filePath(QStringLiteral("autre/c.xml")));
+        ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+        c.write("bon");
+        QFile old(checkLogPath(context.day, context.journals));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("ancienne ligne\r\n");
+    }
+    const QString usual = checkLogPath(context.day, context.journals);
+    const QString apart = QDir(context.journals).filePath(QStringLiteral("Import_Erreur_20240315_2.log"));
+    context.settings.Confirm = QStringLiteral("N");
+    ImportFilesContext other = context;
+    bool nested = false;
+    importFileCheck() = [&](const QString&, const QString& xml, const QString& shown, bool, bool&) {
+        // The second run starts while the first is at its first file.
+        if (!nested && shown == QLatin1String("a.xml")) {
+            nested = true;
+            importFolder(other, dir.filePath(QStringLiteral("autre")));
+        }
+        QFile f(xml);
+        return f.open(QIODevice::ReadOnly) && !f.readAll().contains("faux");
+    };
+    importFolder(context, dir.filePath(QStringLiteral("in")));
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(prompts.messages(), (QStringList{folderCheckedText(1, 0, apart), folderCheckedText(1, 1, usual)}));
+    EXPECT_EQ(launcher.opened, (QStringList{apart, usual}));
+    EXPECT_EQ(checkLog(usual), (QStringList{QStringLiteral("ancienne ligne"), QStringLiteral("Contrôle du dossier <dir>/in : début"),
+                                            QStringLiteral("<dir>/in/a.xml Fichier conforme"),
+                                            QStringLiteral("<dir>/in/b.xml Fichier non-conforme"),
+                                            QStringLiteral("Fin du contrôle du dossier")}));
+    EXPECT_EQ(checkLog(apart), (QStringList{QStringLiteral("Contrôle du dossier <dir>/autre : début"),
+                                            QStringLiteral("<dir>/autre/c.xml Fichier conforme"),
+                                            QStringLiteral("Fin du contrôle du dossier")}));
+
+    prompts.clear();
+    importFolder(other, dir.filePath(QStringLiteral("autre")));
+    EXPECT_EQ(prompts.messages(), QStringList{folderCheckedText(1, 0, usual)});
+    EXPECT_EQ(checkLog(usual).mid(5), (QStringList{QStringLiteral("Contrôle du dossier <dir>/autre : début"),
+                                                   QStringLiteral("<dir>/autre/c.xml Fichier conforme"),
+                                                   QStringLiteral("Fin du contrôle du dossier")}));
+    EXPECT_EQ(checkLog(apart).size(), 3);
 }

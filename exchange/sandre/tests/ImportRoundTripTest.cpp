@@ -169,7 +169,10 @@ TEST_F(ImportRoundTripTest, TheExportedFixtureComesBackIntoANewDatabase)
     EXPECT_EQ(again.ImportState, QStringLiteral("REMPLACER"));
     QFile log(again.logPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString logText = QString::fromUtf8(log.readAll());
+    // The log of the day holds both runs: this one's block is the last.
+    const QString wholeLog = QString::fromUtf8(log.readAll());
+    const QString logText =
+        wholeLog.mid(wholeLog.lastIndexOf(QStringLiteral("* QUENDAL - IMPORTATION DE FICHIER AU FORMAT XML *")));
     EXPECT_FALSE(logText.contains(QStringLiteral("Erreur"))) << logText.toStdString();
     EXPECT_FALSE(logText.contains(QStringLiteral("doit être créé"))) << logText.toStdString();
 

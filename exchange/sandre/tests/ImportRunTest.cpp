@@ -449,7 +449,8 @@ TEST_F(ImportRunTest, AFailureLeavesTheDatabaseAsItWas)
             QStringLiteral("\nAucune donnée de ce fichier n'a été enregistrée.")))
             << c.name;
         EXPECT_EQ(r.log.filter(QStringLiteral("Erreur de lecture du fichier XML (")).size(), 1) << c.name;
-        EXPECT_EQ(r.log.last(), QStringLiteral("Aucune donnée de ce fichier n'a été enregistrée.")) << c.name;
+        EXPECT_TRUE(ended(r.log)) << c.name;
+        EXPECT_EQ(withoutEnd(r.log).last(), QStringLiteral("Aucune donnée de ce fichier n'a été enregistrée.")) << c.name;
     }
     exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_import ON T_EVENEMENT"));
 }
@@ -470,11 +471,12 @@ TEST_F(ImportRunTest, RefusalsChangeNothing)
         const Imported r = import(document, true);
         EXPECT_EQ(r.report.outcome, ImportOutcome::Busy);
         EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
-                  QStringList{QStringLiteral("Une importation SANDRE est déjà en cours.")});
+                  QStringList{inFolder(chosenEssai(), QStringLiteral("Une importation SANDRE est déjà en cours."))});
         EXPECT_EQ(count(QStringLiteral("P_REUT")), 1);
         EXPECT_EQ(count(QStringLiteral("T_GEST_STEP")), 0);
         ASSERT_FALSE(r.log.isEmpty());
-        EXPECT_EQ(r.log.last(), QStringLiteral("Une importation SANDRE est déjà en cours."));
+        EXPECT_TRUE(ended(r.log));
+        EXPECT_EQ(withoutEnd(r.log).last(), QStringLiteral("Une importation SANDRE est déjà en cours."));
     }
 
     // A plant of the file is locked: told in folder mode too.
@@ -484,14 +486,16 @@ TEST_F(ImportRunTest, RefusalsChangeNothing)
     const Imported r = import(document, true);
     EXPECT_EQ(r.report.outcome, ImportOutcome::Refused);
     EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
-              QStringList{QStringLiteral(
-                  "L'importation nécessite d'avoir l'exclusivité des modifications sur la STEP Station de Fargue & Co. "
-                  "Elle est actuellement utilisée par le poste AUTRE. L'importation n'est donc pas possible.")});
+              QStringList{inFolder(chosenEssai(),
+                                   QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la "
+                                                  "STEP Station de Fargue & Co. Elle est actuellement utilisée par le "
+                                                  "poste AUTRE. L'importation n'est donc pas possible."))});
     EXPECT_EQ(rows(QStringLiteral("SELECT S_ID, NOM_POSTE FROM T_GEST_STEP")),
               QStringList{QStringLiteral("033000000001|AUTRE")});
     EXPECT_EQ(count(QStringLiteral("P_REUT")), 1);
     ASSERT_FALSE(r.log.isEmpty());
-    EXPECT_EQ(r.log.last(), prompts.messages(ui::MessageKind::Warning).value(0));
+    EXPECT_TRUE(ended(r.log));
+    EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning).value(0).endsWith(withoutEnd(r.log).last()));
     EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE = '2023-03-20'")), 0);
 }
 
@@ -814,13 +818,15 @@ TEST_F(ImportRunTest, APlantLockedByAnyWorkstationRefusesTheFile)
         const QString refusal = QStringLiteral("L'importation nécessite d'avoir l'exclusivité des modifications sur la "
                                                "STEP %1. Elle est actuellement %2. L'importation n'est donc pas possible.")
                                     .arg(QString::fromUtf8(c.name), QString::fromUtf8(c.use));
-        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning), QStringList{refusal});
+        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+                  QStringList{c.folderMode ? inFolder(chosenEssai(), refusal) : refusal});
         ASSERT_FALSE(prompts.events().isEmpty());
         EXPECT_EQ(prompts.events().first().kind, ui::ScriptedPrompts::Event::Kind::Beep);
         // The import log says it after its header, as every refusal.
         ASSERT_FALSE(r.log.isEmpty());
         EXPECT_EQ(r.log.first(), QString(51, QLatin1Char('*')));
-        EXPECT_EQ(r.log.last(), refusal);
+        EXPECT_TRUE(ended(r.log));
+        EXPECT_EQ(withoutEnd(r.log).last(), refusal);
         // The lock stays as it was; nothing is staged or written.
         EXPECT_EQ(rows(QStringLiteral("SELECT S_ID, NOM_POSTE, ETAT FROM T_GEST_STEP")),
                   QStringList{QStringLiteral("%1|%2|%3").arg(QLatin1String(c.plant), QLatin1String(c.holder),
@@ -869,7 +875,7 @@ TEST_F(ImportRunTest, TwoWorkstationsImportingAtOnce)
     EXPECT_EQ(theirs->outcome, ImportOutcome::Busy);
     // Said of the workstation that imports.
     const QString busy = QStringLiteral("Une importation SANDRE est déjà en cours sur le poste POSTE1.");
-    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning), QStringList{busy});
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning), QStringList{inFolder(otherCopy, busy)});
     EXPECT_EQ(lockedMeanwhile, QStringList{QStringLiteral("033000000001|POSTE1")});
     // The refusal is in their log, and nowhere in ours.
     EXPECT_EQ(theirs->logPath, dir.filePath(QStringLiteral("Import_AUTRE_20240315.log")));
@@ -971,7 +977,8 @@ TEST_F(ImportRunTest, ARefusedRunLeavesTheLogOfAnotherRunWhole)
         const QStringList own = fileLines(apart);
         EXPECT_EQ(own.value(0), stars);
         EXPECT_EQ(own.filter(QStringLiteral("Fichier : ESSAI")).size(), 1);
-        EXPECT_EQ(own.value(own.size() - 1), k.busy);
+        EXPECT_TRUE(ended(own));
+        EXPECT_EQ(withoutEnd(own).value(withoutEnd(own).size() - 1), k.busy);
         EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
                   QStringList{k.busy + QStringLiteral("\n\nLe journal d'importation Import_ESSAI_20240315.log étant en "
                                                       "cours d'écriture par une autre importation, ce qui concerne ce "
@@ -999,7 +1006,8 @@ TEST_F(ImportRunTest, ARefusedRunLeavesTheLogOfAnotherRunWhole)
     EXPECT_EQ(after.mid(0, alone.size()), alone);
     EXPECT_EQ(after.at(alone.size()), QString());
     EXPECT_EQ(after.at(alone.size() + 1), stars);
-    EXPECT_EQ(after.last(), refusal);
+    EXPECT_TRUE(ended(after));
+    EXPECT_EQ(withoutEnd(after).last(), refusal);
     EXPECT_FALSE(QFile::exists(apart));
 }
 
@@ -1043,7 +1051,7 @@ TEST_F(ImportRunTest, AFolderRunRefusedBesideAFolderImportOfTheSameFolder)
                 request.clock = ticking;
             }
             const ImportReport report = sandre::ImportXML(connection, request, timed ? hooks : ImportHooks{});
-            return ImportedFile{report.outcome == ImportOutcome::Imported, report.logPath};
+            return ImportedFile{report.outcome == ImportOutcome::Imported, report.logPath, report.logApart, report.rowsRefused};
         };
         importFolder(context, folder);
     };
@@ -1083,16 +1091,20 @@ TEST_F(ImportRunTest, AFolderRunRefusedBesideAFolderImportOfTheSameFolder)
     EXPECT_EQ(a.mid(0, aloneA.size()), aloneA);
     EXPECT_EQ(a.at(aloneA.size()), QString());
     EXPECT_EQ(a.at(aloneA.size() + 1), QString(51, QLatin1Char('*')));
-    EXPECT_EQ(a.last(), busy);
+    EXPECT_TRUE(ended(a));
+    EXPECT_EQ(withoutEnd(a).last(), busy);
     // The refusal of b.xml, in a log of its own, named by the box and by
     // the refused run's last message.
     const QStringList b2 = fileLines(logOf("B", "_2"));
     EXPECT_EQ(b2.filter(QStringLiteral("Fichier : B")).size(), 1);
-    EXPECT_EQ(b2.value(b2.size() - 1), busy);
+    EXPECT_TRUE(ended(b2));
+    EXPECT_EQ(withoutEnd(b2).value(withoutEnd(b2).size() - 1), busy);
     const QString note = QStringLiteral("\n\nLe journal d'importation Import_B_20240315.log étant en cours d'écriture par "
                                         "une autre importation, ce qui concerne ce fichier est écrit dans le journal %1.")
                              .arg(logOf("B", "_2"));
-    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning), (QStringList{busy, busy + note}));
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+              (QStringList{inFolder(QDir(folder).filePath(QStringLiteral("a.xml")), busy),
+                           inFolder(QDir(folder).filePath(QStringLiteral("b.xml")), busy) + note}));
     EXPECT_EQ(prompts.messages(ui::MessageKind::Information),
               (QStringList{folderImportedText(0, 2, journals, false, QString(), true)
                                + logsApartText({QStringLiteral("b.xml : ") + logOf("B", "_2")}),
@@ -1204,7 +1216,8 @@ TEST_F(ImportRunTest, ADocumentOfAnotherExchangeIsRefusedBeforeAnything)
             << folderMode;
         // Told in the import log, after its header.
         ASSERT_FALSE(r.log.isEmpty()) << folderMode;
-        EXPECT_EQ(r.log.last(), text) << folderMode;
+        EXPECT_TRUE(ended(r.log)) << folderMode;
+        EXPECT_EQ(withoutEnd(r.log).last(), text) << folderMode;
         EXPECT_EQ(r.log.first(), QString(51, QLatin1Char('*'))) << folderMode;
         EXPECT_EQ(count(QStringLiteral("T_GEST_STEP")), 0) << folderMode;
         EXPECT_EQ(count(QStringLiteral("P_REUT")), 1) << folderMode;
@@ -1435,11 +1448,12 @@ TEST_F(ImportRunTest, ARecomputationCutShortLeavesThePlantOwed)
         EXPECT_TRUE(r.log.contains(QStringLiteral("La station %1 sera recalculée à la prochaine ouverture de sa fiche ou "
                                                   "par le recalcul général.")
                                        .arg(kFargue)));
-        // Why the computation stopped, then (a file chosen alone) that the data are stored.
+        // Why the computation stopped, as it stops; then, once the run has
+        // let go of everything (a file chosen alone), that the data are
+        // stored.
         const QStringList told = prompts.messages();
-        const qsizetype stopped = told.size() - (folderMode ? 1 : 2);
-        ASSERT_GE(stopped, 0) << told.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(told[stopped].endsWith(QStringLiteral("\nLe calcul s'est arrêté avant sa fin.")))
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_TRUE(told.first().endsWith(QStringLiteral("\nLe calcul s'est arrêté avant sa fin.")))
             << told.join(QLatin1Char('\n')).toStdString();
         if (!folderMode) {
             EXPECT_EQ(told.last(), failure);
@@ -1480,4 +1494,314 @@ TEST_F(ImportRunTest, AMarkTheDatabaseRefusesFailsTheMerge)
     EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP")), stored);
     EXPECT_TRUE(recomputed.isEmpty()) << recomputed.join('\n').toStdString();
     EXPECT_EQ(plantsOwedRecalculation(c()), QStringList());
+}
+
+// One log folder, one file, one day: every run writes its block after what
+// the log holds, an empty line between them, and ends it with its end line,
+// a run stopped after staging as well as an import. The day's log of the
+// file holds every run of it, in order.
+TEST_F(ImportRunTest, ALogOnlyGrows)
+{
+    int tick = 0;
+    clock = [&tick] { return QDateTime(QDate(2024, 3, 15), QTime(10, 0, 0)).addSecs(++tick); };
+    const QString usual = dir.filePath(QStringLiteral("Import_ESSAI_20240315.log"));
+    QFile::remove(usual);
+    const auto bytes = [&usual] {
+        QFile f(usual);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray document = fct(plant(
+        kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                       sample(QStringLiteral("2023-03-20"), analyse(QStringLiteral("1313"), QStringLiteral("11"))))));
+
+    const Imported first = import(document, true);
+    ASSERT_EQ(first.report.outcome, ImportOutcome::Imported);
+    ASSERT_EQ(first.report.logPath, usual);
+    EXPECT_TRUE(ended(first.log));
+    const QByteArray afterFirst = bytes();
+
+    // The same file run again, stopped after staging: a point of the file
+    // contradicts a stored one. It stores nothing, and empties nothing.
+    exec(QStringLiteral("UPDATE L_TYPE_LOCPT SET UNICITE = 'O' WHERE CODE IN ('A2', 'A3')"));
+    const Imported stopped = import(fct(plant(kFargue, point(QStringLiteral("9"), QStringLiteral("A2"),
+                                                             sample(QStringLiteral("2023-03-21"),
+                                                                    analyse(QStringLiteral("1313"), QStringLiteral("12")))))),
+                                    true);
+    ASSERT_EQ(stopped.report.outcome, ImportOutcome::Stopped);
+    EXPECT_EQ(stopped.report.logPath, usual);
+    const QByteArray afterStop = bytes();
+    ASSERT_GT(afterStop.size(), afterFirst.size());
+    EXPECT_EQ(afterStop.left(afterFirst.size()), afterFirst);
+    EXPECT_EQ(afterStop.mid(afterFirst.size(), 2), QByteArray("\r\n"));
+    EXPECT_EQ(stopped.log.value(0), QString(51, QLatin1Char('*')));
+    EXPECT_TRUE(stopped.log.contains(QStringLiteral("L'importation ne peut pas continuer.")));
+    EXPECT_TRUE(ended(stopped.log)) << stopped.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE = '2023-03-21'")), 0);
+
+    // A third run imports: the log holds the three blocks, in order.
+    exec(QStringLiteral("UPDATE L_TYPE_LOCPT SET UNICITE = 'N' WHERE CODE IN ('A2', 'A3')"));
+    const Imported third = import(document, true);
+    ASSERT_EQ(third.report.outcome, ImportOutcome::Imported);
+    EXPECT_TRUE(bytes().startsWith(afterStop));
+    QStringList all = first.log;
+    all << QString() << stopped.log << QString() << third.log;
+    EXPECT_EQ(fileLines(usual), all);
+    EXPECT_EQ(fileLines(usual).filter(QStringLiteral("Fichier : ESSAI")).size(), 3);
+    EXPECT_EQ(fileLines(usual).filter(QStringLiteral("'FIN DE L'IMPORTATION : ")).size(), 3);
+}
+
+// A run lets go of the staging tables, of its plants' marks and of its log
+// before the box that ends it: while a refusal's or a stop's box is up in
+// one copy of the program, another copy imports.
+TEST_F(ImportRunTest, NothingSharedWaitsOnTheBoxThatEndsARun)
+{
+    const auto documentOf = [](const QString& plantCode, const QString& number, const QString& location,
+                               const QString& day) {
+        return fct(plant(plantCode, point(number, location,
+                                          sample(day, analyse(QStringLiteral("1553"), QStringLiteral("4"))))));
+    };
+    const QString otherCopy = dir.filePath(QStringLiteral("autre.xml"));
+    const auto importMeanwhile = [&](db::Connection& connection, const QByteArray& document, const QString& chosen) {
+        QFile f(otherCopy);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(document);
+        f.close();
+        ImportRequest request;
+        request.aFileName = otherCopy;
+        request.chosenFile = chosen;
+        request.folderMode = true;
+        request.Recalcul = false;
+        request.workstation = QStringLiteral("POSTE2");
+        request.logFolder = dir.path();
+        request.day = QDate(2024, 3, 15);
+        return sandre::ImportXML(connection, request);
+    };
+    const QString chosen = dir.filePath(QStringLiteral("choisi/Essai.xml"));
+    const QString usual = dir.filePath(QStringLiteral("Import_ESSAI_20240315.log"));
+
+    // A plant held by a card elsewhere: while the refusal's box is up, the
+    // other copy imports another plant, then the held plant once the card
+    // is closed, its log in the file's usual log.
+    {
+        loadImportFixture();
+        prompts.clear();
+        testsupport::OtherCopy card(c().params());
+        card.lock(kFargue, QStringLiteral("AUTRE"));
+        testsupport::OtherCopy other(c().params());
+        QList<ImportReport> meanwhile;
+        prompts.whileShown = [&](const ui::ScriptedPrompts::Event& e) {
+            if (e.kind != ui::ScriptedPrompts::Event::Kind::Message || !meanwhile.isEmpty())
+                return;
+            meanwhile << importMeanwhile(other.connection(),
+                                         documentOf(kPlantClos, QStringLiteral("1"), QStringLiteral("A3"),
+                                                    QStringLiteral("2023-03-21")),
+                                         dir.filePath(QStringLiteral("autre/Clos.xml")));
+            card.end();
+            meanwhile << importMeanwhile(other.connection(),
+                                         documentOf(kFargue, QStringLiteral("2"), QStringLiteral("A2"),
+                                                    QStringLiteral("2023-03-22")),
+                                         chosen);
+        };
+        const Imported refused = import(documentOf(kFargue, QStringLiteral("2"), QStringLiteral("A2"),
+                                                   QStringLiteral("2023-03-20")),
+                                        false);
+        prompts.whileShown = nullptr;
+        EXPECT_EQ(refused.report.outcome, ImportOutcome::Refused);
+        ASSERT_EQ(meanwhile.size(), 2);
+        EXPECT_EQ(meanwhile[0].outcome, ImportOutcome::Imported) << meanwhile[0].error.toStdString();
+        EXPECT_EQ(meanwhile[1].outcome, ImportOutcome::Imported) << meanwhile[1].error.toStdString();
+        EXPECT_EQ(meanwhile[1].logPath, usual);
+        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning).size(), 1);
+        EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE IN ('2023-03-21', '2023-03-22')")), 2);
+        EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE = '2023-03-20'")), 0);
+    }
+
+    // A run stopped after staging: while its box is up, the other copy
+    // imports the very plant, its log in the file's usual log.
+    {
+        loadImportFixture();
+        prompts.clear();
+        QFile::remove(usual);
+        exec(QStringLiteral("UPDATE L_TYPE_LOCPT SET UNICITE = 'O' WHERE CODE IN ('A2', 'A3')"));
+        testsupport::OtherCopy other(c().params());
+        std::optional<ImportReport> meanwhile;
+        prompts.whileShown = [&](const ui::ScriptedPrompts::Event& e) {
+            if (e.kind != ui::ScriptedPrompts::Event::Kind::Message || meanwhile)
+                return;
+            meanwhile = importMeanwhile(other.connection(),
+                                        documentOf(kFargue, QStringLiteral("2"), QStringLiteral("A2"),
+                                                   QStringLiteral("2023-03-22")),
+                                        chosen);
+        };
+        const Imported stopped = import(documentOf(kFargue, QStringLiteral("9"), QStringLiteral("A2"),
+                                                   QStringLiteral("2023-03-20")),
+                                        false);
+        prompts.whileShown = nullptr;
+        EXPECT_EQ(stopped.report.outcome, ImportOutcome::Stopped);
+        ASSERT_TRUE(meanwhile);
+        EXPECT_EQ(meanwhile->outcome, ImportOutcome::Imported) << meanwhile->error.toStdString();
+        EXPECT_EQ(meanwhile->logPath, usual);
+        EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE = '2023-03-22'")), 1);
+        // The stopped run's block first, the other copy's after it.
+        const QStringList log = fileLines(usual);
+        EXPECT_EQ(log.mid(0, stopped.log.size()), stopped.log);
+        EXPECT_EQ(log.filter(QStringLiteral("'FIN DE L'IMPORTATION : ")).size(), 2);
+    }
+}
+
+// Rows the database refuses are said at the run's end: their count when
+// others are stored; when it refuses every one, nothing of the file is
+// stored, no journal row is written, nothing is recomputed, and the file
+// is not imported.
+TEST_F(ImportRunTest, RowsTheDatabaseRefusesAreSaidAtTheEnd)
+{
+    c().exec(QStringLiteral("CREATE OR REPLACE FUNCTION refuse_value() RETURNS trigger LANGUAGE plpgsql AS "
+                            "$$ BEGIN IF NEW.VALEUR = 13 THEN RAISE EXCEPTION 'valeur 13 refusée'; END IF; "
+                            "RETURN NEW; END $$"));
+    c().exec(QStringLiteral("CREATE TRIGGER refuse_value BEFORE INSERT OR UPDATE ON T_MESURES_STEP FOR EACH ROW "
+                            "EXECUTE FUNCTION refuse_value()"));
+    const auto dropTrigger =
+        qScopeGuard([&] { c().exec(QStringLiteral("DROP TRIGGER refuse_value ON T_MESURES_STEP")); });
+    const auto documentOf = [](const QString& day, const QStringList& values) {
+        QString analyses;
+        const QStringList parameters = {QStringLiteral("1313"), QStringLiteral("1305"), QStringLiteral("1552")};
+        for (qsizetype i = 0; i < values.size(); ++i)
+            analyses += analyse(parameters.at(i), values.at(i));
+        return fct(plant(kFargue, point(QStringLiteral("2"), QStringLiteral("A2"), sample(day, analyses))));
+    };
+
+    // File mode, a file chosen alone.
+    const struct {
+        const char* name;
+        QStringList values;
+        ImportOutcome outcome;
+        qint64 refused;
+        int stored;
+        QString warning;
+    } cases[] = {
+        {"one refused", {"13", "21", "31"}, ImportOutcome::Imported, 1, 2,
+         QStringLiteral("La base de données a refusé 1 ligne de ce fichier : elle n'est pas enregistrée, les autres le "
+                        "sont. Elle est indiquée dans le journal d'importation.")},
+        {"every one refused", {"13", "13"}, ImportOutcome::EveryRowRefused, 2, 0,
+         QStringLiteral("La base de données a refusé toutes les lignes de ce fichier (2) : aucune donnée de ce fichier "
+                        "n'a été enregistrée.\nChaque ligne refusée est indiquée dans le journal d'importation.")},
+        {"none refused", {"11", "21"}, ImportOutcome::Imported, 0, 2, QString()},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        loadImportFixture();
+        prompts.clear();
+        launcher.opened.clear();
+        recomputed.clear();
+        prompts.reply(ui::Answer::No); // complete
+        // The warning comes before the log is opened.
+        QList<int> openedWhileShown;
+        prompts.whileShown = [&](const ui::ScriptedPrompts::Event& e) {
+            if (e.kind == ui::ScriptedPrompts::Event::Kind::Message && e.messageKind == ui::MessageKind::Warning)
+                openedWhileShown << int(launcher.opened.size());
+        };
+        const Imported r = import(documentOf(QStringLiteral("2023-03-20"), k.values), false);
+        prompts.whileShown = nullptr;
+        EXPECT_EQ(r.report.outcome, k.outcome);
+        EXPECT_EQ(r.report.rowsRefused, k.refused);
+        EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE = '2023-03-20'")), k.stored);
+        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+                  k.warning.isEmpty() ? QStringList() : QStringList{k.warning});
+        EXPECT_EQ(openedWhileShown, k.warning.isEmpty() ? QList<int>() : QList<int>{0});
+        EXPECT_EQ(launcher.opened.value(0), r.report.logPath);
+        EXPECT_EQ(r.log.filter(QStringLiteral("Erreur lors du batch insert 1 [valeur 13 refusée]")).size(), k.refused);
+        EXPECT_TRUE(ended(r.log));
+        const bool stored = k.outcome == ImportOutcome::Imported;
+        EXPECT_EQ(count(QStringLiteral("T_LOG_IMPORTS")), stored ? 1 : 0);
+        EXPECT_EQ(plantsOwedRecalculation(c()), QStringList());
+        EXPECT_EQ(recomputed.isEmpty(), !stored) << recomputed.join(QLatin1Char('\n')).toStdString();
+        if (k.outcome == ImportOutcome::EveryRowRefused) {
+            EXPECT_TRUE(withoutEnd(r.log).contains(QStringLiteral("Aucune donnée de ce fichier n'a été enregistrée : la "
+                                                                  "base de données a refusé toutes ses lignes (2).")));
+        } else if (k.refused > 0) {
+            EXPECT_TRUE(r.log.contains(QStringLiteral("Lignes refusées par la base de données : 1")));
+        }
+    }
+
+    // A folder run: the file whose every row is refused is not imported,
+    // the other one is; the last message names both.
+    loadImportFixture();
+    prompts.clear();
+    QDir(dir.path()).mkpath(QStringLiteral("dossier"));
+    const QString folder = dir.filePath(QStringLiteral("dossier"));
+    for (const auto& [name, document] :
+         {std::pair{"a.xml", documentOf(QStringLiteral("2023-03-20"), {QStringLiteral("13")})},
+          std::pair{"b.xml", documentOf(QStringLiteral("2023-03-21"), {QStringLiteral("12"), QStringLiteral("13")})}}) {
+        QFile f(QDir(folder).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(document);
+    }
+    ImportFilesContext context;
+    context.journals = dir.path();
+    context.day = QDate(2024, 3, 15);
+    context.importer = [&](const QString& xmlCopy, const QString& chosenFile, const QString&) {
+        ImportRequest request;
+        request.aFileName = xmlCopy;
+        request.chosenFile = chosenFile;
+        request.folderMode = true;
+        request.workstation = QStringLiteral("POSTE1");
+        request.logFolder = dir.path();
+        request.day = context.day;
+        const ImportReport report = sandre::ImportXML(c(), request);
+        return ImportedFile{report.outcome == ImportOutcome::Imported, report.logPath, report.logApart,
+                            report.rowsRefused};
+    };
+    importFolder(context, folder);
+    EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning).isEmpty());
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Information),
+              QStringList{folderImportedText(1, 1, dir.path(), false, checkLogPath(context.day, dir.path()), true)
+                          + refusedRowsText({refusedRowsLine(QStringLiteral("a.xml"), 1, false),
+                                             refusedRowsLine(QStringLiteral("b.xml"), 1, true)})});
+    EXPECT_EQ(refusedRowsLine(QStringLiteral("a.xml"), 1, false), QStringLiteral("a.xml : toutes ses lignes (1), fichier non importé"));
+    EXPECT_EQ(refusedRowsLine(QStringLiteral("b.xml"), 2, true), QStringLiteral("b.xml : 2 lignes"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT DATE_MESURE::date::text, VALEUR FROM T_MESURES_STEP WHERE DATE_MESURE IN "
+                                  "('2023-03-20', '2023-03-21')")),
+              QStringList{QStringLiteral("2023-03-21|12")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT NOM_FICHIER FROM T_LOG_IMPORTS")), QStringList{QStringLiteral("B")});
+}
+
+// A logs folder that cannot be written stops the file before anything is
+// locked or staged, and is told as such: the file itself may be sound.
+TEST_F(ImportRunTest, ALogThatCannotBeWrittenIsToldAsSuch)
+{
+    const QString notAFolder = dir.filePath(QStringLiteral("pas-un-dossier"));
+    {
+        QFile f(notAFolder);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    exec(QStringLiteral("INSERT INTO P_REUT (S_ID, TYPE_OUVRAGE, TYPE_OUVRAGE_LOC, TYPE_REUT, ANNEE) VALUES "
+                        "('AUTRE', 'STEP', '3', 'U', 2020)"));
+    const QString copy = dir.filePath(QStringLiteral("copie.xml"));
+    {
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(fct(plant(kFargue, point(QStringLiteral("2"), QStringLiteral("A2"),
+                                         sample(QStringLiteral("2023-03-20"),
+                                                analyse(QStringLiteral("1313"), QStringLiteral("11")))))));
+    }
+    ImportRequest request;
+    request.aFileName = copy;
+    request.chosenFile = dir.filePath(QStringLiteral("choisi/Essai.xml"));
+    request.workstation = QStringLiteral("POSTE1");
+    request.logFolder = QDir(notAFolder).filePath(QStringLiteral("journaux"));
+    request.day = QDate(2024, 3, 15);
+    const ImportReport report = sandre::ImportXML(c(), request);
+    EXPECT_EQ(report.outcome, ImportOutcome::Failed);
+    EXPECT_TRUE(report.logPath.isEmpty());
+    const QString log = QDir::toNativeSeparators(QDir(request.logFolder).filePath(QStringLiteral("Import_ESSAI_20240315.log")));
+    const QStringList warnings = prompts.messages(ui::MessageKind::Warning);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Le journal d'importation « %1 » ne peut pas être écrit (").arg(log)))
+        << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].endsWith(QStringLiteral(").\nAucune donnée de ce fichier n'a été enregistrée.")))
+        << warnings[0].toStdString();
+    EXPECT_EQ(count(QStringLiteral("P_REUT")), 1);
+    EXPECT_EQ(count(QStringLiteral("T_GEST_STEP")), 0);
+    EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE = '2023-03-20'")), 0);
+    EXPECT_TRUE(launcher.opened.isEmpty());
 }

@@ -10,6 +10,7 @@
 #include "exchange/sandre/tests/ImportTestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <memory>
@@ -50,6 +51,14 @@ protected:
 
     static QString day(const QDateTime& dt) { return dt.toString(QStringLiteral("dd/MM/yyyy")); }
 
+    // A refusal's box in a folder run: it names its file.
+    static QString inFolder(const QString& file, const QString& text)
+    {
+        return QStringLiteral("Le fichier %1 n'a pas été importé :\n%2").arg(file, text);
+    }
+    // The file chosen by import().
+    QString chosenEssai() const { return dir.filePath(QStringLiteral("choisi/Essai.xml")); }
+
     struct Imported {
         ImportReport report;
         QStringList log;
@@ -73,9 +82,12 @@ protected:
         request.logFolder = dir.path();
         request.day = QDate(2024, 3, 15);
         request.clock = clock;
+        // This run's block: what the log holds after what it held.
+        const QString usual = dir.filePath(sandre::ImportLog::fileName(request.chosenFile, request.day));
+        const qint64 before = QFileInfo(usual).size();
         Imported result;
         result.report = sandre::ImportXML(c(), request, hooks);
-        result.log = fileLines(result.report.logPath);
+        result.log = fileLines(result.report.logPath, result.report.logPath == usual ? before : 0);
         return result;
     }
 

@@ -131,15 +131,38 @@ QString ImportDbTest::systeme(const QString& code, const QString& children, cons
         .arg(code, children, name);
 }
 
-QStringList ImportDbTest::fileLines(const QString& path)
+QStringList ImportDbTest::fileLines(const QString& path, qint64 from)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(from))
         return {};
     QString text = QString::fromUtf8(f.readAll());
+    if (from > 0 && text.startsWith(QStringLiteral("\r\n")))
+        text.remove(0, 2);
     if (text.endsWith(QStringLiteral("\r\n")))
         text.chop(2);
     return text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
+}
+
+QStringList ImportDbTest::lastBlock(const QStringList& log)
+{
+    for (qsizetype i = log.size() - 2; i >= 0; --i)
+        if (log.at(i) == QString(51, QLatin1Char('*'))
+            && log.at(i + 1) == QStringLiteral("* QUENDAL - IMPORTATION DE FICHIER AU FORMAT XML *"))
+            return log.mid(i);
+    return log;
+}
+
+bool ImportDbTest::ended(const QStringList& block)
+{
+    const qsizetype n = block.size();
+    return n >= 3 && block.at(n - 3).isEmpty() && block.at(n - 2).startsWith(QStringLiteral("'FIN DE L'IMPORTATION : "))
+        && block.at(n - 1) == QString(60, QLatin1Char('*'));
+}
+
+QStringList ImportDbTest::withoutEnd(const QStringList& block)
+{
+    return ended(block) ? block.mid(0, block.size() - 3) : block;
 }
 
 } // namespace quendal::sandretest

@@ -60,8 +60,17 @@ public:
     static QString systeme(const QString& code, const QString& children,
                            const QString& name = QStringLiteral("Réseau de Fargue"));
 
-    // Lines of a text file (CR LF), empty when it does not exist.
-    static QStringList fileLines(const QString& path);
+    // Lines of a text file (CR LF), empty when it does not exist; from the
+    // byte `from` (a run's block after a former one: the empty line that
+    // parts them left out).
+    static QStringList fileLines(const QString& path, qint64 from = 0);
+    // An import log's block without its end lines ("", "'FIN DE
+    // L'IMPORTATION : ..." and the stars); as it is when it has none.
+    static QStringList withoutEnd(const QStringList& block);
+    // Whether the block ends with them.
+    static bool ended(const QStringList& block);
+    // The last run's block of an import log's lines.
+    static QStringList lastBlock(const QStringList& log);
 };
 
 } // namespace quendal::sandretest

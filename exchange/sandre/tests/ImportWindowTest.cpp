@@ -130,7 +130,10 @@ TEST_F(ImportWindowTest, BrowsingThenImportingAFile)
     // While the file is imported, the window shows the progress and keeps
     // its buttons disabled.
     bool workingShown = false, buttonsDisabled = false;
-    prompts.whileShown = [&](const ui::ScriptedPrompts::Event&) {
+    prompts.whileShown = [&](const ui::ScriptedPrompts::Event& e) {
+        // The question of the mode comes while the file is imported.
+        if (e.kind != ui::ScriptedPrompts::Event::Kind::Ask)
+            return;
         workingShown = w.BarreProgression->isVisible() && w.LabelEtat->isVisible();
         buttonsDisabled = !w.BoutonCommencer->isEnabled() && !w.BoutonQuitter->isEnabled()
             && !w.BoutonRecherche->isEnabled();
@@ -426,8 +429,9 @@ TEST_F(ImportWindowTest, ArchivesAndFilesAreStoredWhateverTheCaseOfTheirNames)
     EXPECT_EQ(prompts.messages(),
               QStringList{folderImportedText(5, 0, GetJournauxPath(), false, QString(), true)
                           + QStringLiteral("\nLes archives Bilan 2023.zip, ENVOI.ZIP, Relevé août.xml.zip, Relevé été.zip, "
-                                           "lot1.zip n'ont pas été importées : leur document vient d'être importé depuis "
-                                           "le fichier .xml du même nom.")});
+                                           "lot1.zip n'ont pas été importées : elles portent le nom de documents que ce "
+                                           "dossier vient d'importer depuis leur fichier .xml, mais ce qu'elles "
+                                           "contiennent n'a pas été lu (une archive s'importe seule, en mode fichier).")});
     EXPECT_EQ(rows(stored), expected);
     EXPECT_EQ(rows(QStringLiteral("SELECT NOM_FICHIER FROM T_LOG_IMPORTS ORDER BY 1")), journal);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Importation d'un répertoire de mesures au format SANDRE - Compléter 5 / 5"));
@@ -444,8 +448,10 @@ TEST_F(ImportWindowTest, AFolderRunNamesTheArchivesItLeavesAside)
 {
     const QString aside = QStringLiteral("\nL'archive %1 n'a pas été importée : une importation de dossier ne lit "
                                          "que les fichiers .xml ; une archive s'importe seule, en mode fichier.");
-    const QString importedBeside = QStringLiteral("\nL'archive %1 n'a pas été importée : son document vient d'être "
-                                                  "importé depuis le fichier .xml du même nom.");
+    const QString importedBeside = QStringLiteral("\nL'archive %1 n'a pas été importée : elle porte le nom d'un "
+                                                  "document que ce dossier vient d'importer depuis son fichier .xml, "
+                                                  "mais ce qu'elle contient n'a pas été lu (une archive s'importe "
+                                                  "seule, en mode fichier).");
     const QString title = QStringLiteral("Importation d'un répertoire de mesures au format SANDRE - Compléter");
     const QString decomposed = QStringLiteral("RELEVE\u0301.ZIP");
     const struct {
@@ -670,7 +676,9 @@ TEST_F(ImportWindowTest, ArchivesAreStoredOrRefusedWithTheirReasonInTheBoxAndThe
                            .arg(k.day)),
                   k.stored.isEmpty() ? QStringList() : QStringList{k.stored})
             << what;
-        const QStringList lines = fileLines(log);
+        // The log of the day holds every run of the document: this one's
+        // block is the last.
+        const QStringList lines = lastBlock(fileLines(log));
         if (k.stored.isEmpty()) {
             EXPECT_TRUE(checked.isEmpty()) << what << ": refused before the check";
             EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),

@@ -179,7 +179,7 @@ sandre::ImportedFile TFicheImportation::importOne(const QString& xmlCopy, const 
     // failed one keeps it, for the user to see which.
     if (report.outcome == sandre::ImportOutcome::Imported || report.outcome == sandre::ImportOutcome::Stopped)
         Nom->clear();
-    return {report.outcome == sandre::ImportOutcome::Imported, report.logPath};
+    return {report.outcome == sandre::ImportOutcome::Imported, report.logPath, report.logApart, report.rowsRefused};
 }
 
 void TFicheImportation::setWorking(bool working)
