@@ -3,8 +3,8 @@
 #include "exchange/edilabo/core/ResultsImport.h"
 #include "exchange/sandre/core/ImportFiles.h"
 #include "exchange/sandre/core/Validation.h"
-#include "platform/system/HeldFile.h"
 #include "platform/ui/Prompts.h"
+#include "toolkit/core/TextFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -53,22 +53,26 @@ bool findResultsFile(const sandre::WorkingCopy& copy)
 }
 
 // A file not imported (empty, or refused by the check): the reason said in
-// a warning and appended, with the moment, to the file's results log in the
-// journals folder (to a log of its own beside it while a run writes that
-// one).
+// a warning and written, with the moment, as a block of its own in the
+// file's results log in the journals folder (in a log apart beside it while
+// a run writes that one), which the warning names.
 void tellNotImported(const QString& path, const QString& reason)
 {
-    const QString logPath = resultsLogPath(path);
     const QString line = QStringLiteral("%1 Fichier non importé : %2.")
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")), reason);
-    system::HeldFile log;
-    const bool written =
-        log.claimOrApart(logPath) == system::HeldFile::Claim::Held && log.append(line.toUtf8() + "\r\n");
-    const QString said = written ? QStringLiteral("Le motif est écrit dans le journal d'importation %1.")
-                                       .arg(QDir::toNativeSeparators(log.path()))
-                                 : QStringLiteral("Le journal d'importation %1 ne peut pas être écrit (%2).")
-                                       .arg(QDir::toNativeSeparators(log.path()), log.errorString());
-    log.release();
+    ResultsLog log(resultsLogPath(path));
+    QString said;
+    try {
+        log.start(QDir::toNativeSeparators(path));
+        log.WriteLog(line);
+        log.end();
+        said = QStringLiteral("Le motif est écrit dans le journal d'importation %1.")
+                   .arg(QDir::toNativeSeparators(log.path()));
+    } catch (const FileError&) {
+        said = QStringLiteral("Le journal d'importation %1 ne peut pas être écrit (%2).")
+                   .arg(QDir::toNativeSeparators(log.path()), log.errorString());
+        log.release();
+    }
     warn(QStringLiteral("Le fichier %1 n'a pas été importé : %2.\n%3").arg(QDir::toNativeSeparators(path), reason, said));
 }
 

@@ -41,7 +41,8 @@ private:
 // the results file are told in a warning (after a beep) and nothing is
 // imported. An empty results file (not checked), or a file the check
 // refuses or cannot check, is told in a warning with its reason, also
-// appended to the file's results log ("Fichier non importé : <reason>.").
+// written as a block of its own in the file's results log ("Fichier non
+// importé : <reason>.", ResultsLog), which the warning names.
 // False when nothing was imported.
 bool importResultsFile(const QString& path, const std::function<void(const QString& xml, const QString& chosen)>& importer);
 

@@ -7,7 +7,6 @@
 #include "exchange/edilabo/core/ResultsWriteBack.h"
 #include "exchange/sandre/core/ImportRun.h"
 #include "platform/db/Transaction.h"
-#include "platform/system/HeldFile.h"
 #include "platform/ui/Prompts.h"
 #include "platform/xml/Document.h"
 #include "shell/core/ModuleDonnees.h"
@@ -66,55 +65,50 @@ QString resultsLogPath(const QString& aRealFileName, const QString& folder)
         .filePath(sandre::documentBaseName(name) + QStringLiteral(".log"));
 }
 
+// -------------------------------------------------------------------- log
+
+void ResultsLog::start(const QString& aRealFileName)
+{
+    const system::HeldFile::Claim claim = m_file.claimOrApart(m_path);
+    m_path = m_file.path();
+    if (claim != system::HeldFile::Claim::Held)
+        fail();
+    QByteArray header;
+    for (const QString& line : {QStringLiteral("************************************"),
+                                QStringLiteral("* VANTOREL - IMPORTATION EDILABO *"),
+                                QStringLiteral("************************************"), QString(),
+                                QStringLiteral("FICHIER : %1").arg(aRealFileName), QString()})
+        header += line.toUtf8() + "\r\n";
+    if (!m_file.startBlock(header))
+        fail();
+}
+
+void ResultsLog::WriteLog(const QString& aLine)
+{
+    if (!m_file.append(aLine.toUtf8() + "\r\n"))
+        fail();
+}
+
+void ResultsLog::end()
+{
+    const auto letGo = qScopeGuard([this] { m_file.release(); });
+    WriteLog(QString());
+    WriteLog(QStringLiteral("* VANTOREL - FIN IMPORTATION EDILABO *"));
+    WriteLog(QStringLiteral("****************************************"));
+}
+
+void ResultsLog::fail()
+{
+    throw FileError(QStringLiteral("Le journal « %1 » ne peut pas être écrit (%2).")
+                        .arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+}
+
 // -------------------------------------------------------------------- run
 
 namespace {
 
 const QString kTooLarge = QStringLiteral("Le fichier dépasse 100 prélèvements ou 1000 analyses par prélèvement.");
 const QString kNothingSaved = QStringLiteral("Aucune donnée de ce fichier n'a été enregistrée.");
-
-// The run's log (UTF-8, CR LF), held while the run writes it: each line is
-// in the file once written. While another run writes the log of that name,
-// this run's log is a new file of its own beside it ("rendu_2.log"), which
-// the report names.
-class RunLog {
-public:
-    explicit RunLog(const QString& path) : m_path(path) {}
-
-    void start(const QString& aRealFileName)
-    {
-        if (m_file.claimOrApart(m_path) != system::HeldFile::Claim::Held)
-            fail();
-        m_path = m_file.path();
-        QByteArray header;
-        for (const QString& line : {QStringLiteral("************************************"),
-                                    QStringLiteral("* VANTOREL - IMPORTATION EDILABO *"),
-                                    QStringLiteral("************************************"), QString(),
-                                    QStringLiteral("FICHIER : %1").arg(aRealFileName), QString()})
-            header += line.toUtf8() + "\r\n";
-        if (!m_file.startBlock(header))
-            fail();
-    }
-
-    void WriteLog(const QString& aLine)
-    {
-        if (!m_file.append(aLine.toUtf8() + "\r\n"))
-            fail();
-    }
-
-    QString path() const { return m_path; }
-
-private:
-    [[noreturn]] void fail()
-    {
-        throw FileError(QStringLiteral("Le journal « %1 » ne peut pas être écrit (%2).")
-                            .arg(QDir::toNativeSeparators(m_file.path().isEmpty() ? m_path : m_file.path()),
-                                 m_file.errorString()));
-    }
-
-    QString m_path;
-    system::HeldFile m_file;
-};
 
 // The text of a failure: the server's message, a file's, or what() of any
 // other.
@@ -158,35 +152,67 @@ private:
         if (hooks.bar)
             hooks.bar(position, maximum);
     }
-    void refuse(ResultsOutcome outcome, const QString& text)
-    {
-        report.outcome = outcome;
-        report.error = text;
-        ui::prompts().beep();
-        ui::prompts().message(ui::MessageKind::Warning, text);
-    }
+    // A refusal: its block in the log, then, the log let go of, its box.
+    void refuse(ResultsOutcome outcome, const QString& text);
+    // A box of the run's end, shown once the run holds nothing.
+    void later(ui::MessageKind kind, const QString& text, bool beep = false) { boxes.append({kind, text, beep}); }
     QStringList plantsToLock() const;
     void resolveOrganisations();
     void check();
-    // The write-back; false when it failed (nothing written).
+    // The write-back, which sets the outcome; false when nothing was stored
+    // (it failed, or the database refused every row).
     bool writeBack();
     // Each plant receiving rows marked as owed its recomputation, in the
     // write-back's transaction: the marks commit with the rows, and a
     // workstation dying before the recomputation leaves them owed.
     void markOwed(const QList<Recomputation>& spans);
     void recompute();
+    // The counts and the end of the log's block; the log let go of.
     void finish();
+    // A run cut short by `failure` (empty: unknown): its block ended as far
+    // as the log can be written, the log let go of.
+    void abandon(const QString& failure);
+    void unlock(const QStringList& plants, const QString& workstation);
+    // The run's end boxes, in order; "Afficher le journal ?" when `ask`.
+    void tell(bool ask);
+
+    struct Box {
+        ui::MessageKind kind;
+        QString text;
+        bool beep;
+    };
 
     db::Connection& c;
     const ResultsRequest& request;
     const ResultsHooks& hooks;
     Reponse_EDILABO results;
     ResultsReferences references;
-    RunLog log;
+    ResultsLog log;
     ResultsReport report;
     int analyses = 0;
     RunOwedRecalculations owed;
+    QList<Box> boxes;
+    bool calcLogToOpen = false;
+    QString unlockFailure;
 };
+
+void Run::refuse(ResultsOutcome outcome, const QString& text)
+{
+    report.outcome = outcome;
+    report.error = text;
+    QString said = text;
+    try {
+        log.start(request.aRealFileName);
+        log.WriteLog(text);
+        log.end();
+    } catch (const FileError& e) {
+        log.release();
+        said += QLatin1Char('\n') + e.message();
+    }
+    report.logPath = log.path();
+    ui::prompts().beep();
+    ui::prompts().message(ui::MessageKind::Warning, said);
+}
 
 QStringList Run::plantsToLock() const
 {
@@ -235,6 +261,7 @@ bool Run::writeBack()
     // database refuses.
     QHash<int, QString> plantOfPoint;
     QList<Recomputation> spans;
+    bool allRejected = false;
     try {
         db::Transaction tx(c);
         MeasureWriter writer(c, [&](const QVariantList& row, const QString& message, bool update) {
@@ -320,10 +347,17 @@ bool Run::writeBack()
             }
         }
         writer.finish();
-        markOwed(spans);
-        tx.commit();
         report.inserted = writer.inserted();
         report.updated = writer.updated();
+        allRejected = report.rejected > 0 && report.inserted == 0 && report.updated == 0;
+        if (allRejected) {
+            // Every row sent refused: nothing of the file is stored (nor the
+            // samplers added for it), no plant is owed anything.
+            tx.rollback();
+        } else {
+            markOwed(spans);
+            tx.commit();
+        }
     } catch (const std::exception& e) {
         const QString what = errorText(e);
         report.outcome = ResultsOutcome::Failed;
@@ -336,13 +370,18 @@ bool Run::writeBack()
         } catch (const FileError&) {
             // Told in the box.
         }
-        ui::prompts().beep();
-        ui::prompts().message(ui::MessageKind::Warning, text + QLatin1Char('\n') + kNothingSaved);
+        later(ui::MessageKind::Warning, text + QLatin1Char('\n') + kNothingSaved, true);
         return false;
     }
-    report.recomputed = spans;
     bar(analyses, analyses);
     stage(QString());
+    if (allRejected) {
+        report.outcome = ResultsOutcome::AllRejected;
+        log.WriteLog(kNothingSaved);
+        return false;
+    }
+    report.outcome = ResultsOutcome::Imported;
+    report.recomputed = spans;
     return true;
 }
 
@@ -388,15 +427,12 @@ void Run::recompute()
             log.WriteLog(text);
             if (owed.marked(r.plant))
                 log.WriteLog(kOwedLater.arg(r.plant));
-            ui::prompts().message(ui::MessageKind::Warning, text);
+            later(ui::MessageKind::Warning, text);
         }
     }
     for (const QString& error : owed.settle(c))
         log.WriteLog(error);
-    if (!report.recomputed.isEmpty() && QFile::exists(results::calcLogPath())) {
-        QString error;
-        documentLauncher().open(results::calcLogPath(), &error);
-    }
+    calcLogToOpen = !report.recomputed.isEmpty();
 }
 
 void Run::finish()
@@ -405,13 +441,80 @@ void Run::finish()
     log.WriteLog(QStringLiteral("Mesures ajoutées : %1").arg(report.inserted));
     log.WriteLog(QStringLiteral("Mesures mises à jour : %1").arg(report.updated));
     log.WriteLog(QStringLiteral("Analyses refusées : %1").arg(report.refused + report.rejected));
-    log.WriteLog(QString());
-    log.WriteLog(QStringLiteral("* VANTOREL - FIN IMPORTATION EDILABO *"));
-    log.WriteLog(QStringLiteral("****************************************"));
-    if (ui::prompts().confirm(QStringLiteral("Afficher le journal ?"))) {
+    log.WriteLog(QStringLiteral("dont refusées par la base de données : %1").arg(report.rejected));
+    log.end();
+}
+
+void Run::abandon(const QString& failure)
+{
+    if (!log.isHeld())
+        return;
+    try {
+        if (!failure.isEmpty())
+            log.WriteLog(failure);
+        log.end();
+    } catch (const FileError&) {
+        log.release(); // the failure that cut the run short is told
+    }
+}
+
+void Run::unlock(const QStringList& plants, const QString& workstation)
+{
+    try {
+        unlockImport(c, plants, workstation);
+    } catch (const db::DbError& e) {
+        unlockFailure = e.message();
+    }
+}
+
+namespace {
+
+// The rows of a run that the database refused, said at its end.
+QString rejectedText(const ResultsReport& r)
+{
+    const QString log = QDir::toNativeSeparators(r.logPath);
+    const bool one = r.rejected == 1;
+    if (r.outcome == ResultsOutcome::AllRejected)
+        return (one ? QStringLiteral("La base de données a refusé le seul résultat de ce fichier à enregistrer : il est "
+                                     "indiqué dans le journal d'importation %1.")
+                          .arg(log)
+                    : QStringLiteral("La base de données a refusé les %1 résultats de ce fichier à enregistrer : "
+                                     "chacun est indiqué dans le journal d'importation %2.")
+                          .arg(QString::number(r.rejected), log))
+            + QLatin1Char('\n') + kNothingSaved;
+    const QString others = r.inserted + r.updated == 1 ? QStringLiteral("l'autre l'est")
+                                                       : QStringLiteral("les autres le sont");
+    return one ? QStringLiteral("La base de données a refusé 1 résultat de ce fichier : il n'est pas enregistré, %1. "
+                                "Il est indiqué dans le journal d'importation %2.")
+                     .arg(others, log)
+               : QStringLiteral("La base de données a refusé %1 résultats de ce fichier : ils ne sont pas enregistrés, "
+                                "%2. Chacun est indiqué dans le journal d'importation %3.")
+                     .arg(QString::number(r.rejected), others, log);
+}
+
+} // namespace
+
+void Run::tell(bool ask)
+{
+    for (const Box& box : boxes) {
+        if (box.beep)
+            ui::prompts().beep();
+        ui::prompts().message(box.kind, box.text);
+    }
+    if (calcLogToOpen && QFile::exists(results::calcLogPath())) {
+        QString error;
+        documentLauncher().open(results::calcLogPath(), &error);
+    }
+    if (report.rejected > 0) {
+        ui::prompts().beep();
+        ui::prompts().message(ui::MessageKind::Warning, rejectedText(report));
+    }
+    if (ask && ui::prompts().confirm(QStringLiteral("Afficher le journal ?"))) {
         QString error;
         documentLauncher().open(log.path(), &error);
     }
+    if (!unlockFailure.isEmpty())
+        ui::prompts().message(ui::MessageKind::Information, unlockFailure);
 }
 
 ResultsReport Run::go()
@@ -448,25 +551,31 @@ ResultsReport Run::go()
         refuse(ResultsOutcome::Refused, *refusal);
         return report;
     }
-    // Whatever happens now, the rows this import took go.
-    const auto unlock = qScopeGuard([&] {
-        try {
-            unlockImport(c, locked, workstation);
-        } catch (const db::DbError& e) {
-            ui::prompts().message(ui::MessageKind::Information, e.message());
-        }
-    });
 
-    log.start(request.aRealFileName);
-    report.logPath = log.path();
-    references.load(c, results);
-    resolveOrganisations();
-    check();
-    if (writeBack()) {
-        report.outcome = ResultsOutcome::Imported;
-        recompute();
+    // Whatever happens now, the log's block is ended and the rows this
+    // import took go, before any box.
+    try {
+        log.start(request.aRealFileName);
+        report.logPath = log.path();
+        references.load(c, results);
+        resolveOrganisations();
+        check();
+        if (writeBack())
+            recompute();
+        finish();
+    } catch (const std::exception& e) {
+        abandon(errorText(e));
+        unlock(locked, workstation);
+        tell(false);
+        throw;
+    } catch (...) {
+        abandon(QString());
+        unlock(locked, workstation);
+        tell(false);
+        throw;
     }
-    finish();
+    unlock(locked, workstation);
+    tell(true);
     return report;
 }
 

@@ -7,6 +7,7 @@
 
 #include "exchange/edilabo/core/ResultsFiles.h"
 #include "platform/db/Connection.h"
+#include "platform/system/HeldFile.h"
 #include "platform/testsupport/EnvironmentScope.h"
 #include "platform/zip/Zip.h"
 #include "shell/core/Globals.h"
@@ -202,17 +203,19 @@ TEST_F(ResultsFilesTest, TheChecksVerdict)
         EXPECT_FALSE(importResultsFile(xml, importer));
     }
     EXPECT_EQ(imports, 0);
-    // Said, and written to the file's log in the journals folder.
+    // Said, and written to the file's log in the journals folder, as a
+    // block of its own.
     const QString log = dir.filePath(QStringLiteral("Journaux/resultats.log"));
     EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
               QStringList{QStringLiteral("Le fichier %1 n'a pas été importé : le contrôle du fichier ne l'a pas accepté.\n"
                                          "Le motif est écrit dans le journal d'importation %2.")
                               .arg(QDir::toNativeSeparators(xml), QDir::toNativeSeparators(log))});
-    QStringList lines = readTextFile(log).lines;
-    lines.removeAll(QString());
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines.first().endsWith(QStringLiteral(" Fichier non importé : le contrôle du fichier ne l'a pas accepté.")))
-        << lines.first().toStdString();
+    const QStringList lines = readTextFile(log).lines;
+    ASSERT_EQ(lines.size(), 10) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.mid(0, 6), blockHeader(xml));
+    EXPECT_TRUE(lines[6].endsWith(QStringLiteral(" Fichier non importé : le contrôle du fichier ne l'a pas accepté.")))
+        << lines[6].toStdString();
+    EXPECT_EQ(lines.mid(7), blockEnd());
     EXPECT_TRUE(leftInTmp().isEmpty());
     {
         const ResultsFileCheckScope fail(
@@ -264,4 +267,50 @@ TEST_F(ResultsFilesTest, LocalCheckWithControlFiles)
     EXPECT_TRUE(warnings.last().contains(QStringLiteral(" n'a pas été importé : le fichier ne correspond pas au bon scénario d'échange.")))
         << warnings.last().toStdString();
     EXPECT_TRUE(leftInTmp().isEmpty());
+}
+
+// A file not imported writes a whole block after what its log holds (the
+// import's former runs), and to a log apart while another run holds it.
+TEST_F(ResultsFilesTest, AFileNotImportedWritesItsBlockAfterTheLog)
+{
+    const QString xml = writeFile(QStringLiteral("LABO_0415.XML"), kFile);
+    const QString log = dir.filePath(QStringLiteral("Journaux/LABO_0415.log"));
+    QDir().mkpath(QFileInfo(log).path());
+    const QByteArray former = "************************************\r\n* VANTOREL - IMPORTATION EDILABO *\r\n"
+                              "Ajout le 20/03/2024\r\n****************************************\r\n";
+    {
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(former);
+    }
+    const ResultsFileCheckScope refuse(
+        [](const QString&, const QString&, const QString&, const QString&, bool, bool&) { return false; });
+    const auto notImported = [&] {
+        prompts.clear();
+        EXPECT_FALSE(importResultsFile(xml, [](const QString&, const QString&) {}));
+    };
+    notImported();
+    const QByteArray once = readBytes(log);
+    EXPECT_EQ(once.left(former.size()), former);
+    QStringList block = readTextFile(log).lines.mid(5);
+    ASSERT_EQ(block.size(), 10) << block.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(block.mid(0, 6), blockHeader(xml));
+    EXPECT_TRUE(block[6].endsWith(QStringLiteral(" Fichier non importé : le contrôle du fichier ne l'a pas accepté.")));
+    EXPECT_EQ(block.mid(7), blockEnd());
+
+    // The log held by another run: a log apart, named in the warning.
+    const QString apart = dir.filePath(QStringLiteral("Journaux/LABO_0415_2.log"));
+    system::HeldFile holder;
+    ASSERT_EQ(holder.claim(log), system::HeldFile::Claim::Held);
+    notImported();
+    holder.release();
+    EXPECT_EQ(readBytes(log), once);
+    EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning)
+                    .value(0)
+                    .endsWith(QStringLiteral("Le motif est écrit dans le journal d'importation %1.")
+                                  .arg(QDir::toNativeSeparators(apart))))
+        << prompts.messages().join(QLatin1Char('\n')).toStdString();
+    block = readTextFile(apart).lines;
+    ASSERT_EQ(block.size(), 10) << block.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(block.mid(0, 6), blockHeader(xml));
 }

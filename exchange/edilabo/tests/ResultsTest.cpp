@@ -10,13 +10,16 @@
 #include "exchange/edilabo/core/ResultsChecks.h"
 #include "exchange/edilabo/core/ResultsWriteBack.h"
 #include "platform/db/Error.h"
+#include "platform/system/HeldFile.h"
 #include "plant/core/CardState.h"
 #include "plant/testsupport/QuietCardHost.h"
 #include "platform/xml/Document.h"
 #include "shell/core/Globals.h"
 #include "shell/core/OwedRecalculations.h"
+#include "shell/core/PlantLock.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 using namespace quendal;
@@ -293,15 +296,20 @@ TEST_F(ResultsTest, InsertsUpdatesAndRefusals)
     EXPECT_TRUE(refused[0].endsWith(QStringLiteral(
         "] pour la station 033000000001, le point A&B, le paramètre 1305, la finalité 1, le 21/03/2024.")))
         << refused[0].toStdString();
-    EXPECT_EQ(log.mid(log.size() - 7), (QStringList{QString(), QStringLiteral("Mesures ajoutées : 2"),
+    EXPECT_EQ(log.mid(log.size() - 8), (QStringList{QString(), QStringLiteral("Mesures ajoutées : 2"),
                                                     QStringLiteral("Mesures mises à jour : 1"),
-                                                    QStringLiteral("Analyses refusées : 2"), QString(),
+                                                    QStringLiteral("Analyses refusées : 2"),
+                                                    QStringLiteral("dont refusées par la base de données : 1"), QString(),
                                                     QStringLiteral("* VANTOREL - FIN IMPORTATION EDILABO *"),
                                                     QStringLiteral("****************************************")}));
     // Per plant and finality, over the span of its rows.
     EXPECT_EQ(computations, (QStringList{QStringLiteral("regulatory|033000000001|1|2024-03-19|2024-03-21"),
                                          QStringLiteral("calcul|033000000001|1|2024-03-19|2024-03-21")}));
     EXPECT_EQ(prompts.questions(), QStringList{QStringLiteral("Afficher le journal ?")});
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+              QStringList{QStringLiteral("La base de données a refusé 1 résultat de ce fichier : il n'est pas enregistré, "
+                                         "les autres le sont. Il est indiqué dans le journal d'importation %1.")
+                              .arg(dir.filePath(QStringLiteral("LABO_0415.log")))});
     EXPECT_TRUE(launcher.opened.isEmpty());
     EXPECT_TRUE(locks().isEmpty());
 
@@ -318,9 +326,11 @@ TEST_F(ResultsTest, InsertsUpdatesAndRefusals)
     EXPECT_EQ(again.inserted, 0);
     EXPECT_EQ(again.updated, 3);
     EXPECT_EQ(again.rejected, 1);
-    EXPECT_TRUE(logLines().filter(QStringLiteral("Ajout le")).isEmpty());
-    EXPECT_TRUE(logLines().filter(QStringLiteral("Mise à jour le")).isEmpty());
-    EXPECT_EQ(logLines().filter(QStringLiteral("T_MESURES_STEP : Erreur lors du batch update 1 [")).size(), 1);
+    EXPECT_EQ(again.outcome, ResultsOutcome::Imported) << "rows left unchanged are no refusal";
+    EXPECT_EQ(logBlocks().size(), 2);
+    EXPECT_TRUE(lastBlock().filter(QStringLiteral("Ajout le")).isEmpty());
+    EXPECT_TRUE(lastBlock().filter(QStringLiteral("Mise à jour le")).isEmpty());
+    EXPECT_EQ(lastBlock().filter(QStringLiteral("T_MESURES_STEP : Erreur lors du batch update 1 [")).size(), 1);
     EXPECT_EQ(rows(QStringLiteral("SELECT VALEUR FROM T_MESURES_STEP WHERE CODE_PTM = 102")), QStringList{QStringLiteral("1")});
     EXPECT_EQ(launcher.opened, QStringList{dir.filePath(QStringLiteral("LABO_0415.log"))});
     EXPECT_EQ(computations.size(), 2);
@@ -412,7 +422,7 @@ TEST_F(ResultsTest, PlantsAndFinalitiesRecomputedApart)
     EXPECT_EQ(none.refused, 1);
     EXPECT_TRUE(computations.isEmpty());
     EXPECT_EQ(prompts.questions(), QStringList{QStringLiteral("Afficher le journal ?")});
-    EXPECT_TRUE(logLines().contains(QStringLiteral("Le paramètre 9999 n'existe pas, pour le prélèvement P1")));
+    EXPECT_TRUE(lastBlock().contains(QStringLiteral("Le paramètre 9999 n'existe pas, pour le prélèvement P1")));
 }
 
 TEST_F(ResultsTest, Samplers)
@@ -453,6 +463,7 @@ TEST_F(ResultsTest, Samplers)
 TEST_F(ResultsTest, LockedPlantsRefuseTheFile)
 {
     const QByteArray file = laboDest({prelevement("P1", "101", "2024-03-20", "AS", {analyse()})});
+    int refusals = 0;
     for (const QString& holder : {QStringLiteral("POSTE-B"), workstation}) {
         prompts.clear();
         c().exec(QStringLiteral("DELETE FROM T_GEST_STEP"));
@@ -470,7 +481,11 @@ TEST_F(ResultsTest, LockedPlantsRefuseTheFile)
                                              "n'est donc pas possible.")
                                   .arg(use)});
         EXPECT_TRUE(measures().isEmpty());
-        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("LABO_0415.log"))));
+        // The refusal's block in the log, after the former one.
+        EXPECT_EQ(logBlocks().size(), ++refusals);
+        EXPECT_EQ(lastBlock(), blockHeader(dir.filePath(QStringLiteral("LABO_0415.XML")))
+                                   + QStringList{prompts.messages(ui::MessageKind::Warning).value(0)} + blockEnd());
+        EXPECT_EQ(report.logPath, dir.filePath(QStringLiteral("LABO_0415.log")));
         EXPECT_EQ(locks(), QStringList{kPlant + QLatin1Char('|') + holder + QStringLiteral("|C")});
         EXPECT_TRUE(computations.isEmpty());
     }
@@ -478,10 +493,11 @@ TEST_F(ResultsTest, LockedPlantsRefuseTheFile)
     // While the run writes, the plant is locked for this workstation.
     c().exec(QStringLiteral("DELETE FROM T_GEST_STEP"));
     QStringList held;
-    prompts.whileShown = [&](const ui::ScriptedPrompts::Event&) {
-        held = rows(QStringLiteral("SELECT S_ID,NOM_POSTE,ETAT FROM T_GEST_STEP"));
-        EXPECT_FALSE(c().inTransaction());
+    hooks.progress = [&](const QString& stage) {
+        if (stage == QStringLiteral("Importation des données..."))
+            held = rows(QStringLiteral("SELECT S_ID,NOM_POSTE,ETAT FROM T_GEST_STEP"));
     };
+    prompts.whileShown = [&](const ui::ScriptedPrompts::Event&) { EXPECT_FALSE(c().inTransaction()); };
     prompts.clear();
     run(file);
     EXPECT_EQ(held, QStringList{kPlant + QLatin1Char('|') + workstation + QStringLiteral("|I")});
@@ -521,7 +537,8 @@ TEST_F(ResultsTest, ARunBegunWhileAnotherWritesItsLogWritesALogOfItsOwn)
     ASSERT_TRUE(second);
     EXPECT_EQ(first.outcome, ResultsOutcome::Imported);
     EXPECT_EQ(first.logPath, dir.filePath(QStringLiteral("LABO_0415.log")));
-    EXPECT_EQ(logLines(), alone);
+    // The first run's block, then this one's, the same lines.
+    EXPECT_EQ(logLines(), alone + QStringList{QString()} + alone);
     EXPECT_EQ(second->logPath, dir.filePath(QStringLiteral("LABO_0415_2.log")));
     const QStringList own = logLines(QStringLiteral("LABO_0415_2.log"));
     EXPECT_EQ(own.value(0), QStringLiteral("************************************"));
@@ -543,9 +560,9 @@ TEST_F(ResultsTest, AnImportsEndLeavesTheWorkstationsOtherRows)
         if (fails)
             refuseWriteBack();
         QStringList held;
-        prompts.whileShown = [&](const ui::ScriptedPrompts::Event&) {
-            if (const QStringList now = locks(); !now.filter(QStringLiteral("|I")).isEmpty())
-                held = now;
+        hooks.progress = [&](const QString& stage) {
+            if (stage == QStringLiteral("Importation des données..."))
+                held = locks();
         };
         const ResultsReport report = run(file);
         if (fails)
@@ -596,6 +613,7 @@ TEST_F(ResultsTest, TooLargeFilesAreRefusedBeforeAnyLock)
     QList<QByteArray> many;
     for (int i = 0; i < 1001; ++i)
         many << analyse();
+    int refusals = 0;
     for (const QByteArray& file : {laboDest(samples), laboDest({prelevement("P1", "101", "2024-03-20", "AS", many)})}) {
         prompts.clear();
         const ResultsReport report = run(file);
@@ -604,7 +622,12 @@ TEST_F(ResultsTest, TooLargeFilesAreRefusedBeforeAnyLock)
                   QStringList{QStringLiteral("Le fichier dépasse 100 prélèvements ou 1000 analyses par prélèvement.")});
         EXPECT_EQ(locks().size(), 1);
         EXPECT_TRUE(measures().isEmpty());
-        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("LABO_0415.log"))));
+        // The refusal's block in the log, after the former one.
+        EXPECT_EQ(logBlocks().size(), ++refusals);
+        EXPECT_EQ(lastBlock(), blockHeader(dir.filePath(QStringLiteral("LABO_0415.XML")))
+                                   + QStringList{QStringLiteral("Le fichier dépasse 100 prélèvements ou 1000 analyses par "
+                                                                "prélèvement.")}
+                                   + blockEnd());
     }
 }
 
@@ -622,7 +645,7 @@ TEST_F(ResultsTest, AFileThatCannotBeReadGoesToTheWindow)
     prompts.clear();
     const ResultsReport empty = run(laboDest({}));
     EXPECT_EQ(empty.outcome, ResultsOutcome::Imported);
-    EXPECT_EQ(logLines().size(), 13);
+    EXPECT_EQ(logLines().size(), 14);
 }
 
 // Each plant receiving results is owed its recalculation from before the
@@ -682,11 +705,11 @@ TEST_F(ResultsTest, APlantIsOwedItsRecalculationUntilItIsRecomputed)
         }
         EXPECT_EQ(owedRecalculation(c(), kPlant), t.after);
         EXPECT_EQ(plantsOwedRecalculation(c()).size(), t.after ? 1 : 0);
-        EXPECT_EQ(logLines().contains(QStringLiteral("La station %1 sera recalculée à la prochaine ouverture de sa "
-                                                     "fiche ou par le recalcul général.")
-                                          .arg(kPlant)),
+        EXPECT_EQ(lastBlock().contains(QStringLiteral("La station %1 sera recalculée à la prochaine ouverture de sa "
+                                                      "fiche ou par le recalcul général.")
+                                           .arg(kPlant)),
                   !t.failing.isEmpty())
-            << logLines().join(QLatin1Char('\n')).toStdString();
+            << lastBlock().join(QLatin1Char('\n')).toStdString();
     }
 }
 
@@ -793,4 +816,237 @@ TEST_F(ResultsTest, AMarkTheDatabaseRefusesFailsTheWriteBack)
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM T_MESURES_STEP")), QStringList{QStringLiteral("0")});
     EXPECT_TRUE(computations.isEmpty()) << computations.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(plantsOwedRecalculation(c()), QStringList());
+}
+
+// A file's log holds every run of that file in order: each run's block
+// follows what the log holds, an empty line between, the former blocks
+// left byte for byte.
+TEST_F(ResultsTest, ALogHoldsEveryRunOfItsFileInOrder)
+{
+    const QString path = dir.filePath(QStringLiteral("LABO_0415.log"));
+    ASSERT_EQ(run(laboDest({prelevement("P1", "101", "2024-03-20", "AS", {analyse()})})).outcome,
+              ResultsOutcome::Imported);
+    const QByteArray first = readBytes(path);
+    ASSERT_TRUE(first.startsWith("************************************\r\n")) << first.constData();
+    ASSERT_TRUE(first.endsWith("****************************************\r\n"));
+
+    prompts.clear();
+    const ResultsReport again = run(laboDest({prelevement("P1", "101", "2024-03-20", "AS", {analyse(), analyse("1314")})}));
+    EXPECT_EQ(again.logPath, path);
+    const QByteArray both = readBytes(path);
+    EXPECT_EQ(both.left(first.size()), first);
+    EXPECT_TRUE(both.mid(first.size()).startsWith("\r\n************************************\r\n* VANTOREL - IMPORTATION "
+                                                  "EDILABO *\r\n"))
+        << both.mid(first.size()).left(80).constData();
+    const QList<QStringList> blocks = logBlocks();
+    ASSERT_EQ(blocks.size(), 2);
+    EXPECT_EQ(blocks[1].filter(QStringLiteral("Mise à jour le")).size(), 1);
+    EXPECT_EQ(blocks[1].filter(QStringLiteral("Ajout le")).size(), 1);
+    EXPECT_EQ(blocks[1].mid(blocks[1].size() - 3), blockEnd());
+}
+
+// While a run holds "LABO_0415.log", another run of that file writes its
+// block to "LABO_0415_2.log", which its report names; later runs of the
+// files whose usual log that is ("LABO_0415_2.XML") write after it, and so
+// does a run of "LABO_0415 (2).XML", whose own log is another.
+TEST_F(ResultsTest, ALogApartIsWrittenAfterNeverOver)
+{
+    const QByteArray file = laboDest({prelevement("P1", "101", "2024-03-20", "AS", {analyse()})});
+    const QString usual = dir.filePath(QStringLiteral("LABO_0415.log"));
+    const QString apart = dir.filePath(QStringLiteral("LABO_0415_2.log"));
+    system::HeldFile holder;
+    ASSERT_EQ(holder.claim(usual), system::HeldFile::Claim::Held);
+    const ResultsReport held = run(file, QStringLiteral("OUI"), true);
+    holder.release();
+    EXPECT_EQ(held.outcome, ResultsOutcome::Imported);
+    EXPECT_EQ(held.logPath, apart);
+    EXPECT_EQ(launcher.opened, QStringList{apart}) << "the log shown is the one written";
+    EXPECT_EQ(readBytes(usual), QByteArray()) << "nothing written into the held log";
+    const QByteArray apartBytes = readBytes(apart);
+    ASSERT_EQ(logBlocks(QStringLiteral("LABO_0415_2.log")).size(), 1);
+    ASSERT_TRUE(apartBytes.contains("Ajout le 20/03/2024"));
+
+    QByteArray before = apartBytes;
+    for (const QString& name : {QStringLiteral("LABO_0415_2.XML"), QStringLiteral("LABO_0415 (2).XML")}) {
+        SCOPED_TRACE(name.toStdString());
+        prompts.clear();
+        const ResultsReport later = run(file, QStringLiteral("OUI"), false, name);
+        EXPECT_EQ(later.outcome, ResultsOutcome::Imported);
+        const QByteArray now = readBytes(apart);
+        EXPECT_EQ(now.left(before.size()), before) << "the apart log's lines stay in place";
+        const QStringList own = lastBlock(QFileInfo(later.logPath).fileName());
+        EXPECT_EQ(own.mid(0, 6), blockHeader(dir.filePath(name)));
+        EXPECT_EQ(own.filter(QStringLiteral("Mise à jour le 20/03/2024")).size(), 1);
+        before = now;
+    }
+    EXPECT_EQ(logBlocks(QStringLiteral("LABO_0415_2.log")).size(), 2);
+    EXPECT_EQ(readBytes(usual), QByteArray());
+}
+
+// Each box and question of a run's end comes once the run has let go of
+// its log and of its plants: another workstation may lock them, another run
+// may hold the log.
+TEST_F(ResultsTest, NothingIsHeldWhileARunsEndIsShown)
+{
+    exec(QStringLiteral("CREATE OR REPLACE FUNCTION edilabo_refus() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+                        "'valeur refusée'; END $$ LANGUAGE plpgsql"));
+    const QByteArray file = laboDest({prelevement("P1", "101", "2024-03-20", "AS", {analyse(), analyse("1314")})});
+    const QString log = dir.filePath(QStringLiteral("LABO_0415.log"));
+    const struct {
+        const char* what;
+        std::function<void()> before, after;
+        bool recomputationFails;
+        ResultsOutcome outcome;
+        int boxes; // messages and questions
+    } cases[] = {
+        {"imported", {}, {}, false, ResultsOutcome::Imported, 1},
+        {"a recomputation failing", {}, {}, true, ResultsOutcome::Imported, 2},
+        {"a row refused",
+         [] {
+             exec(QStringLiteral("CREATE TRIGGER edilabo_refus BEFORE INSERT OR UPDATE ON T_MESURES_STEP FOR EACH ROW "
+                                 "WHEN (NEW.CODE_PARAM = '1314') EXECUTE FUNCTION edilabo_refus()"));
+         },
+         [] { exec(QStringLiteral("DROP TRIGGER edilabo_refus ON T_MESURES_STEP")); }, false, ResultsOutcome::Imported,
+         2},
+        {"every row refused",
+         [] {
+             exec(QStringLiteral("CREATE TRIGGER edilabo_refus BEFORE INSERT OR UPDATE ON T_MESURES_STEP FOR EACH ROW "
+                                 "EXECUTE FUNCTION edilabo_refus()"));
+         },
+         [] { exec(QStringLiteral("DROP TRIGGER edilabo_refus ON T_MESURES_STEP")); }, false,
+         ResultsOutcome::AllRejected, 2},
+        {"the write-back failing", [] { refuseWriteBack(); }, [] { acceptWriteBack(); }, false, ResultsOutcome::Failed,
+         2},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        exec(QStringLiteral("DELETE FROM T_MESURES_STEP"));
+        if (k.before)
+            k.before();
+        ResultsSteps steps;
+        steps.calculGlobal = [&](db::Connection&, const Recomputation&) -> bool {
+            if (k.recomputationFails)
+                throw db::DbError(QStringLiteral("recalcul impossible"));
+            return true;
+        };
+        const ResultsStepsScope scope(steps);
+        testsupport::OtherCopy elsewhere(c().params());
+        QStringList shown, refusals;
+        prompts.whileShown = [&](const ui::ScriptedPrompts::Event& event) {
+            shown << event.text;
+            if (const std::optional<QString> refusal =
+                    lockPlantsForImport(elsewhere.connection(), {kPlant}, QStringLiteral("POSTE-B")))
+                refusals << QStringLiteral("verrou : ") + *refusal;
+            else
+                unlockImport(elsewhere.connection(), {kPlant}, QStringLiteral("POSTE-B"));
+            system::HeldFile other;
+            if (other.claim(log) != system::HeldFile::Claim::Held)
+                refusals << QStringLiteral("journal tenu : ") + event.text;
+        };
+        prompts.clear();
+        const ResultsReport report = run(file);
+        prompts.whileShown = nullptr;
+        if (k.after)
+            k.after();
+        EXPECT_EQ(report.outcome, k.outcome);
+        EXPECT_EQ(shown.size(), k.boxes) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(shown.value(shown.size() - 1), QStringLiteral("Afficher le journal ?"));
+        EXPECT_TRUE(refusals.isEmpty()) << refusals.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(locks().isEmpty());
+        EXPECT_EQ(lastBlock().mid(lastBlock().size() - 3), blockEnd());
+    }
+}
+
+// Rows the database refuses are told at the run's end, with their count;
+// when it refuses every row sent, nothing of the file is stored: no row, no
+// sampler added, no plant owed its recalculation, nothing recomputed.
+TEST_F(ResultsTest, RowsTheDatabaseRefusesAreToldAtTheEnd)
+{
+    exec(QStringLiteral("CREATE OR REPLACE FUNCTION edilabo_refus() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+                        "'valeur refusée'; END $$ LANGUAGE plpgsql"));
+    const QString log = dir.filePath(QStringLiteral("LABO_0415.log"));
+    // Three analyses, a new sampler, and one refused by the checks.
+    const QByteArray file = laboDest({prelevement(
+        "P1", "101", "2024-03-20", "AS", {analyse(), analyse("1314", "30"), analyse("1305", "4"), analyse("9999")},
+        "<Preleveur><CdIntervenant>99999999999999</CdIntervenant><NomIntervenant>Nouveau</NomIntervenant></Preleveur>")});
+    const QByteArray single = laboDest({prelevement("P1", "101", "2024-03-20", "AS", {analyse()})});
+    const QString nothing = QStringLiteral("\nAucune donnée de ce fichier n'a été enregistrée.");
+    const struct {
+        const char* what;
+        QByteArray file;
+        const char* refused; // the trigger's condition; none: no trigger
+        ResultsOutcome outcome;
+        QStringList stored;  // parameters
+        int rejected;
+        QString warning;
+    } cases[] = {
+        {"one refused", file, "NEW.CODE_PARAM = '1314'", ResultsOutcome::Imported,
+         {QStringLiteral("1305"), QStringLiteral("1313")}, 1,
+         QStringLiteral("La base de données a refusé 1 résultat de ce fichier : il n'est pas enregistré, les autres le "
+                        "sont. Il est indiqué dans le journal d'importation %1.")
+             .arg(log)},
+        {"two refused", file, "NEW.CODE_PARAM <> '1313'", ResultsOutcome::Imported, {QStringLiteral("1313")}, 2,
+         QStringLiteral("La base de données a refusé 2 résultats de ce fichier : ils ne sont pas enregistrés, l'autre "
+                        "l'est. Chacun est indiqué dans le journal d'importation %1.")
+             .arg(log)},
+        {"every one refused", file, "true", ResultsOutcome::AllRejected, {}, 3,
+         QStringLiteral("La base de données a refusé les 3 résultats de ce fichier à enregistrer : chacun est indiqué "
+                        "dans le journal d'importation %1.")
+                 .arg(log)
+             + nothing},
+        {"the only one refused", single, "true", ResultsOutcome::AllRejected, {}, 1,
+         QStringLiteral("La base de données a refusé le seul résultat de ce fichier à enregistrer : il est indiqué dans "
+                        "le journal d'importation %1.")
+                 .arg(log)
+             + nothing},
+        {"none refused", file, nullptr, ResultsOutcome::Imported,
+         {QStringLiteral("1305"), QStringLiteral("1313"), QStringLiteral("1314")}, 0, {}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        exec(QStringLiteral("DELETE FROM T_MESURES_STEP; DELETE FROM T_RECALCUL_DU; DELETE FROM L_INTERVENANT WHERE "
+                            "CODE_INTERVENANT > 4"));
+        if (k.refused)
+            exec(QStringLiteral("CREATE TRIGGER edilabo_refus BEFORE INSERT OR UPDATE ON T_MESURES_STEP FOR EACH ROW "
+                                "WHEN (%1) EXECUTE FUNCTION edilabo_refus()")
+                     .arg(QLatin1String(k.refused)));
+        QList<std::optional<OwedRecalculation>> owedWhileRecomputing;
+        ResultsSteps steps;
+        steps.regulatory = [&](db::Connection&, const Recomputation& r) {
+            computations << r.plant;
+            owedWhileRecomputing << owedRecalculation(c(), kPlant);
+        };
+        steps.calculGlobal = [](db::Connection&, const Recomputation&) { return true; };
+        const ResultsStepsScope scope(steps);
+        computations.clear();
+        prompts.clear();
+        const ResultsReport report = run(k.file);
+        if (k.refused)
+            exec(QStringLiteral("DROP TRIGGER edilabo_refus ON T_MESURES_STEP"));
+        const bool nothingStored = k.outcome == ResultsOutcome::AllRejected;
+        EXPECT_EQ(report.outcome, k.outcome);
+        EXPECT_EQ(report.rejected, k.rejected);
+        EXPECT_EQ(rows(QStringLiteral("SELECT CODE_PARAM FROM T_MESURES_STEP ORDER BY 1")), k.stored);
+        EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM L_INTERVENANT WHERE CODE_SIRET = '99999999999999'")),
+                  QStringList{nothingStored || k.file == single ? QStringLiteral("0") : QStringLiteral("1")});
+        EXPECT_EQ(computations.isEmpty(), nothingStored);
+        // Owed while recomputing, settled after.
+        EXPECT_EQ(owedWhileRecomputing.size(), nothingStored ? 0 : 1);
+        EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM T_RECALCUL_DU")), QStringList{QStringLiteral("0")});
+        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning), k.warning.isEmpty() ? QStringList() : QStringList{k.warning});
+        // The warning, then the question.
+        EXPECT_EQ(prompts.questions(), QStringList{QStringLiteral("Afficher le journal ?")});
+        const QList<ui::ScriptedPrompts::Event>& events = prompts.events();
+        ASSERT_FALSE(events.isEmpty());
+        EXPECT_EQ(events.last().text, QStringLiteral("Afficher le journal ?"));
+        const QStringList block = lastBlock();
+        EXPECT_EQ(block.filter(QStringLiteral("T_MESURES_STEP : Erreur lors du batch insert 1 [")).size(), k.rejected);
+        EXPECT_EQ(block.contains(QStringLiteral("Aucune donnée de ce fichier n'a été enregistrée.")), nothingStored);
+        const int checked = k.file == single ? 0 : 1;
+        EXPECT_EQ(block.mid(block.size() - 5, 2),
+                  (QStringList{QStringLiteral("Analyses refusées : %1").arg(checked + k.rejected),
+                               QStringLiteral("dont refusées par la base de données : %1").arg(k.rejected)}));
+        EXPECT_TRUE(locks().isEmpty());
+        EXPECT_FALSE(c().inTransaction());
+    }
 }

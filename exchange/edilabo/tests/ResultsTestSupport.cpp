@@ -53,6 +53,7 @@ void ResultsDbTest::SetUp()
     // The journals (and reports) folder in the test's folder.
     c().exec(QStringLiteral("INSERT INTO C_CHEMIN (ID,CHEMIN) VALUES ('ETAT',:E)"), {{QStringLiteral("E"), dir.path() + QLatin1Char('/')}});
     computations.clear();
+    hooks = {};
     edilabo::ResultsSteps steps;
     const auto record = [this](const char* what, const edilabo::Recomputation& r) {
         computations << QStringLiteral("%1|%2|%3|%4|%5")
@@ -83,7 +84,7 @@ edilabo::ResultsReport ResultsDbTest::run(const QByteArray& file, const QString&
     request.workstation = workstation;
     request.logFolder = dir.path();
     prompts.replyConfirm(showLog);
-    return edilabo::ImportXML(c(), request);
+    return edilabo::ImportXML(c(), request, hooks);
 }
 
 void ResultsDbTest::installControlFiles()
@@ -101,6 +102,43 @@ void ResultsDbTest::installControlFiles()
 QStringList ResultsDbTest::logLines(const QString& name) const
 {
     return readTextFile(dir.filePath(name)).lines;
+}
+
+QList<QStringList> ResultsDbTest::logBlocks(const QString& name) const
+{
+    const QStringList lines = logLines(name);
+    const QString header = blockHeader({}).value(1);
+    QList<QStringList> blocks;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i + 1 < lines.size() && lines[i + 1] == header && lines[i] == blockHeader({}).value(0)) {
+            if (!blocks.isEmpty() && !blocks.last().isEmpty() && blocks.last().last().isEmpty())
+                blocks.last().removeLast(); // the empty line between two blocks
+            blocks.append(QStringList());
+        }
+        if (blocks.isEmpty())
+            blocks.append(QStringList()); // lines before any header
+        blocks.last().append(lines[i]);
+    }
+    return blocks;
+}
+
+QStringList ResultsDbTest::lastBlock(const QString& name) const
+{
+    const QList<QStringList> blocks = logBlocks(name);
+    return blocks.isEmpty() ? QStringList() : blocks.last();
+}
+
+QStringList ResultsDbTest::blockHeader(const QString& chosen)
+{
+    return {QStringLiteral("************************************"), QStringLiteral("* VANTOREL - IMPORTATION EDILABO *"),
+            QStringLiteral("************************************"), QString(), QStringLiteral("FICHIER : ") + chosen,
+            QString()};
+}
+
+QStringList ResultsDbTest::blockEnd()
+{
+    return {QString(), QStringLiteral("* VANTOREL - FIN IMPORTATION EDILABO *"),
+            QStringLiteral("****************************************")};
 }
 
 } // namespace quendal::edilabotest

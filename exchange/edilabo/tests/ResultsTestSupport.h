@@ -39,8 +39,18 @@ protected:
     void installControlFiles();
     // The lines of the run's log.
     QStringList logLines(const QString& name = QStringLiteral("LABO_0415.log")) const;
+    // The blocks of a log, each from its header to its end, without the
+    // empty line before the next one.
+    QList<QStringList> logBlocks(const QString& name = QStringLiteral("LABO_0415.log")) const;
+    // The block of the last run that wrote the log.
+    QStringList lastBlock(const QString& name = QStringLiteral("LABO_0415.log")) const;
+    // The header of a run's block for the file `chosen`, and its end lines.
+    static QStringList blockHeader(const QString& chosen);
+    static QStringList blockEnd();
 
     QString workstation = QStringLiteral("POSTE-LABO");
+    // The window's hooks that run() hands to the import.
+    edilabo::ResultsHooks hooks;
     // The computations run: "regulatory|plant|finality|from|to" and
     // "calcul|...".
     QStringList computations;

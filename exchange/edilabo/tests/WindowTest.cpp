@@ -326,7 +326,8 @@ TEST_F(WindowTest, FromTheMainWindowOrderThenResults)
               QStringList{QStringLiteral("101")});
     EXPECT_EQ(rows(QStringLiteral("SELECT VALEUR_GRP FROM T_GROUPE")), QStringList{QStringLiteral("P1305U162F23,P1313U162F23")});
 
-    // The answer, twice: with the per-row lines, then without.
+    // The answer, twice: with the per-row lines, then without, the second
+    // run's block after the first's in the log.
     const QString answer = writeFile(QStringLiteral("recu/LABO_0415.xml"), readBytes(dataPath(QStringLiteral("labo_dest_echo.xml"))));
     QStringList locksWhileAsked;
     prompts.whileShown = [&](const ui::ScriptedPrompts::Event&) {
@@ -358,8 +359,7 @@ TEST_F(WindowTest, FromTheMainWindowOrderThenResults)
             << setting;
         EXPECT_EQ(launcher.opened.size(), 1) << "the log, on asking";
     }
-    EXPECT_EQ(locksWhileAsked, (QStringList{kPlant + QLatin1Char('|') + workstation + QStringLiteral("|I"),
-                                            kPlant + QLatin1Char('|') + workstation + QStringLiteral("|I")}));
+    EXPECT_TRUE(locksWhileAsked.isEmpty()) << "the plants are let go of before the run's end asks";
     EXPECT_TRUE(rows(QStringLiteral("SELECT * FROM T_GEST_STEP")).isEmpty());
     EXPECT_EQ(rows(QStringLiteral("SELECT CODE_PTM,CODE_PARAM,VALEUR,CODE_REM,LABORATOIRE,COALESCE(PRELEVEUR::text,'-'),"
                                   "TO_CHAR(DHANALYSE,'YYYY-MM-DD HH24:MI'),TO_CHAR(DHRECHANT,'YYYY-MM-DD HH24:MI'),"
