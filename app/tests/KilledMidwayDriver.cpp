@@ -202,6 +202,18 @@ QString outcomeText(sandre::ImportOutcome outcome)
     return {};
 }
 
+QString outcomeText(edilabo::ResultsOutcome outcome)
+{
+    switch (outcome) {
+    case edilabo::ResultsOutcome::TooLarge: return QStringLiteral("TooLarge");
+    case edilabo::ResultsOutcome::Refused: return QStringLiteral("Refused");
+    case edilabo::ResultsOutcome::Failed: return QStringLiteral("Failed");
+    case edilabo::ResultsOutcome::Imported: return QStringLiteral("Imported");
+    case edilabo::ResultsOutcome::EveryRowRefused: return QStringLiteral("EveryRowRefused");
+    }
+    return {};
+}
+
 // The SANDRE import, as the window's start button runs it.
 void sandreImport(const QString& path, bool folderMode)
 {
@@ -246,9 +258,8 @@ void edilaboImport(const QString& path)
         hooks.working = [](bool working) { event(QStringLiteral("working %1").arg(working)); };
         hooks.bar = [](int position, int maximum) { event(QStringLiteral("bar %1/%2").arg(position).arg(maximum)); };
         const edilabo::ResultsReport report = edilabo::ImportXML(dataConnection(), request, hooks);
-        const char* outcomes[] = {"TooLarge", "Refused", "Failed", "Imported"};
         say(QStringLiteral("RESULT %1 %2 inserted=%3 %4")
-                .arg(QFileInfo(chosen).fileName(), QLatin1String(outcomes[int(report.outcome)]))
+                .arg(QFileInfo(chosen).fileName(), outcomeText(report.outcome))
                 .arg(report.inserted)
                 .arg(report.error));
     });

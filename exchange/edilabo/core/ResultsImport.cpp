@@ -376,7 +376,7 @@ bool Run::writeBack()
     bar(analyses, analyses);
     stage(QString());
     if (allRejected) {
-        report.outcome = ResultsOutcome::AllRejected;
+        report.outcome = ResultsOutcome::EveryRowRefused;
         log.WriteLog(kNothingSaved);
         return false;
     }
@@ -474,7 +474,7 @@ QString rejectedText(const ResultsReport& r)
 {
     const QString log = QDir::toNativeSeparators(r.logPath);
     const bool one = r.rejected == 1;
-    if (r.outcome == ResultsOutcome::AllRejected)
+    if (r.outcome == ResultsOutcome::EveryRowRefused)
         return (one ? QStringLiteral("La base de données a refusé le seul résultat de ce fichier à enregistrer : il est "
                                      "indiqué dans le journal d'importation %1.")
                           .arg(log)

@@ -59,7 +59,7 @@ enum class ResultsOutcome {
     Refused,  // a plant of the file is in use: nothing done
     Failed,   // the write-back failed: nothing written
     Imported,
-    AllRejected, // the database refused every row sent: nothing stored
+    EveryRowRefused, // the database refused every row sent: nothing stored
 };
 
 // One recomputation: a plant, a finality and the span of its rows.

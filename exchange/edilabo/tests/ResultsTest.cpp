@@ -914,7 +914,7 @@ TEST_F(ResultsTest, NothingIsHeldWhileARunsEndIsShown)
                                  "EXECUTE FUNCTION edilabo_refus()"));
          },
          [] { exec(QStringLiteral("DROP TRIGGER edilabo_refus ON T_MESURES_STEP")); }, false,
-         ResultsOutcome::AllRejected, 2},
+         ResultsOutcome::EveryRowRefused, 2},
         {"the write-back failing", [] { refuseWriteBack(); }, [] { acceptWriteBack(); }, false, ResultsOutcome::Failed,
          2},
     };
@@ -989,12 +989,12 @@ TEST_F(ResultsTest, RowsTheDatabaseRefusesAreToldAtTheEnd)
          QStringLiteral("La base de données a refusé 2 résultats de ce fichier : ils ne sont pas enregistrés, l'autre "
                         "l'est. Chacun est indiqué dans le journal d'importation %1.")
              .arg(log)},
-        {"every one refused", file, "true", ResultsOutcome::AllRejected, {}, 3,
+        {"every one refused", file, "true", ResultsOutcome::EveryRowRefused, {}, 3,
          QStringLiteral("La base de données a refusé les 3 résultats de ce fichier à enregistrer : chacun est indiqué "
                         "dans le journal d'importation %1.")
                  .arg(log)
              + nothing},
-        {"the only one refused", single, "true", ResultsOutcome::AllRejected, {}, 1,
+        {"the only one refused", single, "true", ResultsOutcome::EveryRowRefused, {}, 1,
          QStringLiteral("La base de données a refusé le seul résultat de ce fichier à enregistrer : il est indiqué dans "
                         "le journal d'importation %1.")
                  .arg(log)
@@ -1023,7 +1023,7 @@ TEST_F(ResultsTest, RowsTheDatabaseRefusesAreToldAtTheEnd)
         const ResultsReport report = run(k.file);
         if (k.refused)
             exec(QStringLiteral("DROP TRIGGER edilabo_refus ON T_MESURES_STEP"));
-        const bool nothingStored = k.outcome == ResultsOutcome::AllRejected;
+        const bool nothingStored = k.outcome == ResultsOutcome::EveryRowRefused;
         EXPECT_EQ(report.outcome, k.outcome);
         EXPECT_EQ(report.rejected, k.rejected);
         EXPECT_EQ(rows(QStringLiteral("SELECT CODE_PARAM FROM T_MESURES_STEP ORDER BY 1")), k.stored);
