@@ -298,8 +298,11 @@ void registerConsultation()
 // a folder.
 void registerParametrisation()
 {
-    windows().readParametrage = [](QWidget*, const QString& file, bool folderMode) {
-        return parametrisation::ReadParametrage(file, folderMode);
+    windows().readParametrage = [](QWidget*, const QString& file, QStringList& boxes) {
+        return parametrisation::ReadParametrage(file, boxes);
+    };
+    windows().readParametrageFolder = [](QWidget*, const QString& folder) {
+        return parametrisation::ReadParametrageFolder(folder);
     };
 }
 

@@ -1,4 +1,6 @@
+#include "exchange/parametrisation/core/ReadParametrage.h"
 #include "platform/db/Query.h"
+#include "platform/system/HeldFile.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/Services.h"
@@ -20,10 +22,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
@@ -417,6 +423,145 @@ TEST_F(MainWindowTest, PlantsAnImportCreatedJoinTheList)
         c().exec(QStringLiteral("DELETE FROM T_STEP WHERE S_ID = '033000000071'"));
         if (empty)
             c().exec(QStringLiteral("INSERT INTO T_STEP (S_ID, S_NOM, S_C_INSEE) VALUES ('X1', 'Sans bassin', '99999')"));
+    }
+}
+
+namespace {
+
+// The main window's parametrisation import, as the program registers it.
+class MainWindowImportTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        windows().readParametrage = [](QWidget*, const QString& file, QStringList& boxes) {
+            return parametrisation::ReadParametrage(file, boxes);
+        };
+        windows().readParametrageFolder = [](QWidget*, const QString& folder) {
+            return parametrisation::ReadParametrageFolder(folder);
+        };
+    }
+    // A parametrisation file at the database's version, plant P9's row then
+    // `rows`.
+    QString writeFile(const QString& name, const QByteArray& rows)
+    {
+        const QByteArray version =
+            c().scalar(QStringLiteral("SELECT BASE_VERSION FROM BASE_STATUT ORDER BY ID DESC LIMIT 1")).toString().toUtf8();
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EXPORT_QUENDAL>\n<BASE_STATUT><DATA><base_version>" + version
+                + "</base_version></DATA></BASE_STATUT>\n<T_STEP><DATA><s_id>P9</s_id><s_type>STEP</s_type>"
+                  "<s_nom>Importée</s_nom></DATA></T_STEP>\n"
+                + rows + "</EXPORT_QUENDAL>\n");
+        return path;
+    }
+    // The name under which the program's connection is seen by the server.
+    QString programsName()
+    {
+        return c().scalar(QStringLiteral("SELECT application_name FROM pg_stat_activity WHERE pid = :P"),
+                          {{QStringLiteral("P"), module.Connection.backendPid()}})
+            .toString();
+    }
+    // Chooses `path` in the next file or folder dialog.
+    static void choose(const QString& path)
+    {
+        whenShown<QFileDialog>([path](QFileDialog* d) {
+            d->selectFile(path);
+            static_cast<QDialog*>(d)->accept();
+        });
+    }
+    static int count(const QString& table, const QString& where = QStringLiteral("TRUE"))
+    {
+        return c().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where)).toInt();
+    }
+    static QByteArray bytesOf(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Runs the import of a file (or of a folder) from the window's menu.
+    static void import(TFichePrincipale& w, bool folder)
+    {
+        w.MenuImportation->actions().at(folder ? 1 : 0)->trigger();
+    }
+};
+
+} // namespace
+
+// The boxes that end a file's import come once the import has let go of the
+// file's plants and the window of the database's exclusive use: while each
+// is up, another copy of the program could start and open these plants.
+TEST_F(MainWindowImportTest, TheBoxesOfAFileComeOnceTheExclusiveUseHasEnded)
+{
+    const QString file = writeFile(QStringLiteral("p9.xml"),
+                                   "<T_HIST_STEP><DATA><s_id>P9</s_id><annee_validite>2015</annee_validite>"
+                                   "<s_debit_n>1250.5</s_debit_n></DATA></T_HIST_STEP>\n");
+    TFichePrincipale w;
+    QStringList seen;
+    prompts.whileShown = [&](const ui::ScriptedPrompts::Event& e) {
+        if (e.kind == ui::ScriptedPrompts::Event::Kind::Message)
+            seen.append(QStringLiteral("%1, %2 verrou(s)").arg(programsName()).arg(count(QStringLiteral("T_GEST_STEP"))));
+    };
+    choose(file);
+    import(w, false);
+    prompts.whileShown = nullptr;
+
+    EXPECT_EQ(prompts.messages(ui::MessageKind::Warning),
+              (QStringList{QStringLiteral("Erreur de lecture du fichier XML (T_HIST_STEP, ligne 5, s_debit_n : « 1250.5 » "
+                                          "n'est pas un nombre décimal)"),
+                           QStringLiteral("Fichier p9.xml : importation annulée, la base de données est inchangée.")}));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("QUENDAL, 0 verrou(s)"), QStringLiteral("QUENDAL, 0 verrou(s)")}));
+    // Each after a beep, as before.
+    using Kind = ui::ScriptedPrompts::Event::Kind;
+    QList<Kind> kinds;
+    for (const auto& e : prompts.events())
+        if (e.kind == Kind::Beep || e.kind == Kind::Message)
+            kinds.append(e.kind);
+    EXPECT_EQ(kinds, (QList<Kind>{Kind::Beep, Kind::Message, Kind::Beep, Kind::Message}));
+    EXPECT_EQ(count(QStringLiteral("T_STEP"), QStringLiteral("S_ID = 'P9'")), 0);
+}
+
+// A folder run writes its block after what the folder's log holds, or, while
+// another run holds that log, in a log apart: its last message names the log
+// it wrote.
+TEST_F(MainWindowImportTest, AFolderRunNamesTheLogItWrote)
+{
+    const QString folder = dir.filePath(QStringLiteral("dossier"));
+    // P9 exists: the folder run deletes it first, and says so.
+    c().exec(QStringLiteral("INSERT INTO T_STEP (S_ID, S_NOM, S_C_INSEE) VALUES ('P9', 'Ancienne', '33063')"));
+    writeFile(QStringLiteral("dossier/p9.xml"), {});
+    const QString log = QDir(folder).filePath(QStringLiteral("Import.log"));
+    QFile former(log);
+    ASSERT_TRUE(former.open(QIODevice::WriteOnly));
+    former.write("Bloc d'une autre importation\r\n");
+    former.close();
+
+    for (const bool held : {false, true}) {
+        prompts.clear();
+        const QByteArray was = bytesOf(log);
+        system::HeldFile other;
+        if (held) {
+            ASSERT_EQ(other.claim(log), system::HeldFile::Claim::Held);
+        }
+        TFichePrincipale w;
+        choose(folder);
+        import(w, true);
+        const QString written = held ? QDir(folder).filePath(QStringLiteral("Import_2.log")) : log;
+        EXPECT_EQ(prompts.messages(),
+                  QStringList{QStringLiteral("Importation terminée. Des messages ont été écrits dans le fichier « %1 ».")
+                                  .arg(QDir::toNativeSeparators(written))})
+            << held;
+        const QByteArray now = bytesOf(log);
+        if (held) {
+            EXPECT_EQ(now, was);
+        } else {
+            EXPECT_TRUE(now.startsWith(was + "\r\n")) << now.toStdString();
+        }
+        EXPECT_TRUE(bytesOf(written).contains("\r\nSuppression station P9\r\nFin de l'importation du dossier : "))
+            << held;
+        EXPECT_EQ(count(QStringLiteral("T_STEP"), QStringLiteral("S_ID = 'P9'")), 1) << held;
     }
 }
 

@@ -25,7 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -40,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace quendal {
 
@@ -608,35 +608,45 @@ void TFichePrincipale::hiddenWhile(const std::function<void()>& open)
 
 void TFichePrincipale::importParametrisation(bool folder)
 {
-    if (!windows().readParametrage)
+    if (!(folder ? bool(windows().readParametrageFolder) : bool(windows().readParametrage)))
         return;
-    QString log; // the log of a folder run
-    const bool ran = RunExclusive(QStringLiteral("La base de données est déjà utilisée par un autre logiciel !"), [&] {
-        reopenList();
-        if (!folder) {
-            const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Sélection du fichier à importer"),
-                                                              QDir::homePath(),
-                                                              QStringLiteral("Fichiers d'import/export (*.xml)"));
-            if (!file.isEmpty() && windows().readParametrage(this, file, false))
-                reopenList();
-            return;
+    // What the import tells is shown once the exclusive use of the database
+    // has ended: a file's boxes, then the end of a folder run.
+    QStringList boxes;
+    QString log; // the log in which a folder run told anything
+    const auto showBoxes = [&boxes] {
+        for (const QString& box : std::exchange(boxes, {})) {
+            ui::prompts().beep();
+            ui::prompts().message(ui::MessageKind::Warning, box);
         }
-        QString dir = QFileDialog::getExistingDirectory(
-            this, QStringLiteral("Sélection du répertoire qui contient les fichiers à importer"), QDir::homePath());
-        if (!dir.isEmpty()) {
-            AddFinalSlash(dir);
-            log = dir + QStringLiteral("Import.log");
-            QFile::remove(log);
-            for (const QString& name : QDir(dir).entryList({QStringLiteral("*.xml"), QStringLiteral("*.XML")}, QDir::Files))
-                if (name.toLower().endsWith(QLatin1String(".xml")))
-                    windows().readParametrage(this, dir + name, true);
+    };
+    bool ran = false;
+    try {
+        ran = RunExclusive(QStringLiteral("La base de données est déjà utilisée par un autre logiciel !"), [&] {
             reopenList();
-        }
-    });
+            if (!folder) {
+                const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Sélection du fichier à importer"),
+                                                                  QDir::homePath(),
+                                                                  QStringLiteral("Fichiers d'import/export (*.xml)"));
+                if (!file.isEmpty() && windows().readParametrage(this, file, boxes))
+                    reopenList();
+                return;
+            }
+            const QString dir = QFileDialog::getExistingDirectory(
+                this, QStringLiteral("Sélection du répertoire qui contient les fichiers à importer"), QDir::homePath());
+            if (!dir.isEmpty()) {
+                log = windows().readParametrageFolder(this, dir);
+                reopenList();
+            }
+        });
+    } catch (...) {
+        showBoxes();
+        throw;
+    }
+    showBoxes();
     reopenList();
     if (ran && folder) {
-        // The log was deleted before the run: what it holds now is this run's.
-        if (!log.isEmpty() && QFileInfo(log).size() > 0)
+        if (!log.isEmpty())
             ui::prompts().message(ui::MessageKind::Information,
                                   QStringLiteral("Importation terminée. Des messages ont été écrits dans le fichier "
                                                  "« %1 ».")

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -33,9 +34,17 @@ struct WindowRegistry {
     // The yearly follow-up grids of plants and of collection systems, modal.
     std::function<void(QWidget* owner)> followUpPlants;
     std::function<void(QWidget* owner)> followUpNetworks;
-    // The parametrisation import of one file (folder mode: one file of a
-    // folder run); true when the plant list should be reopened.
-    std::function<bool(QWidget* owner, const QString& file, bool folderMode)> readParametrage;
+    // The parametrisation import of one file, run under the main window's
+    // exclusive use of the database: it asks only the questions that decide
+    // its work, and adds the boxes that tell how it went to `boxes`, in
+    // order (each a warning shown after a beep), for the window to show
+    // once that use has ended; they are added also when the import raises.
+    // True when the plant list should be reopened.
+    std::function<bool(QWidget* owner, const QString& file, QStringList& boxes)> readParametrage;
+    // The parametrisation import of each file of a folder, run under that
+    // use too, unattended, its messages written in the folder's log: the
+    // log written when it told anything there, an empty text otherwise.
+    std::function<QString(QWidget* owner, const QString& folder)> readParametrageFolder;
     // The period dialog: a first and a last day, or nothing when cancelled.
     std::function<std::optional<std::pair<QDate, QDate>>(QWidget* owner)> choosePeriod;
     // The general computation over one plant (empty: every plant) and a

@@ -4,43 +4,54 @@
 #include "toolkit/core/TextFile.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 namespace quendal::parametrisation {
 
-void WriteLog(const QString& aFilename, const QString& aMsg)
+FolderLog::FolderLog(const QString& folder) : m_path(QDir(folder).filePath(QStringLiteral("Import.log"))) {}
+
+void FolderLog::fail(const QString& reason) const
 {
-    const QString path = QFileInfo(aFilename).absoluteDir().filePath(QStringLiteral("Import.log"));
-    QFile log(path);
-    const QByteArray line = aMsg.toUtf8() + "\r\n";
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append) || log.write(line) != line.size() || !log.flush())
-        throw FileError(QStringLiteral("Le journal d'importation « %1 » ne peut pas être écrit (%2).")
-                            .arg(QDir::toNativeSeparators(path), log.errorString()));
+    throw FileError(QStringLiteral("Le journal d'importation « %1 » ne peut pas être écrit (%2).")
+                        .arg(QDir::toNativeSeparators(m_path), reason));
+}
+
+void FolderLog::write(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + "\r\n";
+    if (!m_file.isHeld()) {
+        // Taken again after a release, it is the file this run took first.
+        const system::HeldFile::Claim got = m_claimed ? m_file.claim(m_path) : m_file.claimOrApart(m_path);
+        if (got != system::HeldFile::Claim::Held)
+            fail(got == system::HeldFile::Claim::Failed ? m_file.errorString()
+                                                        : QStringLiteral("une autre importation l'écrit"));
+        m_path = m_file.path();
+        m_claimed = true;
+        if (m_lines == 0) {
+            if (!m_file.startBlock(bytes))
+                fail(m_file.errorString());
+            ++m_lines;
+            return;
+        }
+    }
+    if (!m_file.append(bytes))
+        fail(m_file.errorString());
+    ++m_lines;
+}
+
+void showBoxes(const QStringList& boxes)
+{
+    for (const QString& box : boxes) {
+        ui::prompts().beep();
+        ui::prompts().message(ui::MessageKind::Warning, box);
+    }
 }
 
 void ImportMessages::report(const QString& message)
 {
-    if (m_multiStep)
-        WriteLog(m_fileName, message);
-    else if (m_holding)
-        m_waiting.append(message);
+    if (m_log)
+        m_log->write(message);
     else
-        show(message);
-}
-
-void ImportMessages::release()
-{
-    m_holding = false;
-    const QStringList waiting = std::exchange(m_waiting, {});
-    for (const QString& message : waiting)
-        show(message);
-}
-
-void ImportMessages::show(const QString& message)
-{
-    ui::prompts().beep();
-    ui::prompts().message(ui::MessageKind::Warning, message);
+        m_boxes->append(message);
 }
 
 } // namespace quendal::parametrisation

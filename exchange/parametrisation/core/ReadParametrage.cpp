@@ -10,8 +10,11 @@
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/PlantLock.h"
 #include "shell/core/PlantMaintenance.h"
+#include "toolkit/core/FrenchFormat.h"
 #include "toolkit/core/TextFile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -232,11 +235,16 @@ QString readError(const QString& message)
     return QStringLiteral("Erreur de lecture du fichier XML (%1)").arg(message);
 }
 
-} // namespace
-
-bool ReadParametrage(const QString& aFilename, bool MultiStep)
+// A moment of a folder run as its log tells it: "dd/MM/yyyy à HH:mm:ss".
+QString logStamp(const QDateTime& moment)
 {
-    ImportMessages messages(aFilename, MultiStep);
+    return frenchLocale().toString(moment.date(), QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" à ")
+        + frenchLocale().toString(moment.time(), QStringLiteral("HH:mm:ss"));
+}
+
+bool readFile(const QString& aFilename, ImportMessages& messages)
+{
+    const bool unattended = messages.unattended();
     db::Connection& c = dataConnection();
 
     // The file is read once; each pass that needs it says when it could not.
@@ -297,7 +305,7 @@ bool ReadParametrage(const QString& aFilename, bool MultiStep)
              .isNull();
     Existing existing = Existing::Complete;
     if (exists) {
-        if (MultiStep) {
+        if (unattended) {
             messages.report(QStringLiteral("Suppression station %1").arg(plant.code));
             existing = Existing::DeleteAll;
         } else {
@@ -305,9 +313,8 @@ bool ReadParametrage(const QString& aFilename, bool MultiStep)
         }
     }
 
-    // The load: one transaction, the boxes held until it has ended.
+    // The load: one transaction.
     const std::unique_ptr<ui::Progress> progress = ui::prompts().progress();
-    messages.hold();
     bool plantDeleted = false;
     std::optional<QString> failure;
     std::optional<QString> abandon;
@@ -360,22 +367,63 @@ bool ReadParametrage(const QString& aFilename, bool MultiStep)
     progress->end();
 
     if (failure || abandon) {
-        // Said in the log of a folder run, then shown with what was held.
-        try {
-            messages.report(failure ? readError(*failure) : *abandon);
-            messages.report(QStringLiteral("Fichier %1 : importation annulée, la base de données est inchangée.")
-                                .arg(QFileInfo(aFilename).fileName()));
-        } catch (...) {
-            messages.release();
-            throw;
-        }
-        messages.release();
+        messages.report(failure ? readError(*failure) : *abandon);
+        messages.report(QStringLiteral("Fichier %1 : importation annulée, la base de données est inchangée.")
+                            .arg(QFileInfo(aFilename).fileName()));
         return true;
     }
     if (plantDeleted)
         removePlantFolder(plant.code);
-    messages.release();
     return true;
+}
+
+} // namespace
+
+bool ReadParametrage(const QString& aFilename, QStringList& boxes)
+{
+    ImportMessages messages(boxes);
+    return readFile(aFilename, messages);
+}
+
+bool ReadParametrage(const QString& aFilename, FolderLog& log)
+{
+    ImportMessages messages(log);
+    return readFile(aFilename, messages);
+}
+
+bool ReadParametrage(const QString& aFilename, bool MultiStep)
+{
+    if (MultiStep) {
+        FolderLog log(QFileInfo(aFilename).absolutePath());
+        return ReadParametrage(aFilename, log);
+    }
+    // Shown once the import has let go of the file's plants, whatever ended it.
+    QStringList boxes;
+    bool result = false;
+    try {
+        result = ReadParametrage(aFilename, boxes);
+    } catch (...) {
+        showBoxes(boxes);
+        throw;
+    }
+    showBoxes(boxes);
+    return result;
+}
+
+QString ReadParametrageFolder(const QString& folder)
+{
+    const QDir dir(folder);
+    FolderLog log(dir.absolutePath());
+    log.write(QStringLiteral("Importation du dossier %1 : %2")
+                  .arg(QDir::toNativeSeparators(dir.absolutePath()), logStamp(QDateTime::currentDateTime())));
+    const int header = log.lines();
+    for (const QString& name : dir.entryList({QStringLiteral("*.xml"), QStringLiteral("*.XML")}, QDir::Files))
+        if (name.toLower().endsWith(QLatin1String(".xml")))
+            ReadParametrage(dir.filePath(name), log);
+    const bool told = log.lines() > header;
+    log.write(QStringLiteral("Fin de l'importation du dossier : %1").arg(logStamp(QDateTime::currentDateTime())));
+    log.release();
+    return told ? log.path() : QString();
 }
 
 } // namespace quendal::parametrisation

@@ -4,14 +4,19 @@
 
 #include "ImportTest.h"
 
+#include "exchange/parametrisation/core/ImportMessages.h"
+#include "platform/system/HeldFile.h"
 #include "platform/testsupport/LoopbackListener.h"
 #include "shell/testsupport/OtherCopy.h"
 #include "shell/core/ModuleDonnees.h"
 #include "toolkit/core/TextFile.h"
 
+#include <QRegularExpression>
+
 using namespace quendal;
 using namespace quendal::parametrisation::test;
 using parametrisation::ReadParametrage;
+using parametrisation::ReadParametrageFolder;
 using testsupport::LoopbackListener;
 
 namespace {
@@ -534,4 +539,137 @@ INSERT INTO T_PT_MESURE (CODE_PTM, PMO_CODE, CODE_OUVRAGE, TYPE_OUVRAGE, TYPE_OU
     EXPECT_EQ(shown[1], QStringLiteral("Fichier p.xml : importation annulée, la base de données est inchangée."));
     EXPECT_EQ(rows(QStringLiteral("SELECT * FROM T_PT_MESURE ORDER BY CODE_PTM")), before);
     EXPECT_EQ(rows(QStringLiteral("SELECT S_NOM FROM T_STEP")), QStringList{"Ancien nom"});
+}
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The lines of a folder run's block: its header naming `folder` and the
+// time the run began, what the files told, and its end line.
+void expectBlock(const QByteArray& block, const QString& folder, const QStringList& told)
+{
+    QStringList lines = QString::fromUtf8(block).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 3) << block.toStdString();
+    EXPECT_TRUE(lines.takeLast().isEmpty()) << "every line ended: " << block.toStdString();
+    const QString stamp = QStringLiteral("\\d{2}/\\d{2}/\\d{4} à \\d{2}:\\d{2}:\\d{2}");
+    const QRegularExpression header(QStringLiteral("^Importation du dossier %1 : %2$")
+                                        .arg(QRegularExpression::escape(QDir::toNativeSeparators(folder)), stamp));
+    const QRegularExpression end(QStringLiteral("^Fin de l'importation du dossier : %1$").arg(stamp));
+    EXPECT_TRUE(header.match(lines.takeFirst()).hasMatch()) << block.toStdString();
+    EXPECT_TRUE(end.match(lines.takeLast()).hasMatch()) << block.toStdString();
+    EXPECT_EQ(lines, told);
+}
+
+} // namespace
+
+// The folder's log only grows: each run writes its block after what the
+// log holds (earlier runs', and what an earlier version of the program
+// wrote), an empty line between them, and says where it told anything.
+TEST_F(ImportDriverTest, FolderRunsWriteTheirBlocksOneAfterTheOther)
+{
+    const QString folder = files.filePath(QStringLiteral("dossier"));
+    const QString log = QDir(folder).filePath(QStringLiteral("Import.log"));
+    write(QStringLiteral("dossier/p1.xml"), parametrisationFile(kPlantRow));
+    const QByteArray former = "Suppression station P0\r\n";
+    write(QStringLiteral("dossier/Import.log"), former);
+    run(kExistingPlant);
+
+    // The existing plant is deleted first, which the log tells.
+    EXPECT_EQ(ReadParametrageFolder(folder), log);
+    const QByteArray first = bytesOf(log);
+    ASSERT_TRUE(first.startsWith(former + "\r\n")) << first.toStdString();
+    expectBlock(first.mid(former.size() + 2), folder, {QStringLiteral("Suppression station P1")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT S_NOM FROM T_STEP")), QStringList{"Nouveau nom"});
+
+    // A run that has nothing to tell writes its block all the same.
+    c().exec(QStringLiteral("DELETE FROM T_STEP"));
+    EXPECT_EQ(ReadParametrageFolder(folder), QString());
+    const QByteArray second = bytesOf(log);
+    ASSERT_TRUE(second.startsWith(first + "\r\n")) << second.toStdString();
+    expectBlock(second.mid(first.size() + 2), folder, {});
+    EXPECT_EQ(rows(QStringLiteral("SELECT S_NOM FROM T_STEP")), QStringList{"Nouveau nom"});
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_TRUE(prompts.questions().isEmpty());
+}
+
+// While another run holds the folder's log, a run writes its block in a log
+// apart, which it names, and leaves the log held as it is.
+TEST_F(ImportDriverTest, AFolderRunWritesApartWhileItsLogIsHeld)
+{
+    const QString folder = files.filePath(QStringLiteral("dossier"));
+    write(QStringLiteral("dossier/p1.xml"), parametrisationFile(kPlantRow));
+    const QString log = write(QStringLiteral("dossier/Import.log"), "Importation du dossier en cours\r\n");
+    run(kExistingPlant);
+    system::HeldFile other;
+    ASSERT_EQ(other.claim(log), system::HeldFile::Claim::Held);
+
+    const QString apart = QDir(folder).filePath(QStringLiteral("Import_2.log"));
+    EXPECT_EQ(ReadParametrageFolder(folder), apart);
+    EXPECT_EQ(bytesOf(log), QByteArray("Importation du dossier en cours\r\n"));
+    expectBlock(bytesOf(apart), folder, {QStringLiteral("Suppression station P1")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT S_NOM FROM T_STEP")), QStringList{"Nouveau nom"});
+    // The run has let go of its log apart.
+    system::HeldFile next;
+    EXPECT_EQ(next.claim(apart), system::HeldFile::Claim::Held);
+}
+
+// A log that cannot be taken stops the run before any file is imported.
+TEST_F(ImportDriverTest, AFolderRunWhoseLogCannotBeWrittenImportsNothing)
+{
+    const QString folder = files.filePath(QStringLiteral("dossier"));
+    write(QStringLiteral("dossier/p1.xml"), parametrisationFile(kPlantRow));
+    const QString log = QDir(folder).filePath(QStringLiteral("Import.log"));
+    QDir().mkpath(log);
+    try {
+        ReadParametrageFolder(folder);
+        ADD_FAILURE() << "the run went on without its log";
+    } catch (const FileError& e) {
+        const QString told = QStringLiteral("Le journal d'importation « %1 » ne peut pas être écrit (")
+                                 .arg(QDir::toNativeSeparators(log));
+        EXPECT_TRUE(e.message().startsWith(told)) << e.message().toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("T_STEP")), 0);
+}
+
+// The boxes that end a file's import come once its plants are let go of:
+// while each is up, no row of the import locks a plant.
+TEST_F(ImportDriverTest, TheEndingBoxesComeOnceThePlantsAreLetGoOf)
+{
+    struct Case {
+        const char* what;
+        QByteArray rows;    // after the plant row of P1
+        QStringList starts; // of each box, in order
+    };
+    const Case cases[] = {
+        {"a cancelled load",
+         "<T_HIST_STEP><DATA><s_id>P1</s_id><annee_validite>2015</annee_validite><s_debit_n>1250.5</s_debit_n>"
+         "</DATA></T_HIST_STEP>",
+         {QStringLiteral("Erreur de lecture du fichier XML (T_HIST_STEP, ligne 5, s_debit_n : « 1250.5 » n'est pas un "
+                         "nombre décimal)"),
+          QStringLiteral("Fichier p1.xml : importation annulée, la base de données est inchangée.")}},
+        {"a refused row", "<T_HIST_STEP><DATA><s_id>P1</s_id><annee_validite>2023</annee_validite></DATA></T_HIST_STEP>",
+         {QStringLiteral("Erreur sur la table T_HIST_STEP (")}},
+    };
+    for (const Case& k : cases) {
+        SetUp();
+        QList<int> locks;
+        prompts.whileShown = [&](const ui::ScriptedPrompts::Event& e) {
+            if (e.kind == ui::ScriptedPrompts::Event::Kind::Message)
+                locks.append(count(QStringLiteral("T_GEST_STEP")));
+        };
+        EXPECT_TRUE(importBody(kPlantRow + k.rows, QStringLiteral("p1.xml"))) << k.what;
+        const QStringList shown = prompts.messages(ui::MessageKind::Warning);
+        ASSERT_EQ(shown.size(), k.starts.size()) << k.what << ": " << shown.join(QStringLiteral(" / ")).toStdString();
+        for (int i = 0; i < shown.size(); ++i)
+            EXPECT_TRUE(shown[i].startsWith(k.starts[i])) << k.what << ": " << shown[i].toStdString();
+        EXPECT_EQ(locks, QList<int>(shown.size(), 0)) << k.what;
+        prompts.whileShown = nullptr;
+        TearDown();
+        prompts.clear();
+    }
 }
