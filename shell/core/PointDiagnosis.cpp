@@ -2,6 +2,7 @@
 
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/system/HeldFile.h"
 #include "platform/ui/Prompts.h"
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/Services.h"
@@ -29,22 +30,57 @@ QString dayText(const QDateTime& value)
                                                             : QStringLiteral("dd/mm/yyyy hh:nn:ss"));
 }
 
-// The diagnosis log of a repair run: started anew, then rewritten whole after
-// each pair, so that it always holds the pairs already done.
-class RepairLog {
+// The day's diagnosis log as one run writes it (UTF-8, CR LF): held from the
+// run's header to its end line, the run's block after what the log holds.
+// While another run holds the day's log, this run writes a file apart beside
+// it ("Diagnostic_Points_YYYYMMDD_2.log"), which path() names. Each line is
+// in the file once written.
+class DiagnosisLog {
 public:
-    explicit RepairLog(QString path) : m_path(std::move(path)) { save(); }
+    DiagnosisLog(const QString& usual, const QString& header) : m_path(usual)
+    {
+        if (m_file.claimOrApart(usual) != system::HeldFile::Claim::Held)
+            fail();
+        m_path = m_file.path();
+        if (!m_file.startBlock(bytes({header})))
+            fail();
+    }
     void append(const QStringList& lines)
     {
-        m_lines += lines;
-        save();
+        if (!m_file.append(bytes(lines)))
+            fail();
     }
+    // The run's end line; the log is let go of.
+    void finish(const QString& endLine)
+    {
+        append({endLine});
+        m_file.release();
+    }
+    const QString& path() const { return m_path; }
 
 private:
-    void save() const { writeTextFile(m_path, m_lines, TextEncoding::Utf8); }
+    static QByteArray bytes(const QStringList& lines)
+    {
+        QString text;
+        for (const QString& l : lines)
+            text += l + QLatin1String("\r\n");
+        return encodeText(text, TextEncoding::Utf8);
+    }
+    [[noreturn]] void fail() const
+    {
+        throw FileError(QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(m_path, m_file.errorString()));
+    }
+
     QString m_path;
-    QStringList m_lines;
+    system::HeldFile m_file;
 };
+
+// The moment of a header or end line: "samedi 1 mars 2025 à 14:05:09".
+QString stamp(const ToolsHooks& hooks)
+{
+    return formatDateTime(QDateTime(hooks.currentDate(), QTime(0, 0)), QStringLiteral("dddddd")) + QStringLiteral(" à ")
+        + QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+}
 
 struct PointInfo {
     QString pmo;
@@ -201,12 +237,14 @@ bool CheckPointMesureUnique(bool Log, const ToolsHooks& hooks)
         QStringList lines;
         for (const Error_Pt& p : pairs)
             lines.append(diagnosisLine(p));
-        writeTextFile(logPath, lines, TextEncoding::Utf8);
-        hooks.showLog(logPath);
+        DiagnosisLog log(logPath, QStringLiteral("Vérification des points de mesure : ") + stamp(hooks));
+        log.append(lines);
+        log.finish(QStringLiteral("Fin de la vérification : ") + stamp(hooks));
+        hooks.showLog(log.path());
         return false;
     }
 
-    RepairLog log(logPath);
+    DiagnosisLog log(logPath, QStringLiteral("Correction des points de mesure : ") + stamp(hooks));
     // The points as the search found them, and where each merged point went.
     QHash<int, PointInfo> points;
     for (const Error_Pt& p : pairs) {
@@ -259,6 +297,8 @@ bool CheckPointMesureUnique(bool Log, const ToolsHooks& hooks)
         }
         log.append(lines);
     }
+    // Let go of before the computation, which may show its boxes.
+    log.finish(QStringLiteral("Fin de la correction : ") + stamp(hooks));
 
     if (!plants.isEmpty() && hooks.calculGlobal) {
         GlobalComputation g;
@@ -267,7 +307,7 @@ bool CheckPointMesureUnique(bool Log, const ToolsHooks& hooks)
         g.doRes = true;
         hooks.calculGlobal(g);
     }
-    hooks.showLog(logPath);
+    hooks.showLog(log.path());
     if (hooks.calcLogPath)
         hooks.showLog(hooks.calcLogPath());
     return false;

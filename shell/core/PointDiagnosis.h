@@ -42,15 +42,21 @@ QString diagnosisLogPath(const QDate& day);
 // The diagnosis line of a pair.
 QString diagnosisLine(const Error_Pt& pair);
 
-// `Log` true: the pairs are written to the day's diagnosis log (UTF-8,
-// rewritten), which is shown. `Log` false: the log is started anew; for each
-// pair the user chooses the right point (a pair naming a point already
-// merged away takes the point it went to, and is skipped when that leaves
-// one point); the other is merged into it (UpdatePt), one transaction per
-// pair, and the log tells what was done or why it failed; then the plants
+// Each run writes its block after what the day's diagnosis log holds (UTF-8,
+// CR LF, an empty line between two runs' blocks), holding the log from its
+// header line to its end line; while another run holds it, the run writes a
+// file apart beside it ("Diagnostic_Points_YYYYMMDD_2.log"), and that is the
+// log shown. `Log` true: the block "Vérification des points de mesure : …",
+// the pairs, "Fin de la vérification : …"; the log is shown. `Log` false:
+// after the header "Correction des points de mesure : …", for each pair the
+// user chooses the right point (a pair naming a point already merged away
+// takes the point it went to, and is skipped when that leaves one point);
+// the other is merged into it (UpdatePt), one transaction per pair, and the
+// pair's lines, telling what was done or why it failed, are added to the log
+// at once; after "Fin de la correction : …" the log is let go of, the plants
 // concerned are recomputed and both the diagnosis log and the calculation
 // log are shown. True when no pair was found (nothing written, nothing
-// shown but the progress).
+// shown but the progress). Raises FileError when the log cannot be written.
 bool CheckPointMesureUnique(bool Log, const ToolsHooks& hooks);
 
 // Merges the point `OldPt` (user code `OldPmo`) into `NewPt` (`NewPmo`) in

@@ -1,6 +1,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Script.h"
 #include "platform/db/Value.h"
+#include "platform/system/HeldFile.h"
 #include "shell/core/Folders.h"
 #include "shell/core/Globals.h"
 #include "shell/core/IniFile.h"
@@ -19,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -92,6 +94,10 @@ protected:
         h.today = [] { return QDate(2025, 3, 1); };
         return h;
     }
+    // The hooks, recording besides whether `watched` was let go of when each
+    // log was shown and when the computation ran, and the last line it held
+    // then.
+    ToolsHooks probingHooks(const QString& watched, QList<bool>& free, QStringList& lastAtComputation);
     // A second workstation of the program on the database.
     std::unique_ptr<db::Connection> otherWorkstation()
     {
@@ -599,7 +605,69 @@ QStringList logLines(const QString& path)
     return readTextFile(path).lines;
 }
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The header or end line of a run's block in the diagnosis log of 1 March
+// 2025, whatever its time.
+bool isRunLine(const QString& line, const char* lead)
+{
+    const QRegularExpression expected(QStringLiteral("^%1 : samedi 1 mars 2025 à \\d\\d:\\d\\d:\\d\\d$")
+                                          .arg(QRegularExpression::escape(QString::fromUtf8(lead))));
+    return expected.match(line).hasMatch();
+}
+
+// True when another run could take the file now.
+bool heldByNobody(const QString& path)
+{
+    system::HeldFile probe;
+    return probe.claim(path) == system::HeldFile::Claim::Held;
+}
+
+// The lines a run wrote after `before` (an empty line between when it is
+// not empty); nothing when the file does not begin with them.
+QStringList blockAfter(const QByteArray& file, const QByteArray& before)
+{
+    const QByteArray lead = before.isEmpty() ? before : before + "\r\n";
+    return file.startsWith(lead) ? splitLines(QString::fromUtf8(file.mid(lead.size()))) : QStringList();
+}
+
+const QStringList kDiagnosisPairs{
+    "Sur l'ouvrage Station Un (P1), la localisation Sortie (A4) existe en double, sur les points : "
+    "Sortie 1 (S1) et Sortie 2 (S2).",
+    "Sur l'ouvrage Station Un (P1), la localisation Sortie (A4) existe en double, sur les points : "
+    "Sortie 2 (S2) et Sortie 3 (S3)."};
+
+// A listing run's block over kPointsFixture.
+void expectListingBlock(const QStringList& lines)
+{
+    ASSERT_EQ(lines.size(), 4) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(isRunLine(lines.first(), "Vérification des points de mesure")) << lines.first().toStdString();
+    EXPECT_EQ(lines.mid(1, 2), kDiagnosisPairs);
+    EXPECT_TRUE(isRunLine(lines.last(), "Fin de la vérification")) << lines.last().toStdString();
+}
+
 } // namespace
+
+ToolsHooks ToolsTest::probingHooks(const QString& watched, QList<bool>& free, QStringList& lastAtComputation)
+{
+    ToolsHooks h = hooks();
+    h.openLog = [this, watched, &free](const QString& path) {
+        rec.opened << path;
+        free << heldByNobody(watched);
+    };
+    h.calculGlobal = [this, watched, &free, &lastAtComputation](const GlobalComputation& g) {
+        rec.computations << g;
+        free << heldByNobody(watched);
+        const QStringList lines = logLines(watched);
+        lastAtComputation << lines.value(lines.size() - 1);
+        return true;
+    };
+    return h;
+}
 
 TEST_F(ToolsTest, PairsAreFoundPerPlantAtUniqueLocationsOnly)
 {
@@ -629,12 +697,9 @@ TEST_F(ToolsTest, DiagnosisWritesThePairsAndShowsTheLog)
     const QString log = GetJournauxPath() + QStringLiteral("Diagnostic_Points_20250301.log");
     EXPECT_EQ(diagnosisLogPath(QDate(2025, 3, 1)), log);
     EXPECT_EQ(rec.opened, QStringList{log});
-    EXPECT_EQ(logLines(log),
-              (QStringList{"Sur l'ouvrage Station Un (P1), la localisation Sortie (A4) existe en double, sur les points : "
-                           "Sortie 1 (S1) et Sortie 2 (S2).",
-                           "Sur l'ouvrage Station Un (P1), la localisation Sortie (A4) existe en double, sur les points : "
-                           "Sortie 2 (S2) et Sortie 3 (S3)."}));
+    expectListingBlock(logLines(log));
     EXPECT_EQ(readTextFile(log).encoding, TextEncoding::Utf8);
+    EXPECT_TRUE(isCrLfUtf8(fileBytes(log)));
     EXPECT_TRUE(rec.calls.isEmpty());
     EXPECT_EQ(count("T_PT_MESURE"), 11);
 
@@ -726,8 +791,10 @@ TEST_F(ToolsTest, RepairAsksEachPairMergesAndRecomputesThePlants)
 
     const QString log = diagnosisLogPath(QDate(2025, 3, 1));
     const QStringList lines = logLines(log);
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines.first(), QStringLiteral("Ouvrage Station Un (P1) - Remplacement de Sortie 1 (S1) par Sortie 2 (S2) :"));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(isRunLine(lines.first(), "Correction des points de mesure")) << lines.first().toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("Ouvrage Station Un (P1) - Remplacement de Sortie 1 (S1) par Sortie 2 (S2) :"));
+    EXPECT_TRUE(isRunLine(lines.last(), "Fin de la correction")) << lines.last().toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("Ouvrage Station Un (P1) - Remplacement de Sortie 2 (S2) par Sortie 3 (S3) :")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Mise à jour du code interne 12 vers le code interne 13.")));
     // The plants concerned, their whole span, not verbose; then both logs shown.
@@ -748,14 +815,81 @@ TEST_F(ToolsTest, RepairOfAPairThatFailsChangesNothingOfItAndGoesOn)
     EXPECT_EQ(count("T_EVT_PTM", "CODE_PTM = 12"), 3);
     EXPECT_EQ(count("T_MESURES_STEP", "CODE_PTM = 11"), 1);
     const QStringList lines = logLines(diagnosisLogPath(QDate(2025, 3, 1)));
-    ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines[0], QStringLiteral("Ouvrage Station Un (P1) - Remplacement de Sortie 2 (S2) par Sortie 1 (S1) :"));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Echec mise à jour (")));
-    EXPECT_TRUE(lines[1].contains(QStringLiteral("refusé par le serveur")));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[1], QStringLiteral("Ouvrage Station Un (P1) - Remplacement de Sortie 2 (S2) par Sortie 1 (S1) :"));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Echec mise à jour (")));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("refusé par le serveur")));
     // The second pair still names S2, which stayed.
     EXPECT_EQ(prompts.questions().size(), 2);
     EXPECT_TRUE(prompts.questions()[1].contains(QStringLiteral("Sortie 2 (S2) et Sortie 3 (S3)")));
     EXPECT_EQ(rec.computations.size(), 1);
+}
+
+TEST_F(ToolsTest, RunsOfTheSameDayAddTheirBlocksAfterWhatTheLogHolds)
+{
+    run(kPointsFixture);
+    const QString log = diagnosisLogPath(QDate(2025, 3, 1));
+    QList<bool> free;
+    QStringList lastAtComputation;
+    const ToolsHooks h = probingHooks(log, free, lastAtComputation);
+
+    ASSERT_FALSE(CheckPointMesureUnique(true, h));
+    const QByteArray first = fileBytes(log);
+    ASSERT_FALSE(CheckPointMesureUnique(true, h));
+    const QByteArray second = fileBytes(log);
+    expectListingBlock(blockAfter(second, first));
+
+    // S1 kept twice: S2 goes into it, then S3.
+    prompts.reply(ui::Answer::Ok).reply(ui::Answer::Ok);
+    ASSERT_FALSE(CheckPointMesureUnique(false, h));
+    const QByteArray third = fileBytes(log);
+    EXPECT_TRUE(isCrLfUtf8(third));
+    const QStringList repair = blockAfter(third, second);
+    ASSERT_EQ(repair.size(), 6) << third.toStdString();
+    EXPECT_TRUE(isRunLine(repair[0], "Correction des points de mesure")) << repair[0].toStdString();
+    EXPECT_EQ(repair.mid(1, 4), (QStringList{"Ouvrage Station Un (P1) - Remplacement de Sortie 2 (S2) par Sortie 1 (S1) :",
+                                             "Mise à jour du code interne 12 vers le code interne 11.",
+                                             "Ouvrage Station Un (P1) - Remplacement de Sortie 3 (S3) par Sortie 1 (S1) :",
+                                             "Mise à jour du code interne 13 vers le code interne 11."}));
+    EXPECT_TRUE(isRunLine(repair[5], "Fin de la correction")) << repair[5].toStdString();
+
+    // Let go of, whole, before each log is shown and before the computation.
+    EXPECT_EQ(rec.opened, (QStringList{log, log, log, exe.filePath(QStringLiteral("Calcul_20250301.log"))}));
+    EXPECT_EQ(lastAtComputation, QStringList{repair[5]});
+    EXPECT_EQ(free, QList<bool>(5, true));
+}
+
+TEST_F(ToolsTest, ARunWhileTheDaysLogIsHeldWritesAFileApartAndShowsIt)
+{
+    run(kPointsFixture);
+    const QString log = diagnosisLogPath(QDate(2025, 3, 1));
+    const QString apart = GetJournauxPath() + QStringLiteral("Diagnostic_Points_20250301_2.log");
+    const QByteArray othersBlock = "Vérification des points de mesure : écrite par un autre poste\r\n";
+    system::HeldFile other;
+    ASSERT_EQ(other.claim(log), system::HeldFile::Claim::Held);
+    ASSERT_TRUE(other.startBlock(othersBlock));
+    QList<bool> free;
+    QStringList lastAtComputation;
+    const ToolsHooks h = probingHooks(apart, free, lastAtComputation);
+
+    ASSERT_FALSE(CheckPointMesureUnique(true, h));
+    EXPECT_EQ(rec.opened, QStringList{apart});
+    const QByteArray listing = fileBytes(apart);
+    expectListingBlock(blockAfter(listing, {}));
+    EXPECT_EQ(fileBytes(log), othersBlock);
+
+    // The file apart, let go of by the run before, takes the next run's
+    // block after its own.
+    prompts.reply(ui::Answer::Ok).reply(ui::Answer::Ok);
+    ASSERT_FALSE(CheckPointMesureUnique(false, h));
+    const QStringList repair = blockAfter(fileBytes(apart), listing);
+    ASSERT_EQ(repair.size(), 6);
+    EXPECT_TRUE(isRunLine(repair.first(), "Correction des points de mesure")) << repair.first().toStdString();
+    EXPECT_TRUE(isRunLine(repair.last(), "Fin de la correction")) << repair.last().toStdString();
+    EXPECT_EQ(fileBytes(log), othersBlock);
+    EXPECT_EQ(rec.opened, (QStringList{apart, apart, exe.filePath(QStringLiteral("Calcul_20250301.log"))}));
+    EXPECT_EQ(lastAtComputation, QStringList{repair.last()});
+    EXPECT_EQ(free, QList<bool>(4, true));
 }
 
 // ---------------------------------------------------------- yearly renewal
