@@ -330,7 +330,7 @@ void BatchWriter::startCopy()
             m_connection.throwLastError(m_copySql);
         const detail::ResultPtr started(r, detail::ResultDeleter());
         if (PQresultStatus(r) != PGRES_COPY_IN) {
-            checkResult(r, m_copySql); // raises with the server's message
+            checkResult(m_connection.handle(), r, m_copySql); // raises with the server's message
             throw DbError(QStringLiteral("COPY n'a pas démarré."), {}, m_copySql);
         }
     } catch (...) {
@@ -438,6 +438,12 @@ void BatchWriter::writeBatch()
     const bool ownTransaction = m_ownTransaction;
     m_ownTransaction = false;
     try {
+        // A connection lost ends the writing with the failure that lost it:
+        // nothing more can be tried on it.
+        if (failure) {
+            if (const DbError lost = failureOn(conn, *failure, {}, m_copySql); lost.connectionLost())
+                throw lost;
+        }
         if (!failure) {
             m_connection.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
             m_written += rows;
@@ -511,6 +517,8 @@ void BatchWriter::writeRowByRow(qsizetype end)
             sp.release();
             ++m_written;
         } catch (const DbError& e) {
+            if (e.connectionLost())
+                throw;
             sp.rollback();
             ++m_rejected;
             if (m_onReject)

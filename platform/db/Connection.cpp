@@ -27,15 +27,27 @@ QString serverMessage(const PGresult* r)
 
 } // namespace
 
-void checkResult(PGresult* r, const QString& statement)
+void checkResult(const PGconn* conn, PGresult* r, const QString& statement)
 {
     const ExecStatusType st = PQresultStatus(r);
     if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_COPY_IN || st == PGRES_COPY_OUT
         || st == PGRES_EMPTY_QUERY || st == PGRES_SINGLE_TUPLE)
         return;
     const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-    const QString msg = serverMessage(r);
-    throw DbError(msg, state ? QString::fromLatin1(state) : QString(), statement);
+    throw failureOn(conn, serverMessage(r), state ? QString::fromLatin1(state) : QString(), statement);
+}
+
+QString lastErrorText(const PGconn* conn)
+{
+    return conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()
+                : QStringLiteral("La connexion à la base de données n'est pas ouverte.");
+}
+
+DbError failureOn(const PGconn* conn, const QString& message, const QString& sqlState, const QString& statement)
+{
+    if (conn && PQstatus(conn) == CONNECTION_BAD)
+        return DbError(DbError::Lost{}, message, sqlState, statement);
+    return DbError(message, sqlState, statement);
 }
 
 Connection::Connection() = default;
@@ -123,7 +135,9 @@ int Connection::backendPid() const
 void Connection::setApplicationName(const QString& name)
 {
     m_params.applicationName = name;
-    if (isOpen())
+    // A connection lost says so, rather than the name being kept for a
+    // session that is gone.
+    if (m_conn)
         exec(QStringLiteral("SELECT set_config('application_name', :NAME, false)"),
              {{QStringLiteral("NAME"), name}});
 }
@@ -132,8 +146,7 @@ detail::ResultPtr Connection::execRaw(const QString& originalSql, const QString&
                                       const QVariantList& values)
 {
     if (!m_conn)
-        throw DbError(QStringLiteral("La connexion à la base de données n'est pas ouverte."), {},
-                      originalSql);
+        throw DbError(lastErrorText(m_conn), {}, originalSql);
     releaseHolder();
     const qsizetype n = values.size();
     std::vector<unsigned> oids(n);
@@ -151,7 +164,7 @@ detail::ResultPtr Connection::execRaw(const QString& originalSql, const QString&
         throwLastError(originalSql);
     detail::ResultPtr result(r, detail::ResultDeleter());
     try {
-        checkResult(r, originalSql);
+        checkResult(m_conn, r, originalSql);
     } catch (const DbError& e) {
         // The statement that spoilt the transaction, not the later ones the
         // server then refuses ("current transaction is aborted").
@@ -166,9 +179,7 @@ detail::ResultPtr Connection::execRaw(const QString& originalSql, const QString&
 
 void Connection::throwLastError(const QString& statement) const
 {
-    const QString msg = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed()
-                               : QStringLiteral("La connexion à la base de données n'est pas ouverte.");
-    throw DbError(msg, {}, statement);
+    throw failureOn(m_conn, lastErrorText(m_conn), {}, statement);
 }
 
 QVariantList orderedParameterValues(const ParsedSql& parsed, const Params& params, const QString& sql)

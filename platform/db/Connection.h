@@ -50,7 +50,8 @@ protected:
 };
 
 // One PostgreSQL connection. Not copyable; every query of the program is
-// created on the connection it runs on. Errors raise DbError.
+// created on the connection it runs on. Errors raise DbError; once the
+// connection is lost, every statement's error says so (connectionLost()).
 class Connection {
 public:
     Connection();
@@ -70,7 +71,9 @@ public:
     int backendPid() const;
 
     // Sets the application name seen by the server in pg_stat_activity, on the
-    // live connection when open, and for the next opening in any case.
+    // live connection when open, and for the next opening in any case. On a
+    // connection lost, raises the DbError that says so (after keeping the
+    // name).
     void setApplicationName(const QString& name);
     QString applicationName() const { return m_params.applicationName; }
 
@@ -135,7 +138,18 @@ struct ParsedSql;
 // Raises DbError for a parameter without a value.
 QVariantList orderedParameterValues(const ParsedSql& parsed, const Params& params, const QString& sql);
 
-// Checks a result for failure and raises the server's error when it failed.
-void checkResult(pg_result* result, const QString& statement);
+// Checks a result of a statement run on `conn` for failure and raises the
+// server's error when it failed (see failureOn).
+void checkResult(const pg_conn* conn, pg_result* result, const QString& statement);
+
+// libpq's message for the last failure on `conn`; for no connection at all,
+// that it is not open.
+QString lastErrorText(const pg_conn* conn);
+
+// The error of a statement that failed on `conn` with `message`, the
+// server's or libpq's own: that message as it stands while the connection is
+// sound; once libpq finds the connection bad (the failure lost it, or it was
+// lost before), an error that says first that it is lost.
+DbError failureOn(const pg_conn* conn, const QString& message, const QString& sqlState, const QString& statement);
 
 } // namespace quendal::db

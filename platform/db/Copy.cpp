@@ -10,12 +10,6 @@ namespace {
 
 constexpr qsizetype kChunk = 1 << 20;
 
-QString connectionMessage(pg_conn* pg)
-{
-    return pg ? QString::fromUtf8(PQerrorMessage(pg)).trimmed()
-              : QStringLiteral("La connexion à la base de données n'est pas ouverte.");
-}
-
 QString resultMessage(const PGresult* r)
 {
     const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
@@ -80,7 +74,7 @@ void CopyIn::send()
     if (m_buffer.isEmpty())
         return;
     if (PQputCopyData(m_connection.handle(), m_buffer.constData(), int(m_buffer.size())) != 1)
-        throw DbError(connectionMessage(m_connection.handle()), {}, m_sql);
+        throw failureOn(m_connection.handle(), lastErrorText(m_connection.handle()), {}, m_sql);
     m_buffer.clear();
 }
 
@@ -99,9 +93,9 @@ qint64 CopyIn::finish()
     }
     m_active = false;
     if (PQputCopyEnd(pg, nullptr) != 1) {
-        const QString message = connectionMessage(pg);
+        const DbError failure = failureOn(pg, lastErrorText(pg), {}, m_sql);
         drain(pg);
-        throw DbError(message, {}, m_sql);
+        throw failure;
     }
     PGresult* r = PQgetResult(pg);
     const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
@@ -122,13 +116,13 @@ qint64 CopyIn::finish()
         if (m.hasMatch())
             failedRow = m.captured(1).toLongLong();
     } else {
-        message = connectionMessage(pg);
+        message = lastErrorText(pg);
     }
     if (r)
         PQclear(r);
     drain(pg);
     if (!ok)
-        throw CopyError(message, state, m_sql, failedRow);
+        throw CopyError(failureOn(pg, message, state, m_sql), failedRow);
     return rows;
 }
 
@@ -206,7 +200,7 @@ bool CopyOut::next(QByteArrayView& row)
     m_row = nullptr;
     end();
     if (length == -2)
-        throw DbError(connectionMessage(pg), {}, m_sql);
+        throw failureOn(pg, lastErrorText(pg), {}, m_sql);
     return false;
 }
 
@@ -225,13 +219,13 @@ void CopyOut::end()
         if (const char* s = PQresultErrorField(r, PG_DIAG_SQLSTATE))
             state = QString::fromLatin1(s);
     } else if (!ok) {
-        message = connectionMessage(pg);
+        message = lastErrorText(pg);
     }
     if (r)
         PQclear(r);
     drain(pg);
     if (!ok)
-        throw DbError(message, state, m_sql);
+        throw failureOn(pg, message, state, m_sql);
 }
 
 void CopyOut::releaseConnection()

@@ -16,10 +16,8 @@ namespace quendal::db {
 // server named in its message, 0 when it named none.
 class CopyError : public DbError {
 public:
-    CopyError(const QString& message, const QString& sqlState, const QString& statement, qint64 row)
-        : DbError(message, sqlState, statement), m_row(row)
-    {
-    }
+    // The failure `error` (one met on a lost connection included), at `row`.
+    CopyError(const DbError& error, qint64 row) : DbError(error), m_row(row) {}
     qint64 row() const { return m_row; }
 
 private:

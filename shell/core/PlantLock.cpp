@@ -474,15 +474,26 @@ void unlockAllPlants(const std::function<bool()>& accessGranted)
         return;
     // The very rows named, and those whose copies have ended since; a row
     // written meanwhile was not named, and stays, even one of the same
-    // plant, workstation, state and copy.
+    // plant, workstation, state and copy. A named row found is freed by
+    // this unlocking, whether its copy still ran or ended during the
+    // question; one not found was freed by its copy itself.
     qint64 freed = 0;
+    qint64 ended = 0; // of those freed, the rows whose copies had ended
     QString error;
     const bool done = db::trySavepoint(
         c,
         [&] {
+            for (const LiveRow& r : rows) {
+                // Nothing when the row is gone; else whether its copy still ran.
+                const QVariant running = c.scalar(
+                    QStringLiteral("DELETE FROM T_GEST_STEP WHERE %1 RETURNING %2").arg(kNamedRow, live()), namedRow(r));
+                if (running.isNull())
+                    continue;
+                ++freed;
+                if (!running.toBool())
+                    ++ended;
+            }
             removeDead();
-            for (const LiveRow& r : rows)
-                freed += c.exec(QStringLiteral("DELETE FROM T_GEST_STEP WHERE %1").arg(kNamedRow), namedRow(r));
         },
         &error);
     if (!done) {
@@ -534,6 +545,18 @@ void unlockAllPlants(const std::function<bool()>& accessGranted)
         ui::prompts().message(ui::MessageKind::Information,
                               QStringLiteral("Aucune station n'a été débloquée : celles qui étaient verrouillées ont été "
                                              "libérées entre-temps par le programme qui les tenait."));
+        return;
+    }
+    if (ended > 0 && ended == freed) {
+        // Every row this unlocking freed was that of a copy that ended
+        // during the question; the other rows named, if any, their copies
+        // freed themselves.
+        ui::prompts().message(ui::MessageKind::Information,
+                              freed == rows.size()
+                                  ? QStringLiteral("Déblocage terminé : les programmes qui tenaient ces stations se "
+                                                   "sont arrêtés pendant la question.")
+                                  : QStringLiteral("Déblocage terminé : les programmes qui tenaient ces stations se "
+                                                   "sont arrêtés pendant la question, ou les ont libérées entre-temps."));
         return;
     }
     ui::prompts().message(ui::MessageKind::Information, QStringLiteral("Déblocage terminé."));

@@ -129,7 +129,9 @@ void ShowStation(const QString& aStation, int Page, const std::function<void(con
 // it. The end says what was done: a deletion that failed (nothing freed,
 // the server's message), the named plants still held (the row itself, or
 // one written again while the question was up), nothing freed because the
-// rows named were gone meanwhile, or "Déblocage terminé.".
+// rows named were gone meanwhile (their copies freed them), the rows freed
+// all those of copies that ended while the question was up, or "Déblocage
+// terminé.".
 void unlockAllPlants(const std::function<bool()>& accessGranted);
 
 } // namespace quendal

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <latch>
 #include <set>
@@ -388,6 +389,82 @@ TEST_F(PlantLockTest, TheUnlockingFindsItsRowsInATableRewritten)
                                          "pendant la question)")});
 }
 
+// The copies named by the unlocking's question end, or free their plants
+// themselves, while it is up. A row of a copy that ended is freed by the
+// unlocking, which says the programs stopped; only rows their copies freed
+// themselves are said freed meanwhile.
+TEST_F(PlantLockTest, TheUnlockingSaysWhetherTheCopiesNamedEndedOrFreedTheirPlants)
+{
+    enum class During { None, Stays, Closes, IsKilled, FreesIt };
+    const QString ended =
+        QStringLiteral("Déblocage terminé : les programmes qui tenaient ces stations se sont arrêtés pendant la question.");
+    const struct {
+        const char* name;
+        During card;   // the copy with the card of 060000001001 open on OTHER-HOST
+        During import; // the copy importing X on POSTE-IMPORT (None: no such copy)
+        QString message;
+    } cases[] = {
+        {"the card's copy closes", During::Closes, During::Stays, QStringLiteral("Déblocage terminé.")},
+        {"the only copy closes", During::Closes, {}, ended},
+        {"the only copy is killed", During::IsKilled, {}, ended},
+        {"both copies end", During::IsKilled, During::Closes, ended},
+        {"the only copy closes its card",
+         During::FreesIt,
+         {},
+         QStringLiteral("Aucune station n'a été débloquée : celles qui étaient verrouillées ont été libérées entre-temps "
+                        "par le programme qui les tenait.")},
+        {"one copy ends, the other ends its import",
+         During::Closes,
+         During::FreesIt,
+         QStringLiteral("Déblocage terminé : les programmes qui tenaient ces stations se sont arrêtés pendant la "
+                        "question, ou les ont libérées entre-temps.")},
+    };
+    const QString other = QStringLiteral("OTHER-HOST");
+    const QString importing = QStringLiteral("POSTE-IMPORT");
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        c().exec(QStringLiteral("DELETE FROM T_GEST_STEP"));
+        prompts.clear();
+        const bool withImport = k.import != During::None;
+        testsupport::OtherCopy card(c().params());
+        testsupport::OtherCopy importer(c().params());
+        ASSERT_EQ(acquirePlantLock(card.connection(), kPlant, other).opening, PlantOpening::ReadWrite);
+        if (withImport) {
+            ASSERT_EQ(lockPlantsForImport(importer.connection(), {QStringLiteral("X")}, importing), std::nullopt);
+        }
+        const auto act = [&](During what, testsupport::OtherCopy& copy, const std::function<void()>& freeIt) {
+            switch (what) {
+            case During::None:
+            case During::Stays: break;
+            case During::Closes: copy.end(); break;
+            case During::IsKilled:
+                ASSERT_TRUE(c().scalar(QStringLiteral("SELECT pg_terminate_backend(CAST(:PID AS integer), 10000)"),
+                                       {{QStringLiteral("PID"), copy.connection().backendPid()}})
+                                .toBool());
+                break;
+            case During::FreesIt: freeIt(); break;
+            }
+        };
+        QString named;
+        prompts.whileShown = [&](const ui::ScriptedPrompts::Event& e) {
+            if (e.kind != ui::ScriptedPrompts::Event::Kind::Confirm)
+                return;
+            named = e.text;
+            act(k.card, card, [&] { releasePlantLock(card.connection(), kPlant, other); });
+            if (withImport)
+                act(k.import, importer, [&] { unlockImport(importer.connection(), {QStringLiteral("X")}, importing); });
+        };
+        prompts.replyConfirm(true);
+        unlockAllPlants([] { return true; });
+        EXPECT_TRUE(named.contains(QStringLiteral("\n- 060000001001 Bourg : fiche ouverte sur le poste OTHER-HOST\n")))
+            << named.toStdString();
+        EXPECT_EQ(named.contains(QStringLiteral("\n- X : importation en cours sur le poste POSTE-IMPORT\n")), withImport)
+            << named.toStdString();
+        EXPECT_EQ(left(), QString());
+        EXPECT_EQ(prompts.messages(), QStringList{k.message});
+    }
+}
+
 // The unlocking's connection lost while its question is up (a server
 // restarted, a network cut): nothing is freed, and the end says it failed,
 // with the server's message, never that it is done.
@@ -410,7 +487,10 @@ TEST_F(PlantLockTest, AnUnlockingThatFailsSaysSo)
     EXPECT_TRUE(warnings.first().startsWith(
         QStringLiteral("Le déblocage a échoué : aucune station n'a été débloquée.\n\n")))
         << warnings.first().toStdString();
-    // The server's message follows.
+    // Then that the connection is lost, and the server's message.
+    EXPECT_TRUE(warnings.first().startsWith(QStringLiteral("Le déblocage a échoué : aucune station n'a été débloquée.\n\n")
+                                            + QString::fromUtf8(db::kConnectionLostMessage) + QStringLiteral("\n(")))
+        << warnings.first().toStdString();
     EXPECT_GT(warnings.first().size(), QStringLiteral("Le déblocage a échoué : aucune station n'a été débloquée.\n\n").size());
 }
 

@@ -1,4 +1,6 @@
+#include "platform/db/BatchWriter.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Copy.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
@@ -7,6 +9,10 @@
 #include "platform/testsupport/QtPrinters.h"
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <functional>
 
 using namespace quendal;
 using namespace quendal::db;
@@ -202,4 +208,144 @@ TEST_F(ConnectionTest, RefusedConnectionRaisesAndStaysClosed)
     EXPECT_THROW(c.open(), DbError);
     EXPECT_FALSE(c.isOpen());
     EXPECT_THROW(c.exec(QStringLiteral("SELECT 1")), DbError);
+}
+
+// The connection's server process ended (the server restarted, or an
+// administrator ended it): each way of the data layer to the server then
+// says first, in French, that the connection is lost and that the program
+// must be started again, then libpq's or the server's own message; and so
+// does each statement after it.
+TEST_F(ConnectionTest, ALostConnectionIsToldInFrenchBeforeLibpqsMessage)
+{
+    conn().exec(QStringLiteral("CREATE TABLE t_lost (n integer, s text)"));
+    conn().exec(QStringLiteral("INSERT INTO t_lost VALUES (1, 'a'), (2, 'b')"));
+    using Lose = std::function<void()>;
+    const struct {
+        const char* name;
+        std::function<void(Connection&, const Lose&)> run; // calls lose() once on the way
+    } cases[] = {
+        {"a statement", [](Connection& c, const Lose& lose) {
+             lose();
+             c.exec(QStringLiteral("UPDATE t_lost SET n = n + 1"));
+         }},
+        {"a value read", [](Connection& c, const Lose& lose) {
+             lose();
+             c.scalar(QStringLiteral("SELECT COUNT(*) FROM t_lost"));
+         }},
+        {"a query opened", [](Connection& c, const Lose& lose) {
+             Query q(c, QStringLiteral("SELECT n FROM t_lost"));
+             lose();
+             q.open();
+         }},
+        {"the databases listed", [](Connection& c, const Lose& lose) {
+             lose();
+             c.listDatabases();
+         }},
+        {"the application name switched", [](Connection& c, const Lose& lose) {
+             lose();
+             c.setApplicationName(QStringLiteral("QUENDALEXCLUSIVE"));
+         }},
+        {"a copy in started", [](Connection& c, const Lose& lose) {
+             lose();
+             CopyIn in(c);
+             in.start(QStringLiteral("COPY t_lost FROM STDIN"));
+         }},
+        {"a copy in while its rows stream", [](Connection& c, const Lose& lose) {
+             CopyIn in(c);
+             in.start(QStringLiteral("COPY t_lost FROM STDIN"));
+             in.putRow("3\tc");
+             lose();
+             in.finish();
+         }},
+        {"a copy out started", [](Connection& c, const Lose& lose) {
+             lose();
+             CopyOut out(c, QStringLiteral("COPY t_lost TO STDOUT"));
+         }},
+        {"a copy out while its rows are read", [](Connection& c, const Lose& lose) {
+             // More rows than the sockets hold: the server is still sending.
+             CopyOut out(c, QStringLiteral("COPY (SELECT g, repeat('x', 100) FROM generate_series(1, 1000000) g) TO STDOUT"));
+             QByteArrayView row;
+             ASSERT_TRUE(out.next(row));
+             lose();
+             while (out.next(row)) {
+             }
+         }},
+        {"a transaction begun", [](Connection& c, const Lose& lose) {
+             lose();
+             Transaction t(c);
+         }},
+        {"a transaction committed", [](Connection& c, const Lose& lose) {
+             Transaction t(c);
+             c.exec(QStringLiteral("INSERT INTO t_lost VALUES (3, 'c')"));
+             lose();
+             t.commit();
+         }},
+        {"a savepoint taken", [](Connection& c, const Lose& lose) {
+             Transaction t(c);
+             lose();
+             Savepoint sp(c);
+         }},
+        {"a savepoint released", [](Connection& c, const Lose& lose) {
+             Transaction t(c);
+             Savepoint sp(c);
+             lose();
+             sp.release();
+         }},
+        {"a batch while its rows stream", [](Connection& c, const Lose& lose) {
+             BatchWriter w(c, QStringLiteral("t_lost"), {QStringLiteral("n"), QStringLiteral("s")});
+             const QString text(60, QLatin1Char('x'));
+             for (int i = 0; i < 2000; ++i)
+                 w.addRow({i, text});
+             lose();
+             w.addRow({2000, text});
+             w.finish();
+         }},
+    };
+    const QString lost = QString::fromUtf8(kConnectionLostMessage) + QStringLiteral("\n(");
+    const QRegularExpression libpqSays(QStringLiteral(
+        "^(server closed the connection unexpectedly\n.*|terminating connection due to administrator command"
+        "|could not (send data to|receive data from) server: .*)\\)$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto c = database().connect();
+        const int pid = c->backendPid();
+        const auto lose = [&] {
+            ASSERT_TRUE(conn().scalar(QStringLiteral("SELECT pg_terminate_backend(CAST(:PID AS integer), 10000)"),
+                                      {{"PID", pid}})
+                            .toBool());
+        };
+        try {
+            k.run(*c, lose);
+            ADD_FAILURE() << "no error";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.connectionLost());
+            EXPECT_TRUE(e.message().startsWith(lost)) << e.what();
+            // libpq's own message, or the server's that it passes on.
+            EXPECT_TRUE(libpqSays.match(e.message().mid(lost.size())).hasMatch()) << e.what();
+        }
+        // Every later statement too, libpq finding no connection; a switch
+        // of the application name as well, rather than passing over it.
+        const std::function<void()> later[] = {
+            [&] { c->exec(QStringLiteral("SELECT 1")); },
+            [&] { c->setApplicationName(QStringLiteral("QUENDAL")); },
+        };
+        for (const auto& statement : later) {
+            try {
+                statement();
+                ADD_FAILURE() << "no error";
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.connectionLost());
+                EXPECT_EQ(e.message(), lost + QStringLiteral("no connection to the server)"));
+            }
+        }
+    }
+    // An error on a sound connection is the server's message alone.
+    try {
+        conn().exec(QStringLiteral("SELECT * FROM table_inexistante"));
+        ADD_FAILURE() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_FALSE(e.connectionLost());
+        EXPECT_EQ(e.message(), QStringLiteral("relation \"table_inexistante\" does not exist"));
+    }
 }
