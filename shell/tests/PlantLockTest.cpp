@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -369,7 +370,17 @@ TEST_F(PlantLockTest, TheUnlockingFindsItsRowsInATableRewritten)
     prompts.whileShown = [&](const ui::ScriptedPrompts::Event& e) {
         if (e.kind != ui::ScriptedPrompts::Event::Kind::Confirm)
             return;
-        maintenance->exec(QStringLiteral("VACUUM FULL T_GEST_STEP"));
+        // The rows move once no snapshot still sees the rows deleted
+        // before them (another session's statement, autovacuum's analysis
+        // of a table, may hold one a moment): the maintenance is run again
+        // until they have.
+        for (int i = 0; i < 100; ++i) {
+            maintenance->exec(QStringLiteral("VACUUM FULL T_GEST_STEP"));
+            const QStringList now = places().split(QStringLiteral(", "));
+            if (std::none_of(now.cbegin(), now.cend(), [&](const QString& p) { return before.contains(p); }))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         // Y's import ends and another begins on it: another row.
         unlockImport(importer.connection(), {QStringLiteral("Y")}, QStringLiteral("POSTE-Y"));
         ASSERT_EQ(lockPlantsForImport(importer.connection(), {QStringLiteral("Y")}, QStringLiteral("POSTE-Y")),
