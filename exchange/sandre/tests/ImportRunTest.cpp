@@ -30,6 +30,7 @@
 
 #include <optional>
 #include <tuple>
+#include <utility>
 
 using namespace quendal;
 using namespace quendal::sandre;
@@ -1589,8 +1590,9 @@ TEST_F(ImportRunTest, NothingSharedWaitsOnTheBoxThatEndsARun)
         card.lock(kFargue, QStringLiteral("AUTRE"));
         testsupport::OtherCopy other(c().params());
         QList<ImportReport> meanwhile;
+        bool shown = false; // the first box (the other copy's own boxes come inside it)
         prompts.whileShown = [&](const ui::ScriptedPrompts::Event& e) {
-            if (e.kind != ui::ScriptedPrompts::Event::Kind::Message || !meanwhile.isEmpty())
+            if (e.kind != ui::ScriptedPrompts::Event::Kind::Message || std::exchange(shown, true))
                 return;
             meanwhile << importMeanwhile(other.connection(),
                                          documentOf(kPlantClos, QStringLiteral("1"), QStringLiteral("A3"),
@@ -1611,7 +1613,8 @@ TEST_F(ImportRunTest, NothingSharedWaitsOnTheBoxThatEndsARun)
         EXPECT_EQ(meanwhile[0].outcome, ImportOutcome::Imported) << meanwhile[0].error.toStdString();
         EXPECT_EQ(meanwhile[1].outcome, ImportOutcome::Imported) << meanwhile[1].error.toStdString();
         EXPECT_EQ(meanwhile[1].logPath, usual);
-        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning).size(), 1);
+        EXPECT_EQ(prompts.messages(ui::MessageKind::Warning).size(), 1)
+            << prompts.messages().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE IN ('2023-03-21', '2023-03-22')")), 2);
         EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE = '2023-03-20'")), 0);
     }
@@ -1625,8 +1628,9 @@ TEST_F(ImportRunTest, NothingSharedWaitsOnTheBoxThatEndsARun)
         exec(QStringLiteral("UPDATE L_TYPE_LOCPT SET UNICITE = 'O' WHERE CODE IN ('A2', 'A3')"));
         testsupport::OtherCopy other(c().params());
         std::optional<ImportReport> meanwhile;
+        bool shown = false;
         prompts.whileShown = [&](const ui::ScriptedPrompts::Event& e) {
-            if (e.kind != ui::ScriptedPrompts::Event::Kind::Message || meanwhile)
+            if (e.kind != ui::ScriptedPrompts::Event::Kind::Message || std::exchange(shown, true))
                 return;
             meanwhile = importMeanwhile(other.connection(),
                                         documentOf(kFargue, QStringLiteral("2"), QStringLiteral("A2"),
@@ -1639,6 +1643,8 @@ TEST_F(ImportRunTest, NothingSharedWaitsOnTheBoxThatEndsARun)
         prompts.whileShown = nullptr;
         EXPECT_EQ(stopped.report.outcome, ImportOutcome::Stopped);
         ASSERT_TRUE(meanwhile);
+        EXPECT_TRUE(prompts.messages(ui::MessageKind::Warning).value(0).startsWith(QStringLiteral("Le point de mesure")))
+            << prompts.messages().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(meanwhile->outcome, ImportOutcome::Imported) << meanwhile->error.toStdString();
         EXPECT_EQ(meanwhile->logPath, usual);
         EXPECT_EQ(count(QStringLiteral("T_MESURES_STEP WHERE DATE_MESURE = '2023-03-22'")), 1);
