@@ -1,6 +1,7 @@
 #include "toolkit/core/DefaultCommonLibrary.h"
 
 #include "platform/db/Dataset.h"
+#include "platform/system/FolderLock.h"
 #include "platform/system/SaveFile.h"
 #include "platform/ui/Prompts.h"
 
@@ -288,6 +289,9 @@ void ConcatFile(const QString& File1, const QString& File2)
 {
     if (!QFileInfo::exists(File2))
         return;
+    // Read, then written anew: another run's section put on top meanwhile
+    // would be lost under this one.
+    const system::FolderLock rewriting(QFileInfo(File1).absolutePath());
     TextLines second = readTextFile(File2);
     if (!QFileInfo::exists(File1)) {
         writeTextFile(File1, second.lines, second.encoding);

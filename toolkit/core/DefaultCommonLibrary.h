@@ -70,8 +70,10 @@ bool _CopyFile(const QString& source, const QString& target);
 QString ReplaceSpecialInFilename(const QString& text);
 
 // When File2 exists, rewrites File1 as the lines of File2 followed by the
-// former lines of File1 (created when missing), in File2's encoding.
-// Raises FileError when a file cannot be read or written.
+// former lines of File1 (created when missing), in File2's encoding, under
+// the lock of File1's folder: two runs putting their lines on top of one
+// file at once both keep theirs. Raises FileError when a file cannot be
+// read or written.
 void ConcatFile(const QString& File1, const QString& File2);
 
 } // namespace quendal

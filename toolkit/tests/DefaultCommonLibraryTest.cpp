@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 using namespace quendal;
 
 namespace {
@@ -258,6 +261,32 @@ TEST(ConcatFile, FormerLinesComeOutWithCrLfEnds)
         ConcatFile(day, section);
         EXPECT_EQ(readBytes(day), c.expected);
     }
+}
+
+// Runs putting their sections on top of one day's log at once (several
+// copies of the program computing): every section is kept.
+TEST(ConcatFile, SectionsPutOnTopAtOnceAreAllKept)
+{
+    QTemporaryDir dir;
+    const QString day = dir.filePath("Calcul_20261214.log");
+    constexpr int kRuns = 4;
+    constexpr int kSections = 40;
+    std::vector<std::thread> runs;
+    for (int r = 0; r < kRuns; ++r)
+        runs.emplace_back([&, r] {
+            for (int s = 0; s < kSections; ++s) {
+                const QString section = dir.filePath(QStringLiteral("section-%1.log").arg(r));
+                writeBytes(section, QStringLiteral("section %1-%2\r\n").arg(r).arg(s).toUtf8());
+                ConcatFile(day, section);
+            }
+        });
+    for (std::thread& run : runs)
+        run.join();
+    const QList<QByteArray> lines = readBytes(day).split('\n');
+    EXPECT_EQ(lines.size(), kRuns * kSections + 1);
+    for (int r = 0; r < kRuns; ++r)
+        for (int s = 0; s < kSections; ++s)
+            EXPECT_TRUE(lines.contains(QStringLiteral("section %1-%2\r").arg(r).arg(s).toUtf8())) << r << "-" << s;
 }
 
 TEST(ConcatFile, UnwritableTargetRaises)
