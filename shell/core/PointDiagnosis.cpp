@@ -2,12 +2,11 @@
 
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "platform/system/HeldFile.h"
 #include "platform/ui/Prompts.h"
 #include "shell/core/ModuleDonnees.h"
 #include "shell/core/Services.h"
 #include "toolkit/core/FrenchFormat.h"
-#include "toolkit/core/TextFile.h"
+#include "toolkit/core/HeldLog.h"
 
 #include <QHash>
 
@@ -30,49 +29,28 @@ QString dayText(const QDateTime& value)
                                                             : QStringLiteral("dd/mm/yyyy hh:nn:ss"));
 }
 
-// The day's diagnosis log as one run writes it (UTF-8, CR LF): held from the
-// run's header to its end line, the run's block after what the log holds.
-// While another run holds the day's log, this run writes a file apart beside
-// it ("Diagnostic_Points_YYYYMMDD_2.log"), which path() names. Each line is
-// in the file once written.
+// The day's diagnosis log as one run writes it: its block held from the
+// run's header to its end line, in a file apart
+// ("Diagnostic_Points_YYYYMMDD_2.log") while another run holds the day's
+// log.
 class DiagnosisLog {
 public:
-    DiagnosisLog(const QString& usual, const QString& header) : m_path(usual)
+    DiagnosisLog(const QString& usual, const QString& header)
+        : m_log(usual, QStringLiteral("Impossible d'écrire le fichier %1 : %2"))
     {
-        if (m_file.claimOrApart(usual) != system::HeldFile::Claim::Held)
-            fail();
-        m_path = m_file.path();
-        if (!m_file.startBlock(bytes({header})))
-            fail();
+        m_log.begin({header});
     }
-    void append(const QStringList& lines)
-    {
-        if (!m_file.append(bytes(lines)))
-            fail();
-    }
+    void append(const QStringList& lines) { m_log.write(lines); }
     // The run's end line; the log is let go of.
     void finish(const QString& endLine)
     {
-        append({endLine});
-        m_file.release();
+        m_log.write(endLine);
+        m_log.release();
     }
-    const QString& path() const { return m_path; }
+    const QString& path() const { return m_log.path(); }
 
 private:
-    static QByteArray bytes(const QStringList& lines)
-    {
-        QString text;
-        for (const QString& l : lines)
-            text += l + QLatin1String("\r\n");
-        return encodeText(text, TextEncoding::Utf8);
-    }
-    [[noreturn]] void fail() const
-    {
-        throw FileError(QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(m_path, m_file.errorString()));
-    }
-
-    QString m_path;
-    system::HeldFile m_file;
+    HeldLog m_log;
 };
 
 // The moment of a header or end line: "samedi 1 mars 2025 à 14:05:09".

@@ -67,40 +67,24 @@ QString resultsLogPath(const QString& aRealFileName, const QString& folder)
 
 // -------------------------------------------------------------------- log
 
-void ResultsLog::start(const QString& aRealFileName)
+ResultsLog::ResultsLog(const QString& path)
+    : m_log(path, QStringLiteral("Le journal « %1 » ne peut pas être écrit (%2)."))
 {
-    const system::HeldFile::Claim claim = m_file.claimOrApart(m_path);
-    m_path = m_file.path();
-    if (claim != system::HeldFile::Claim::Held)
-        fail();
-    QByteArray header;
-    for (const QString& line : {QStringLiteral("************************************"),
-                                QStringLiteral("* VANTOREL - IMPORTATION EDILABO *"),
-                                QStringLiteral("************************************"), QString(),
-                                QStringLiteral("FICHIER : %1").arg(aRealFileName), QString()})
-        header += line.toUtf8() + "\r\n";
-    if (!m_file.startBlock(header))
-        fail();
 }
 
-void ResultsLog::WriteLog(const QString& aLine)
+void ResultsLog::start(const QString& aRealFileName)
 {
-    if (!m_file.append(aLine.toUtf8() + "\r\n"))
-        fail();
+    m_log.begin({QStringLiteral("************************************"),
+                 QStringLiteral("* VANTOREL - IMPORTATION EDILABO *"),
+                 QStringLiteral("************************************"), QString(),
+                 QStringLiteral("FICHIER : %1").arg(aRealFileName), QString()});
 }
 
 void ResultsLog::end()
 {
-    const auto letGo = qScopeGuard([this] { m_file.release(); });
-    WriteLog(QString());
-    WriteLog(QStringLiteral("* VANTOREL - FIN IMPORTATION EDILABO *"));
-    WriteLog(QStringLiteral("****************************************"));
-}
-
-void ResultsLog::fail()
-{
-    throw FileError(QStringLiteral("Le journal « %1 » ne peut pas être écrit (%2).")
-                        .arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+    const auto letGo = qScopeGuard([this] { m_log.release(); });
+    m_log.write({QString(), QStringLiteral("* VANTOREL - FIN IMPORTATION EDILABO *"),
+                 QStringLiteral("****************************************")});
 }
 
 // -------------------------------------------------------------------- run

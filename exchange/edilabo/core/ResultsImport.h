@@ -23,7 +23,7 @@
 // is raised to the window.
 
 #include "exchange/edilabo/core/Results.h"
-#include "platform/system/HeldFile.h"
+#include "toolkit/core/HeldLog.h"
 
 #include <QDateTime>
 #include <QList>
@@ -120,25 +120,22 @@ QString resultsLogPath(const QString& aRealFileName, const QString& folder = {})
 class ResultsLog {
 public:
     // `path`: the file's usual log (resultsLogPath).
-    explicit ResultsLog(const QString& path) : m_path(path) {}
+    explicit ResultsLog(const QString& path);
 
     // Holds the log and writes the block's header for the file chosen.
     void start(const QString& aRealFileName);
-    void WriteLog(const QString& aLine);
+    void WriteLog(const QString& aLine) { m_log.write(aLine); }
     // Writes the end lines and lets go of the log.
     void end();
     // Lets go of the log, its block as it is.
-    void release() { m_file.release(); }
-    bool isHeld() const { return m_file.isHeld(); }
+    void release() { m_log.release(); }
+    bool isHeld() const { return m_log.isHeld(); }
     // The log written, once started; the usual one before.
-    const QString& path() const { return m_path; }
-    const QString& errorString() const { return m_file.errorString(); }
+    const QString& path() const { return m_log.path(); }
+    const QString& errorString() const { return m_log.errorString(); }
 
 private:
-    [[noreturn]] void fail();
-
-    QString m_path;
-    system::HeldFile m_file;
+    HeldLog m_log;
 };
 
 ResultsReport ImportXML(db::Connection& connection, const ResultsRequest& request, const ResultsHooks& hooks = {});

@@ -6,7 +6,7 @@
 // order and shown only once the file's plants are let go of: by the import
 // itself, or by its caller once it has let go of what it holds in turn.
 
-#include "platform/system/HeldFile.h"
+#include "toolkit/core/HeldLog.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,18 +31,14 @@ public:
     void write(const QString& line);
     // The log this run writes (before its first line, the folder's
     // "Import.log").
-    const QString& path() const { return m_path; }
+    const QString& path() const { return m_log.path(); }
     // The lines this run has written.
     int lines() const { return m_lines; }
     // Lets go of the log: another run may take it.
-    void release() { m_file.release(); }
+    void release() { m_log.release(); }
 
 private:
-    [[noreturn]] void fail(const QString& reason) const;
-
-    system::HeldFile m_file;
-    QString m_path;
-    bool m_claimed = false;
+    HeldLog m_log;
     int m_lines = 0;
 };
 

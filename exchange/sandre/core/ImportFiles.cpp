@@ -2,13 +2,13 @@
 
 #include "exchange/sandre/core/ImportRun.h"
 #include "exchange/sandre/core/Validation.h"
-#include "platform/system/HeldFile.h"
 #include "platform/ui/Prompts.h"
 #include "platform/zip/Zip.h"
 #include "shell/core/Globals.h"
 #include "shell/core/IniFile.h"
 #include "shell/core/Services.h"
 #include "toolkit/core/DocumentLauncher.h"
+#include "toolkit/core/HeldLog.h"
 #include "toolkit/core/TextFile.h"
 
 #include <QDateTime>
@@ -301,37 +301,29 @@ public:
     // `checking`: a run that checks only (else one that imports), as the
     // block's first and last lines say.
     CheckLog(const QString& path, const QString& folder, bool checking)
-        : m_path(path)
+        : m_log(path, QStringLiteral("Le journal de contrôle « %1 » ne peut pas être écrit (%2)."))
         , m_folder(folder)
         , m_checking(checking)
     {
     }
-    CheckLog(const CheckLog&) = delete;
-    CheckLog& operator=(const CheckLog&) = delete;
 
     // The log written, or the day's check log before any line.
-    const QString& path() const { return m_path; }
+    const QString& path() const { return m_log.path(); }
 
     void begin()
     {
         if (m_begun)
             return;
-        if (m_file.claimOrApart(m_path) != system::HeldFile::Claim::Held)
-            fail();
-        m_path = m_file.path();
-        const QString line =
-            (m_checking ? QStringLiteral("Contrôle du dossier %1 : début le %2")
-                        : QStringLiteral("Importation du dossier %1 : début le %2"))
-                .arg(QDir::toNativeSeparators(m_folder), ImportLog::stamp(QDateTime::currentDateTime()));
-        if (!m_file.startBlock(line.toUtf8() + "\r\n"))
-            fail();
+        m_log.begin({(m_checking ? QStringLiteral("Contrôle du dossier %1 : début le %2")
+                                 : QStringLiteral("Importation du dossier %1 : début le %2"))
+                         .arg(QDir::toNativeSeparators(m_folder), ImportLog::stamp(QDateTime::currentDateTime()))});
         m_begun = true;
     }
 
     void write(const QString& line)
     {
         begin();
-        append(line);
+        m_log.write(line);
     }
 
     // The block's end line, and the log let go.
@@ -339,32 +331,18 @@ public:
     {
         if (m_begun) {
             m_begun = false;
-            append((m_checking ? QStringLiteral("Fin du contrôle du dossier : %1")
-                               : QStringLiteral("Fin de l'importation du dossier : %1"))
-                       .arg(ImportLog::stamp(QDateTime::currentDateTime())));
+            m_log.write((m_checking ? QStringLiteral("Fin du contrôle du dossier : %1")
+                                    : QStringLiteral("Fin de l'importation du dossier : %1"))
+                            .arg(ImportLog::stamp(QDateTime::currentDateTime())));
         }
-        m_file.release();
+        m_log.release();
     }
 
 private:
-    void append(const QString& line)
-    {
-        if (!m_file.append(line.toUtf8() + "\r\n"))
-            fail();
-    }
-
-    [[noreturn]] void fail() const
-    {
-        throw FileError(QStringLiteral("Le journal de contrôle « %1 » ne peut pas être écrit (%2).")
-                            .arg(QDir::toNativeSeparators(m_file.path().isEmpty() ? m_path : m_file.path()),
-                                 m_file.errorString()));
-    }
-
-    QString m_path;
+    HeldLog m_log;
     QString m_folder;
     bool m_checking;
     bool m_begun = false;
-    system::HeldFile m_file;
 };
 
 QString importQuestion(const QString& path)

@@ -2,7 +2,6 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/system/HeldFile.h"
 #include "platform/ui/Prompts.h"
 #include "shell/core/Services.h"
 #include "toolkit/core/FrenchFormat.h"
@@ -30,10 +29,9 @@ QString documentBaseName(const QString& chosenFile)
 }
 
 ImportLog::ImportLog(const QString& folder, const QString& chosenFile, const QDate& day)
-    : m_usual(QDir(folder).filePath(fileName(chosenFile, day)))
-    , m_path(m_usual)
-    , m_chosenFile(chosenFile)
-    , m_file(std::make_unique<system::HeldFile>())
+    : m_chosenFile(chosenFile)
+    , m_log(QDir(folder).filePath(fileName(chosenFile, day)),
+            QStringLiteral("Le journal d'importation « %1 » ne peut pas être écrit (%2)."))
 {
 }
 
@@ -51,40 +49,36 @@ QString ImportLog::fileName(const QString& chosenFile, const QDate& day)
         .arg(documentBaseName(chosenFile).toUpper(), day.toString(QStringLiteral("yyyyMMdd")));
 }
 
-void ImportLog::fail(const QString& reason) const
+namespace {
+
+// A failure of the import log, raised as such: the run tells it apart from
+// a failure of the file it reads.
+template <typename Write>
+void logged(Write&& write)
 {
-    const QString& file = m_file->path().isEmpty() ? m_path : m_file->path();
-    throw LogError(QStringLiteral("Le journal d'importation « %1 » ne peut pas être écrit (%2).")
-                        .arg(QDir::toNativeSeparators(file), reason));
+    try {
+        write();
+    } catch (const LogError&) {
+        throw;
+    } catch (const FileError& e) {
+        throw LogError(e.message());
+    }
 }
+
+} // namespace
 
 void ImportLog::claim()
 {
-    if (m_file->isHeld())
-        return;
-    // Taken again after a release, it is the file this run took first.
-    const system::HeldFile::Claim got = m_claimed ? m_file->claim(m_path) : m_file->claimOrApart(m_usual);
-    if (got == system::HeldFile::Claim::Held) {
-        m_path = m_file->path();
-        m_claimed = true;
-        return;
-    }
-    fail(got == system::HeldFile::Claim::Failed ? m_file->errorString()
-                                                : QStringLiteral("une autre importation l'écrit"));
+    logged([this] { m_log.claim(); });
 }
 
-void ImportLog::release()
-{
-    m_file->release();
-}
-
-QByteArray ImportLog::header(const QDateTime& now) const
+QStringList ImportLog::header(const QDateTime& now) const
 {
     const QString stars(51, QLatin1Char('*'));
     QString folder = QFileInfo(m_chosenFile).path();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    const QStringList lines = {
+    return {
         stars,
         QStringLiteral("* QUENDAL - IMPORTATION DE FICHIER AU FORMAT XML *"),
         stars,
@@ -94,14 +88,11 @@ QByteArray ImportLog::header(const QDateTime& now) const
         QStringLiteral("Début de l'importation : ") + stamp(now),
         QString(),
     };
-    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
 }
 
 void ImportLog::start(const QDateTime& now)
 {
-    claim();
-    if (!m_file->startBlock(header(now)))
-        fail(m_file->errorString());
+    logged([&] { m_log.begin(header(now)); });
     m_written = true;
     m_open = true;
 }
@@ -116,7 +107,8 @@ void ImportLog::finish(const QDateTime& now)
 
 void ImportLog::write(const QString& line)
 {
-    append(line.toUtf8() + "\r\n");
+    logged([&] { m_log.write(line); });
+    m_written = true;
 }
 
 QString ImportLog::entryReadLine(const QString& chosenFile, const QString& entry)
@@ -130,15 +122,7 @@ QString ImportLog::apartNote() const
         return QString();
     return QStringLiteral("Le journal d'importation %1 étant en cours d'écriture par une autre importation, ce qui "
                           "concerne ce fichier est écrit dans le journal %2.")
-        .arg(QFileInfo(m_usual).fileName(), QDir::toNativeSeparators(m_path));
-}
-
-void ImportLog::append(const QByteArray& bytes)
-{
-    claim();
-    if (!m_file->append(bytes))
-        fail(m_file->errorString());
-    m_written = true;
+        .arg(QFileInfo(m_log.usual()).fileName(), QDir::toNativeSeparators(m_log.path()));
 }
 
 // ---------------------------------------------------------------- lookups

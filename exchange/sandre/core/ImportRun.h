@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "toolkit/core/HeldLog.h"
 #include "toolkit/core/TextFile.h"
 
 #include <functional>
@@ -29,9 +30,6 @@
 
 namespace quendal::db {
 class Connection;
-}
-namespace quendal::system {
-class HeldFile;
 }
 
 namespace quendal::sandre {
@@ -84,7 +82,7 @@ public:
     // time ("vendredi 15 mars 2024 à 10:00:01").
     static QString stamp(const QDateTime& now);
     // The log this run writes (or, before claim(), the file it asks for).
-    const QString& path() const { return m_path; }
+    const QString& path() const { return m_log.path(); }
 
     // Takes the log for this run: the file of its name when no other run
     // holds it, else a log apart. Raises LogError when none can be taken.
@@ -92,14 +90,14 @@ public:
     void claim();
     // Whether this run writes in a log apart, its usual file being written
     // by another run.
-    bool apart() const { return m_path != m_usual; }
+    bool apart() const { return m_log.apart(); }
     // Whether this run has written anything to its log.
     bool written() const { return m_written; }
     // Whether this run's block is begun and not yet ended.
     bool open() const { return m_open; }
     // Lets go of the log: another run may take it. Writing afterwards
     // claims it again.
-    void release();
+    void release() { m_log.release(); }
 
     // Begins the run's block: its header after what the log holds, an
     // empty line between them.
@@ -120,15 +118,10 @@ public:
     QString apartNote() const;
 
 private:
-    QByteArray header(const QDateTime& now) const;
-    void append(const QByteArray& bytes);
-    [[noreturn]] void fail(const QString& reason) const;
+    QStringList header(const QDateTime& now) const;
 
-    QString m_usual;
-    QString m_path;
     QString m_chosenFile;
-    std::unique_ptr<system::HeldFile> m_file;
-    bool m_claimed = false;
+    HeldLog m_log;
     bool m_written = false;
     bool m_open = false;
 };
